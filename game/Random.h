@@ -1,0 +1,93 @@
+#pragma once
+// The one seam through which the game reaches randomness.
+//
+// Two sources exist, as the game has always used them: the shuffle of the pack (and of the computer
+// names) seeds a fresh minimal-standard generator from the wall clock for every shuffle, and the
+// voice lines and the name draw take numbers from the process-wide rand(). Both are reached through
+// RandomSource so that a test or the simulator can make a match repeatable; by default the real
+// clock and the unseeded std::rand() answer.
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class RandomSource {
+  public:
+    virtual ~RandomSource() = default;
+    // Clock ticks since the epoch, truncated to 32 bits: the raw material of a shuffle seed.
+    virtual std::uint32_t clockTicks() = 0;
+    // A non-negative pseudo-random integer, like std::rand().
+    virtual int rand() = 0;
+};
+
+// The source in use. Never null.
+RandomSource& randomSource();
+// Installs a source (not owned); nullptr restores the default one.
+void setRandomSource(RandomSource* source);
+
+// A repeatable source: ticks come from a counter started at the seed, rand() from a private
+// generator seeded with it. Each call to clockTicks() advances the counter, so two shuffles in a
+// row still differ, as two shuffles a clock tick apart would.
+class SeededRandom : public RandomSource {
+  public:
+    explicit SeededRandom(std::uint32_t seed);
+    std::uint32_t clockTicks() override;
+    int rand() override;
+
+  private:
+    std::uint32_t ticks_;
+    std::uint64_t state_;
+};
+
+// Installs a source for the lifetime of the guard and restores the previous one after.
+class ScopedRandomSource {
+  public:
+    explicit ScopedRandomSource(RandomSource& source);
+    ~ScopedRandomSource();
+    ScopedRandomSource(const ScopedRandomSource&) = delete;
+    ScopedRandomSource& operator=(const ScopedRandomSource&) = delete;
+
+  private:
+    RandomSource* previous_;
+};
+
+// Minimal-standard linear congruential generator: x' = 48271 x mod 2147483647.
+class MinStdRandom {
+  public:
+    static constexpr std::uint32_t kModulus = 2147483647u;
+    static constexpr std::uint32_t kMultiplier = 48271u;
+
+    // The seed rule of the shuffle: ticks reduced modulo the modulus, 0 replaced by 1.
+    static std::uint32_t seedFromTicks(std::uint32_t ticks);
+
+    explicit MinStdRandom(std::uint32_t seed) : state_(seed) {}
+    std::uint32_t next();
+    // Uniform in [0, bound) without modulo bias; bound must be at least 1.
+    std::uint32_t below(std::uint32_t bound);
+
+  private:
+    std::uint32_t state_;
+};
+
+// Forward Fisher-Yates: for i from 0 to n-2, j uniform in [0, n-1-i], swap i with i+j when j > 0.
+template <class T>
+void shuffleWithSeed(std::vector<T>& items, std::uint32_t seed) {
+    if (items.size() < 2) return;
+    MinStdRandom gen(seed);
+    const auto n = static_cast<std::uint32_t>(items.size());
+    for (std::uint32_t i = 0; i + 1 < n; ++i) {
+        std::uint32_t j = gen.below(n - i);
+        if (j != 0) std::swap(items[i], items[i + j]);
+    }
+}
+
+// The game's shuffle: a fresh generator seeded from the clock of the current source.
+template <class T>
+void clockShuffle(std::vector<T>& items) {
+    shuffleWithSeed(items, MinStdRandom::seedFromTicks(randomSource().clockTicks()));
+}
+
+// The process-wide rand() of the game, through the current source.
+inline int gameRand() {
+    return randomSource().rand();
+}
