@@ -1,0 +1,406 @@
+#include "engine/core/Action.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Node.h"
+
+namespace engine {
+namespace {
+// Frame steps arrive as floats; an interval whose accumulated time is within this margin of its
+// duration has ended (thirty steps of 1/60 s end a 0.5 s action exactly on the thirtieth frame).
+constexpr double kTimeEpsilon = 1e-5;
+}  // namespace
+
+void ActionInterval::startWithTarget(Node* target) {
+    Action::startWithTarget(target);
+    elapsed_ = 0;
+    done_ = false;
+}
+
+double ActionInterval::advance(double dt) {
+    if (done_) return dt;
+    elapsed_ += dt;
+    if (elapsed_ + kTimeEpsilon >= duration_) {
+        double left = std::max(0.0, elapsed_ - duration_);
+        elapsed_ = duration_;
+        done_ = true;
+        update(1.f);
+        return left;
+    }
+    update(duration_ > 0 ? static_cast<float>(elapsed_ / duration_) : 1.f);
+    return -1;
+}
+
+double ActionInstant::advance(double dt) {
+    if (!done_) {
+        done_ = true;
+        execute();
+    }
+    return dt;
+}
+
+std::shared_ptr<MoveTo> MoveTo::create(float duration, Vec2 to) {
+    return std::make_shared<MoveTo>(duration, to);
+}
+void MoveTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    from_ = target->getPosition();
+}
+void MoveTo::update(float t) {
+    if (target_) target_->setPosition(t >= 1.f ? to_ : from_ + (to_ - from_) * t);
+}
+
+std::shared_ptr<MoveBy> MoveBy::create(float duration, Vec2 delta) {
+    return std::make_shared<MoveBy>(duration, delta);
+}
+void MoveBy::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    from_ = target->getPosition();
+}
+void MoveBy::update(float t) {
+    if (target_) target_->setPosition(from_ + delta_ * t);
+}
+
+std::shared_ptr<ScaleTo> ScaleTo::create(float duration, float scale) {
+    return std::make_shared<ScaleTo>(duration, scale, scale);
+}
+std::shared_ptr<ScaleTo> ScaleTo::create(float duration, float sx, float sy) {
+    return std::make_shared<ScaleTo>(duration, sx, sy);
+}
+void ScaleTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    fromX_ = target->getScaleX();
+    fromY_ = target->getScaleY();
+}
+void ScaleTo::update(float t) {
+    if (!target_) return;
+    target_->setScaleX(t >= 1.f ? toX_ : fromX_ + (toX_ - fromX_) * t);
+    target_->setScaleY(t >= 1.f ? toY_ : fromY_ + (toY_ - fromY_) * t);
+}
+
+std::shared_ptr<RotateBy> RotateBy::create(float duration, float degrees) {
+    return std::make_shared<RotateBy>(duration, degrees);
+}
+void RotateBy::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    from_ = target->getRotation();
+}
+void RotateBy::update(float t) {
+    if (target_) target_->setRotation(from_ + delta_ * t);
+}
+
+std::shared_ptr<RotateTo> RotateTo::create(float duration, float degrees) {
+    return std::make_shared<RotateTo>(duration, degrees);
+}
+void RotateTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    from_ = target->getRotation();
+}
+void RotateTo::update(float t) {
+    if (target_) target_->setRotation(t >= 1.f ? to_ : from_ + (to_ - from_) * t);
+}
+
+std::shared_ptr<FadeTo> FadeTo::create(float duration, std::uint8_t opacity) {
+    return std::make_shared<FadeTo>(duration, opacity);
+}
+void FadeTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    from_ = target->getOpacity();
+}
+void FadeTo::update(float t) {
+    if (!target_) return;
+    float v = from_ + (static_cast<float>(to_) - from_) * t;
+    target_->setOpacity(static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)));
+}
+
+std::shared_ptr<Blink> Blink::create(float duration, int times) {
+    return std::make_shared<Blink>(duration, times);
+}
+void Blink::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    originalVisible_ = target->isVisible();
+}
+void Blink::update(float t) {
+    if (!target_ || done_) return;
+    float slice = 1.f / static_cast<float>(times_);
+    float m = std::fmod(t, slice);
+    target_->setVisible(m > slice / 2);
+}
+void Blink::stop() {
+    if (target_) target_->setVisible(originalVisible_);
+}
+
+std::shared_ptr<DelayTime> DelayTime::create(float duration) {
+    return std::make_shared<DelayTime>(duration);
+}
+
+std::shared_ptr<CallFunc> CallFunc::create(std::function<void()> fn) {
+    return std::make_shared<CallFunc>(std::move(fn));
+}
+
+void Show::execute() {
+    if (target_) target_->setVisible(true);
+}
+void Hide::execute() {
+    if (target_) target_->setVisible(false);
+}
+
+std::shared_ptr<Sequence> Sequence::create(std::initializer_list<ActionPtr> actions) {
+    return std::make_shared<Sequence>(std::vector<ActionPtr>(actions));
+}
+std::shared_ptr<Sequence> Sequence::create(std::vector<ActionPtr> actions) {
+    return std::make_shared<Sequence>(std::move(actions));
+}
+void Sequence::startWithTarget(Node* target) {
+    Action::startWithTarget(target);
+    current_ = 0;
+    currentStarted_ = false;
+}
+void Sequence::stop() {
+    if (current_ < actions_.size() && currentStarted_) actions_[current_]->stop();
+}
+double Sequence::advance(double dt) {
+    while (current_ < actions_.size()) {
+        // Keep the child alive: an instant child may stop this whole sequence.
+        ActionPtr child = actions_[current_];
+        if (!currentStarted_) {
+            child->startWithTarget(target_);
+            currentStarted_ = true;
+        }
+        double left = child->advance(dt);
+        if (left < 0) return -1;
+        child->stop();
+        dt = left;
+        ++current_;
+        currentStarted_ = false;
+        if (removedFromManager) return current_ >= actions_.size() ? dt : -1;
+    }
+    return dt;
+}
+double Sequence::getDuration() const {
+    double d = 0;
+    for (auto& a : actions_) d += a->getDuration();
+    return d;
+}
+ActionPtr Sequence::clone() const {
+    std::vector<ActionPtr> copies;
+    for (auto& a : actions_) copies.push_back(a->clone());
+    return std::make_shared<Sequence>(std::move(copies));
+}
+
+std::shared_ptr<Spawn> Spawn::create(std::initializer_list<ActionPtr> actions) {
+    return std::make_shared<Spawn>(std::vector<ActionPtr>(actions));
+}
+void Spawn::startWithTarget(Node* target) {
+    Action::startWithTarget(target);
+    finished_.assign(actions_.size(), false);
+    done_ = actions_.empty();
+    for (auto& a : actions_) a->startWithTarget(target);
+}
+void Spawn::stop() {
+    for (size_t i = 0; i < actions_.size(); ++i)
+        if (!finished_[i]) actions_[i]->stop();
+}
+double Spawn::advance(double dt) {
+    if (done_) return dt;
+    double left = dt;
+    bool all = true;
+    for (size_t i = 0; i < actions_.size(); ++i) {
+        if (finished_[i]) continue;
+        ActionPtr child = actions_[i];
+        double l = child->advance(dt);
+        if (l < 0) {
+            all = false;
+        } else {
+            child->stop();
+            finished_[i] = true;
+            left = std::min(left, l);
+        }
+        if (removedFromManager) return -1;
+    }
+    if (!all) return -1;
+    done_ = true;
+    return left;
+}
+double Spawn::getDuration() const {
+    double d = 0;
+    for (auto& a : actions_) d = std::max(d, a->getDuration());
+    return d;
+}
+ActionPtr Spawn::clone() const {
+    std::vector<ActionPtr> copies;
+    for (auto& a : actions_) copies.push_back(a->clone());
+    return std::make_shared<Spawn>(std::move(copies));
+}
+
+std::shared_ptr<Repeat> Repeat::create(ActionPtr action, unsigned times) {
+    return std::make_shared<Repeat>(std::move(action), times);
+}
+void Repeat::startWithTarget(Node* target) {
+    Action::startWithTarget(target);
+    count_ = 0;
+    if (times_ > 0) inner_->startWithTarget(target);
+}
+void Repeat::stop() {
+    if (count_ < times_) inner_->stop();
+}
+double Repeat::advance(double dt) {
+    while (count_ < times_) {
+        double left = inner_->advance(dt);
+        if (left < 0 || removedFromManager) return -1;
+        inner_->stop();
+        ++count_;
+        dt = left;
+        if (count_ < times_) inner_->startWithTarget(target_);
+    }
+    return dt;
+}
+ActionPtr Repeat::clone() const { return std::make_shared<Repeat>(inner_->clone(), times_); }
+
+std::shared_ptr<RepeatForever> RepeatForever::create(ActionPtr action) {
+    return std::make_shared<RepeatForever>(std::move(action));
+}
+void RepeatForever::startWithTarget(Node* target) {
+    Action::startWithTarget(target);
+    inner_->startWithTarget(target);
+}
+void RepeatForever::stop() { inner_->stop(); }
+double RepeatForever::advance(double dt) {
+    // A zero-length inner action runs once per frame instead of looping without end.
+    bool instant = inner_->getDuration() <= 0;
+    for (int guard = 0; guard < 1000; ++guard) {
+        double left = inner_->advance(dt);
+        if (left < 0 || removedFromManager) return -1;
+        inner_->stop();
+        inner_->startWithTarget(target_);
+        if (instant) return -1;
+        dt = left;
+        if (dt <= 0) return -1;
+    }
+    return -1;
+}
+ActionPtr RepeatForever::clone() const { return std::make_shared<RepeatForever>(inner_->clone()); }
+
+// ---------------------------------------------------------------------------------------------
+
+std::vector<std::pair<Node*, ActionManager::Entry>>::iterator ActionManager::find(
+    const Node* target) {
+    return std::find_if(entries_.begin(), entries_.end(),
+                        [&](const auto& e) { return e.first == target; });
+}
+
+void ActionManager::addAction(ActionPtr action, Node* target, bool paused) {
+    if (!action || !target) return;
+    auto it = find(target);
+    if (it == entries_.end()) {
+        Entry entry;
+        entry.node = target->weak_from_this();
+        entry.paused = paused;
+        entries_.emplace_back(target, std::move(entry));
+        it = entries_.end() - 1;
+    }
+    action->removedFromManager = false;
+    action->startWithTarget(target);
+    it->second.actions.push_back(std::move(action));
+}
+
+void ActionManager::removeAllActionsFromTarget(Node* target) {
+    auto it = find(target);
+    if (it == entries_.end()) return;
+    auto actions = std::move(it->second.actions);
+    entries_.erase(it);
+    for (auto& a : actions) {
+        if (!a->removedFromManager) {
+            a->removedFromManager = true;
+            a->stop();
+        }
+    }
+}
+
+void ActionManager::removeAction(Action* action) {
+    if (!action) return;
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        auto& list = it->second.actions;
+        auto pos = std::find_if(list.begin(), list.end(),
+                                [&](const ActionPtr& a) { return a.get() == action; });
+        if (pos == list.end()) continue;
+        ActionPtr keep = *pos;
+        list.erase(pos);
+        if (list.empty()) entries_.erase(it);
+        if (!keep->removedFromManager) {
+            keep->removedFromManager = true;
+            keep->stop();
+        }
+        return;
+    }
+}
+
+void ActionManager::removeActionByTag(int tag, Node* target) {
+    auto it = find(target);
+    if (it == entries_.end()) return;
+    for (auto& a : it->second.actions) {
+        if (a->getTag() == tag) {
+            removeAction(a.get());
+            return;
+        }
+    }
+}
+
+size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
+    for (auto& e : entries_)
+        if (e.first == target) return e.second.actions.size();
+    return 0;
+}
+
+size_t ActionManager::getNumberOfRunningActions() const {
+    size_t n = 0;
+    for (auto& e : entries_) n += e.second.actions.size();
+    return n;
+}
+
+void ActionManager::pauseTarget(Node* target) {
+    auto it = find(target);
+    if (it != entries_.end()) it->second.paused = true;
+}
+
+void ActionManager::resumeTarget(Node* target) {
+    auto it = find(target);
+    if (it != entries_.end()) it->second.paused = false;
+}
+
+void ActionManager::update(float dt) {
+    struct Work {
+        Node* target;
+        std::weak_ptr<Node> node;
+        std::vector<ActionPtr> actions;
+    };
+    std::vector<Work> work;
+    work.reserve(entries_.size());
+    for (auto& [target, entry] : entries_)
+        if (!entry.paused) work.push_back({target, entry.node, entry.actions});
+
+    for (auto& w : work) {
+        auto alive = w.node.lock();  // keeps the node alive while its actions run
+        if (!alive) continue;
+        for (auto& action : w.actions) {
+            if (action->removedFromManager) continue;
+            auto it = find(w.target);
+            if (it == entries_.end() || it->second.paused) break;
+            double left = action->advance(dt);
+            if (left >= 0 && !action->removedFromManager) removeAction(action.get());
+        }
+    }
+}
+
+void ActionManager::removeAllActions() {
+    auto entries = std::move(entries_);
+    entries_.clear();
+    for (auto& [target, entry] : entries)
+        for (auto& a : entry.actions) {
+            a->removedFromManager = true;
+            a->stop();
+        }
+}
+
+}  // namespace engine

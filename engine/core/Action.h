@@ -1,0 +1,302 @@
+#pragma once
+// Timed actions on nodes, stepped in virtual time. An action is advanced by a time step and reports
+// how much of the step it did not need once it has finished; containers (Sequence, Spawn, Repeat)
+// hand that remainder on, so one large step that spans several actions ends each of them at its
+// exact end time and a call-back at the end of a sequence runs in the frame in which the action
+// before it ends, never a frame early or late.
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Types.h"
+
+namespace engine {
+
+class Node;
+
+class Action {
+public:
+    virtual ~Action() = default;
+    virtual void startWithTarget(Node* target) { target_ = target; }
+    // Called once when the action finishes or is stopped.
+    virtual void stop() {}
+    // Advances by dt. Returns the unused part of dt (>= 0) when the action has finished, or a
+    // negative value while it still runs.
+    virtual double advance(double dt) = 0;
+    virtual bool isDone() const = 0;
+    virtual double getDuration() const { return 0; }
+    virtual std::shared_ptr<Action> clone() const = 0;
+
+    Node* getTarget() const { return target_; }
+    int getTag() const { return tag_; }
+    void setTag(int tag) { tag_ = tag; }
+
+    // Set by the action manager once the action has left it (finished or stopped).
+    bool removedFromManager = false;
+
+protected:
+    Node* target_ = nullptr;
+    int tag_ = -1;
+};
+
+using ActionPtr = std::shared_ptr<Action>;
+
+// An action with a duration; update(t) receives the progress from 0 to 1.
+class ActionInterval : public Action {
+public:
+    explicit ActionInterval(double duration) : duration_(duration < 0 ? 0 : duration) {}
+    void startWithTarget(Node* target) override;
+    double advance(double dt) override;
+    bool isDone() const override { return done_; }
+    double getDuration() const override { return duration_; }
+    double getElapsed() const { return elapsed_; }
+    virtual void update(float t) = 0;
+
+protected:
+    double duration_;
+    double elapsed_ = 0;
+    bool done_ = false;
+};
+
+// An action that happens at once when reached.
+class ActionInstant : public Action {
+public:
+    void startWithTarget(Node* target) override {
+        Action::startWithTarget(target);
+        done_ = false;
+    }
+    double advance(double dt) override;
+    bool isDone() const override { return done_; }
+    virtual void execute() = 0;
+
+protected:
+    bool done_ = false;
+};
+
+class MoveTo : public ActionInterval {
+public:
+    static std::shared_ptr<MoveTo> create(float duration, Vec2 to);
+    MoveTo(float duration, Vec2 to) : ActionInterval(duration), to_(to) {}
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+    ActionPtr clone() const override { return std::make_shared<MoveTo>(*this); }
+
+private:
+    Vec2 from_, to_;
+};
+
+class MoveBy : public ActionInterval {
+public:
+    static std::shared_ptr<MoveBy> create(float duration, Vec2 delta);
+    MoveBy(float duration, Vec2 delta) : ActionInterval(duration), delta_(delta) {}
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+    ActionPtr clone() const override { return std::make_shared<MoveBy>(*this); }
+
+private:
+    Vec2 from_, delta_;
+};
+
+class ScaleTo : public ActionInterval {
+public:
+    static std::shared_ptr<ScaleTo> create(float duration, float scale);
+    static std::shared_ptr<ScaleTo> create(float duration, float sx, float sy);
+    ScaleTo(float duration, float sx, float sy) : ActionInterval(duration), toX_(sx), toY_(sy) {}
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+    ActionPtr clone() const override { return std::make_shared<ScaleTo>(*this); }
+
+private:
+    float fromX_ = 1, fromY_ = 1, toX_, toY_;
+};
+
+class RotateBy : public ActionInterval {
+public:
+    static std::shared_ptr<RotateBy> create(float duration, float degrees);
+    RotateBy(float duration, float degrees) : ActionInterval(duration), delta_(degrees) {}
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+    ActionPtr clone() const override { return std::make_shared<RotateBy>(*this); }
+
+private:
+    float from_ = 0, delta_;
+};
+
+class RotateTo : public ActionInterval {
+public:
+    static std::shared_ptr<RotateTo> create(float duration, float degrees);
+    RotateTo(float duration, float degrees) : ActionInterval(duration), to_(degrees) {}
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+    ActionPtr clone() const override { return std::make_shared<RotateTo>(*this); }
+
+private:
+    float from_ = 0, to_;
+};
+
+// Fades from the opacity the node has when the action starts.
+class FadeTo : public ActionInterval {
+public:
+    static std::shared_ptr<FadeTo> create(float duration, std::uint8_t opacity);
+    FadeTo(float duration, std::uint8_t opacity) : ActionInterval(duration), to_(opacity) {}
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+    ActionPtr clone() const override { return std::make_shared<FadeTo>(*this); }
+
+private:
+    std::uint8_t from_ = 255, to_;
+};
+
+struct FadeIn {
+    static std::shared_ptr<FadeTo> create(float duration) { return FadeTo::create(duration, 255); }
+};
+struct FadeOut {
+    static std::shared_ptr<FadeTo> create(float duration) { return FadeTo::create(duration, 0); }
+};
+
+// Toggles visibility `times` times over the duration; restores the original visibility when done.
+class Blink : public ActionInterval {
+public:
+    static std::shared_ptr<Blink> create(float duration, int times);
+    Blink(float duration, int times) : ActionInterval(duration), times_(times < 1 ? 1 : times) {}
+    void startWithTarget(Node* target) override;
+    void update(float t) override;
+    void stop() override;
+    ActionPtr clone() const override { return std::make_shared<Blink>(*this); }
+
+private:
+    int times_;
+    bool originalVisible_ = true;
+};
+
+class DelayTime : public ActionInterval {
+public:
+    static std::shared_ptr<DelayTime> create(float duration);
+    explicit DelayTime(float duration) : ActionInterval(duration) {}
+    void update(float) override {}
+    ActionPtr clone() const override { return std::make_shared<DelayTime>(*this); }
+};
+
+class CallFunc : public ActionInstant {
+public:
+    static std::shared_ptr<CallFunc> create(std::function<void()> fn);
+    explicit CallFunc(std::function<void()> fn) : fn_(std::move(fn)) {}
+    void execute() override {
+        auto fn = fn_;  // the call may stop this action and release it
+        if (fn) fn();
+    }
+    ActionPtr clone() const override { return std::make_shared<CallFunc>(*this); }
+
+private:
+    std::function<void()> fn_;
+};
+
+class Show : public ActionInstant {
+public:
+    static std::shared_ptr<Show> create() { return std::make_shared<Show>(); }
+    void execute() override;
+    ActionPtr clone() const override { return std::make_shared<Show>(*this); }
+};
+
+class Hide : public ActionInstant {
+public:
+    static std::shared_ptr<Hide> create() { return std::make_shared<Hide>(); }
+    void execute() override;
+    ActionPtr clone() const override { return std::make_shared<Hide>(*this); }
+};
+
+class Sequence : public Action {
+public:
+    static std::shared_ptr<Sequence> create(std::initializer_list<ActionPtr> actions);
+    static std::shared_ptr<Sequence> create(std::vector<ActionPtr> actions);
+    explicit Sequence(std::vector<ActionPtr> actions) : actions_(std::move(actions)) {}
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    double advance(double dt) override;
+    bool isDone() const override { return current_ >= actions_.size(); }
+    double getDuration() const override;
+    ActionPtr clone() const override;
+
+private:
+    std::vector<ActionPtr> actions_;
+    size_t current_ = 0;
+    bool currentStarted_ = false;
+};
+
+class Spawn : public Action {
+public:
+    static std::shared_ptr<Spawn> create(std::initializer_list<ActionPtr> actions);
+    explicit Spawn(std::vector<ActionPtr> actions) : actions_(std::move(actions)) {}
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    double advance(double dt) override;
+    bool isDone() const override { return done_; }
+    double getDuration() const override;
+    ActionPtr clone() const override;
+
+private:
+    std::vector<ActionPtr> actions_;
+    std::vector<bool> finished_;
+    bool done_ = false;
+};
+
+class Repeat : public Action {
+public:
+    static std::shared_ptr<Repeat> create(ActionPtr action, unsigned times);
+    Repeat(ActionPtr action, unsigned times) : inner_(std::move(action)), times_(times) {}
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    double advance(double dt) override;
+    bool isDone() const override { return count_ >= times_; }
+    double getDuration() const override { return inner_->getDuration() * times_; }
+    ActionPtr clone() const override;
+
+private:
+    ActionPtr inner_;
+    unsigned times_;
+    unsigned count_ = 0;
+};
+
+class RepeatForever : public Action {
+public:
+    static std::shared_ptr<RepeatForever> create(ActionPtr action);
+    explicit RepeatForever(ActionPtr action) : inner_(std::move(action)) {}
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    double advance(double dt) override;
+    bool isDone() const override { return false; }
+    ActionPtr clone() const override;
+
+private:
+    ActionPtr inner_;
+};
+
+// Runs every node's actions. Holds its targets weakly: a node that is destroyed takes its actions
+// with it, and a node whose action removes it from the tree stays alive until that step returns.
+class ActionManager {
+public:
+    void addAction(ActionPtr action, Node* target, bool paused);
+    void removeAllActionsFromTarget(Node* target);
+    void removeAction(Action* action);
+    void removeActionByTag(int tag, Node* target);
+    size_t getNumberOfRunningActionsInTarget(const Node* target) const;
+    size_t getNumberOfRunningActions() const;
+    void pauseTarget(Node* target);
+    void resumeTarget(Node* target);
+    // Steps the actions that existed when the call began; actions added meanwhile start next frame.
+    void update(float dt);
+    void removeAllActions();
+
+private:
+    struct Entry {
+        std::weak_ptr<Node> node;
+        std::vector<ActionPtr> actions;
+        bool paused = false;
+    };
+    std::vector<std::pair<Node*, Entry>>::iterator find(const Node* target);
+    std::vector<std::pair<Node*, Entry>> entries_;
+};
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+#pragma once
+// What the engine asks of the device it runs on: its language and the opening of web addresses.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+enum class LanguageType { ENGLISH, FRENCH, ARABIC, GERMAN, SPANISH, ITALIAN, OTHER };
+
+class Device {
+public:
+    virtual ~Device() = default;
+    virtual LanguageType getCurrentLanguage() const { return language_; }
+    void setCurrentLanguage(LanguageType language) { language_ = language; }
+    // Asks the system to open a web address; false when refused or impossible.
+    virtual bool openURL(const std::string& url) {
+        openedUrls.push_back(url);
+        return false;
+    }
+    std::vector<std::string> openedUrls;
+
+private:
+    LanguageType language_ = LanguageType::ENGLISH;
+};
+
+// The language named by a POSIX locale value such as "fr_FR.UTF-8", "ar", "de_DE@euro" or "C".
+LanguageType languageFromLocaleName(const std::string& locale);
+// The desktop's language from LANGUAGE, LC_ALL, LC_MESSAGES and LANG (first set one wins; the
+// first entry of a LANGUAGE list counts). `getenv` is injectable for tests.
+LanguageType languageFromEnvironment(const std::function<const char*(const char*)>& getenv);
+
+}  // namespace engine

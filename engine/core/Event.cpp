@@ -1,0 +1,228 @@
+#include "engine/core/Event.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "engine/core/Director.h"
+#include "engine/core/Node.h"
+
+namespace engine {
+
+std::shared_ptr<EventListener> EventListenerTouchOneByOne::clone() const {
+    auto l = std::make_shared<EventListenerTouchOneByOne>();
+    l->onTouchBegan = onTouchBegan;
+    l->onTouchMoved = onTouchMoved;
+    l->onTouchEnded = onTouchEnded;
+    l->onTouchCancelled = onTouchCancelled;
+    l->swallow_ = swallow_;
+    l->setEnabled(isEnabled());
+    return l;
+}
+
+std::shared_ptr<EventListener> EventListenerKeyboard::clone() const {
+    auto l = std::make_shared<EventListenerKeyboard>();
+    l->onKeyPressed = onKeyPressed;
+    l->onKeyReleased = onKeyReleased;
+    l->setEnabled(isEnabled());
+    return l;
+}
+
+std::shared_ptr<EventListener> EventListenerCustom::clone() const {
+    auto l = create(name_, callback_);
+    l->setEnabled(isEnabled());
+    return l;
+}
+
+void EventDispatcher::addEventListenerWithSceneGraphPriority(
+    std::shared_ptr<EventListener> listener, Node* node) {
+    if (!listener || !node || listener->registered_) return;
+    listener->node_ = node;
+    listener->registered_ = true;
+    listener->serial_ = ++serial_;
+    listeners_.push_back(std::move(listener));
+}
+
+void EventDispatcher::addEventListenerWithFixedPriority(std::shared_ptr<EventListener> listener,
+                                                        int priority) {
+    if (!listener || listener->registered_) return;
+    listener->node_ = nullptr;
+    listener->fixedPriority_ = priority;
+    listener->registered_ = true;
+    listener->serial_ = ++serial_;
+    listeners_.push_back(std::move(listener));
+}
+
+std::shared_ptr<EventListenerCustom> EventDispatcher::addCustomEventListener(
+    const std::string& name, std::function<void(Event*)> callback) {
+    auto l = EventListenerCustom::create(name, std::move(callback));
+    addEventListenerWithFixedPriority(l, 1);
+    return l;
+}
+
+void EventDispatcher::removeEventListener(EventListener* listener) {
+    auto it = std::find_if(listeners_.begin(), listeners_.end(),
+                           [&](const auto& l) { return l.get() == listener; });
+    if (it == listeners_.end()) return;
+    (*it)->registered_ = false;
+    listeners_.erase(it);
+}
+
+void EventDispatcher::removeEventListenersForTarget(const Node* node) {
+    std::erase_if(listeners_, [&](const auto& l) {
+        if (l->node_ != node) return false;
+        l->registered_ = false;
+        return true;
+    });
+}
+
+void EventDispatcher::removeCustomEventListeners(const std::string& name) {
+    std::erase_if(listeners_, [&](const auto& l) {
+        auto* c = dynamic_cast<EventListenerCustom*>(l.get());
+        if (!c || c->name_ != name) return false;
+        l->registered_ = false;
+        return true;
+    });
+}
+
+void EventDispatcher::removeAllEventListeners() {
+    for (auto& l : listeners_) l->registered_ = false;
+    listeners_.clear();
+    touches_.clear();
+}
+
+size_t EventDispatcher::countListenersForTarget(const Node* node) const {
+    return static_cast<size_t>(std::count_if(listeners_.begin(), listeners_.end(),
+                                             [&](const auto& l) { return l->node_ == node; }));
+}
+
+// Fixed-priority listeners first (by priority, then age), then node listeners from the node drawn
+// on top to the node drawn first; several listeners of one node in the order they were added.
+std::vector<std::shared_ptr<EventListener>> EventDispatcher::orderedListeners(
+    bool includeNodeBound) const {
+    std::vector<std::shared_ptr<EventListener>> fixed;
+    std::unordered_map<const Node*, std::vector<std::shared_ptr<EventListener>>> byNode;
+    for (auto& l : listeners_) {
+        if (!l->node_) {
+            fixed.push_back(l);
+        } else if (includeNodeBound) {
+            byNode[l->node_].push_back(l);
+        }
+    }
+    std::stable_sort(fixed.begin(), fixed.end(), [](const auto& a, const auto& b) {
+        return a->fixedPriority_ < b->fixedPriority_;
+    });
+    std::vector<std::shared_ptr<EventListener>> out = std::move(fixed);
+    if (!byNode.empty()) {
+        if (Scene* scene = Director::getInstance()->getRunningScene()) {
+            std::vector<Node*> order;
+            scene->collectInDrawOrder(order);
+            for (auto it = order.rbegin(); it != order.rend(); ++it) {
+                auto found = byNode.find(*it);
+                if (found == byNode.end() || !(*it)->isRunning()) continue;
+                for (auto& l : found->second) out.push_back(l);
+            }
+        }
+    }
+    return out;
+}
+
+void EventDispatcher::dispatchTouchBegan(int id, Vec2 location) {
+    if (!enabled_) return;
+    if (touches_.count(id)) finishTouch(id, location, true);
+    auto& touch = touches_[id];
+    touch = std::make_unique<Touch>(id, location);
+    Touch* t = touch.get();
+    for (auto& base : orderedListeners(true)) {
+        auto* l = dynamic_cast<EventListenerTouchOneByOne*>(base.get());
+        if (!l || !l->registered_ || !l->isEnabled() || !l->onTouchBegan) continue;
+        // Hold the node while its handler runs: the handler may remove it.
+        std::shared_ptr<Node> keep = l->node_ ? l->node_->weak_from_this().lock() : nullptr;
+        Event event(Event::Type::Touch);
+        event.setCurrentTarget(l->node_);
+        if (l->onTouchBegan(t, &event)) {
+            l->claimed_.push_back(id);
+            if (l->swallow_ || event.isStopped()) break;
+        } else if (event.isStopped()) {
+            break;
+        }
+    }
+}
+
+void EventDispatcher::dispatchTouchMoved(int id, Vec2 location) {
+    if (!enabled_) return;
+    auto it = touches_.find(id);
+    if (it == touches_.end()) return;
+    Touch* t = it->second.get();
+    t->moveTo(location);
+    for (auto& base : orderedListeners(true)) {
+        auto* l = dynamic_cast<EventListenerTouchOneByOne*>(base.get());
+        if (!l || !l->registered_ || !l->onTouchMoved) continue;
+        if (std::find(l->claimed_.begin(), l->claimed_.end(), id) == l->claimed_.end()) continue;
+        std::shared_ptr<Node> keep = l->node_ ? l->node_->weak_from_this().lock() : nullptr;
+        Event event(Event::Type::Touch);
+        event.setCurrentTarget(l->node_);
+        l->onTouchMoved(t, &event);
+    }
+}
+
+void EventDispatcher::dispatchTouchEnded(int id, Vec2 location) {
+    if (!enabled_) return;
+    finishTouch(id, location, false);
+}
+
+void EventDispatcher::dispatchTouchCancelled(int id, Vec2 location) {
+    finishTouch(id, location, true);
+}
+
+void EventDispatcher::finishTouch(int id, Vec2 location, bool cancelled) {
+    auto it = touches_.find(id);
+    if (it == touches_.end()) return;
+    std::unique_ptr<Touch> touch = std::move(it->second);
+    touches_.erase(it);
+    touch->moveTo(location);
+    // Every listener that took the touch hears its end, also one whose node has left the stage.
+    std::vector<std::shared_ptr<EventListener>> all = listeners_;
+    for (auto& base : all) {
+        auto* l = dynamic_cast<EventListenerTouchOneByOne*>(base.get());
+        if (!l) continue;
+        auto pos = std::find(l->claimed_.begin(), l->claimed_.end(), id);
+        if (pos == l->claimed_.end()) continue;
+        l->claimed_.erase(pos);
+        if (!l->registered_) continue;
+        std::shared_ptr<Node> keep = l->node_ ? l->node_->weak_from_this().lock() : nullptr;
+        Event event(Event::Type::Touch);
+        event.setCurrentTarget(l->node_);
+        auto& handler = cancelled ? l->onTouchCancelled : l->onTouchEnded;
+        if (handler) handler(touch.get(), &event);
+    }
+}
+
+void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
+    if (!enabled_) return;
+    for (auto& base : orderedListeners(true)) {
+        auto* l = dynamic_cast<EventListenerKeyboard*>(base.get());
+        if (!l || !l->registered_ || !l->isEnabled()) continue;
+        std::shared_ptr<Node> keep = l->node_ ? l->node_->weak_from_this().lock() : nullptr;
+        Event event(Event::Type::Keyboard);
+        event.setCurrentTarget(l->node_);
+        auto& handler = pressed ? l->onKeyPressed : l->onKeyReleased;
+        if (handler) handler(key, &event);
+        if (event.isStopped()) break;
+    }
+}
+
+void EventDispatcher::dispatchCustomEvent(const std::string& name, void* userData) {
+    for (auto& base : orderedListeners(true)) {
+        auto* l = dynamic_cast<EventListenerCustom*>(base.get());
+        if (!l || !l->registered_ || !l->isEnabled() || l->name_ != name || !l->callback_) continue;
+        std::shared_ptr<Node> keep = l->node_ ? l->node_->weak_from_this().lock() : nullptr;
+        Event event(Event::Type::Custom);
+        event.setEventName(name);
+        event.setUserData(userData);
+        event.setCurrentTarget(l->node_);
+        l->callback_(&event);
+        if (event.isStopped()) break;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,358 @@
+#include "engine/core/Node.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/core/Director.h"
+#include "engine/core/Event.h"
+#include "engine/core/Renderer.h"
+
+namespace engine {
+namespace {
+unsigned long long nextArrival() {
+    static unsigned long long counter = 0;
+    return ++counter;
+}
+}  // namespace
+
+std::shared_ptr<Node> Node::create() {
+    auto n = std::make_shared<Node>();
+    n->init();
+    return n;
+}
+
+Node::Node() = default;
+
+Node::~Node() {
+    for (auto& child : children_) child->parent_ = nullptr;
+    auto* d = Director::getInstance();
+    d->getActionManager()->removeAllActionsFromTarget(this);
+    d->getScheduler()->unscheduleAllForTarget(this);
+    d->getEventDispatcher()->removeEventListenersForTarget(this);
+}
+
+void Node::addChild(std::shared_ptr<Node> child) {
+    int z = child ? child->localZOrder_ : 0;
+    attachChild(std::move(child), z, 0, false);
+}
+void Node::addChild(std::shared_ptr<Node> child, int localZOrder) {
+    attachChild(std::move(child), localZOrder, 0, false);
+}
+void Node::addChild(std::shared_ptr<Node> child, int localZOrder, int tag) {
+    attachChild(std::move(child), localZOrder, tag, true);
+}
+
+void Node::attachChild(std::shared_ptr<Node> child, int localZOrder, int tag, bool setTag) {
+    if (!child || child.get() == this) return;
+    // A node has one parent: adding it elsewhere moves it (without stopping its actions).
+    if (child->parent_) child->removeFromParentAndCleanup(false);
+    child->parent_ = this;
+    child->localZOrder_ = localZOrder;
+    child->orderOfArrival_ = nextArrival();
+    if (setTag) child->tag_ = tag;
+    Node* raw = child.get();
+    children_.push_back(std::move(child));
+    childrenDirty_ = true;
+    if (running_) raw->onEnter();
+}
+
+Node* Node::getChildByTag(int tag) const {
+    for (auto& c : children_)
+        if (c->tag_ == tag) return c.get();
+    return nullptr;
+}
+
+Node* Node::getChildByName(const std::string& name) const {
+    for (auto& c : children_)
+        if (c->name_ == name) return c.get();
+    return nullptr;
+}
+
+const std::vector<std::shared_ptr<Node>>& Node::getChildren() const {
+    sortChildrenIfNeeded();
+    return children_;
+}
+
+void Node::sortChildrenIfNeeded() const {
+    if (!childrenDirty_) return;
+    std::stable_sort(children_.begin(), children_.end(), [](const auto& a, const auto& b) {
+        return a->localZOrder_ != b->localZOrder_ ? a->localZOrder_ < b->localZOrder_
+                                                  : a->orderOfArrival_ < b->orderOfArrival_;
+    });
+    childrenDirty_ = false;
+}
+
+void Node::removeFromParentAndCleanup(bool cleanup) {
+    if (parent_) parent_->removeChild(this, cleanup);
+}
+
+void Node::detachChild(std::vector<std::shared_ptr<Node>>::iterator it, bool cleanup) {
+    std::shared_ptr<Node> keep = *it;  // alive until this call returns
+    children_.erase(it);
+    if (keep->running_) keep->onExit();
+    if (cleanup) keep->cleanup();
+    keep->parent_ = nullptr;
+}
+
+void Node::removeChild(Node* child, bool cleanup) {
+    auto it = std::find_if(children_.begin(), children_.end(),
+                           [&](const auto& c) { return c.get() == child; });
+    if (it != children_.end()) detachChild(it, cleanup);
+}
+
+void Node::removeChildByTag(int tag, bool cleanup) {
+    auto it = std::find_if(children_.begin(), children_.end(),
+                           [&](const auto& c) { return c->tag_ == tag; });
+    if (it != children_.end()) detachChild(it, cleanup);
+}
+
+void Node::removeAllChildrenWithCleanup(bool cleanup) {
+    auto children = std::move(children_);
+    children_.clear();
+    for (auto& c : children) {
+        if (c->running_) c->onExit();
+        if (cleanup) c->cleanup();
+        c->parent_ = nullptr;
+    }
+}
+
+void Node::reorderChild(Node* child, int localZOrder) {
+    if (!child || child->parent_ != this) return;
+    child->localZOrder_ = localZOrder;
+    child->orderOfArrival_ = nextArrival();
+    childrenDirty_ = true;
+}
+
+void Node::setLocalZOrder(int z) {
+    if (parent_) {
+        parent_->reorderChild(this, z);
+    } else {
+        localZOrder_ = z;
+    }
+}
+
+void Node::onEnter() {
+    running_ = true;
+    auto* d = Director::getInstance();
+    d->getScheduler()->resumeTarget(this);
+    d->getActionManager()->resumeTarget(this);
+    auto children = children_;
+    for (auto& c : children)
+        if (!c->running_) c->onEnter();
+}
+
+void Node::onExit() {
+    running_ = false;
+    auto* d = Director::getInstance();
+    d->getScheduler()->pauseTarget(this);
+    d->getActionManager()->pauseTarget(this);
+    auto children = children_;
+    for (auto& c : children)
+        if (c->running_) c->onExit();
+}
+
+void Node::cleanup() {
+    auto* d = Director::getInstance();
+    d->getActionManager()->removeAllActionsFromTarget(this);
+    d->getScheduler()->unscheduleAllForTarget(this);
+    d->getEventDispatcher()->removeEventListenersForTarget(this);
+    auto children = children_;
+    for (auto& c : children) c->cleanup();
+}
+
+Affine Node::getNodeToParentTransform() const {
+    const double rad = rotation_ * std::numbers::pi / 180.0;
+    const float c = static_cast<float>(std::cos(rad));
+    const float s = static_cast<float>(std::sin(rad));
+    // Clockwise rotation in a y-up space, after scaling; the anchor is the pivot.
+    Affine t{c * scaleX_, -s * scaleX_, s * scaleY_, c * scaleY_, position_.x, position_.y};
+    if (!ignoreAnchor_) {
+        Vec2 a = getAnchorPointInPoints();
+        t.tx -= t.a * a.x + t.c * a.y;
+        t.ty -= t.b * a.x + t.d * a.y;
+    }
+    return t;
+}
+
+Affine Node::getNodeToWorldTransform() const {
+    Affine t = getNodeToParentTransform();
+    for (const Node* p = parent_; p; p = p->parent_) t = p->getNodeToParentTransform() * t;
+    return t;
+}
+
+Vec2 Node::convertToNodeSpace(Vec2 worldPoint) const {
+    return getWorldToNodeTransform().apply(worldPoint);
+}
+
+Vec2 Node::convertToWorldSpace(Vec2 nodePoint) const {
+    return getNodeToWorldTransform().apply(nodePoint);
+}
+
+Vec2 Node::convertTouchToNodeSpace(const Touch& touch) const {
+    return convertToNodeSpace(touch.getLocation());
+}
+
+Rect Node::getBoundingBox() const {
+    Affine t = getNodeToParentTransform();
+    Vec2 p[4] = {t.apply({0, 0}), t.apply({contentSize_.width, 0}),
+                 t.apply({0, contentSize_.height}),
+                 t.apply({contentSize_.width, contentSize_.height})};
+    float minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
+    for (auto& q : p) {
+        minX = std::min(minX, q.x);
+        maxX = std::max(maxX, q.x);
+        minY = std::min(minY, q.y);
+        maxY = std::max(maxY, q.y);
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
+bool Node::hitTest(Vec2 worldPoint) const {
+    Vec2 p = convertToNodeSpace(worldPoint);
+    return Rect(0, 0, contentSize_.width, contentSize_.height).containsPoint(p);
+}
+
+bool Node::isVisibleInTree() const {
+    for (const Node* n = this; n; n = n->parent_)
+        if (!n->visible_) return false;
+    return true;
+}
+
+Action* Node::runAction(ActionPtr action) {
+    Action* raw = action.get();
+    Director::getInstance()->getActionManager()->addAction(std::move(action), this, !running_);
+    return raw;
+}
+
+void Node::stopAllActions() {
+    Director::getInstance()->getActionManager()->removeAllActionsFromTarget(this);
+}
+
+void Node::stopAction(Action* action) {
+    Director::getInstance()->getActionManager()->removeAction(action);
+}
+
+void Node::stopActionByTag(int tag) {
+    Director::getInstance()->getActionManager()->removeActionByTag(tag, this);
+}
+
+size_t Node::getNumberOfRunningActions() const {
+    return Director::getInstance()->getActionManager()->getNumberOfRunningActionsInTarget(this);
+}
+
+void Node::scheduleUpdate() {
+    std::weak_ptr<Node> weak = weak_from_this();
+    Director::getInstance()->getScheduler()->scheduleUpdate(
+        [weak](float dt) {
+            if (auto self = weak.lock()) self->update(dt);
+        },
+        this, 0, !running_);
+}
+
+void Node::unscheduleUpdate() { Director::getInstance()->getScheduler()->unscheduleUpdate(this); }
+
+void Node::schedule(Scheduler::Callback callback, float interval, const std::string& key) {
+    schedule(std::move(callback), interval, Scheduler::kRepeatForever, 0.f, key);
+}
+
+void Node::schedule(Scheduler::Callback callback, float interval, unsigned repeat, float delay,
+                    const std::string& key) {
+    std::weak_ptr<Node> weak = weak_from_this();
+    Director::getInstance()->getScheduler()->schedule(
+        [weak, callback = std::move(callback)](float dt) {
+            if (auto self = weak.lock()) callback(dt);
+        },
+        this, interval, repeat, delay, !running_, key);
+}
+
+void Node::scheduleOnce(Scheduler::Callback callback, float delay, const std::string& key) {
+    schedule(std::move(callback), 0.f, 0, delay, key);
+}
+
+void Node::unschedule(const std::string& key) {
+    Director::getInstance()->getScheduler()->unschedule(key, this);
+}
+
+void Node::unscheduleAllCallbacks() {
+    Director::getInstance()->getScheduler()->unscheduleAllForTarget(this);
+}
+
+void Node::visit(Renderer& renderer, const Affine& parentWorld, std::uint8_t parentOpacity,
+                 Color3B parentColor) const {
+    if (!visible_) return;
+    Affine world = parentWorld * getNodeToParentTransform();
+    std::uint8_t opacity = opacity_;
+    if (parent_ && parent_->cascadeOpacity_)
+        opacity = static_cast<std::uint8_t>(opacity_ * parentOpacity / 255);
+    Color3B color = color_;
+    if (parent_ && parent_->cascadeColor_) {
+        color = {static_cast<std::uint8_t>(color_.r * parentColor.r / 255),
+                 static_cast<std::uint8_t>(color_.g * parentColor.g / 255),
+                 static_cast<std::uint8_t>(color_.b * parentColor.b / 255)};
+    }
+    sortChildrenIfNeeded();
+    size_t i = 0;
+    for (; i < children_.size() && children_[i]->localZOrder_ < 0; ++i)
+        children_[i]->visit(renderer, world, opacity, color);
+    draw(renderer, world, Color4B{color.r, color.g, color.b, opacity});
+    for (; i < children_.size(); ++i) children_[i]->visit(renderer, world, opacity, color);
+}
+
+void Node::collectInDrawOrder(std::vector<Node*>& out) {
+    sortChildrenIfNeeded();
+    size_t i = 0;
+    for (; i < children_.size() && children_[i]->localZOrder_ < 0; ++i)
+        children_[i]->collectInDrawOrder(out);
+    out.push_back(this);
+    for (; i < children_.size(); ++i) children_[i]->collectInDrawOrder(out);
+}
+
+std::shared_ptr<Layer> Layer::create() { return createNode<Layer>(); }
+
+bool Layer::init() {
+    ignoreAnchor_ = true;
+    anchor_ = {0.5f, 0.5f};
+    contentSize_ = Director::getInstance()->getVisibleSize();
+    return true;
+}
+
+std::shared_ptr<Scene> Scene::create() { return createNode<Scene>(); }
+
+bool Scene::init() {
+    ignoreAnchor_ = true;
+    anchor_ = {0.5f, 0.5f};
+    contentSize_ = Director::getInstance()->getVisibleSize();
+    return true;
+}
+
+std::shared_ptr<LayerColor> LayerColor::create(Color4B color) {
+    auto l = std::make_shared<LayerColor>();
+    l->initWithColor(color);
+    return l;
+}
+
+std::shared_ptr<LayerColor> LayerColor::create(Color4B color, float width, float height) {
+    auto l = std::make_shared<LayerColor>();
+    l->initWithColor(color, width, height);
+    return l;
+}
+
+bool LayerColor::initWithColor(Color4B color) {
+    Size s = Director::getInstance()->getVisibleSize();
+    return initWithColor(color, s.width, s.height);
+}
+
+bool LayerColor::initWithColor(Color4B color, float width, float height) {
+    Layer::init();
+    color_ = {color.r, color.g, color.b};
+    opacity_ = color.a;
+    contentSize_ = {width, height};
+    return true;
+}
+
+void LayerColor::draw(Renderer& renderer, const Affine& world, Color4B color) const {
+    renderer.drawRect(world, contentSize_, color);
+}
+
+}  // namespace engine

@@ -1,0 +1,160 @@
+#include "engine/core/Scheduler.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace engine {
+namespace {
+// Tolerance for comparing accumulated frame times with an interval: steps of 1/60 s stored as
+// floats must reach 0.5 s after exactly 30 frames.
+constexpr double kTimeEpsilon = 1e-5;
+}  // namespace
+
+void Scheduler::schedule(Callback callback, const void* target, float interval, unsigned repeat,
+                         float delay, bool paused, const std::string& key) {
+    auto it = timers_.find({target, key});
+    if (it != timers_.end() && !it->second->removed) {
+        // Re-scheduling a running timer keeps its elapsed time: only the interval changes.
+        it->second->interval = std::max(0.f, interval);
+        return;
+    }
+    auto timer = std::make_shared<Timer>();
+    timer->callback = std::move(callback);
+    timer->interval = std::max(0.f, interval);
+    timer->repeat = repeat;
+    timer->delay = std::max(0.f, delay);
+    timer->delayDone = timer->delay <= 0;
+    auto pausedIt = pausedTargets_.find(target);
+    timer->paused = paused || (pausedIt != pausedTargets_.end() && pausedIt->second);
+    timer->serial = ++serial_;
+    timers_[{target, key}] = std::move(timer);
+}
+
+void Scheduler::unschedule(const std::string& key, const void* target) {
+    auto it = timers_.find({target, key});
+    if (it == timers_.end()) return;
+    it->second->removed = true;
+    timers_.erase(it);
+}
+
+void Scheduler::unscheduleAllForTarget(const void* target) {
+    for (auto it = timers_.begin(); it != timers_.end();) {
+        if (it->first.first == target) {
+            it->second->removed = true;
+            it = timers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    unscheduleUpdate(target);
+    pausedTargets_.erase(target);
+}
+
+bool Scheduler::isScheduled(const std::string& key, const void* target) const {
+    return timers_.count({target, key}) != 0;
+}
+
+void Scheduler::scheduleUpdate(Callback callback, const void* target, int priority, bool paused) {
+    auto entry = std::make_shared<UpdateEntry>();
+    entry->callback = std::move(callback);
+    entry->priority = priority;
+    auto pausedIt = pausedTargets_.find(target);
+    entry->paused = paused || (pausedIt != pausedTargets_.end() && pausedIt->second);
+    entry->serial = ++serial_;
+    auto it = updates_.find(target);
+    if (it != updates_.end()) it->second->removed = true;
+    updates_[target] = std::move(entry);
+}
+
+void Scheduler::unscheduleUpdate(const void* target) {
+    auto it = updates_.find(target);
+    if (it == updates_.end()) return;
+    it->second->removed = true;
+    updates_.erase(it);
+}
+
+void Scheduler::pauseTarget(const void* target) {
+    pausedTargets_[target] = true;
+    for (auto& [key, timer] : timers_)
+        if (key.first == target) timer->paused = true;
+    if (auto it = updates_.find(target); it != updates_.end()) it->second->paused = true;
+}
+
+void Scheduler::resumeTarget(const void* target) {
+    pausedTargets_.erase(target);
+    for (auto& [key, timer] : timers_)
+        if (key.first == target) timer->paused = false;
+    if (auto it = updates_.find(target); it != updates_.end()) it->second->paused = false;
+}
+
+bool Scheduler::isTargetPaused(const void* target) const {
+    auto it = pausedTargets_.find(target);
+    return it != pausedTargets_.end() && it->second;
+}
+
+void Scheduler::update(float dt) {
+    const unsigned long long frameStart = serial_;
+    ++frameSerial_;
+
+    // Per-frame updates, by priority then by age. Snapshot first: callbacks may (un)schedule.
+    std::vector<std::shared_ptr<UpdateEntry>> updates;
+    updates.reserve(updates_.size());
+    for (auto& [target, entry] : updates_)
+        if (entry->serial <= frameStart) updates.push_back(entry);
+    std::stable_sort(updates.begin(), updates.end(), [](const auto& a, const auto& b) {
+        return a->priority != b->priority ? a->priority < b->priority : a->serial < b->serial;
+    });
+    for (auto& entry : updates)
+        if (!entry->removed && !entry->paused) entry->callback(dt);
+
+    std::vector<std::pair<TimerKey, std::shared_ptr<Timer>>> timers;
+    timers.reserve(timers_.size());
+    for (auto& [key, timer] : timers_)
+        if (timer->serial <= frameStart) timers.emplace_back(key, timer);
+    std::sort(timers.begin(), timers.end(),
+              [](const auto& a, const auto& b) { return a.second->serial < b.second->serial; });
+    for (auto& [key, timer] : timers) {
+        if (timer->removed || timer->paused) continue;
+        timer->elapsed += dt;
+        if (!timer->delayDone) {
+            if (timer->elapsed + kTimeEpsilon < timer->delay) continue;
+            timer->elapsed -= timer->delay;
+            timer->delayDone = true;
+        }
+        // An interval of 0 fires once per frame; otherwise as often as dt covers the interval.
+        bool fired = false;
+        while (!timer->removed && !timer->paused) {
+            if (timer->interval <= 0) {
+                if (fired) break;
+                timer->elapsed = 0;
+            } else if (timer->elapsed + kTimeEpsilon < timer->interval) {
+                break;
+            } else {
+                timer->elapsed = std::max(0.0, timer->elapsed - timer->interval);
+            }
+            fired = true;
+            auto callback = timer->callback;  // the callback may unschedule (and free) the timer
+            callback(static_cast<float>(timer->interval > 0 ? timer->interval : dt));
+            ++timer->timesRun;
+            if (timer->repeat != kRepeatForever && timer->timesRun > timer->repeat) {
+                if (!timer->removed) unschedule(key.second, key.first);
+                break;
+            }
+        }
+    }
+}
+
+void Scheduler::unscheduleAll() {
+    for (auto& [key, timer] : timers_) timer->removed = true;
+    for (auto& [target, entry] : updates_) entry->removed = true;
+    timers_.clear();
+    updates_.clear();
+    pausedTargets_.clear();
+}
+
+float Scheduler::getElapsed(const std::string& key, const void* target) const {
+    auto it = timers_.find({target, key});
+    return it == timers_.end() ? -1.f : static_cast<float>(it->second->elapsed);
+}
+
+}  // namespace engine

@@ -1,0 +1,46 @@
+#include "engine/core/TextureCache.h"
+
+#include <cstring>
+#include <fstream>
+
+#include "engine/core/Director.h"
+#include "engine/core/FileUtils.h"
+
+namespace engine {
+
+std::optional<Size> pngSizeFromHeader(const unsigned char* d, size_t n) {
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (n < 24 || std::memcmp(d, sig, 8) != 0 || std::memcmp(d + 12, "IHDR", 4) != 0)
+        return std::nullopt;
+    auto be32 = [&](size_t o) {
+        return (std::uint32_t(d[o]) << 24) | (std::uint32_t(d[o + 1]) << 16) |
+               (std::uint32_t(d[o + 2]) << 8) | std::uint32_t(d[o + 3]);
+    };
+    return Size(static_cast<float>(be32(16)), static_cast<float>(be32(20)));
+}
+
+TextureCache* TextureCache::getInstance() {
+    static TextureCache* instance = new TextureCache();
+    return instance;
+}
+
+std::optional<Size> TextureCache::getPixelSize(const std::string& file) {
+    std::string full = FileUtils::getInstance()->fullPathForFilename(file);
+    if (full.empty()) return std::nullopt;
+    if (auto it = sizes_.find(full); it != sizes_.end()) return it->second;
+    unsigned char header[24];
+    std::ifstream in(full, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return std::nullopt;
+    auto size = pngSizeFromHeader(header, sizeof header);
+    if (size) sizes_[full] = *size;
+    return size;
+}
+
+std::optional<Size> TextureCache::getSize(const std::string& file) {
+    auto px = getPixelSize(file);
+    if (!px) return std::nullopt;
+    float f = Director::getInstance()->getContentScaleFactor();
+    return Size(px->width / f, px->height / f);
+}
+
+}  // namespace engine
