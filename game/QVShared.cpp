@@ -1,14 +1,14 @@
 #include "game/QVShared.h"
 
 #include "game/Rules.h"
-#if __has_include("platform/AdmobHelper.h")
+#ifdef VK_HAVE_PLATFORM
 #include "platform/AdmobHelper.h"
-#define VK_HAVE_ADMOB 1
+
 #endif
 
 namespace {
 
-#ifdef VK_HAVE_ADMOB
+#ifdef VK_HAVE_PLATFORM
 std::string remoteCpuNames() {
     return AdmobHelper::getPlayersNames();
 }

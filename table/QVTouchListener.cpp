@@ -1,0 +1,184 @@
+#include "table/QVTouchListener.h"
+
+#include "engine/core/Director.h"
+#include "game/QVShared.h"
+#include "table/KorvelScene.h"
+#include "table/QVFunctions.h"
+#include "table/TableDeps.h"
+
+using namespace engine;
+
+namespace {
+
+QVShared* S() {
+    return QVShared::getInstance();
+}
+
+QVPlayerBean* currentSeat() {
+    auto* s = S();
+    if (s->currentPlayer < 0 || s->currentPlayer >= static_cast<int>(s->players.size()))
+        return nullptr;
+    return s->players[static_cast<std::size_t>(s->currentPlayer)];
+}
+
+// The human is on turn and may act.
+bool humanMayAct() {
+    auto* s = S();
+    QVPlayerBean* seat = currentSeat();
+    return seat && s->isMe(s->currentPlayer, false) && seat->isMayMove() &&
+           QVFunctions::getInstance()->isTurnGiven();
+}
+
+void hideHint() {
+    auto* s = S();
+    for (auto* sp : {s->wizardGlow.get(), s->wizardArrow.get()}) {
+        if (!sp) continue;
+        sp->setVisible(false);
+        sp->stopAllActions();
+    }
+    if (s->woodPanel && s->woodPanel->getTag() == 5) s->woodPanel->setVisible(false);
+}
+
+bool hits(Touch* touch, Event* event) {
+    Node* target = event->getCurrentTarget();
+    return target && target->hitTest(touch->getLocation());
+}
+
+}  // namespace
+
+QVTouchListener* QVTouchListener::getInstance() {
+    static QVTouchListener* instance = new QVTouchListener();
+    return instance;
+}
+
+void QVTouchListener::clearTouchState() {
+    S()->cardTouched = false;
+    touchedCard_ = nullptr;
+}
+
+bool QVTouchListener::onTouchBeganPlay(Touch* touch, Event* event) {
+    auto* s = S();
+    QVPlayerBean* seat = currentSeat();
+    if (!seat || seat->getCards().empty() || !humanMayAct()) {
+        s->cardTouched = false;
+        return false;
+    }
+    if (!hits(touch, event) || s->cardTouched) return false;
+    Node* target = event->getCurrentTarget();
+    touchedCard_ = nullptr;
+    for (QVCardBean* c : seat->getCards())
+        if (c->getAnimatedSprite() &&
+            static_cast<Node*>(static_cast<Sprite*>(c->getAnimatedSprite().get())) == target) {
+            touchedCard_ = c;
+            break;
+        }
+    s->cardTouched = true;
+    return true;
+}
+
+void QVTouchListener::onTouchMovedPlay(Touch* touch, Event* event) {
+    auto* s = S();
+    QVPlayerBean* seat = currentSeat();
+    if (!seat || seat->getCards().empty() || !touchedCard_) {
+        clearTouchState();
+        return;
+    }
+    if (!humanMayAct()) {
+        clearTouchState();
+        return;
+    }
+    Node* target = event->getCurrentTarget();
+    Node* parent = target->getParent();
+    target->setPosition(parent ? parent->convertToNodeSpace(touch->getLocation())
+                               : touch->getLocation());
+    Rect rect(target->getPosition(), target->getContentSize());
+    if (!rect.intersectsRect(s->tableRect)) return;
+    hideHint();
+    auto* f = QVFunctions::getInstance();
+    if (!f->onCardTouched(touchedCard_, seat)) return;
+    touchedCard_->setOnMove(true);
+    QVCardBean* card = touchedCard_;
+    clearTouchState();
+    f->onAnimatePlayedCard(card, seat);
+}
+
+void QVTouchListener::released() {
+    if (!touchedCard_) {
+        S()->cardTouched = false;
+        return;
+    }
+    QVPlayerBean* seat = currentSeat();
+    if (seat && !seat->getCards().empty() && humanMayAct())
+        QVFunctions::getInstance()->onAnimateBackCard(touchedCard_);
+    clearTouchState();
+}
+
+void QVTouchListener::onTouchEndedPlay(Touch*, Event*) {
+    released();
+}
+
+void QVTouchListener::onTouchCancelledPlay(Touch*, Event*) {
+    released();
+}
+
+bool QVTouchListener::onTouchBeganCatch(Touch* touch, Event* event) {
+    auto* s = S();
+    if (touchedCard_ || s->cardTouched) return false;
+    if (!hits(touch, event) || !humanMayAct()) return false;
+    hideHint();
+    if (s->woodPanel && s->woodPanel->getTag() == 5) s->woodPanel->setVisible(false);
+    QVPlayerBean* seat = currentSeat();
+    seat->setMayMove(false);
+    return QVFunctions::getInstance()->catchCards(seat);
+}
+
+bool QVTouchListener::onTouchBeganChoix(Touch* touch, Event* event) {
+    auto* s = S();
+    if (!s->suitChoiceShade || !s->suitChoiceShade->isVisible()) return false;
+    if (!s->suitButtonBastos || !s->suitButtonBastos->isVisible() ||
+        !s->suitButtonBastos->getParent())
+        return false;
+    if (!hits(touch, event)) return false;
+    Node* target = event->getCurrentTarget();
+    std::string key;
+    if (target == s->suitButtonBastos.get()) key = "bastos1";
+    if (target == s->suitButtonCopas.get()) key = "copas1";
+    if (target == s->suitButtonOros.get()) key = "oros1";
+    if (target == s->suitButtonEspadas.get()) key = "espadas1";
+    if (key.empty()) return false;
+    auto* f = QVFunctions::getInstance();
+    f->closeSuitChoice();
+    f->drawTypeToPlay(key);
+    f->changeHand(false);
+    return true;
+}
+
+bool QVTouchListener::onTouchBeganContinue(Touch* touch, Event* event) {
+    auto* s = S();
+    Node* target = event->getCurrentTarget();
+    if (!target || (target->getTag() != 404 && target->getTag() != 505)) return false;
+    if (!hits(touch, event)) return false;
+    auto keep = target->getSharedPtr();
+    if (s->nextRoundPanel && s->nextRoundPanel->getParent()) {
+        s->nextRoundPanel->setVisible(false);
+        s->nextRoundPanel->removeAllChildren();
+    }
+    if (KorvelScene* table = KorvelScene::running()) table->newGame(true);
+    return true;
+}
+
+bool QVTouchListener::onTouchBeganReplay(Touch* touch, Event* event) {
+    auto* s = S();
+    Node* target = event->getCurrentTarget();
+    if (!target || (target->getTag() != 404 && target->getTag() != 505)) return false;
+    if (!hits(touch, event)) return false;
+    auto keep = target->getSharedPtr();
+    if (s->woodPanel && s->woodPanel->getParent()) {
+        s->woodPanel->setVisible(false);
+        s->woodPanel->setPosition(s->visibleWidth * 0.5f,
+                                  -2 * s->woodPanel->getContentSize().height);
+        s->woodPanel->removeAllChildren();
+    }
+    QVFunctions::getInstance()->replay();
+    return true;
+}

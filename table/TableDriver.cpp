@@ -1,0 +1,187 @@
+#include "table/TableDriver.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "engine/core/Audio.h"
+#include "engine/core/Director.h"
+#include "engine/core/FileUtils.h"
+#include "engine/core/KeyValueStore.h"
+#include "engine/core/Label.h"
+#include "engine/core/TextureCache.h"
+#include "game/QVShared.h"
+#include "game/Rules.h"
+#include "table/QVFunctions.h"
+#include "table/QVTouchListener.h"
+#include "table/TableDeps.h"
+
+using namespace engine;
+
+namespace tabledriver {
+
+namespace {
+
+void writePngHeader(const std::filesystem::path& path, unsigned w, unsigned h) {
+    std::filesystem::create_directories(path.parent_path());
+    unsigned char bytes[33] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,
+                               0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    auto put32 = [&](int at, unsigned v) {
+        bytes[at] = static_cast<unsigned char>(v >> 24);
+        bytes[at + 1] = static_cast<unsigned char>(v >> 16);
+        bytes[at + 2] = static_cast<unsigned char>(v >> 8);
+        bytes[at + 3] = static_cast<unsigned char>(v);
+    };
+    put32(16, w);
+    put32(20, h);
+    bytes[24] = 8;
+    bytes[25] = 6;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<char*>(bytes), sizeof bytes);
+}
+
+QVShared* S() {
+    return QVShared::getInstance();
+}
+
+}  // namespace
+
+void installPlaceholderPictures(const std::string& dir) {
+    struct Pic {
+        const char* name;
+        unsigned w, h;
+    } pics[] = {
+        {"baraja/bastos1.png", 255, 162},   {"baraja/oros1.png", 255, 162},
+        {"baraja/copas1.png", 255, 162},    {"baraja/espadas1.png", 255, 162},
+        {"img/verso_2.png", 51, 81},        {"img/versomore_2.png", 51, 81},
+        {"img/wood-2.png", 300, 200},       {"img/sabboura.png", 300, 220},
+        {"img/choice-cont.png", 320, 90},   {"img/signe/zarwata.png", 60, 60},
+        {"img/signe/dhab.png", 60, 60},     {"img/signe/tabqa.png", 60, 60},
+        {"img/signe/seef.png", 60, 60},     {"img/signe/zarwataCh.png", 24, 24},
+        {"img/signe/dhabCh.png", 24, 24},   {"img/signe/tabqaCh.png", 24, 24},
+        {"img/signe/seefCh.png", 24, 24},   {"img/wizard/vmglow.png", 70, 100},
+        {"img/wizard/swarrow.png", 30, 40}, {"img/continuebutton.png", 120, 40},
+        {"img/backbutton.png", 60, 40},     {"img/replaybtn.png", 60, 40},
+        {"img/back_button.png", 80, 36},    {"img/carpet/bg_tapis_1.png", 480, 320},
+    };
+    for (const auto& p : pics) {
+        auto path = std::filesystem::path(dir) / p.name;
+        if (!std::filesystem::exists(path)) writePngHeader(path, p.w, p.h);
+    }
+    auto* files = FileUtils::getInstance();
+    auto paths = files->getSearchPaths();
+    std::string d = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+    if (std::find(paths.begin(), paths.end(), d) == paths.end()) files->addSearchPath(d);
+    TextureCache::getInstance()->removeAllTextures();
+}
+
+void installHeadless(const std::string& pictureDir) {
+    auto* d = Director::getInstance();
+    d->reset();
+    d->setFrameSize(480, 320);
+    d->setDesignResolutionSize(480, 320, ResolutionPolicy::FIXED_HEIGHT);
+    d->setStore(std::make_unique<MemoryStore>());
+    d->setAudio(std::make_unique<RecordingAudio>());
+    if (!d->getFontMetrics()) d->setFontMetrics(std::make_unique<EstimatedFontMetrics>());
+    installPlaceholderPictures(pictureDir);
+    auto* s = S();
+    s->visibleWidth = 0;  // measured again by the next table
+    s->handGapX = 0;
+}
+
+Vec2 worldCenter(const Node* node) {
+    Size c = node->getContentSize();
+    return node->convertToWorldSpace({c.width * 0.5f, c.height * 0.5f});
+}
+
+void tap(const Node* node, int id) {
+    auto* e = Director::getInstance()->getEventDispatcher();
+    Vec2 at = worldCenter(node);
+    e->dispatchTouchBegan(id, at);
+    e->dispatchTouchEnded(id, at);
+}
+
+void drag(const Node* node, Vec2 to, int steps, bool release, int id) {
+    auto* e = Director::getInstance()->getEventDispatcher();
+    Vec2 from = worldCenter(node);
+    e->dispatchTouchBegan(id, from);
+    for (int i = 1; i <= steps; ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(steps);
+        e->dispatchTouchMoved(id, from + (to - from) * t);
+    }
+    if (release) e->dispatchTouchEnded(id, to);
+}
+
+void pressBack() {
+    auto* e = Director::getInstance()->getEventDispatcher();
+    e->dispatchKey(KeyCode::KEY_BACK, true);
+    e->dispatchKey(KeyCode::KEY_BACK, false);
+}
+
+Board board() {
+    auto* s = S();
+    if (s->woodPanel && s->woodPanel->isVisible() && s->woodPanel->getParent()) {
+        switch (s->woodPanel->getTag()) {
+            case 1:
+                return Board::Leave;
+            case 2:
+                return Board::GameOver;
+            case 3:
+                return Board::NoCards;
+            default:
+                break;
+        }
+    }
+    if (s->nextRoundPanel && s->nextRoundPanel->getParent() && s->nextRoundPanel->isVisible() &&
+        s->nextRoundPanel->getChildByTag(404))
+        return Board::NextRound;
+    if (s->suitChoiceShade && s->suitChoiceShade->isVisible()) return Board::SuitChoice;
+    if (s->woodPanel && s->woodPanel->isVisible() && s->woodPanel->getTag() == 5)
+        return Board::Hint;
+    return Board::None;
+}
+
+Node* boardButton(int tag) {
+    auto* s = S();
+    for (Node* parent : {static_cast<Node*>(s->woodPanel.get()), s->nextRoundPanel.get()})
+        if (parent)
+            if (Node* b = parent->getChildByTag(tag)) return b;
+    return nullptr;
+}
+
+bool humanToAct() {
+    auto* s = S();
+    if (s->players.empty() || s->currentPlayer != 0 || s->roundOver) return false;
+    if (!QVFunctions::getInstance()->isTurnGiven()) return false;
+    if (!s->players[0]->isMayMove() || s->cardTouched) return false;
+    return board() == Board::None || board() == Board::Hint;
+}
+
+bool playHumanByRule() {
+    auto* s = S();
+    if (board() == Board::SuitChoice) {
+        auto& hand = s->players[0]->getCards();
+        Suit suit = hand.empty() ? Suit::Oros : hand.front()->card().suit;
+        Node* button = suit == Suit::Bastos  ? s->suitButtonBastos.get()
+                       : suit == Suit::Copas ? s->suitButtonCopas.get()
+                       : suit == Suit::Oros  ? s->suitButtonOros.get()
+                                             : s->suitButtonEspadas.get();
+        // The panel slides in; tap where the button is at this moment.
+        tap(button);
+        return true;
+    }
+    if (!humanToAct()) return false;
+    QVPlayerBean* me = s->players[0];
+    auto* f = QVFunctions::getInstance();
+    QVCardBean* card = f->devicePlayedCard(me);
+    if (!card) {
+        tap(f->packSprite());
+        return true;
+    }
+    Node* sprite = card->getAnimatedSprite().get();
+    // Drop the card with its centre on the drop zone's corner: its rectangle then overlaps.
+    drag(sprite, {s->centerX, s->centerY}, 3, true);
+    return true;
+}
+
+}  // namespace tabledriver

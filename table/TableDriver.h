@@ -1,0 +1,38 @@
+#pragma once
+// Driving the table from outside as a player's finger would: taps and drags injected through the
+// event dispatcher at the sprites' real places, and a stand-in human who plays by the computer's
+// rule. The simulator and the tests use it; so can a demo without a window.
+
+#include <string>
+
+#include "engine/core/Node.h"
+
+namespace tabledriver {
+
+// Writes picture headers of the table's sizes under dir (enough for sizes and hit tests when the
+// real resources are not extracted) and adds dir to the search paths.
+void installPlaceholderPictures(const std::string& dir);
+// A headless director with a 480 x 320 design size, a memory store and recording audio.
+void installHeadless(const std::string& pictureDir);
+
+engine::Vec2 worldCenter(const engine::Node* node);
+void tap(const engine::Node* node, int touchId = 1);
+// Touch down on a node, move to `to` in `steps` moves, and optionally lift the finger.
+void drag(const engine::Node* node, engine::Vec2 to, int steps, bool release, int touchId = 1);
+void pressBack();
+
+enum class Board { None, SuitChoice, NextRound, GameOver, NoCards, Leave, Hint };
+// The board or panel that is waiting for the player, if any.
+Board board();
+// The button with this tag on the board showing (404 continue, 505 replay, 606 game-over replay,
+// 303 back, 5014 no, 5015 yes); null when absent.
+engine::Node* boardButton(int tag);
+
+// The human is on turn, with the deal done and nothing in flight or held.
+bool humanToAct();
+// One action of the stand-in human by the computer's rule: drag the chosen card to the drop zone,
+// or tap the pack, or tap the suit of its first card on the suit panel. Returns false when it was
+// not the human's moment.
+bool playHumanByRule();
+
+}  // namespace tabledriver

@@ -1,0 +1,73 @@
+#pragma once
+// A headless table on a 480 x 320 screen with placeholder pictures, a memory store and recording
+// audio, the menu stood in for by an empty scene under the table.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/core/Audio.h"
+#include "engine/core/Director.h"
+#include "engine/core/KeyValueStore.h"
+#include "game/QVShared.h"
+#include "game/Random.h"
+#include "table/KorvelScene.h"
+#include "table/QVFunctions.h"
+#include "table/QVTouchListener.h"
+#include "table/TableDeps.h"
+#include "table/TableDriver.h"
+
+class TableTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        pictures_ = (std::filesystem::temp_directory_path() / "vk-table-tests").string();
+        tabledriver::installHeadless(pictures_);
+        store()->setIntegerForKey("smartwizard", 0);
+    }
+    void TearDown() override {
+        auto* f = QVFunctions::getInstance();
+        f->onCheckpoint = nullptr;
+        f->onRoundScored = nullptr;
+        engine::Director::getInstance()->reset();
+    }
+
+    // Opens a table with n seats; the deal has happened and the human is on turn when it returns.
+    void openTable(int players, std::uint32_t seed = 1) {
+        random_ = std::make_unique<SeededRandom>(seed);
+        scope_ = std::make_unique<ScopedRandomSource>(*random_);
+        store()->setIntegerForKey("nbusers", players);
+        auto* d = engine::Director::getInstance();
+        d->runWithScene(engine::Scene::create());
+        d->pushScene(KorvelScene::createScene());
+        d->mainLoop(0);
+        run(0.6);
+    }
+
+    void run(double seconds) { engine::Director::getInstance()->runFor(seconds, 1.f / 60.f); }
+    void frame() { engine::Director::getInstance()->mainLoop(1.f / 60.f); }
+
+    static engine::KeyValueStore* store() { return engine::Director::getInstance()->getStore(); }
+    static engine::RecordingAudio& audio() {
+        return *static_cast<engine::RecordingAudio*>(engine::Director::getInstance()->getAudio());
+    }
+    static QVShared* S() { return QVShared::getInstance(); }
+    static QVFunctions* F() { return QVFunctions::getInstance(); }
+    static QVPlayerBean* seat(int i) { return S()->players[static_cast<std::size_t>(i)]; }
+
+    // Finds one of the 40 cards.
+    static QVCardBean* find(Suit suit, int rank) {
+        for (QVCardBean* c : S()->allCards)
+            if (c->card() == Card{suit, rank}) return c;
+        return nullptr;
+    }
+
+    // Puts the table into a prepared position: these hands (on screen, at their homes), this pack
+    // and this pile; top defaults to the pile's last card. The turn is given to seat 0.
+    void arrange(const std::vector<std::vector<Card>>& hands, const std::vector<Card>& pack,
+                 const std::vector<Card>& pile, Card top = {}, int penalty = 0);
+
+    std::string pictures_;
+    std::unique_ptr<SeededRandom> random_;
+    std::unique_ptr<ScopedRandomSource> scope_;
+};
