@@ -409,6 +409,7 @@ void QVFunctions::changeHand(bool keepTurn) {
         if (auto& label = p->getPlname()) label->setTextColor(kGreyName);
     }
     activatePlayer();
+    if (onCheckpoint) onCheckpoint("turn");
 }
 
 void QVFunctions::activatePlayer() {

@@ -103,7 +103,10 @@ void tap(const Node* node, int id) {
 
 void drag(const Node* node, Vec2 to, int steps, bool release, int id) {
     auto* e = Director::getInstance()->getEventDispatcher();
-    Vec2 from = worldCenter(node);
+    // Hand cards overlap by half a card, the later one on top: take a card by its left part,
+    // which is the part of it that shows.
+    Size c = node->getContentSize();
+    Vec2 from = node->convertToWorldSpace({c.width * 0.2f, c.height * 0.5f});
     e->dispatchTouchBegan(id, from);
     for (int i = 1; i <= steps; ++i) {
         float t = static_cast<float>(i) / static_cast<float>(steps);

@@ -30,10 +30,12 @@ class TableTest : public ::testing::Test {
         f->onCheckpoint = nullptr;
         f->onRoundScored = nullptr;
         engine::Director::getInstance()->reset();
+        scope_.reset();
     }
 
     // Opens a table with n seats; the deal has happened and the human is on turn when it returns.
     void openTable(int players, std::uint32_t seed = 1) {
+        scope_.reset();
         random_ = std::make_unique<SeededRandom>(seed);
         scope_ = std::make_unique<ScopedRandomSource>(*random_);
         store()->setIntegerForKey("nbusers", players);
