@@ -18,7 +18,8 @@ using namespace engine;
 
 namespace {
 
-constexpr float kFrame = 1.f / 30.f;
+// Actions end at their exact times whatever the frame length, so long frames only save work.
+constexpr float kFrame = 0.25f;
 constexpr double kMatchTimeout = 3600.0;  // virtual seconds
 
 enum class End { None, HumanWon, HumanOut, Together, NoCards };

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/Director.h"
+#include "table/Simulator.h"
+
+namespace {
+
+int runArgs(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    return runSimulateCommand(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(Simulate, RefusesBadArguments) {
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"--players", "5", "--matches", "3"},
+        {"--players", "1", "--matches", "3"},
+        {"--players", "3"},
+        {"--players", "3", "--matches", "0"},
+        {"--players", "3", "--matches", "x"},
+        {"--players", "3", "--matches", "2", "--seed", "-1"},
+        {"--players", "3", "--matches", "2", "--fast"},
+        {"--players"},
+    };
+    for (const auto& args : bad) EXPECT_NE(runArgs(args), 0);
+}
+
+TEST(Simulate, PlaysWholeMatchesForEachSeatCount) {
+    const auto dir = (std::filesystem::temp_directory_path() / "vk-sim-tests").string();
+    for (int players : {2, 3, 4}) {
+        SimulationStats st = runSimulation(players, 30, 5, dir);
+        EXPECT_EQ(st.matches, 30);
+        EXPECT_EQ(st.humanWon + st.humanEliminated + st.allLeftTogether + st.noCards, 30);
+        EXPECT_GE(st.rounds, 30);
+        EXPECT_GT(st.plays, st.rounds);
+        int firsts = 0;
+        for (int n : st.eliminatedFirst) firsts += n;
+        EXPECT_GE(firsts, st.matches - st.noCards);
+        // The same seed plays the same matches.
+        SimulationStats again = runSimulation(players, 30, 5, dir);
+        EXPECT_EQ(again.plays, st.plays);
+        EXPECT_EQ(again.eliminatedFirst, st.eliminatedFirst);
+    }
+    engine::Director::getInstance()->reset();
+}
+
+}  // namespace

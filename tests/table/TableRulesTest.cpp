@@ -1,0 +1,275 @@
+#include <algorithm>
+
+#include "TableFixture.h"
+
+using namespace engine;
+using tabledriver::Board;
+
+namespace {
+
+constexpr Card B(int r) {
+    return {Suit::Bastos, r};
+}
+constexpr Card O(int r) {
+    return {Suit::Oros, r};
+}
+constexpr Card C(int r) {
+    return {Suit::Copas, r};
+}
+constexpr Card E(int r) {
+    return {Suit::Espadas, r};
+}
+
+Node* spriteOf(QVCardBean* c) {
+    return c->getAnimatedSprite().get();
+}
+
+TEST_F(TableTest, HandPositionsFollowTheLayout) {
+    openTable(2);
+    // 480 wide, cards 51 wide: five cards at 189 .. 291, four close up to 201.75 .. 278.25.
+    arrange({{O(1), O(3), O(4), O(5), O(6)}, {E(3)}}, {C(1), C(3)}, {O(12)});
+    auto* me = seat(0);
+    me->setMayMove(true);
+    F()->reorderCards(me);
+    run(0.5);
+    const float five[] = {189, 214.5, 240, 265.5, 291};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_FLOAT_EQ(me->getCards()[i]->getInitX(), five[i]);
+        EXPECT_FLOAT_EQ(spriteOf(me->getCards()[i])->getPositionX(), five[i]);
+    }
+    QVCardBean* played = me->getCards()[0];
+    F()->onAnimatePlayedCard(played, me);
+    run(0.2);  // halfway through the 0.4 s close-up the cards are still on their way
+    EXPECT_GT(std::abs(spriteOf(me->getCards()[0])->getPositionX() - 201.75f), 0.5f);
+    run(0.25);
+    const float four[] = {201.75, 227.25, 252.75, 278.25};
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(spriteOf(me->getCards()[i])->getPositionX(), four[i]);
+    EXPECT_EQ(S()->tablePile.back(), played);
+    EXPECT_EQ(spriteOf(played)->getPosition(), Vec2(S()->centerX, S()->centerY));
+}
+
+TEST_F(TableTest, SideSeatCardLandsUprightAndBannerMovesTheTopHand) {
+    openTable(4);
+    arrange({{C(3)}, {E(4)}, {E(5)}, {O(11), E(6)}}, {C(1), C(4), C(5), C(6)}, {O(5)});
+    QVPlayerBean* left = seat(3);
+    S()->currentPlayer = 3;
+    left->setMayMove(true);
+    QVCardBean* card = left->getCards()[0];
+    F()->onAnimatePlayedCard(card, left);
+    run(0.21);
+    EXPECT_NEAR(spriteOf(card)->getRotation(), 0.f, 0.01f);
+    EXPECT_FLOAT_EQ(spriteOf(card)->getScale(), 1.f);
+
+    S()->bannerStepBack = true;
+    F()->reorderCards(seat(2));
+    EXPECT_FLOAT_EQ(seat(2)->getCards()[0]->getInitX(), 2 * S()->cardWidth);
+    S()->bannerStepBack = false;
+    F()->reorderCards(seat(1));  // a hand of one lies at the middle of its edge
+    EXPECT_FLOAT_EQ(seat(1)->getCards()[0]->getInitY(), S()->visibleHeight * 0.5f);
+}
+
+TEST_F(TableTest, RefusedCardStaysUnderTheFingerAndSlidesHome) {
+    openTable(2);
+    arrange({{C(5), O(3)}, {E(4)}}, {C(1), C(3)}, {B(7)}, O(7), 0);  // oros named on a 7
+    QVCardBean* five = find(Suit::Copas, 5);
+    Node* sprite = spriteOf(five);
+    const Vec2 home{five->getInitX(), five->getInitY()};
+    tabledriver::drag(sprite, {S()->centerX, S()->centerY}, 4, false);
+    EXPECT_EQ(sprite->getPosition(), Vec2(S()->centerX, S()->centerY));
+    EXPECT_EQ(seat(0)->getCards().size(), 2u);  // not played although over the table
+    // While the card is held the pack refuses a tap.
+    Director::getInstance()->getEventDispatcher()->dispatchTouchBegan(
+        2, tabledriver::worldCenter(F()->packSprite()));
+    Director::getInstance()->getEventDispatcher()->dispatchTouchEnded(
+        2, tabledriver::worldCenter(F()->packSprite()));
+    EXPECT_EQ(seat(0)->getCards().size(), 2u);
+    EXPECT_EQ(S()->pack.size(), 2u);
+    Director::getInstance()->getEventDispatcher()->dispatchTouchEnded(1,
+                                                                      {S()->centerX, S()->centerY});
+    run(0.1);
+    EXPECT_NE(sprite->getPosition(), home);
+    run(0.15);
+    EXPECT_EQ(sprite->getPosition(), home);
+    EXPECT_FALSE(S()->cardTouched);
+    // A legal card dragged the same way is played at once, before the finger is lifted.
+    tabledriver::drag(spriteOf(find(Suit::Oros, 3)), {S()->centerX, S()->centerY}, 4, false);
+    EXPECT_EQ(S()->tablePile.back(), find(Suit::Oros, 3));
+    EXPECT_FALSE(seat(0)->isMayMove());  // no second card while this one flies
+}
+
+TEST_F(TableTest, TouchesDuringTheComputersTurnDoNothing) {
+    openTable(2);
+    arrange({{C(5), C(6)}, {E(4), E(6)}}, {C(1), C(3), C(4)}, {O(5)});
+    tabledriver::tap(F()->packSprite());  // the human draws; the computer is on turn
+    run(0.3);
+    ASSERT_EQ(S()->currentPlayer, 1);
+    QVCardBean* held = seat(0)->getCards()[0];
+    const Vec2 before = spriteOf(held)->getPosition();
+    const auto packBefore = S()->pack.size();
+    tabledriver::drag(spriteOf(held), {S()->centerX, S()->centerY}, 3, true);
+    tabledriver::tap(F()->packSprite());
+    EXPECT_EQ(spriteOf(held)->getPosition(), before);
+    EXPECT_EQ(S()->pack.size(), packBefore);
+    EXPECT_EQ(seat(0)->getCards().size(), 3u);
+}
+
+TEST_F(TableTest, FourTwosThenTheHumanDrawsEightAndRefillsFromTheTable) {
+    openTable(4);
+    // Three cards in the pack and six on the table (the 2 of espadas among them at the end).
+    arrange({{O(2), C(3), C(4)}, {B(2), E(5)}, {C(2), E(6)}, {E(2), B(5)}}, {C(5), C(6), C(7)},
+            {B(1), B(3), B(4), B(6), O(5)});
+    std::vector<std::string> zilk;
+    tabledriver::playHumanByRule();  // the 2 of oros
+    run(5.0);                        // three computers answer with their 2s
+    ASSERT_EQ(S()->cardsToCatch, 8);
+    ASSERT_EQ(S()->currentPlayer, 0);
+    for (const auto& f : audio().played)
+        if (f.find("zilk_") != std::string::npos) zilk.push_back(f);
+    EXPECT_EQ(zilk, (std::vector<std::string>{"snds/mp3/zilk_2.mp3", "snds/mp3/zilk_4.mp3",
+                                              "snds/mp3/zilk_6.mp3", "snds/mp3/zilk_8.mp3"}));
+    tabledriver::tap(F()->packSprite());
+    run(0.2 * 8 + 0.1);
+    EXPECT_EQ(seat(0)->getCards().size(), 10u);
+    EXPECT_EQ(S()->cardsToCatch, 0);
+    EXPECT_EQ(S()->tablePile.size(), 1u);  // only the top card stayed
+    EXPECT_EQ(S()->currentPlayer, 1);
+}
+
+TEST_F(TableTest, NothingLeftToDrawOpensTheNoCardsBoard) {
+    openTable(2);
+    arrange({{C(3)}, {E(4)}}, {}, {O(5)});
+    tabledriver::tap(F()->packSprite());
+    run(0.9);
+    EXPECT_EQ(tabledriver::board(), Board::None);
+    run(0.5);
+    ASSERT_EQ(tabledriver::board(), Board::NoCards);
+    EXPECT_FALSE(seat(1)->isMayMove());
+    tabledriver::pressBack();  // ignored while a board shows
+    EXPECT_EQ(tabledriver::board(), Board::NoCards);
+    tabledriver::tap(tabledriver::boardButton(505));
+    run(0.7);
+    EXPECT_EQ(tabledriver::board(), Board::None);
+    EXPECT_EQ(seat(0)->getCards().size(), 5u);
+    EXPECT_EQ(S()->pack.size(), 29u);
+}
+
+TEST_F(TableTest, HumansSevenOpensTheSuitPanel) {
+    openTable(2);
+    arrange({{O(7), C(3)}, {E(4), C(12)}}, {B(1), B(3)}, {O(5)});
+    tabledriver::playHumanByRule();
+    run(0.3);
+    ASSERT_EQ(tabledriver::board(), Board::SuitChoice);
+    tabledriver::tap(F()->packSprite());  // nothing while the panel waits
+    EXPECT_EQ(S()->pack.size(), 2u);
+    run(0.5);
+    tabledriver::tap(S()->suitButtonCopas.get());
+    EXPECT_EQ(S()->topCard->getFileName(), "copas1");
+    EXPECT_EQ(S()->topCard->getCode(), 7);
+    EXPECT_EQ(tabledriver::board(), Board::None);
+    run(1.5);
+    EXPECT_EQ(S()->tablePile.back(), find(Suit::Copas, 12));
+}
+
+TEST_F(TableTest, BackKeyWithEachBoard) {
+    openTable(3);
+    S()->smartWizard = 1;
+    arrange({{O(3), C(3)}, {E(4), C(12)}, {E(5)}}, {B(1), B(3)}, {O(5)});
+    ASSERT_EQ(tabledriver::board(), Board::Hint);
+    tabledriver::pressBack();  // the bubble gives way to the leave dialog
+    run(0.3);
+    ASSERT_EQ(tabledriver::board(), Board::Leave);
+    tabledriver::pressBack();
+    EXPECT_EQ(tabledriver::board(), Board::Leave);
+    tabledriver::tap(tabledriver::boardButton(5014));  // no: play goes on
+    EXPECT_EQ(tabledriver::board(), Board::None);
+    S()->smartWizard = 0;
+    EXPECT_TRUE(tabledriver::humanToAct());
+
+    // The human goes out with the 3: the next-round board.
+    tabledriver::playHumanByRule();
+    run(0.3);
+    S()->currentPlayer = 0;
+    seat(0)->setMayMove(true);
+    tabledriver::playHumanByRule();
+    run(1.5);
+    ASSERT_EQ(tabledriver::board(), Board::NextRound);
+    tabledriver::pressBack();
+    run(0.3);
+    EXPECT_EQ(tabledriver::board(), Board::NextRound);
+
+    // The game-over board ignores the key too; its back button leaves without an interstitial.
+    F()->winningDialog();
+    run(0.5);
+    ASSERT_EQ(tabledriver::board(), Board::GameOver);
+    tabledriver::pressBack();
+    EXPECT_EQ(tabledriver::board(), Board::GameOver);
+    const int ads = F()->interstitialsShown;
+    tabledriver::tap(tabledriver::boardButton(303));
+    frame();
+    EXPECT_EQ(F()->interstitialsShown, ads);
+    EXPECT_EQ(Director::getInstance()->getSceneCount(), 1u);
+}
+
+TEST_F(TableTest, LeavingMidRoundShowsAnInterstitialAndStopsEverything) {
+    openTable(4);
+    tabledriver::playHumanByRule();
+    run(0.5);
+    tabledriver::pressBack();
+    run(0.3);
+    const int ads = F()->interstitialsShown;
+    tabledriver::tap(tabledriver::boardButton(5015));
+    frame();
+    EXPECT_EQ(F()->interstitialsShown, ads + 1);
+    EXPECT_EQ(Director::getInstance()->getActionManager()->getNumberOfRunningActions(), 0u);
+    const auto sounds = audio().played.size();
+    run(5);
+    EXPECT_EQ(audio().played.size(), sounds);
+}
+
+class PreparedDeal : public TableTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PreparedDeal, DealsThePreparedHandsAndPutsTheFoursFirst) {
+    store()->setIntegerForKey("smartwizard", 1);
+    openTable(GetParam(), 77);
+    EXPECT_EQ(store()->getIntegerForKey("smartwizard", 1), 0);
+    EXPECT_EQ(S()->tablePile.front()->card(), kPreparedTableCard);
+    for (QVPlayerBean* p : S()->players) {
+        auto got = p->hand();
+        auto want = preparedHand(p->getQvposition());
+        ASSERT_EQ(got.size(), 5u);
+        EXPECT_TRUE(std::is_permutation(got.begin(), got.end(), want.begin()));
+    }
+    ASSERT_GE(S()->pack.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(S()->pack[i]->card(), kPreparedPackFront[i]);
+    EXPECT_EQ(S()->pack.size(), 40u - 1 - 5 * static_cast<std::size_t>(GetParam()));
+    EXPECT_EQ(tabledriver::board(), Board::Hint);
+    // The next round of the same table deals normally.
+    F()->setTurnGiven(false);
+    KorvelScene::running()->newGame(true);
+    EXPECT_EQ(S()->smartWizard, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seats, PreparedDeal, ::testing::Values(2, 4));
+
+TEST_F(TableTest, SeatsAndNamesBySeatCount) {
+    QVShared::cpuNamesSource = [] { return std::string("Ali,Omar"); };
+    for (int n : {2, 3, 4}) {
+        tabledriver::installHeadless(pictures_);
+        store()->setIntegerForKey("smartwizard", 0);
+        openTable(n);
+        ASSERT_EQ(S()->players.size(), static_cast<std::size_t>(n));
+        std::string order;
+        for (QVPlayerBean* p : S()->players) order += p->getQvposition();
+        EXPECT_EQ(order, n == 2 ? "bt" : n == 3 ? "brt" : "brtl");
+        for (QVPlayerBean* p : S()->players) {
+            if (p->getPlayerType() == 'o') {
+                EXPECT_TRUE(p->getName() == "Ali" || p->getName() == "Omar");
+            }
+        }
+        EXPECT_EQ(S()->pack.size(), 40u - 1 - 5 * static_cast<std::size_t>(n));
+    }
+    QVShared::cpuNamesSource = [] { return std::string(); };
+}
+
+}  // namespace
