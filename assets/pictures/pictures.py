@@ -558,7 +558,7 @@ def tutorial_page(n):
     elif n == 2:
         parts.append(cards.face_at("bastos", 2, 80, 50, cw))
         parts.append(cards.face_at("oros", 2, 200, 70, cw, 12))
-        label(470, 150, "+2  +2  →  draw 4", 54, GOLD)
+        label(600, 150, "+2  +2  →  draw 4", 54, GOLD)
         for i in range(4):
             parts.append(cards.back_at(420 + i * 60, 230 + i * 8, 110, -6 + i * 4))
         caption("A 2 makes the next player draw two cards,", "unless he answers with a 2 (up to 8)")

@@ -1,0 +1,142 @@
+#include "engine/core/ResourceFiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/core/Base64.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string withSlash(std::string p) {
+    if (!p.empty() && p.back() != '/') p.push_back('/');
+    return p;
+}
+
+bool writeAll(int fd, const unsigned char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A name for the temporary file that no other writer in this process picks at the same time.
+std::string temporaryName(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    return target + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+}  // namespace
+
+bool isSafeRelativeName(std::string_view name) {
+    if (name.empty() || name.front() == '/') return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string_view::npos) end = name.size();
+        const std::string_view part = name.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        for (char c : part) {
+            if (c == '\0' || c == '\\') return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string resourceFilePath(const std::string& writableRoot, const std::string& name,
+                             const std::string& bucket, const std::string& kind) {
+    if (writableRoot.empty() || !isSafeRelativeName(name)) return {};
+    const std::string resources = withSlash(writableRoot) + "Resources/";
+    if (kind == "resolution") {
+        if (!isSafeRelativeName(bucket) || bucket.find('/') != std::string::npos) return {};
+        return resources + bucket + "/" + name;
+    }
+    if (kind == "snd" || kind == "font") return resources + name;
+    return {};
+}
+
+bool saveResourceFile(const std::string& writableRoot, const std::string& name,
+                      std::string_view base64Payload, const std::string& bucket,
+                      const std::string& kind) {
+    const std::string target = resourceFilePath(writableRoot, name, bucket, kind);
+    if (target.empty()) {
+        log("resource file refused: name \"%s\", bucket \"%s\", kind \"%s\"", name.c_str(),
+            bucket.c_str(), kind.c_str());
+        return false;
+    }
+    const std::size_t size = base64DecodedSize(base64Payload);
+    std::string bytes;
+    bytes.resize(size);
+    const auto decoded =
+        base64DecodeInto(base64Payload, reinterpret_cast<unsigned char*>(bytes.data()));
+    if (!decoded || *decoded != size) {
+        log("resource file %s: payload is not valid Base64", name.c_str());
+        return false;
+    }
+
+    std::error_code ec;
+    fs::create_directories(fs::path(target).parent_path(), ec);
+    if (ec) {
+        log("resource file %s: cannot create its directory: %s", name.c_str(),
+            ec.message().c_str());
+        return false;
+    }
+    const std::string part = temporaryName(target);
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        log("resource file %s: cannot open %s", name.c_str(), part.c_str());
+        return false;
+    }
+    bool ok = writeAll(fd, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = ::rename(part.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(part.c_str());
+        log("resource file %s: write failed", name.c_str());
+    }
+    return ok;
+}
+
+bool removeResourceDirectory(const std::string& writableRoot, const std::string& path) {
+    if (writableRoot.empty() || path.empty()) return false;
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(fs::path(writableRoot), ec);
+    if (ec || root.empty() || root == root.root_path()) return false;
+    fs::path p(path);
+    if (p.is_relative()) p = root / p;
+    // Resolve what exists of the path (symbolic links included), then demand it lies strictly
+    // below the root: "..", a link that leads out, or the root itself are refused.
+    const fs::path target = fs::weakly_canonical(p, ec);
+    if (ec) return false;
+    auto [rootEnd, targetIt] =
+        std::mismatch(root.begin(), root.end(), target.begin(), target.end());
+    const bool inside = rootEnd == root.end() && targetIt != target.end() &&
+                        !(targetIt->empty() && std::next(targetIt) == target.end());
+    if (!inside) {
+        log("resource directory %s refused: not inside %s", path.c_str(), writableRoot.c_str());
+        return false;
+    }
+    fs::remove_all(target, ec);
+    if (ec) {
+        log("resource directory %s: %s", path.c_str(), ec.message().c_str());
+    }
+    return !fs::exists(fs::symlink_status(target));
+}
+
+}  // namespace engine
