@@ -1,0 +1,410 @@
+#include "platform/AdmobHelper.h"
+
+#include <utility>
+
+#include "engine/core/Director.h"
+#include "engine/core/KeyValueStore.h"
+#include "engine/core/Log.h"
+#include "platform/FirebaseHelper.h"
+#include "platform/QVJNIHelper.h"
+
+using platform::AdError;
+using platform::PendingResult;
+using platform::ResultStatus;
+
+namespace {
+
+// What belongs to one ad format. Everything but `generation` is touched on the main thread only;
+// the SDK's threads read `generation` to tell whether their ad object is still the current one.
+struct Slot {
+    Slot(const char* n, const char* key, std::unique_ptr<platform::InterstitialAd>& a,
+         std::atomic<bool>& s, void (*i)(), void (*l)())
+        : name(n), retryKey(key), ad(a), shown(s), init(i), load(l) {}
+    const char* name;
+    const char* retryKey;
+    std::unique_ptr<platform::InterstitialAd>& ad;
+    std::atomic<bool>& shown;
+    void (*init)();
+    void (*load)();
+    std::unique_ptr<platform::FullScreenContentListener> listener;
+    std::atomic<unsigned long long> generation{0};
+    int failures = 0;
+    bool retrying = false;
+};
+
+// Replaced objects wait here until a later main-thread task frees them. The listener is declared
+// first so that the ad (which may still hold the listener's pointer) goes first.
+struct Retired {
+    std::unique_ptr<platform::FullScreenContentListener> listener;
+    std::unique_ptr<platform::InterstitialAd> ad;
+};
+
+Slot& interstitialSlot() {
+    static Slot slot{"interstitial",
+                     "AdmobRetryInterstitial",
+                     AdmobHelper::interstitialAd,
+                     AdmobHelper::interstitialAdShown,
+                     &AdmobHelper::initInterstitial,
+                     &AdmobHelper::loadInterstitial};
+    return slot;
+}
+
+Slot& rewardSlot() {
+    static Slot slot{"rewarded interstitial",
+                     "AdmobRetryInterstitialReward",
+                     AdmobHelper::interstitialRewardAd,
+                     AdmobHelper::interstitialRewardAdShown,
+                     &AdmobHelper::initInterstitialReward,
+                     &AdmobHelper::loadInterstitialReward};
+    return slot;
+}
+
+std::unique_ptr<platform::AdsSdk>& sdkSlot() {
+    static std::unique_ptr<platform::AdsSdk> sdk = platform::createDesktopAdsSdk();
+    return sdk;
+}
+
+std::vector<std::string>& testDevices() {
+    static std::vector<std::string> ids;
+    return ids;
+}
+
+std::vector<Retired>& retired() {
+    static std::vector<Retired> list;
+    return list;
+}
+
+void postToMain(std::function<void()> task) {
+    engine::Director::getInstance()->performFunctionInMainThread(std::move(task));
+}
+
+void freeRetired() {
+    retired().clear();
+}
+
+void retire(Slot& slot) {
+    if (!slot.ad && !slot.listener) return;
+    if (retired().empty()) postToMain(freeRetired);
+    retired().push_back(Retired{std::move(slot.listener), std::move(slot.ad)});
+}
+
+bool isCurrent(const Slot& slot, unsigned long long generation) {
+    return slot.generation.load() == generation;
+}
+
+void logError(const Slot& slot, const char* what, const PendingResult& result) {
+    const AdError e = result.error();
+    engine::log(" QUORIV: %s %s error %d: %s (%s)", slot.name, what, e.code, e.message.c_str(),
+                e.domain.c_str());
+}
+
+// Main thread: the initialisation of the current object failed.
+void retryLater(Slot& slot) {
+    ++slot.failures;
+    if (slot.failures > AdmobHelper::kMaxInitRetries) {
+        engine::log(" QUORIV: %s gave up after %d failed initialisations", slot.name,
+                    slot.failures - 1);
+        slot.retrying = false;
+        slot.failures = 0;
+        return;
+    }
+    slot.retrying = true;
+    const float delay = AdmobHelper::kInitRetryDelay * static_cast<float>(slot.failures);
+    engine::Director::getInstance()->getScheduler()->schedule(
+        [&slot](float) {
+            // Still marked as retrying, so that the new object keeps the count of failures.
+            slot.init();
+        },
+        &slot, delay, 0, 0.f, false, slot.retryKey);
+}
+
+// Any thread: an initialisation result has completed.
+void onInitCompleted(Slot& slot, unsigned long long generation, const PendingResult& result,
+                     bool loadOnSuccess) {
+    if (!isCurrent(slot, generation)) return;
+    if (result.errorCode() != 0) {
+        slot.shown = false;
+        if (&slot == &rewardSlot()) AdmobHelper::interstitialRewardAdReady = false;
+        postToMain([&slot, generation, result] {
+            if (!isCurrent(slot, generation)) return;
+            logError(slot, "initialisation", result);
+            retryLater(slot);
+        });
+        return;
+    }
+    postToMain([&slot, generation, loadOnSuccess] {
+        if (!isCurrent(slot, generation)) return;
+        slot.failures = 0;
+        if (loadOnSuccess) slot.load();
+    });
+}
+
+template <typename Listener>
+void initSlot(Slot& slot) {
+    auto* scheduler = engine::Director::getInstance()->getScheduler();
+    scheduler->unschedule(slot.retryKey, &slot);
+    const bool wasRetrying = slot.retrying;
+    slot.retrying = false;
+    if (!wasRetrying) slot.failures = 0;
+    retire(slot);
+    const unsigned long long generation = slot.generation.fetch_add(1) + 1;
+
+    slot.ad = sdkSlot()->createInterstitialAd();
+    if (!slot.ad) {
+        engine::log(" QUORIV: %s could not be created", slot.name);
+        return;
+    }
+    slot.ad->initialize();
+    const PendingResult init = slot.ad->initializeLastResult();
+    if (!init.valid()) {
+        engine::log(" QUORIV: %s has no initialisation result", slot.name);
+        retryLater(slot);
+    } else if (init.errorCode() != 0) {
+        init.onCompletion([&slot, generation](const PendingResult& r) {
+            onInitCompleted(slot, generation, r, true);
+        });
+    } else {
+        if (init.status() == ResultStatus::Complete) slot.failures = 0;
+        slot.load();
+        // A pending initialisation that fails later gets the same retry as an immediate failure.
+        if (init.status() == ResultStatus::Pending) {
+            init.onCompletion([&slot, generation](const PendingResult& r) {
+                onInitCompleted(slot, generation, r, false);
+            });
+        }
+    }
+    if (!slot.ad) return;
+    slot.listener = std::make_unique<Listener>(generation);
+    slot.ad->setFullScreenContentListener(slot.listener.get());
+}
+
+void loadSlot(Slot& slot, const std::string& adUnit) {
+    if (!slot.ad) return;
+    const PendingResult init = slot.ad->initializeLastResult();
+    if (init.errorCode() != 0) {
+        logError(slot, "not initialised, no load", init);
+        return;
+    }
+    const PendingResult load = slot.ad->loadAd(adUnit, AdmobHelper::createAdRequest());
+    if (load.errorCode() != 0) {
+        logError(slot, "load", load);
+    } else {
+        engine::log(" QUORIV: %s load %s", slot.name,
+                    load.status() == ResultStatus::Complete ? "complete" : "pending");
+    }
+}
+
+// Main thread. Returns true when the SDK was asked to show.
+bool showSlot(Slot& slot) {
+    if (!AdmobHelper::SHOW_ADS || !AdmobHelper::SHOW_INTERSTITIAL_ADS) return false;
+    if (!slot.ad) return false;
+    if (slot.ad->initializeLastResult().errorCode() != 0) return false;
+    // Only a finished load can be shown: a show asked of an ad still loading would set the shown
+    // flag with no dismissal ever coming to clear it.
+    const PendingResult load = slot.ad->loadAdLastResult();
+    if (load.status() != ResultStatus::Complete || load.errorCode() != 0) return false;
+    if (slot.shown) return false;
+    slot.shown = true;
+    const PendingResult shown = slot.ad->show();
+    if (shown.status() == ResultStatus::Complete && shown.errorCode() == 0) slot.load();
+    const unsigned long long generation = slot.generation.load();
+    shown.onCompletion([&slot, generation](const PendingResult& r) {
+        if (r.errorCode() == 0 || !isCurrent(slot, generation)) return;
+        slot.shown = false;
+        postToMain([&slot, generation, r] {
+            if (!isCurrent(slot, generation)) return;
+            logError(slot, "show", r);
+            slot.init();
+        });
+    });
+    return true;
+}
+
+// Any thread: the SDK could not show the current ad. The object is spent either way, so a fresh
+// one is made; otherwise the shown flag would stay set for the rest of the process.
+void onFailedToShow(Slot& slot, unsigned long long generation, const AdError& error) {
+    engine::log(" QUORIV: %s failed to show, error %d", slot.name, error.code);
+    if (!isCurrent(slot, generation)) return;
+    slot.shown = false;
+    postToMain([&slot, generation] {
+        if (isCurrent(slot, generation)) slot.init();
+    });
+}
+
+}  // namespace
+
+void InterstFullScreenContentListener::OnAdClicked() {
+    engine::log(" QUORIV: interstitial clicked");
+}
+void InterstFullScreenContentListener::OnAdDismissedFullScreenContent() {
+    engine::log(" QUORIV: interstitial dismissed");
+    Slot& slot = interstitialSlot();
+    if (!isCurrent(slot, generation_)) return;
+    AdmobHelper::interstitialAdShown = false;
+    const auto generation = generation_;
+    postToMain([generation] {
+        if (isCurrent(interstitialSlot(), generation)) AdmobHelper::initInterstitial();
+    });
+}
+void InterstFullScreenContentListener::OnAdFailedToShowFullScreenContent(
+    const platform::AdError& error) {
+    onFailedToShow(interstitialSlot(), generation_, error);
+}
+void InterstFullScreenContentListener::OnAdImpression() {
+    engine::log(" QUORIV: interstitial impression");
+}
+void InterstFullScreenContentListener::OnAdShowedFullScreenContent() {
+    engine::log(" QUORIV: interstitial shown");
+}
+
+void InterstRewardFullScreenContentListener::OnAdClicked() {
+    engine::log(" QUORIV: rewarded interstitial clicked");
+}
+void InterstRewardFullScreenContentListener::OnAdDismissedFullScreenContent() {
+    engine::log(" QUORIV: rewarded interstitial dismissed");
+    const bool current = isCurrent(rewardSlot(), generation_);
+    if (current) AdmobHelper::interstitialRewardAdShown = false;
+    const auto generation = generation_;
+    // The reward: the table opens whether or not the ad was watched to the end.
+    postToMain([generation] {
+        if (isCurrent(rewardSlot(), generation)) AdmobHelper::initInterstitialReward();
+        QVJNIHelper::openTable();
+    });
+}
+void InterstRewardFullScreenContentListener::OnAdFailedToShowFullScreenContent(
+    const platform::AdError& error) {
+    onFailedToShow(rewardSlot(), generation_, error);
+}
+void InterstRewardFullScreenContentListener::OnAdImpression() {
+    engine::log(" QUORIV: rewarded interstitial impression");
+}
+void InterstRewardFullScreenContentListener::OnAdShowedFullScreenContent() {
+    engine::log(" QUORIV: rewarded interstitial shown");
+}
+
+void AdmobHelper::setSdk(std::unique_ptr<platform::AdsSdk> sdk) {
+    sdkSlot() = sdk ? std::move(sdk) : platform::createDesktopAdsSdk();
+}
+
+platform::AdsSdk& AdmobHelper::sdk() {
+    return *sdkSlot();
+}
+
+void AdmobHelper::setTestDeviceIds(std::vector<std::string> ids) {
+    testDevices() = std::move(ids);
+}
+
+void AdmobHelper::reset() {
+    for (Slot* slot : {&interstitialSlot(), &rewardSlot()}) {
+        engine::Director::getInstance()->getScheduler()->unschedule(slot->retryKey, slot);
+        slot->generation.fetch_add(1);
+        slot->ad.reset();
+        slot->listener.reset();
+        slot->failures = 0;
+        slot->retrying = false;
+    }
+    retired().clear();
+    SHOW_ADS = true;
+    SHOW_INTERSTITIAL_ADS = true;
+    SHOW_REWARDED_ADS = true;
+    TIME_REWARDED_ADS = false;
+    interstitialAdShown = false;
+    interstitialRewardAdShown = false;
+    interstitialRewardAdReady = false;
+    rewardedVideoAdReady = false;
+}
+
+void AdmobHelper::initAdmob() {
+    auto& sdk = *sdkSlot();
+    sdk.createApp();
+    platform::InitResult result = platform::InitResult::Success;
+    sdk.initialize(&result);
+    if (result == platform::InitResult::FailedMissingDependency) {
+        engine::log(" QUORIV: ads SDK is missing a dependency");
+        return;
+    }
+    sdk.setRequestConfiguration(platform::RequestConfiguration{testDevices()});
+    engine::log(" QUORIV: ads SDK started, %zu test devices", testDevices().size());
+}
+
+void AdmobHelper::initInterstitial() {
+    initSlot<InterstFullScreenContentListener>(interstitialSlot());
+}
+
+void AdmobHelper::initInterstitialReward() {
+    initSlot<InterstRewardFullScreenContentListener>(rewardSlot());
+}
+
+void AdmobHelper::loadInterstitial() {
+    loadSlot(interstitialSlot(), FirebaseHelper::getInstance()->getInterstitialAdUnit());
+}
+
+void AdmobHelper::loadInterstitialReward() {
+    loadSlot(rewardSlot(), FirebaseHelper::getInstance()->getInterstitialRewardAdUnit());
+}
+
+void AdmobHelper::showInterstitial(int /*n*/) {
+    showSlot(interstitialSlot());
+}
+
+void AdmobHelper::showHInterstitial() {
+    QVJNIHelper::showHInterstitial();
+}
+
+void AdmobHelper::showInterstitialReward(int /*n*/) {
+    interstitialRewardAdReady = false;
+    showSlot(rewardSlot());
+}
+
+void AdmobHelper::showHRewardedVideo() {
+    QVJNIHelper::showHRewardedVideo();
+}
+
+void AdmobHelper::updateState() {
+    Slot& slot = rewardSlot();
+    if (!slot.ad) {
+        interstitialRewardAdReady = false;
+        return;
+    }
+    const PendingResult load = slot.ad->loadAdLastResult();
+    engine::log(" QUORIV: rewarded interstitial load state, error %d", load.errorCode());
+    if (!load.valid()) {
+        // No load was started: the initialisation failed. Start over unless a retry is waiting.
+        interstitialRewardAdReady = false;
+        if (!slot.retrying) initInterstitialReward();
+        return;
+    }
+    if (load.errorCode() != 0) {
+        interstitialRewardAdShown = false;
+        interstitialRewardAdReady = false;
+        initInterstitialReward();
+        return;
+    }
+    interstitialRewardAdReady = true;
+}
+
+platform::AdRequest AdmobHelper::createAdRequest() {
+    platform::AdRequest request;
+    auto* store = engine::Director::getInstance()->getStore();
+    if (store && store->getStringForKey("CONSENT_NPA", "UNKNOWN") == "NON_PERSONALIZED") {
+        request.addExtra("com/google/ads/mediation/admob/AdMobAdapter", "npa", "1");
+    }
+    return request;
+}
+
+std::string AdmobHelper::getPlayersNames() {
+    return FirebaseHelper::getInstance()->cpuNamesText;
+}
+
+unsigned long long AdmobHelper::interstitialGeneration() {
+    return interstitialSlot().generation.load();
+}
+unsigned long long AdmobHelper::interstitialRewardGeneration() {
+    return rewardSlot().generation.load();
+}
+bool AdmobHelper::isInterstitialRetrying() {
+    return interstitialSlot().retrying;
+}
+bool AdmobHelper::isInterstitialRewardRetrying() {
+    return rewardSlot().retrying;
+}
