@@ -1,0 +1,270 @@
+#include "engine/sdl/DesktopApp.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+
+#include "engine/core/Director.h"
+#include "engine/core/Event.h"
+#include "engine/core/Log.h"
+#include "engine/sdl/SdlAudio.h"
+
+namespace engine {
+
+Vec2 windowToFramePixels(Vec2 window, Size windowSize, Size pixelSize) {
+    const float rx = windowSize.width > 0 ? pixelSize.width / windowSize.width : 1.f;
+    const float ry = windowSize.height > 0 ? pixelSize.height / windowSize.height : 1.f;
+    return {window.x * rx, window.y * ry};
+}
+
+DesktopApp::DesktopApp(DesktopOptions options) : options_(std::move(options)) {}
+
+DesktopApp::~DesktopApp() {
+    Director* d = Director::getInstance();
+    // The installed metrics refer to this app's fonts, which die with it.
+    d->setFontMetrics(nullptr);
+    sceneRenderer_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdlInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+bool DesktopApp::init() {
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        log("window: SDL cannot start video: %s", SDL_GetError());
+        return false;
+    }
+    sdlInit_ = true;
+    IMG_Init(IMG_INIT_PNG);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= options_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ =
+        SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         std::max(1, options_.width), std::max(1, options_.height), flags);
+    if (!window_) {
+        log("window: cannot open: %s", SDL_GetError());
+        return false;
+    }
+    renderer_ =
+        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        log("window: no renderer: %s", SDL_GetError());
+        return false;
+    }
+    sceneRenderer_ = std::make_unique<SdlRenderer>(renderer_, fonts_);
+    Director* d = Director::getInstance();
+    d->setFontMetrics(std::make_unique<TtfFontMetrics>(fonts_));
+    if (options_.audio) d->setAudio(std::make_unique<SdlAudio>());
+    updateFrameSize();
+    return true;
+}
+
+void DesktopApp::updateFrameSize() {
+    if (!window_ || !renderer_) return;
+    int ww = 0, wh = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &pw, &ph);
+    if (pw <= 0 || ph <= 0) return;
+    windowSize_ = {static_cast<float>(std::max(1, ww)), static_cast<float>(std::max(1, wh))};
+    const Size pixels{static_cast<float>(pw), static_cast<float>(ph)};
+    const bool changed = !(pixels == pixelSize_);
+    pixelSize_ = pixels;
+    // The Director keeps its design resolution and policy and recomputes the visible size.
+    Director::getInstance()->setFrameSize(pixels.width, pixels.height);
+    if (changed && onResize) onResize(pw, ph);
+}
+
+Vec2 DesktopApp::windowToPoints(Vec2 window) const {
+    return Director::getInstance()->convertFrameToPoints(
+        windowToFramePixels(window, windowSize_, pixelSize_));
+}
+
+int DesktopApp::touchIdForFinger(SDL_FingerID finger, bool create) {
+    if (auto it = fingers_.find(finger); it != fingers_.end()) return it->second;
+    if (!create) return -1;
+    // The mouse is touch 0; fingers take the smallest free id from 1.
+    int id = 1;
+    for (bool taken = true; taken; ++id) {
+        taken = std::any_of(fingers_.begin(), fingers_.end(),
+                            [&](const auto& f) { return f.second == id; });
+        if (!taken) break;
+    }
+    fingers_[finger] = id;
+    return id;
+}
+
+void DesktopApp::enterBackground() {
+    if (background_) return;
+    background_ = true;
+    if (onEnterBackground) {
+        onEnterBackground();
+    } else {
+        Director::getInstance()->stopAnimation();
+    }
+}
+
+void DesktopApp::enterForeground() {
+    if (!background_) return;
+    background_ = false;
+    if (onEnterForeground) {
+        onEnterForeground();
+    } else {
+        Director::getInstance()->startAnimation();
+    }
+}
+
+void DesktopApp::toggleFullscreen() {
+    if (!window_) return;
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    updateFrameSize();
+}
+
+void DesktopApp::handleEvent(const SDL_Event& e) {
+    EventDispatcher* input = Director::getInstance()->getEventDispatcher();
+    switch (e.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_APP_DIDENTERBACKGROUND:
+            enterBackground();
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            enterForeground();
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    enterBackground();
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    enterForeground();
+                    updateFrameSize();
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESIZED:
+                    updateFrameSize();
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    quit_ = true;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            // Touches already arrive as finger events; SDL's mouse copies of them are dropped.
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            mouseDown_ = true;
+            input->dispatchTouchBegan(0, windowToPoints({static_cast<float>(e.button.x),
+                                                         static_cast<float>(e.button.y)}));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+            input->dispatchTouchMoved(0, windowToPoints({static_cast<float>(e.motion.x),
+                                                         static_cast<float>(e.motion.y)}));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
+                !mouseDown_)
+                break;
+            mouseDown_ = false;
+            input->dispatchTouchEnded(0, windowToPoints({static_cast<float>(e.button.x),
+                                                         static_cast<float>(e.button.y)}));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // Finger positions are fractions of the window.
+            const Vec2 at =
+                windowToPoints({e.tfinger.x * windowSize_.width, e.tfinger.y * windowSize_.height});
+            const int id = touchIdForFinger(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
+            if (id < 0) break;
+            if (e.type == SDL_FINGERDOWN) {
+                input->dispatchTouchBegan(id, at);
+            } else if (e.type == SDL_FINGERMOTION) {
+                input->dispatchTouchMoved(id, at);
+            } else {
+                input->dispatchTouchEnded(id, at);
+                fingers_.erase(e.tfinger.fingerId);
+            }
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const bool down = e.type == SDL_KEYDOWN;
+            const SDL_Keycode key = e.key.keysym.sym;
+            if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) {
+                if (!e.key.repeat) input->dispatchKey(KeyCode::KEY_BACK, down);
+            } else if (down && !e.key.repeat &&
+                       (key == SDLK_F11 || ((key == SDLK_RETURN || key == SDLK_KP_ENTER) &&
+                                            (e.key.keysym.mod & KMOD_ALT)))) {
+                toggleFullscreen();
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+bool DesktopApp::saveScreenshot(const std::string& path) {
+    if (!renderer_) return false;
+    sceneRenderer_->renderFrame(*Director::getInstance());
+    return saveRendererPng(renderer_, path);
+}
+
+bool DesktopApp::frame(float dt) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handleEvent(e);
+    Director* d = Director::getInstance();
+    if (quit_ || d->isEnded()) return false;
+    d->mainLoop(dt);
+    if (d->isEnded()) return false;
+    ++frames_;
+    if (!background_) {
+        sceneRenderer_->renderFrame(*d);
+        if (!options_.screenshotFile.empty() && frames_ >= std::max(1, options_.screenshotFrames)) {
+            // Read back before presenting: the back buffer is undefined after a present.
+            screenshotFailed_ = !saveRendererPng(renderer_, options_.screenshotFile);
+            if (!screenshotFailed_) log("screenshot saved to %s", options_.screenshotFile.c_str());
+            quit_ = true;
+        }
+        SDL_RenderPresent(renderer_);
+    }
+    if (options_.maxFrames > 0 && frames_ >= options_.maxFrames) quit_ = true;
+    return !quit_;
+}
+
+int DesktopApp::run() {
+    if (!renderer_) return 1;
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    float dt = 0;
+    while (frame(dt)) {
+        if (background_) {
+            // Nothing is drawn while minimised; sleep until something happens.
+            SDL_WaitEventTimeout(nullptr, 100);
+        } else {
+            // Vsync paces the loop on a real display; without one (Xvfb, dummy driver) this keeps
+            // the loop from spinning faster than the Director's frame interval.
+            const double interval = Director::getInstance()->getAnimationInterval();
+            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / freq;
+            if (spent < interval) SDL_Delay(static_cast<Uint32>((interval - spent) * 1000));
+        }
+        const Uint64 now = SDL_GetPerformanceCounter();
+        // A stall (a debugger, a dragged window) must not jump the game's timers by seconds.
+        dt = static_cast<float>(std::min(0.25, static_cast<double>(now - last) / freq));
+        last = now;
+    }
+    return screenshotFailed_ ? 1 : 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,46 @@
+#pragma once
+// The desktop as the engine's device: the language comes from the locale environment unless
+// overridden, and web addresses open in the user's browser through xdg-open. The address is
+// checked and handed over as one argument of an argument vector, never through a shell.
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Device.h"
+
+namespace engine {
+
+// Only http: and https: addresses with something after "//", no control characters and no spaces.
+bool isOpenableUrl(const std::string& url);
+// The command that opens `url`: {"xdg-open", url}.
+std::vector<std::string> openUrlCommand(const std::string& url);
+// Starts argv[0] (looked up in PATH) without a shell; false when it could not be started.
+bool spawnProcess(const std::vector<std::string>& argv);
+
+class DesktopDevice : public Device {
+  public:
+    using Launcher = std::function<bool(const std::vector<std::string>& argv)>;
+    using Getenv = std::function<const char*(const char*)>;
+
+    explicit DesktopDevice(std::optional<LanguageType> languageOverride = std::nullopt,
+                           Launcher launcher = spawnProcess, Getenv getenv = nullptr);
+
+    // Refused addresses are logged and return false without starting anything.
+    bool openURL(const std::string& url) override;
+
+  private:
+    Launcher launcher_;
+};
+
+// The game's data directory, ending with '/': `override` when given, else
+// $XDG_DATA_HOME/vorna-korvel/ (an absolute XDG_DATA_HOME only), else
+// $HOME/.local/share/vorna-korvel/, else SDL's preference path. Created when missing; empty when
+// it cannot be created.
+std::string dataDirectory(const std::string& override = {},
+                          const std::function<const char*(const char*)>& getenv = nullptr);
+
+}  // namespace engine

@@ -1,0 +1,271 @@
+#include "engine/sdl/SdlRenderer.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Director.h"
+#include "engine/core/FileUtils.h"
+#include "engine/core/Label.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+SDL_BlendMode sdlBlend(BlendMode mode) {
+    return mode == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+}
+
+// Luminance in place, alpha kept (Rec. 601 weights, in integers).
+void makeGrey(SDL_Surface* s) {
+    SDL_LockSurface(s);
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            Uint8 r, g, b, a;
+            SDL_GetRGBA(row[x], s->format, &r, &g, &b, &a);
+            const auto l = static_cast<Uint8>((299 * r + 587 * g + 114 * b) / 1000);
+            row[x] = SDL_MapRGBA(s->format, l, l, l, a);
+        }
+    }
+    SDL_UnlockSurface(s);
+}
+
+Affine translate(float x, float y) {
+    return Affine{1, 0, 0, 1, x, y};
+}
+
+}  // namespace
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, FontLibrary& fonts)
+    : renderer_(renderer), fonts_(fonts) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    frameHeight_ = static_cast<float>(h);
+}
+
+SdlRenderer::~SdlRenderer() {
+    clearCaches();
+}
+
+void SdlRenderer::clearCaches() {
+    for (auto& [path, tex] : textures_)
+        if (tex) SDL_DestroyTexture(tex);
+    textures_.clear();
+    byName_.clear();
+    for (auto& e : textLru_) SDL_DestroyTexture(e.texture);
+    textLru_.clear();
+    textIndex_.clear();
+}
+
+void SdlRenderer::setFrameScale(float scaleX, float scaleY, float frameHeightPixels) {
+    scaleX_ = scaleX;
+    scaleY_ = scaleY;
+    frameHeight_ = frameHeightPixels;
+}
+
+void SdlRenderer::beginFrame(const Director& director, SDL_Color clear) {
+    setFrameScale(director.getFrameScaleX(), director.getFrameScaleY(),
+                  director.getFrameSize().height);
+    setContentScale(director.getContentScaleFactor());
+    clips_.clear();
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+void SdlRenderer::renderFrame(const Director& director, SDL_Color clear) {
+    beginFrame(director, clear);
+    director.render(*this);
+    // A scene that forgets a popClip must not clip the next frame's overlay.
+    clips_.clear();
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+SDL_FPoint SdlRenderer::toPixels(Vec2 world) const {
+    return {world.x * scaleX_, frameHeight_ - world.y * scaleY_};
+}
+
+SDL_Texture* SdlRenderer::texture(const std::string& file, bool greyed) {
+    // Names are resolved once they have been found; a name not found yet is looked up again, since
+    // resources may be written after the first frame asked for them.
+    const std::string nameKey = greyed ? file + "\n#grey" : file;
+    if (auto it = byName_.find(nameKey); it != byName_.end()) return it->second;
+    const std::string path = FileUtils::getInstance()->fullPathForFilename(file);
+    if (path.empty()) return nullptr;
+    const std::string key = greyed ? path + "\n#grey" : path;
+    if (auto it = textures_.find(key); it != textures_.end()) {
+        if (it->second) byName_[nameKey] = it->second;
+        return it->second;
+    }
+    SDL_Texture* tex = nullptr;
+    if (SDL_Surface* loaded = IMG_Load(path.c_str())) {
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
+        if (s) {
+            if (greyed) makeGrey(s);
+            tex = SDL_CreateTextureFromSurface(renderer_, s);
+            SDL_FreeSurface(s);
+        }
+    }
+    if (tex) {
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+        byName_[nameKey] = tex;
+    } else {
+        log("renderer: cannot load %s: %s", path.c_str(), IMG_GetError());
+    }
+    // A picture that failed stays cached as null so a broken file is not decoded every frame.
+    textures_.emplace(key, tex);
+    return tex;
+}
+
+void SdlRenderer::quad(SDL_Texture* tex, const Affine& world, Size size, SDL_FRect uv,
+                       Color4B color) {
+    if (!clips_.empty() && clips_.back().empty) return;
+    const SDL_Color c{color.r, color.g, color.b, color.a};
+    // Local corners: bottom-left, bottom-right, top-right, top-left (y up); the picture's v runs
+    // downward, so the top edge takes uv.y.
+    const Vec2 local[4] = {{0, 0}, {size.width, 0}, {size.width, size.height}, {0, size.height}};
+    const SDL_FPoint tc[4] = {
+        {uv.x, uv.y + uv.h}, {uv.x + uv.w, uv.y + uv.h}, {uv.x + uv.w, uv.y}, {uv.x, uv.y}};
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex{toPixels(world.apply(local[i])), c, tc[i]};
+    static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(renderer_, tex, v, 4, kIndices, 6);
+}
+
+void SdlRenderer::drawTexture(const std::string& file, const Rect& textureRect, const Affine& world,
+                              Size size, Color4B color, BlendMode blend, bool greyed) {
+    SDL_Texture* tex = texture(file, greyed);
+    if (!tex || color.a == 0) return;
+    int tw = 0, th = 0;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    if (tw <= 0 || th <= 0) return;
+    SDL_FRect uv{0, 0, 1, 1};
+    if (textureRect.size.width > 0 && textureRect.size.height > 0) {
+        uv = {textureRect.origin.x * contentScale_ / static_cast<float>(tw),
+              textureRect.origin.y * contentScale_ / static_cast<float>(th),
+              textureRect.size.width * contentScale_ / static_cast<float>(tw),
+              textureRect.size.height * contentScale_ / static_cast<float>(th)};
+    }
+    SDL_SetTextureBlendMode(tex, sdlBlend(blend));
+    quad(tex, world, size, uv, color);
+}
+
+void SdlRenderer::drawRect(const Affine& world, Size size, Color4B color) {
+    if (color.a == 0) return;
+    quad(nullptr, world, size, {0, 0, 0, 0}, color);
+}
+
+const SdlRenderer::TextEntry* SdlRenderer::textTexture(const Label& label, Color4B color,
+                                                       const std::string& fontPath) {
+    const TextStyle& style = label.getStyle();
+    const Color4B ol = label.getOutlineColor();
+    const float scale = scaleY_;
+    std::string key = fontPath;
+    key += '\n';
+    key += std::to_string(fontPixelSize(style, scale)) + ',' +
+           std::to_string(std::lround(style.lineWidth * scale)) + ',' +
+           std::to_string(static_cast<int>(style.alignment)) + ',' +
+           std::to_string(std::lround(style.outline * scale)) + ',' + std::to_string(color.r) +
+           ',' + std::to_string(color.g) + ',' + std::to_string(color.b) + ',' +
+           std::to_string(ol.r) + ',' + std::to_string(ol.g) + ',' + std::to_string(ol.b) + ',' +
+           std::to_string(ol.a) + '\n' + label.getString();
+    if (auto it = textIndex_.find(key); it != textIndex_.end()) {
+        textLru_.splice(textLru_.begin(), textLru_, it->second);
+        return &*it->second;
+    }
+    SDL_Surface* s = renderTextSurface(fonts_, label.getString(), style, scale,
+                                       SDL_Color{color.r, color.g, color.b, 255},
+                                       SDL_Color{ol.r, ol.g, ol.b, ol.a});
+    if (!s) return nullptr;
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, s);
+    TextEntry entry{key, tex, s->w, s->h};
+    SDL_FreeSurface(s);
+    if (!tex) return nullptr;
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    textLru_.push_front(std::move(entry));
+    textIndex_[key] = textLru_.begin();
+    while (textLru_.size() > textLimit_) {
+        SDL_DestroyTexture(textLru_.back().texture);
+        textIndex_.erase(textLru_.back().key);
+        textLru_.pop_back();
+    }
+    return &textLru_.front();
+}
+
+void SdlRenderer::drawLabel(const Label& label, const Affine& world, Color4B color) {
+    if (label.getString().empty() || color.a == 0) return;
+    const std::string path = resolveFontFile(label.getStyle());
+    const TextEntry* e = textTexture(label, color, path);
+    if (!e) return;
+    // The text is rendered at pixel size and drawn at its point size, aligned in the content
+    // rectangle horizontally by the label's alignment and against its top edge.
+    const float tw = static_cast<float>(e->width) / scaleY_;
+    const float th = static_cast<float>(e->height) / scaleY_;
+    const Size box = label.getContentSize();
+    float x = 0;
+    switch (label.getStyle().alignment) {
+        case TextHAlignment::CENTER:
+            x = (box.width - tw) / 2;
+            break;
+        case TextHAlignment::RIGHT:
+            x = box.width - tw;
+            break;
+        case TextHAlignment::LEFT:
+            break;
+    }
+    const float y = box.height - th;
+    quad(e->texture, world * translate(x, y), {tw, th}, {0, 0, 1, 1},
+         Color4B{255, 255, 255, color.a});
+}
+
+void SdlRenderer::pushClip(const Rect& worldRect) {
+    const SDL_FPoint a = toPixels(worldRect.origin);
+    const SDL_FPoint b = toPixels({worldRect.getMaxX(), worldRect.getMaxY()});
+    const int x0 = static_cast<int>(std::floor(std::min(a.x, b.x)));
+    const int y0 = static_cast<int>(std::floor(std::min(a.y, b.y)));
+    const int x1 = static_cast<int>(std::ceil(std::max(a.x, b.x)));
+    const int y1 = static_cast<int>(std::ceil(std::max(a.y, b.y)));
+    Clip clip{{x0, y0, x1 - x0, y1 - y0}, x1 <= x0 || y1 <= y0};
+    if (!clips_.empty()) {
+        const Clip& outer = clips_.back();
+        SDL_Rect inter;
+        if (outer.empty || clip.empty || !SDL_IntersectRect(&outer.rect, &clip.rect, &inter)) {
+            clip.empty = true;
+        } else {
+            clip.rect = inter;
+        }
+    }
+    clips_.push_back(clip);
+    if (!clip.empty) SDL_RenderSetClipRect(renderer_, &clip.rect);
+}
+
+void SdlRenderer::popClip() {
+    if (clips_.empty()) return;
+    clips_.pop_back();
+    if (clips_.empty()) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+    } else if (!clips_.back().empty) {
+        SDL_RenderSetClipRect(renderer_, &clips_.back().rect);
+    }
+}
+
+bool saveRendererPng(SDL_Renderer* renderer, const std::string& path) {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return false;
+    bool ok = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels,
+                                   s->pitch) == 0 &&
+              IMG_SavePNG(s, path.c_str()) == 0;
+    if (!ok) log("screenshot: cannot save %s: %s", path.c_str(), SDL_GetError());
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+}  // namespace engine

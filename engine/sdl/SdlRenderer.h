@@ -1,0 +1,86 @@
+#pragma once
+// Draws the node tree with an SDL_Renderer. The core hands over world transforms in points (origin
+// bottom-left, y up); this class turns them into frame pixels (origin top-left, y down) with the
+// Director's frame scale and draws textured quads with SDL_RenderGeometry, so rotation, scale,
+// sub-rectangles, opacity and colour all go through one path.
+
+#include <SDL.h>
+
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Renderer.h"
+#include "engine/sdl/TtfFonts.h"
+
+namespace engine {
+
+class Director;
+
+class SdlRenderer : public Renderer {
+  public:
+    // `renderer` is not owned and must outlive this object.
+    SdlRenderer(SDL_Renderer* renderer, FontLibrary& fonts);
+    ~SdlRenderer() override;
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    // Pixels per point and the frame height in pixels; the y axis flips at that height.
+    void setFrameScale(float scaleX, float scaleY, float frameHeightPixels);
+    // Pixels of the pictures per point (pictures of a resolution bucket).
+    void setContentScale(float scale) { contentScale_ = scale > 0 ? scale : 1.f; }
+    // Takes the scales from the Director, clears to `clear` and resets the clip stack.
+    void beginFrame(const Director& director, SDL_Color clear = {0, 0, 0, 255});
+    // Draws the Director's running scene in a fresh frame (not presented).
+    void renderFrame(const Director& director, SDL_Color clear = {0, 0, 0, 255});
+
+    void drawTexture(const std::string& file, const Rect& textureRect, const Affine& world,
+                     Size size, Color4B color, BlendMode blend, bool greyed) override;
+    void drawRect(const Affine& world, Size size, Color4B color) override;
+    void drawLabel(const Label& label, const Affine& world, Color4B color) override;
+    void pushClip(const Rect& worldRect) override;
+    void popClip() override;
+
+    // World points to frame pixels.
+    SDL_FPoint toPixels(Vec2 world) const;
+
+    // Picture textures by full path (a greyed copy is its own entry). Null when missing.
+    SDL_Texture* texture(const std::string& file, bool greyed = false);
+    size_t textureCount() const { return textures_.size(); }
+    // Rendered text textures, least recently used evicted beyond the limit.
+    void setTextCacheLimit(size_t entries) { textLimit_ = entries > 0 ? entries : 1; }
+    size_t textCacheSize() const { return textLru_.size(); }
+    void clearCaches();
+
+  private:
+    struct TextEntry {
+        std::string key;
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+    };
+    void quad(SDL_Texture* tex, const Affine& world, Size size, SDL_FRect uv, Color4B color);
+    const TextEntry* textTexture(const Label& label, Color4B color, const std::string& fontPath);
+
+    SDL_Renderer* renderer_;
+    FontLibrary& fonts_;
+    float scaleX_ = 1, scaleY_ = 1, frameHeight_ = 0;
+    float contentScale_ = 1;
+    std::unordered_map<std::string, SDL_Texture*> textures_;  // by full path; owns the textures
+    std::unordered_map<std::string, SDL_Texture*> byName_;    // by the name drawn with
+    std::list<TextEntry> textLru_;                            // most recently used first
+    std::unordered_map<std::string, std::list<TextEntry>::iterator> textIndex_;
+    size_t textLimit_ = 256;
+    // The clip stack in pixels; an empty intersection draws nothing.
+    struct Clip {
+        SDL_Rect rect;
+        bool empty;
+    };
+    std::vector<Clip> clips_;
+};
+
+// Saves what `renderer` has drawn so far (before present) as a PNG; false on failure.
+bool saveRendererPng(SDL_Renderer* renderer, const std::string& path);
+
+}  // namespace engine

@@ -1,0 +1,173 @@
+#include "engine/sdl/TtfFonts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "engine/core/Director.h"
+#include "engine/core/FileUtils.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+std::string findFallbackFontFile() {
+    std::string bundled = FileUtils::getInstance()->fullPathForFilename("fonts/arial.ttf");
+    if (!bundled.empty()) return bundled;
+    // Liberation Sans has Arial's metrics, so texts laid out for Arial keep their line breaks.
+    static const char* const kSystem[] = {
+        "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+        "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    };
+    std::error_code ec;
+    for (const char* path : kSystem)
+        if (std::filesystem::is_regular_file(path, ec)) return path;
+    return {};
+}
+
+std::string resolveFontFile(const TextStyle& style) {
+    if (!style.systemFont && !style.font.empty()) {
+        std::string path = FileUtils::getInstance()->fullPathForFilename(style.font);
+        if (!path.empty()) return path;
+    }
+    // Looked up once: the fallback does not change while the game runs.
+    static const std::string fallback = findFallbackFontFile();
+    return fallback;
+}
+
+int fontPixelSize(const TextStyle& style, float pixelScale) {
+    return std::max(1, static_cast<int>(std::lround(style.size * pixelScale)));
+}
+
+FontLibrary::FontLibrary() {
+    if (TTF_Init() == 0) {
+        ownsTtf_ = true;
+    } else {
+        log("fonts: TTF_Init failed: %s", TTF_GetError());
+    }
+}
+
+FontLibrary::~FontLibrary() {
+    for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+    if (ownsTtf_) TTF_Quit();
+}
+
+TTF_Font* FontLibrary::get(const std::string& path, int pixelSize, int outline) {
+    if (!ownsTtf_ || path.empty()) return nullptr;
+    auto key = std::make_tuple(path, pixelSize, outline);
+    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+    TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
+    if (!font) {
+        log("fonts: cannot open %s: %s", path.c_str(), TTF_GetError());
+        return nullptr;
+    }
+    if (outline > 0) TTF_SetFontOutline(font, outline);
+    fonts_.emplace(key, font);
+    return font;
+}
+
+namespace {
+
+int outlinePixels(const TextStyle& style, float pixelScale) {
+    if (style.outline <= 0) return 0;
+    return std::max(1, static_cast<int>(std::lround(style.outline * pixelScale)));
+}
+
+int wrapAlign(TextHAlignment a) {
+    switch (a) {
+        case TextHAlignment::CENTER:
+            return TTF_WRAPPED_ALIGN_CENTER;
+        case TextHAlignment::RIGHT:
+            return TTF_WRAPPED_ALIGN_RIGHT;
+        case TextHAlignment::LEFT:
+            break;
+    }
+    return TTF_WRAPPED_ALIGN_LEFT;
+}
+
+bool needsWrapping(const std::string& text, const TextStyle& style) {
+    return style.lineWidth > 0 || text.find('\n') != std::string::npos;
+}
+
+// One layer of text (fill or outline) as a 32-bit ARGB surface.
+SDL_Surface* renderLayer(TTF_Font* font, const std::string& text, const TextStyle& style,
+                         int wrapPixels, SDL_Color color) {
+    SDL_Surface* s = nullptr;
+    if (needsWrapping(text, style)) {
+        TTF_SetFontWrappedAlign(font, wrapAlign(style.alignment));
+        s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), color,
+                                           static_cast<Uint32>(std::max(0, wrapPixels)));
+    } else {
+        s = TTF_RenderUTF8_Blended(font, text.c_str(), color);
+    }
+    if (!s) return nullptr;
+    if (s->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(s);
+        s = c;
+    }
+    return s;
+}
+
+}  // namespace
+
+SDL_Surface* renderTextSurface(FontLibrary& fonts, const std::string& text, const TextStyle& style,
+                               float pixelScale, SDL_Color fill, SDL_Color outline) {
+    if (text.empty()) return nullptr;
+    const std::string path = resolveFontFile(style);
+    const int px = fontPixelSize(style, pixelScale);
+    const int wrap = style.lineWidth > 0
+                         ? std::max(1, static_cast<int>(std::lround(style.lineWidth * pixelScale)))
+                         : 0;
+    TTF_Font* font = fonts.get(path, px);
+    if (!font) return nullptr;
+    SDL_Surface* fillSurface = renderLayer(font, text, style, wrap, fill);
+    const int ol = outlinePixels(style, pixelScale);
+    if (!fillSurface || ol == 0) return fillSurface;
+
+    TTF_Font* outlined = fonts.get(path, px, ol);
+    SDL_Surface* result =
+        outlined ? renderLayer(outlined, text, style, wrap + 2 * ol, outline) : nullptr;
+    if (!result) return fillSurface;
+    // The outlined glyphs are 2*ol wider and taller; the fill sits ol pixels in.
+    SDL_SetSurfaceBlendMode(fillSurface, SDL_BLENDMODE_BLEND);
+    SDL_Rect at{ol, ol, fillSurface->w, fillSurface->h};
+    if (needsWrapping(text, style)) {
+        // Wrapped lines are aligned inside the surface; keep the fill centred on the outline.
+        at.x = (result->w - fillSurface->w) / 2;
+        at.y = (result->h - fillSurface->h) / 2;
+    }
+    SDL_BlitSurface(fillSurface, nullptr, result, &at);
+    SDL_FreeSurface(fillSurface);
+    return result;
+}
+
+Size TtfFontMetrics::measure(const std::string& text, const TextStyle& style) {
+    const float scale =
+        pixelScale_ > 0 ? pixelScale_ : std::max(0.01f, Director::getInstance()->getFrameScaleY());
+    const float pad = static_cast<float>(style.outline) * 2;
+    if (text.empty()) return {0, style.size * 1.25f + pad};
+    const std::string path = resolveFontFile(style);
+    TTF_Font* font = fonts_.get(path, fontPixelSize(style, scale));
+    if (!font) return EstimatedFontMetrics().measure(text, style);
+    int w = 0, h = 0;
+    if (needsWrapping(text, style)) {
+        const int wrap = style.lineWidth > 0
+                             ? std::max(1, static_cast<int>(std::lround(style.lineWidth * scale)))
+                             : 0;
+        SDL_Surface* s = renderLayer(font, text, style, wrap, SDL_Color{255, 255, 255, 255});
+        if (s) {
+            w = s->w;
+            h = s->h;
+            SDL_FreeSurface(s);
+        }
+    } else {
+        TTF_SizeUTF8(font, text.c_str(), &w, &h);
+    }
+    Size size{static_cast<float>(w) / scale + pad, static_cast<float>(h) / scale + pad};
+    // A wrapped label is as wide as its line width, so that its alignment has room to act.
+    if (style.lineWidth > 0) size.width = std::max(size.width, style.lineWidth + pad);
+    return size;
+}
+
+}  // namespace engine
