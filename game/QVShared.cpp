@@ -1,23 +1,11 @@
 #include "game/QVShared.h"
 
 #include "game/Rules.h"
-#ifdef VK_HAVE_PLATFORM
 #include "platform/AdmobHelper.h"
-
-#endif
 
 namespace {
 
-#ifdef VK_HAVE_PLATFORM
-std::string remoteCpuNames() {
-    return AdmobHelper::getPlayersNames();
-}
-#else
-// The remote names are not reachable yet: the value of a configuration that never arrived.
-std::string remoteCpuNames() {
-    return {};
-}
-#endif
+std::string remoteCpuNames() { return AdmobHelper::getPlayersNames(); }
 
 // 65 Arabic first names, then 12 French and English first names and surnames.
 constexpr const char* kDefaultNames[] = {
