@@ -116,13 +116,15 @@ bool saveResourceFile(const std::string& writableRoot, const std::string& name,
 bool removeResourceDirectory(const std::string& writableRoot, const std::string& path) {
     if (writableRoot.empty() || path.empty()) return false;
     std::error_code ec;
-    const fs::path root = fs::weakly_canonical(fs::path(writableRoot), ec);
+    std::string rootText = writableRoot;
+    while (rootText.size() > 1 && rootText.back() == '/') rootText.pop_back();
+    const fs::path root = fs::weakly_canonical(fs::path(rootText), ec).lexically_normal();
     if (ec || root.empty() || root == root.root_path()) return false;
     fs::path p(path);
     if (p.is_relative()) p = root / p;
     // Resolve what exists of the path (symbolic links included), then demand it lies strictly
     // below the root: "..", a link that leads out, or the root itself are refused.
-    const fs::path target = fs::weakly_canonical(p, ec);
+    const fs::path target = fs::weakly_canonical(p, ec).lexically_normal();
     if (ec) return false;
     auto [rootEnd, targetIt] =
         std::mismatch(root.begin(), root.end(), target.begin(), target.end());

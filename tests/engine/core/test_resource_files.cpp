@@ -123,4 +123,17 @@ TEST_F(ResourceFilesTest, RemovesTheResourceRootAndNothingOutsideTheWritableDire
     EXPECT_TRUE(engine::removeResourceDirectory(root, "Resources"));
 }
 
+TEST_F(ResourceFilesTest, RemovalWorksWhateverTheFormOfTheRootAndBeforeItExists) {
+    const std::string bare = (base / "data").string();  // no trailing separator
+    ASSERT_TRUE(engine::saveResourceFile(root, "x.mp3", engine::base64Encode("x"), "", "snd"));
+    EXPECT_TRUE(engine::removeResourceDirectory(bare, bare + "/Resources"));
+    EXPECT_FALSE(fs::exists(root + "Resources"));
+
+    // A first start: the writable directory is not made yet.
+    const std::string fresh = (base / "not-yet").string() + "/";
+    EXPECT_TRUE(engine::removeResourceDirectory(fresh, fresh + "Resources"));
+    EXPECT_FALSE(engine::removeResourceDirectory(fresh, fresh + "../outside"));
+    EXPECT_EQ(readFile(base / "outside" / "keep.txt"), "keep");
+}
+
 }  // namespace

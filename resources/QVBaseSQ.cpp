@@ -1,0 +1,129 @@
+#include "resources/QVBaseSQ.h"
+
+#include <sys/stat.h>
+
+#include "engine/core/Base64.h"
+#include "engine/core/Director.h"
+#include "engine/core/FileUtils.h"
+#include "engine/core/KeyValueStore.h"
+#include "engine/core/Log.h"
+#include "engine/core/ResourceFiles.h"
+#include "game/QVShared.h"
+#include "platform/QVJNIHelper.h"
+#include "resources/QVBaseRes1024.h"
+#include "resources/QVBaseRes2048.h"
+#include "resources/QVBaseRes480.h"
+#include "resources/QVBaseResFont.h"
+#include "resources/QVBaseResSnds.h"
+
+QVBaseSQ* QVBaseSQ::pinstance = nullptr;
+bool QVBaseSQ::dataSynched = false;
+
+namespace {
+
+const char kVersionKey[] = "resver";
+
+// Made by tools/make_marker_png.py.
+const char kMarker[] =
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAA1GlDQ1BzUkdCLWxpa2UAAHjaY2BgfJCXn5fKJMDA"
+    "kJtXUhTk7qQQERmlwP6EgREIwSAxubiAAS/4dg2i9rIuA+mAMyW1OBlIfwDilPKSghIGBsYQIFukCOgQIDsDxE6H"
+    "sGtA7CQIewJYTUiQM5C9BMgWSIewt4DYSRD2ERA7uaAIZOYVIJsHahcIcJRlKxQD/ctAbQAKP/RwQYjlA91q8Y2B"
+    "gbkfIZY0jYFhezsDg8QdhJjKIgYG/mYGhm3nk0uLyqBGMzIZMzAQ4pekVpSAOM7OBgwAPHY8tK2xu8UAAAAJcEhZ"
+    "cwAACxMAAAsTAQCanBgAAAAHdElNRQfkAQEAAADE3b3hAAAAynRFWHRDb21tZW50AHJlc291cmNlIG1hcmtlciBy"
+    "ZXNvdXJjZSBtYXJrZXIgcmVzb3VyY2UgbWFya2VyIHJlc291cmNlIG1hcmtlciByZXNvdXJjZSBtYXJrZXIgcmVz"
+    "b3VyY2UgbWFya2VyIHJlc291cmNlIG1hcmtlciByZXNvdXJjZSBtYXJrZXIgcmVzb3VyY2UgbWFya2VyIHJlc291"
+    "cmNlIG1hcmtlciByZXNvdXJjZSBtYXJrZXIgcmVzb3VyY2UgbWFya2VyIHJlrKvZzgAAAAxJREFUeNpj+P//PwAF"
+    "/gL+MxKVFAAAAABJRU5ErkJggg==";
+
+std::string writablePath() {
+    return engine::FileUtils::getInstance()->getWritablePath();
+}
+
+const std::string& bucket() {
+    return QVShared::getInstance()->resolutionFolder;
+}
+
+}  // namespace
+
+QVBaseSQ* QVBaseSQ::getInstance() {
+    if (pinstance == nullptr) {
+        pinstance = new QVBaseSQ();
+        pinstance->initInstance();
+    }
+    dataSynched = true;
+    return pinstance;
+}
+
+const char* QVBaseSQ::markerPayload() {
+    return kMarker;
+}
+
+std::string QVBaseSQ::markerPath() {
+    return writablePath() + "Resources/" + bucket() + "/dot.png";
+}
+
+bool QVBaseSQ::isUpgradable() {
+    engine::KeyValueStore* store = engine::Director::getInstance()->getStore();
+    if (store->getIntegerForKey(kVersionKey, 0) == kResourceVersion) {
+        return !engine::FileUtils::getInstance()->isFileExist(markerPath());
+    }
+    // Stored before any file is written: an extraction cut short leaves no marker, and the
+    // version alone does not vouch for the files.
+    store->setIntegerForKey(kVersionKey, kResourceVersion);
+    return true;
+}
+
+void QVBaseSQ::initInstance() {
+    if (!isUpgradable()) {
+        engine::log("resources: version %d in place for %s", kResourceVersion, bucket().c_str());
+        return;
+    }
+    const std::string root = writablePath() + "Resources";
+    engine::log("resources: extracting version %d for %s into %s", kResourceVersion,
+                bucket().c_str(), root.c_str());
+    QVJNIHelper::removeDirectory(root, false);
+
+    bool complete = true;
+    if (bucket() == "res480") {
+        complete = saveFiles(QVBaseRes480::getInstance()->entries, "resolution") && complete;
+    } else if (bucket() == "res1024") {
+        complete = saveFiles(QVBaseRes1024::getInstance()->entries, "resolution") && complete;
+    } else {
+        complete = saveFiles(QVBaseRes2048::getInstance()->entries, "resolution") && complete;
+    }
+    engine::log("resources: pictures written");
+    complete = saveFiles(QVBaseResSnds::getInstance()->entries, "snd") && complete;
+    engine::log("resources: sounds written");
+    complete = saveFiles(QVBaseResFont::getInstance()->entries, "font") && complete;
+    engine::log("resources: fonts written");
+
+    if (!complete) {
+        engine::log("resources: some files were not written; the next start extracts again");
+        return;
+    }
+    if (saveOne("dot.png", kMarker, "resolution")) {
+        engine::log("resources: marker written");
+    } else {
+        engine::log("resources: the marker was not written; the next start extracts again");
+    }
+}
+
+bool QVBaseSQ::saveFiles(const std::map<std::string, std::string>& table, const std::string& kind) {
+    bool all = true;
+    for (const auto& [name, payload] : table) {
+        all = saveOne(name, payload, kind) && all;
+    }
+    return all;
+}
+
+bool QVBaseSQ::saveOne(const std::string& name, const std::string& payload,
+                       const std::string& kind) {
+    QVJNIHelper::saveToFileBsq(name, payload, bucket(), kind);
+    // The host reports nothing back: look for the file where it must be, with its full size.
+    const std::string path = engine::resourceFilePath(writablePath(), name, bucket(), kind);
+    struct stat st {};
+    const bool ok = !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                    static_cast<std::size_t>(st.st_size) == engine::base64DecodedSize(payload);
+    if (!ok) engine::log("resources: %s (%s) is not in place", name.c_str(), kind.c_str());
+    return ok;
+}

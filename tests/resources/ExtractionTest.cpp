@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/Base64.h"
+#include "engine/core/Director.h"
+#include "engine/core/FileUtils.h"
+#include "engine/core/KeyValueStore.h"
+#include "engine/core/ResourceFiles.h"
+#include "game/QVShared.h"
+#include "platform/DesktopHost.h"
+#include "platform/QVJNIHelper.h"
+#include "resources/QVBaseRes1024.h"
+#include "resources/QVBaseRes480.h"
+#include "resources/QVBaseResFont.h"
+#include "resources/QVBaseResSnds.h"
+#include "resources/QVBaseSQ.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Call {
+    std::string op, name, bucket, kind;
+};
+
+// A desktop host that writes through the engine's resource files into the test's own directory
+// and records every call. `fault` may drop or damage a write, as a full disk or a killed process
+// would.
+class RecordingHost : public platform::DesktopHost {
+  public:
+    enum class Fault { None, Drop, Truncate };
+
+    RecordingHost(std::string root, std::vector<Call>* calls)
+        : root_(std::move(root)), calls_(calls) {}
+
+    bool removeDirectory(const std::string& path, bool flag) override {
+        calls_->push_back({flag ? "remove(true)" : "remove", path, "", ""});
+        return engine::removeResourceDirectory(root_, path);
+    }
+    void saveToFile(const std::string& name, const std::string& payload, const std::string& bucket,
+                    const std::string& kind) override {
+        calls_->push_back({"save", name, bucket, kind});
+        const Fault f = fault ? fault(name) : Fault::None;
+        if (f == Fault::Drop) return;
+        if (f == Fault::Truncate) {
+            // Half a file under the final name: what a non-atomic writer leaves when killed.
+            const auto bytes = engine::base64Decode(payload).value();
+            const std::string path = engine::resourceFilePath(root_, name, bucket, kind);
+            fs::create_directories(fs::path(path).parent_path());
+            std::ofstream(path, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+            return;
+        }
+        engine::saveResourceFile(root_, name, payload, bucket, kind);
+    }
+
+    std::function<Fault(const std::string&)> fault;
+
+  private:
+    std::string root_;
+    std::vector<Call>* calls_;
+};
+
+class Extraction : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("vk-extract-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        root = dir.string() + "/";
+        engine::FileUtils::getInstance()->setWritablePath(root);
+        engine::Director::getInstance()->setStore(std::make_unique<engine::MemoryStore>());
+        store = engine::Director::getInstance()->getStore();
+        QVShared::getInstance()->resolutionFolder = "res480";
+        auto h = std::make_unique<RecordingHost>(root, &calls);
+        host = h.get();
+        QVJNIHelper::setHost(std::move(h));
+    }
+    void TearDown() override {
+        QVJNIHelper::setHost(nullptr);
+        freshProcess();
+        fs::remove_all(dir);
+    }
+
+    // A new launch: the extraction singleton of the previous one is gone.
+    void freshProcess() {
+        delete QVBaseSQ::pinstance;
+        QVBaseSQ::pinstance = nullptr;
+        QVBaseSQ::dataSynched = false;
+    }
+    void launch() {
+        freshProcess();
+        calls.clear();
+        QVBaseSQ::getInstance();
+    }
+    std::vector<std::string> saved() const {
+        std::vector<std::string> names;
+        for (const auto& c : calls)
+            if (c.op == "save") names.push_back(c.kind + ":" + c.name);
+        return names;
+    }
+    bool markerPresent() const {
+        return fs::exists(root + "Resources/" + QVShared::getInstance()->resolutionFolder +
+                          "/dot.png");
+    }
+
+    fs::path dir;
+    std::string root;
+    engine::KeyValueStore* store = nullptr;
+    RecordingHost* host = nullptr;
+    std::vector<Call> calls;
+};
+
+TEST_F(Extraction, NewInstallationWritesPicturesSoundsFontsThenTheMarker) {
+    launch();
+    EXPECT_TRUE(QVBaseSQ::dataSynched);
+    EXPECT_EQ(store->getIntegerForKey("resver", 0), 15);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().op, "remove");
+    EXPECT_EQ(calls.front().name, root + "Resources");
+
+    std::vector<std::string> expected;
+    for (const auto& [name, p] : QVBaseRes480::getInstance()->entries)
+        expected.push_back("resolution:" + name);
+    for (const auto& [name, p] : QVBaseResSnds::getInstance()->entries)
+        expected.push_back("snd:" + name);
+    for (const auto& [name, p] : QVBaseResFont::getInstance()->entries)
+        expected.push_back("font:" + name);
+    expected.push_back("resolution:dot.png");
+    EXPECT_EQ(saved(), expected);
+    EXPECT_EQ(expected.size(), 74u + 21u + 7u + 1u);
+    for (const auto& c : calls)
+        if (c.op == "save") {
+            EXPECT_EQ(c.bucket, "res480");
+        }
+
+    // Every file is where the search paths look, with its exact bytes.
+    const auto& oros = QVBaseRes480::getInstance()->entries.at("baraja/oros1.png");
+    std::ifstream in(root + "Resources/res480/baraja/oros1.png", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, engine::base64Decode(oros).value());
+    EXPECT_TRUE(fs::exists(root + "Resources/snds/mp3/zarkun/_win_m3ak.mp3"));
+    EXPECT_TRUE(fs::exists(root + "Resources/fonts/Marker Felt.ttf"));
+    EXPECT_EQ(fs::file_size(root + "Resources/res480/dot.png"), 547u);
+}
+
+TEST_F(Extraction, MarkerIsThe547BytePng) {
+    const std::string marker = QVBaseSQ::markerPayload();
+    EXPECT_EQ(marker.size(), 732u);
+    const auto png = engine::base64Decode(marker);
+    ASSERT_TRUE(png.has_value());
+    EXPECT_EQ(png->size(), 547u);
+    EXPECT_EQ(png->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    for (const char* chunk : {"IHDR", "iCCP", "pHYs", "tIME", "tEXt", "IDAT", "IEND"})
+        EXPECT_NE(png->find(chunk), std::string::npos) << chunk;
+}
+
+TEST_F(Extraction, DecisionTable) {
+    struct Case {
+        const char* what;
+        int storedVersion;  // -1: absent
+        bool markerInPlace;
+        const char* bucketNow;
+        bool extracts;
+    } cases[] = {
+        {"new installation", -1, false, "res480", true},
+        {"everything in place", 15, true, "res480", false},
+        {"marker deleted", 15, false, "res480", true},
+        {"older version, marker present", 14, true, "res480", true},
+        {"another bucket", 15, true, "res1024", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The state of the device before the launch.
+        engine::Director::getInstance()->setStore(std::make_unique<engine::MemoryStore>());
+        store = engine::Director::getInstance()->getStore();
+        fs::remove_all(dir);
+        QVShared::getInstance()->resolutionFolder = "res480";
+        launch();
+        ASSERT_TRUE(markerPresent());
+        if (c.storedVersion < 0)
+            store->deleteValueForKey("resver");
+        else
+            store->setIntegerForKey("resver", c.storedVersion);
+        if (!c.markerInPlace) fs::remove(root + "Resources/res480/dot.png");
+        const auto stale = fs::last_write_time(root + "Resources/res480/baraja/oros1.png");
+        QVShared::getInstance()->resolutionFolder = c.bucketNow;
+
+        launch();
+        EXPECT_EQ(!calls.empty(), c.extracts);
+        EXPECT_EQ(store->getIntegerForKey("resver", 0), 15);
+        EXPECT_TRUE(markerPresent());
+        EXPECT_TRUE(QVBaseSQ::dataSynched);
+        if (!c.extracts) {
+            EXPECT_EQ(fs::last_write_time(root + "Resources/res480/baraja/oros1.png"), stale);
+        }
+        if (std::string(c.bucketNow) == "res1024") {
+            // The directory was emptied: no picture of the old bucket is left.
+            EXPECT_FALSE(fs::exists(root + "Resources/res480"));
+            EXPECT_EQ(saved().front(),
+                      "resolution:" + QVBaseRes1024::getInstance()->entries.begin()->first);
+        }
+    }
+}
+
+TEST_F(Extraction, UnknownBucketExtractsTheLargestPictures) {
+    QVShared::getInstance()->resolutionFolder = "res9999";
+    launch();
+    EXPECT_TRUE(fs::exists(root + "Resources/res9999/baraja/bastos1.png"));
+    std::ifstream in(root + "Resources/res9999/baraja/bastos1.png", std::ios::binary);
+    std::string head(24, '\0');
+    in.read(head.data(), 24);
+    EXPECT_EQ(std::uint8_t(head[18]) * 256 + std::uint8_t(head[19]), 1000);  // res2048 width
+}
+
+TEST_F(Extraction, CallingAgainWritesNothing) {
+    launch();
+    calls.clear();
+    QVBaseSQ* first = QVBaseSQ::pinstance;
+    EXPECT_EQ(QVBaseSQ::getInstance(), first);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(QVBaseSQ::dataSynched);
+}
+
+TEST_F(Extraction, AFileThatDidNotArriveLeavesNoMarkerAndTheNextStartRepairs) {
+    struct Case {
+        const char* what;
+        std::function<RecordingHost::Fault(const std::string&)> fault;
+    } cases[] = {
+        {"one sound dropped",
+         [](const std::string& n) {
+             return n == "snds/mp3/draw.mp3" ? RecordingHost::Fault::Drop
+                                             : RecordingHost::Fault::None;
+         }},
+        {"one picture half written",
+         [](const std::string& n) {
+             return n == "baraja/copas1.png" ? RecordingHost::Fault::Truncate
+                                             : RecordingHost::Fault::None;
+         }},
+        {"process killed after the pictures",
+         [dropping = false](const std::string& n) mutable {
+             dropping = dropping || n.rfind("snds/", 0) == 0;
+             return dropping ? RecordingHost::Fault::Drop : RecordingHost::Fault::None;
+         }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        engine::Director::getInstance()->setStore(std::make_unique<engine::MemoryStore>());
+        store = engine::Director::getInstance()->getStore();
+        host->fault = c.fault;
+        launch();
+        EXPECT_EQ(store->getIntegerForKey("resver", 0), 15);
+        EXPECT_FALSE(markerPresent());
+
+        host->fault = nullptr;
+        launch();
+        EXPECT_EQ(saved().size(), 74u + 21u + 7u + 1u);
+        EXPECT_TRUE(markerPresent());
+        EXPECT_EQ(fs::file_size(root + "Resources/res480/baraja/copas1.png"),
+                  engine::base64DecodedSize(
+                      QVBaseRes480::getInstance()->entries.at("baraja/copas1.png")));
+        launch();
+        EXPECT_TRUE(calls.empty());
+    }
+}
+
+}  // namespace
