@@ -1,0 +1,68 @@
+#pragma once
+// The home screen: start a table for 2, 3 or 4 players, the tutorial, the rules, rating, the
+// privacy policy, consent (in the EEA) and the sound switch. The 3- and 4-player buttons go through
+// a watch-ad dialog while rewarded ads are on and no reward period runs.
+
+#include <memory>
+
+#include "engine/core/Button.h"
+#include "engine/core/Event.h"
+#include "engine/core/Node.h"
+#include "engine/core/Sprite.h"
+
+class QVButton;
+
+class QVKorvelSceneMenu : public engine::Layer {
+  public:
+    // Tags of the menu's buttons and of the dialog's pieces.
+    static constexpr int kTwoPlayersTag = 100112;
+    static constexpr int kThreePlayersTag = 100113;
+    static constexpr int kFourPlayersTag = 100114;
+    static constexpr int kWizardTag = 10017;
+    static constexpr int kRateTag = 1005;
+    static constexpr int kRulesTag = 1006;
+    static constexpr int kSoundTag = 1004;
+    static constexpr int kPrivacyTag = 10018;
+    static constexpr int kConsentTag = 10019;
+    static constexpr int kBadgeTag = 101;
+    static constexpr int kOverlayTag = 1000;
+    static constexpr int kPanelTag = 200;
+    static constexpr int kAcceptTag = 30001;
+    static constexpr int kCancelTag = 30002;
+    static constexpr int kCloseTag = 30003;
+    // Container layers by tag: 0 holds the buttons, 6 the dialog.
+    static constexpr int kButtonsLayer = 0;
+    static constexpr int kDialogLayer = 6;
+
+    static std::shared_ptr<engine::Scene> createScene();
+    // The menu layer of the running scene, if the running scene is a menu.
+    static QVKorvelSceneMenu* running();
+
+    ~QVKorvelSceneMenu() override;
+    bool init() override;
+    void menugame();
+    void touchMenuGamesEvent(engine::Node* sender, engine::Button::TouchEventType type);
+    void updateMenu(float dt);
+    void watchAdDialog(int players);
+    void onKeyReleased(engine::KeyCode key, engine::Event* event);
+
+    // The buttons live in the menu's node tree; these only point at them.
+    QVButton* twoPlayersButton = nullptr;
+    QVButton* threePlayersButton = nullptr;
+    QVButton* fourPlayersButton = nullptr;
+    QVButton* soundButton = nullptr;
+    QVButton* rateButton = nullptr;
+    QVButton* rulesButton = nullptr;
+    QVButton* wizardButton = nullptr;
+    engine::Button* privacyButton = nullptr;
+    engine::Sprite* adPanel = nullptr;
+
+  private:
+    void startGame(int players);
+    void dismissAdDialog();
+    void acceptAdDialog();
+    void addDialogButton(const std::string& caption, int tag, bool alignLeft);
+    engine::Node* container(int tag) const { return getChildByTag(tag); }
+
+    int adPlayers_ = 0;
+};

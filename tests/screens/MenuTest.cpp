@@ -1,0 +1,304 @@
+// The main menu, headless with virtual time: the players buttons with and without rewarded ads,
+// the watch-ad dialog, the sound switch, consent, privacy, the back key, and the way to the table
+// and back.
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Sprite.h"
+#include "platform/AdmobHelper.h"
+#include "platform/GlobalConfig.h"
+#include "platform/QVJNIHelper.h"
+#include "screens/QVKorvelSceneMenu.h"
+#include "screens/QVKorvelSceneRules.h"
+#include "screens/QVKorvelSceneWizard.h"
+#include "screens/ScreenFixture.h"
+#include "table/KorvelScene.h"
+#include "table/TableDriver.h"
+#include "ui/QVButton.h"
+
+using namespace engine;
+
+namespace {
+
+class MenuTest : public ScreenTest {
+  protected:
+    QVKorvelSceneMenu* openMenu() {
+        auto* d = Director::getInstance();
+        d->runWithScene(QVKorvelSceneMenu::createScene());
+        d->mainLoop(0);
+        menu = runningLayer<QVKorvelSceneMenu>();
+        return menu;
+    }
+    QVButton* playersButton(int players) const {
+        return players == 2   ? menu->twoPlayersButton
+               : players == 3 ? menu->threePlayersButton
+                              : menu->fourPlayersButton;
+    }
+    static Node* badge(QVButton* b) { return b->getChildByTag(QVKorvelSceneMenu::kBadgeTag); }
+    Node* overlay() const {
+        return menu->getChildByTag(QVKorvelSceneMenu::kDialogLayer)
+            ->getChildByTag(QVKorvelSceneMenu::kOverlayTag);
+    }
+    bool tableIsRunning() const { return KorvelScene::running() != nullptr; }
+    void tapDialogButton(int tag) {
+        Node* sprite = menu->adPanel->getChildByTag(tag);
+        ASSERT_NE(sprite, nullptr);
+        // The sprite is anchored on its left or right edge; its middle is what a finger hits.
+        tapNode(sprite);
+    }
+
+    QVKorvelSceneMenu* menu = nullptr;
+};
+
+TEST_F(MenuTest, WithoutRewardedAdsEveryPlayersButtonStartsItsTable) {
+    for (int players : {2, 3, 4}) {
+        SCOPED_TRACE(players);
+        Director::getInstance()->reset();
+        AdmobHelper::SHOW_REWARDED_ADS = false;
+        openMenu();
+        run(2.1);  // past the first tick: it must not disable anything
+        QVButton* b = playersButton(players);
+        EXPECT_EQ(badge(b), nullptr);
+        EXPECT_TRUE(b->isEnabled());
+
+        tapNode(b);
+        EXPECT_EQ(store()->getIntegerForKey("nbusers", 0), players);
+        run(0.5);
+        EXPECT_TRUE(tableIsRunning());
+        EXPECT_EQ(Director::getInstance()->getSceneCount(), 2u);
+        EXPECT_FALSE(menu->adPanel->isVisible());
+    }
+}
+
+TEST_F(MenuTest, RewardedAdsWithoutAnAdGreyTheButtonsAndIgnoreTheirTouches) {
+    AdmobHelper::SHOW_REWARDED_ADS = true;
+    AdmobHelper::interstitialRewardAdReady = false;
+    openMenu();
+    run(2.1);
+    for (int players : {3, 4}) {
+        SCOPED_TRACE(players);
+        QVButton* b = playersButton(players);
+        ASSERT_NE(badge(b), nullptr);
+        EXPECT_TRUE(badge(b)->isVisible());
+        EXPECT_FALSE(b->isEnabled());
+        EXPECT_FALSE(b->isBright());
+        tapNode(b);
+        run(0.5);
+        EXPECT_FALSE(tableIsRunning());
+        EXPECT_FALSE(menu->adPanel->isVisible());
+        EXPECT_EQ(store()->getIntegerForKey("nbusers", 0), 0);
+    }
+    // The two-player game never depends on an ad.
+    tapNode(menu->twoPlayersButton);
+    run(0.5);
+    EXPECT_TRUE(tableIsRunning());
+    EXPECT_EQ(store()->getIntegerForKey("nbusers", 0), 2);
+}
+
+TEST_F(MenuTest, ButtonsTakeTheirAdStateAtTheFirstTickTwoSecondsAfterBuilding) {
+    AdmobHelper::interstitialRewardAdReady = true;
+    openMenu();
+    run(1.95);
+    EXPECT_FALSE(menu->threePlayersButton->isEnabled());
+    run(0.1);
+    EXPECT_TRUE(menu->threePlayersButton->isEnabled());
+    EXPECT_TRUE(menu->fourPlayersButton->isEnabled());
+    // A ready ad enables the buttons but keeps the badge: the release opens the dialog.
+    EXPECT_TRUE(badge(menu->threePlayersButton)->isVisible());
+
+    // The ad goes away again: the next tick greys them once more.
+    AdmobHelper::interstitialRewardAdReady = false;
+    run(2.0);
+    EXPECT_FALSE(menu->fourPlayersButton->isEnabled());
+}
+
+TEST_F(MenuTest, DuringARewardPeriodThreePlayersStartsAtOnceWithoutTheDialog) {
+    AdmobHelper::TIME_REWARDED_ADS = true;
+    openMenu();
+    run(2.1);
+    EXPECT_TRUE(menu->threePlayersButton->isEnabled());
+    EXPECT_FALSE(badge(menu->threePlayersButton)->isVisible());
+
+    tapNode(menu->threePlayersButton);
+    EXPECT_FALSE(menu->adPanel->isVisible());
+    EXPECT_EQ(overlay(), nullptr);
+    EXPECT_EQ(store()->getIntegerForKey("nbusers", 0), 3);
+    run(0.5);
+    EXPECT_TRUE(tableIsRunning());
+}
+
+TEST_F(MenuTest, AcceptingTheDialogStoresThePlayersBeforeTheAdAndStartsTheRewardPeriod) {
+    host->adsNetworkKey = "h_ads_network";  // the host's own rewarded video: observable here
+    AdmobHelper::interstitialRewardAdReady = true;
+    openMenu();
+    run(2.1);
+    tapNode(menu->fourPlayersButton);
+    run(0.3);  // the panel's slide-in
+    ASSERT_TRUE(menu->adPanel->isVisible());
+    ASSERT_NE(overlay(), nullptr);
+    EXPECT_FLOAT_EQ(menu->adPanel->getPositionY(), 160);
+    EXPECT_EQ(menu->adPanel->getTag(), QVKorvelSceneMenu::kPanelTag);
+
+    tapDialogButton(QVKorvelSceneMenu::kAcceptTag);
+    EXPECT_EQ(host->rewardedVideoCalls, 1);
+    EXPECT_EQ(host->playersAtRewardedVideo, 4);
+    EXPECT_TRUE(AdmobHelper::TIME_REWARDED_ADS);
+    EXPECT_FALSE(AdmobHelper::interstitialRewardAdReady);
+    EXPECT_TRUE(GlobalConfig::getInstance()->isScheduled());
+    EXPECT_FALSE(menu->adPanel->isVisible());
+    EXPECT_EQ(overlay(), nullptr);
+    // The table opens when the reward is reported, not on accepting.
+    run(0.5);
+    EXPECT_FALSE(tableIsRunning());
+
+    // Meanwhile the 3- and 4-player buttons start games directly, until the 300 s are over.
+    run(2.0);
+    EXPECT_FALSE(badge(menu->threePlayersButton)->isVisible());
+    run(300);
+    EXPECT_FALSE(AdmobHelper::TIME_REWARDED_ADS);
+    run(2.0);
+    EXPECT_FALSE(menu->threePlayersButton->isEnabled());
+}
+
+TEST_F(MenuTest, CancelAndCloseDismissTheDialogWithoutStoringAnything) {
+    for (int tag : {QVKorvelSceneMenu::kCancelTag, QVKorvelSceneMenu::kCloseTag}) {
+        SCOPED_TRACE(tag);
+        Director::getInstance()->reset();
+        AdmobHelper::interstitialRewardAdReady = true;
+        openMenu();
+        run(2.1);
+        tapNode(menu->threePlayersButton);
+        run(0.3);
+        ASSERT_TRUE(menu->adPanel->isVisible());
+        if (tag == QVKorvelSceneMenu::kCloseTag) {
+            tapNode(menu->adPanel->getChildByTag(tag));
+        } else {
+            tapDialogButton(tag);
+        }
+        EXPECT_FALSE(menu->adPanel->isVisible());
+        EXPECT_LT(menu->adPanel->getPositionY(), 0);
+        EXPECT_EQ(overlay(), nullptr);
+        EXPECT_EQ(store()->getIntegerForKey("nbusers", 0), 0);
+        EXPECT_FALSE(AdmobHelper::TIME_REWARDED_ADS);
+        EXPECT_TRUE(AdmobHelper::interstitialRewardAdReady);
+        run(0.5);
+        EXPECT_FALSE(tableIsRunning());
+    }
+}
+
+TEST_F(MenuTest, OpeningTheDialogTwiceLeavesOneOverlayAndOneSetOfButtons) {
+    // The overlay does not block the buttons under it, so a second tap opens the dialog again.
+    AdmobHelper::interstitialRewardAdReady = true;
+    openMenu();
+    run(2.1);
+    menu->watchAdDialog(3);
+    menu->watchAdDialog(4);
+    run(0.3);
+    Node* dialog = menu->getChildByTag(QVKorvelSceneMenu::kDialogLayer);
+    int overlays = 0;
+    for (const auto& c : dialog->getChildren())
+        overlays += c->getTag() == QVKorvelSceneMenu::kOverlayTag;
+    EXPECT_EQ(overlays, 1);
+    int accepts = 0;
+    for (const auto& c : menu->adPanel->getChildren())
+        accepts += c->getTag() == QVKorvelSceneMenu::kAcceptTag;
+    EXPECT_EQ(accepts, 1);
+    tapDialogButton(QVKorvelSceneMenu::kAcceptTag);
+    EXPECT_EQ(store()->getIntegerForKey("nbusers", 0), 4);
+}
+
+TEST_F(MenuTest, SoundButtonTwiceReturnsTheSettingAndThePictures) {
+    openMenu();
+    QVButton* sound = menu->soundButton;
+    ASSERT_EQ(sound->getNormalFile(), "img/soundon.png");
+    tapNode(sound);
+    EXPECT_FALSE(store()->getBoolForKey("sndeffects", true));
+    EXPECT_EQ(sound->getNormalFile(), "img/soundoff.png");
+    EXPECT_EQ(sound->getPressedFile(), "img/soundoffp.png");
+    tapNode(sound);
+    EXPECT_TRUE(store()->getBoolForKey("sndeffects", false));
+    EXPECT_EQ(sound->getNormalFile(), "img/soundon.png");
+    EXPECT_EQ(sound->getPressedFile(), "img/soundonp.png");
+
+    // A menu built with the sound off shows the off pictures.
+    store()->setBoolForKey("sndeffects", false);
+    Director::getInstance()->reset();
+    openMenu();
+    EXPECT_EQ(menu->soundButton->getNormalFile(), "img/soundoff.png");
+}
+
+TEST_F(MenuTest, ConsentButtonExistsOnlyInTheEea) {
+    for (bool inEea : {false, true}) {
+        SCOPED_TRACE(inEea);
+        Director::getInstance()->reset();
+        store()->setBoolForKey("IN_EEA", inEea);
+        openMenu();
+        Node* consent = menu->getChildByTag(QVKorvelSceneMenu::kConsentTag);
+        EXPECT_EQ(consent != nullptr, inEea);
+        if (consent) {
+            // Above the privacy button, in the same corner.
+            EXPECT_GT(consent->getPositionY(), menu->privacyButton->getPositionY());
+            const int before = host->consentCalls;
+            tapNode(consent);
+            EXPECT_EQ(host->consentCalls, before + 1);
+        }
+    }
+}
+
+TEST_F(MenuTest, RatePrivacyAndBackKey) {
+    openMenu();
+    tapNode(menu->rateButton);
+    EXPECT_EQ(host->rateCalls, 1);
+
+    tapNode(menu->privacyButton);
+    const auto& opened = Director::getInstance()->getDevice()->openedUrls;
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QVJNIHelper::getPrivacyUrl());
+    EXPECT_FALSE(opened[0].empty());
+
+    EXPECT_FALSE(Director::getInstance()->isEnded());
+    releaseBack();
+    EXPECT_TRUE(Director::getInstance()->isEnded());
+}
+
+TEST_F(MenuTest, LeavingTheTableReturnsToTheSameMenuWhichStartsAgain) {
+    openMenu();
+    Scene* menuScene = runningScene();
+    tapNode(menu->twoPlayersButton);
+    // A second tap during the fade must not push a second table.
+    tapNode(menu->twoPlayersButton);
+    run(1.0);
+    ASSERT_TRUE(tableIsRunning());
+    EXPECT_EQ(Director::getInstance()->getSceneCount(), 2u);
+
+    releaseBack();  // the table asks whether to leave
+    run(0.5);
+    ASSERT_EQ(tabledriver::board(), tabledriver::Board::Leave);
+    tapNode(tabledriver::boardButton(5015));
+    run(0.5);
+    EXPECT_EQ(runningScene(), menuScene);
+    EXPECT_EQ(Director::getInstance()->getSceneCount(), 1u);
+
+    tapNode(menu->twoPlayersButton);
+    run(0.5);
+    EXPECT_TRUE(tableIsRunning());
+}
+
+TEST_F(MenuTest, RulesArePushedOverTheMenuAndTheTutorialReplacesIt) {
+    openMenu();
+    Scene* menuScene = runningScene();
+    tapNode(menu->rulesButton);
+    run(0.6);
+    ASSERT_NE(runningLayer<QVKorvelSceneRules>(), nullptr);
+    EXPECT_EQ(Director::getInstance()->getSceneCount(), 2u);
+    tapNode(runningLayer<QVKorvelSceneRules>()->getChildByTag(QVKorvelSceneRules::kBackTag));
+    run(0.1);
+    EXPECT_EQ(runningScene(), menuScene);
+
+    tapNode(menu->wizardButton);
+    run(0.6);
+    EXPECT_NE(runningLayer<QVKorvelSceneWizard>(), nullptr);
+    EXPECT_EQ(Director::getInstance()->getSceneCount(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The rules screen: the text, where it stands when the screen opens, scrolling to its end, the
+// back button and the back key, and the localized caption of the back button.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/core/Device.h"
+#include "engine/core/Label.h"
+#include "engine/core/ScrollView.h"
+#include "screens/QVKorvelSceneMenu.h"
+#include "screens/QVKorvelSceneRules.h"
+#include "screens/ScreenFixture.h"
+#include "ui/LanguageManager.h"
+
+using namespace engine;
+
+namespace {
+
+class RulesTest : public ScreenTest {
+  protected:
+    void open() {
+        auto* d = Director::getInstance();
+        d->runWithScene(QVKorvelSceneMenu::createScene());
+        menuScene = runningScene();
+        d->pushScene(QVKorvelSceneRules::createScene());
+        d->mainLoop(0);
+        rules = runningLayer<QVKorvelSceneRules>();
+        ASSERT_NE(rules, nullptr);
+        for (const auto& c : rules->getChildren())
+            if (auto* s = dynamic_cast<ScrollView*>(c.get())) scroll = s;
+        ASSERT_NE(scroll, nullptr);
+        label = dynamic_cast<Label*>(scroll->getContainer()->getChildren().at(0).get());
+        ASSERT_NE(label, nullptr);
+    }
+    float labelTop() const {
+        return label->convertToWorldSpace({0, label->getContentSize().height}).y;
+    }
+    float labelBottom() const { return label->convertToWorldSpace({0, 0}).y; }
+    float lineHeight() const { return label->getFontSize() * 1.25f; }
+
+    Scene* menuScene = nullptr;
+    QVKorvelSceneRules* rules = nullptr;
+    ScrollView* scroll = nullptr;
+    Label* label = nullptr;
+};
+
+TEST_F(RulesTest, TextStartsAndEndsWithItsFirstAndLastLines) {
+    const std::string text = QVKorvelSceneRules::rulesText();
+    EXPECT_EQ(text.rfind("App. Infos :\n\n", 0), 0u);
+    const std::string last = " if one of these cards is a 2, than the user scores 20\n";
+    EXPECT_EQ(text.substr(text.size() - last.size()), last);
+    EXPECT_NE(text.find("10 Bastos (Zraw\xC3\xA9tes)\n"), std::string::npos);
+    EXPECT_NE(text.find(" Card  2: if the played card"), std::string::npos);
+}
+
+TEST_F(RulesTest, FirstLineIsAtTheTopAndDraggingUpRevealsTheLastLine) {
+    open();
+    const float H = 320;
+    const float b = rules->getChildByTag(QVKorvelSceneRules::kBackTag)->getContentSize().height;
+    // The text begins right under the back button, fully on screen, in grey on white.
+    EXPECT_NEAR(labelTop(), H - 10 - b, 0.5f);
+    EXPECT_LE(labelTop(), H);
+    EXPECT_EQ(label->getTextColor(), (Color4B{70, 70, 70, 255}));
+    EXPECT_FLOAT_EQ(label->getMaxLineWidth(), 480 - 80);
+    // Most of the text lies below the screen at first.
+    EXPECT_LT(labelBottom(), -100);
+
+    auto* e = Director::getInstance()->getEventDispatcher();
+    Vec2 at{240, 60};
+    e->dispatchTouchBegan(3, at);
+    for (int i = 0; i < 60; ++i) {
+        at.y += 20;
+        if (at.y > 300) {
+            e->dispatchTouchEnded(3, at);
+            at.y = 60;
+            e->dispatchTouchBegan(3, at);
+        }
+        e->dispatchTouchMoved(3, at);
+    }
+    e->dispatchTouchEnded(3, at);
+    run(0.5);  // slides back from past the end
+    EXPECT_FLOAT_EQ(scroll->getContentOffset().y, 0);
+    // The last line stands on the screen, at its bottom.
+    EXPECT_GT(labelBottom() + lineHeight() * 0.5f, 0);
+    EXPECT_LT(labelBottom() + lineHeight(), H / 2);
+}
+
+TEST_F(RulesTest, BackButtonPopsToTheMenuAndTheBackKeyBuildsANewOne) {
+    open();
+    tapNode(rules->getChildByTag(QVKorvelSceneRules::kBackTag));
+    run(0.1);
+    EXPECT_EQ(runningScene(), menuScene);
+
+    open();
+    releaseBack();
+    run(0.6);  // the 0.5 s fade
+    EXPECT_NE(runningLayer<QVKorvelSceneMenu>(), nullptr);
+    EXPECT_NE(runningScene(), menuScene);
+    EXPECT_EQ(runningLayer<QVKorvelSceneRules>(), nullptr);
+}
+
+// The string table is chosen once per process, so each language is checked in a fresh one.
+class RulesCaptionTest : public ::testing::TestWithParam<std::pair<LanguageType, const char*>> {};
+
+TEST_P(RulesCaptionTest, BackButtonSpeaksTheDeviceLanguageWhileTheTextStaysEnglish) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto [language, caption] = GetParam();
+    EXPECT_EXIT(
+        {
+            auto device = std::make_unique<Device>();
+            device->setCurrentLanguage(language);
+            Director::getInstance()->setDevice(std::move(device));
+            auto scene = QVKorvelSceneRules::createScene();
+            auto* layer = scene->getChildren().at(0).get();
+            auto* back = dynamic_cast<Button*>(layer->getChildByTag(QVKorvelSceneRules::kBackTag));
+            const bool english = QVKorvelSceneRules::rulesText().rfind("App. Infos :", 0) == 0;
+            std::exit(back && back->getTitleText() == caption && english ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, RulesCaptionTest,
+                         ::testing::Values(std::make_pair(LanguageType::ENGLISH, " < BACK "),
+                                           std::make_pair(LanguageType::FRENCH, " < RETOUR "),
+                                           std::make_pair(LanguageType::ARABIC, " < ROJOU3 "),
+                                           std::make_pair(LanguageType::GERMAN, " < BACK ")));
+
+}  // namespace

@@ -1,0 +1,105 @@
+#include "screens/ScreenFixture.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/Log.h"
+#include "engine/core/TextureCache.h"
+#include "game/QVShared.h"
+#include "platform/AdmobHelper.h"
+#include "platform/FirebaseHelper.h"
+#include "platform/GlobalConfig.h"
+#include "platform/QVJNIHelper.h"
+#include "table/TableDriver.h"
+
+namespace {
+
+void writePngHeader(const std::filesystem::path& path, unsigned w, unsigned h) {
+    std::filesystem::create_directories(path.parent_path());
+    unsigned char bytes[33] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
+                               0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    auto put = [&](int at, unsigned v) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+    };
+    put(16, w);
+    put(20, h);
+    bytes[24] = 8;
+    bytes[25] = 6;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+}  // namespace
+
+void RecordingHost::showHRewardedVideo() {
+    ++rewardedVideoCalls;
+    playersAtRewardedVideo =
+        engine::Director::getInstance()->getStore()->getIntegerForKey("nbusers", -1);
+}
+
+void writeCataloguePictures(const std::string& dir) {
+    std::ifstream catalogue(VK_PICTURE_CATALOGUE);
+    ASSERT_TRUE(catalogue) << VK_PICTURE_CATALOGUE;
+    std::string line;
+    while (std::getline(catalogue, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream in(line);
+        std::string name, res480;
+        in >> name >> res480;
+        unsigned w = 0, h = 0;
+        if (std::sscanf(res480.c_str(), "%ux%u", &w, &h) != 2) continue;
+        auto path = std::filesystem::path(dir) / name;
+        if (!std::filesystem::exists(path)) writePngHeader(path, w, h);
+    }
+}
+
+void ScreenTest::SetUp() {
+    // One directory per process: tests run in parallel processes.
+    pictures = (std::filesystem::temp_directory_path() /
+                ("vk-screens-tests-" + std::to_string(::getpid())))
+                   .string();
+    writeCataloguePictures(pictures);
+    // The table's own placeholders exist already under these names; the catalogue wins because it
+    // was written first.
+    tabledriver::installHeadless(pictures);
+    previousSink_ = engine::setLogSink([](const std::string&) {});
+    auto* s = QVShared::getInstance();
+    s->visibleWidth = 480;
+    s->visibleHeight = 320;
+    s->centerX = 240;
+    s->centerY = 160;
+    s->handGapX = 0;
+    auto recording = std::make_unique<RecordingHost>();
+    host = recording.get();
+    QVJNIHelper::setHost(std::move(recording));
+    AdmobHelper::reset();
+    FirebaseHelper::getInstance()->reset();
+    GlobalConfig::getInstance()->unschedule();
+}
+
+void ScreenTest::TearDown() {
+    engine::Director::getInstance()->reset();
+    AdmobHelper::reset();
+    FirebaseHelper::getInstance()->reset();
+    QVJNIHelper::setHost(nullptr);
+    engine::setLogSink(previousSink_);
+}
+
+void ScreenTest::tapAt(engine::Vec2 at) {
+    auto* e = engine::Director::getInstance()->getEventDispatcher();
+    e->dispatchTouchBegan(7, at);
+    e->dispatchTouchEnded(7, at);
+}
+
+void ScreenTest::tapNode(const engine::Node* node) {
+    ASSERT_NE(node, nullptr);
+    tapAt(tabledriver::worldCenter(node));
+}
+
+void ScreenTest::releaseBack() {
+    auto* e = engine::Director::getInstance()->getEventDispatcher();
+    e->dispatchKey(engine::KeyCode::KEY_BACK, true);
+    e->dispatchKey(engine::KeyCode::KEY_BACK, false);
+}
