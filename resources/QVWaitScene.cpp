@@ -1,0 +1,86 @@
+#include "resources/QVWaitScene.h"
+
+#include "engine/core/Director.h"
+#include "engine/core/Label.h"
+#include "engine/core/Sprite.h"
+#include "engine/core/TextureCache.h"
+#include "game/QVShared.h"
+#include "platform/QVJNIHelper.h"
+#include "resources/QVBaseSQ.h"
+#include "resources/StartupMetrics.h"
+#include "screens/QVKorvelSceneMenu.h"
+#include "ui/LanguageManager.h"
+
+using namespace engine;
+
+std::shared_ptr<Scene> QVWaitScene::createScene() {
+    auto scene = Scene::create();
+    if (auto layer = createNode<QVWaitScene>()) scene->addChild(layer);
+    return scene;
+}
+
+bool QVWaitScene::init() {
+    if (!Layer::init()) return false;
+    auto* s = QVShared::getInstance();
+    const float W = s->visibleWidth, H = s->visibleHeight;
+
+    auto shade = Sprite::create();
+    shade->setTextureRect(Rect(0, 0, W, H));
+    shade->setColor({55, 55, 55});
+    shade->setOpacity(220);
+    shade->setPosition(W * 0.5f, H * 0.5f);
+    addChild(shade);
+
+    auto panel = Sprite::create();
+    panel->setTextureRect(Rect(0, 0, W * 0.5f, H * 0.5f));
+    panel->setColor({233, 233, 233});
+    panel->setPosition(W * 0.5f, H * 0.5f);
+    shade->addChild(panel);
+
+    auto text = Label::createWithSystemFont(
+        LanguageManager::getInstance()->getStringForKey("wait_init_res"), "Arial", 20, {},
+        TextHAlignment::CENTER);
+    text->setTextColor({33, 79, 141, 255});
+    text->setPosition(W * 0.25f, H * 0.25f);
+    panel->addChild(text);
+
+    // Runs the extraction to completion on the first call of the process.
+    QVBaseSQ::getInstance();
+    scheduleUpdate();
+    return true;
+}
+
+void QVWaitScene::measureTable() {
+    auto* s = QVShared::getInstance();
+    // Points, not pixels: the card sprites are cut from the sheet in points, so sizes, gaps and
+    // anchors agree with what is drawn in every bucket. A sheet that cannot be read keeps the
+    // card size the shared state starts with.
+    float sheetW = s->cardWidth * 5, sheetH = s->cardHeight * 2;
+    if (auto sheet = TextureCache::getInstance()->getSize("baraja/bastos1.png")) {
+        sheetW = sheet->width;
+        sheetH = sheet->height;
+    }
+    s->bannerStepBack = QVJNIHelper::stepBackForBannerAd();
+    const HandLayout l =
+        computeHandLayout(sheetW, sheetH, s->visibleWidth, s->visibleHeight, s->bannerStepBack);
+    s->cardWidth = l.cardWidth;
+    s->cardHeight = l.cardHeight;
+    s->handGapX = l.handGapX;
+    s->handGapY = l.handGapY;
+    s->bottomHandX = l.bottomHandX;
+    s->bottomHandY = l.bottomHandY;
+    s->topHandX = l.topHandX;
+    s->topHandY = l.topHandY;
+    s->leftHandX = l.leftHandX;
+    s->leftHandY = l.leftHandY;
+    s->rightHandX = l.rightHandX;
+    s->rightHandY = l.rightHandY;
+}
+
+void QVWaitScene::update(float /*dt*/) {
+    if (done_ || !QVBaseSQ::dataSynched) return;
+    done_ = true;
+    unscheduleUpdate();
+    measureTable();
+    Director::getInstance()->replaceScene(QVKorvelSceneMenu::createScene());
+}
