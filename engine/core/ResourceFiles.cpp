@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "engine/core/Base64.h"
 #include "engine/core/Log.h"
@@ -31,6 +32,23 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size) {
         }
         data += n;
         size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Decodes in slices through one small buffer that stays in cache, and writes each slice: no
+// allocation and no page faults for a whole decoded copy of a large file. Padding is only
+// accepted in the last slice, so a slice boundary cannot hide a '=' in the middle of the text.
+bool decodeTo(int fd, std::string_view text) {
+    constexpr std::size_t kSliceText = 256 * 1024;  // a multiple of 4
+    thread_local std::vector<unsigned char> buffer(kSliceText / 4 * 3);
+    while (!text.empty()) {
+        const bool last = text.size() <= kSliceText;
+        const std::string_view slice = text.substr(0, last ? text.size() : kSliceText);
+        if (!last && slice.back() == '=') return false;
+        const auto n = base64DecodeInto(slice, buffer.data());
+        if (!n || !writeAll(fd, buffer.data(), *n)) return false;
+        text.remove_prefix(slice.size());
     }
     return true;
 }
@@ -80,16 +98,10 @@ bool saveResourceFile(const std::string& writableRoot, const std::string& name,
             bucket.c_str(), kind.c_str());
         return false;
     }
-    const std::size_t size = base64DecodedSize(base64Payload);
-    std::string bytes;
-    bytes.resize(size);
-    const auto decoded =
-        base64DecodeInto(base64Payload, reinterpret_cast<unsigned char*>(bytes.data()));
-    if (!decoded || *decoded != size) {
+    if (base64Payload.size() % 4 != 0) {
         log("resource file %s: payload is not valid Base64", name.c_str());
         return false;
     }
-
     std::error_code ec;
     fs::create_directories(fs::path(target).parent_path(), ec);
     if (ec) {
@@ -103,12 +115,14 @@ bool saveResourceFile(const std::string& writableRoot, const std::string& name,
         log("resource file %s: cannot open %s", name.c_str(), part.c_str());
         return false;
     }
-    bool ok = writeAll(fd, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    const bool decoded = decodeTo(fd, base64Payload);
+    bool ok = decoded;
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = ::rename(part.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(part.c_str());
-        log("resource file %s: write failed", name.c_str());
+        log("resource file %s: %s", name.c_str(),
+            decoded ? "rename failed" : "payload not valid Base64, or write failed");
     }
     return ok;
 }

@@ -101,6 +101,23 @@ TEST_F(ResourceFilesTest, RefusesUnsafeNamesBucketsKindsAndPayloads) {
     EXPECT_FALSE(engine::saveResourceFile("", "x.png", ok, "res480", "snd"));
 }
 
+TEST_F(ResourceFilesTest, LargePayloadsDecodeExactlyAndPaddingIsOnlyAcceptedAtTheEnd) {
+    // Sizes around the decoder's slice of 256 KiB of text (196608 bytes).
+    for (std::size_t n : {196607u, 196608u, 196609u, 1000000u}) {
+        std::string bytes(n, '\0');
+        for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(i * 131 + (i >> 9));
+        ASSERT_TRUE(
+            engine::saveResourceFile(root, "big.bin", engine::base64Encode(bytes), "b", "snd"));
+        EXPECT_EQ(readFile(root + "Resources/big.bin"), bytes) << n;
+    }
+    // A padded group that ends exactly at a slice boundary, followed by more text.
+    const std::string padded = engine::base64Encode(std::string(196607, 'a'));
+    ASSERT_EQ(padded.size(), 262144u);
+    ASSERT_EQ(padded.back(), '=');
+    EXPECT_FALSE(engine::saveResourceFile(root, "bad.bin", padded + "Zm9v", "b", "snd"));
+    EXPECT_FALSE(fs::exists(root + "Resources/bad.bin"));
+}
+
 TEST_F(ResourceFilesTest, RemovesTheResourceRootAndNothingOutsideTheWritableDirectory) {
     ASSERT_TRUE(engine::saveResourceFile(root, "a/b.png", engine::base64Encode("x"), "res480",
                                          "resolution"));
