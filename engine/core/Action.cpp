@@ -156,8 +156,10 @@ void Sequence::startWithTarget(Node* target) {
     Action::startWithTarget(target);
     current_ = 0;
     currentStarted_ = false;
+    halted_ = false;
 }
 void Sequence::stop() {
+    halted_ = true;
     if (current_ < actions_.size() && currentStarted_) actions_[current_]->stop();
 }
 double Sequence::advance(double dt) {
@@ -169,12 +171,14 @@ double Sequence::advance(double dt) {
             currentStarted_ = true;
         }
         double left = child->advance(dt);
+        // Stopped from inside the child (a call-back that stopped its node's actions, also when
+        // this sequence is nested in another container): nothing after it may run.
+        if (halted_ || removedFromManager) return -1;
         if (left < 0) return -1;
         child->stop();
         dt = left;
         ++current_;
         currentStarted_ = false;
-        if (removedFromManager) return current_ >= actions_.size() ? dt : -1;
     }
     return dt;
 }
@@ -196,9 +200,11 @@ void Spawn::startWithTarget(Node* target) {
     Action::startWithTarget(target);
     finished_.assign(actions_.size(), false);
     done_ = actions_.empty();
+    halted_ = false;
     for (auto& a : actions_) a->startWithTarget(target);
 }
 void Spawn::stop() {
+    halted_ = true;
     for (size_t i = 0; i < actions_.size(); ++i)
         if (!finished_[i]) actions_[i]->stop();
 }
@@ -217,7 +223,7 @@ double Spawn::advance(double dt) {
             finished_[i] = true;
             left = std::min(left, l);
         }
-        if (removedFromManager) return -1;
+        if (halted_ || removedFromManager) return -1;
     }
     if (!all) return -1;
     done_ = true;
@@ -240,15 +246,17 @@ std::shared_ptr<Repeat> Repeat::create(ActionPtr action, unsigned times) {
 void Repeat::startWithTarget(Node* target) {
     Action::startWithTarget(target);
     count_ = 0;
+    halted_ = false;
     if (times_ > 0) inner_->startWithTarget(target);
 }
 void Repeat::stop() {
+    halted_ = true;
     if (count_ < times_) inner_->stop();
 }
 double Repeat::advance(double dt) {
     while (count_ < times_) {
         double left = inner_->advance(dt);
-        if (left < 0 || removedFromManager) return -1;
+        if (left < 0 || halted_ || removedFromManager) return -1;
         inner_->stop();
         ++count_;
         dt = left;
@@ -263,15 +271,19 @@ std::shared_ptr<RepeatForever> RepeatForever::create(ActionPtr action) {
 }
 void RepeatForever::startWithTarget(Node* target) {
     Action::startWithTarget(target);
+    halted_ = false;
     inner_->startWithTarget(target);
 }
-void RepeatForever::stop() { inner_->stop(); }
+void RepeatForever::stop() {
+    halted_ = true;
+    inner_->stop();
+}
 double RepeatForever::advance(double dt) {
     // A zero-length inner action runs once per frame instead of looping without end.
     bool instant = inner_->getDuration() <= 0;
     for (int guard = 0; guard < 1000; ++guard) {
         double left = inner_->advance(dt);
-        if (left < 0 || removedFromManager) return -1;
+        if (left < 0 || halted_ || removedFromManager) return -1;
         inner_->stop();
         inner_->startWithTarget(target_);
         if (instant) return -1;

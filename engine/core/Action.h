@@ -223,6 +223,8 @@ private:
     std::vector<ActionPtr> actions_;
     size_t current_ = 0;
     bool currentStarted_ = false;
+    // Set by stop(): a child's call-back stopped the whole action, so the rest must not run.
+    bool halted_ = false;
 };
 
 class Spawn : public Action {
@@ -240,6 +242,7 @@ private:
     std::vector<ActionPtr> actions_;
     std::vector<bool> finished_;
     bool done_ = false;
+    bool halted_ = false;
 };
 
 class Repeat : public Action {
@@ -257,6 +260,7 @@ private:
     ActionPtr inner_;
     unsigned times_;
     unsigned count_ = 0;
+    bool halted_ = false;
 };
 
 class RepeatForever : public Action {
@@ -271,6 +275,7 @@ public:
 
 private:
     ActionPtr inner_;
+    bool halted_ = false;
 };
 
 // Runs every node's actions. Holds its targets weakly: a node that is destroyed takes its actions
