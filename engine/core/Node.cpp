@@ -209,7 +209,10 @@ Rect Node::getBoundingBox() const {
 }
 
 bool Node::hitTest(Vec2 worldPoint) const {
-    Vec2 p = convertToNodeSpace(worldPoint);
+    // A node scaled to nothing covers no point; its transform has no inverse to map one back.
+    const Affine world = getNodeToWorldTransform();
+    if (world.a * world.d - world.b * world.c == 0) return false;
+    Vec2 p = world.inverse().apply(worldPoint);
     return Rect(0, 0, contentSize_.width, contentSize_.height).containsPoint(p);
 }
 
