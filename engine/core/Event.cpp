@@ -135,6 +135,8 @@ void EventDispatcher::dispatchTouchBegan(int id, Vec2 location) {
     for (auto& base : orderedListeners(true)) {
         auto* l = dynamic_cast<EventListenerTouchOneByOne*>(base.get());
         if (!l || !l->registered_ || !l->isEnabled() || !l->onTouchBegan) continue;
+        // An earlier handler of this dispatch may have taken the node off the stage.
+        if (l->node_ && !l->node_->isRunning()) continue;
         // Hold the node while its handler runs: the handler may remove it.
         std::shared_ptr<Node> keep = l->node_ ? l->node_->weak_from_this().lock() : nullptr;
         Event event(Event::Type::Touch);
@@ -180,8 +182,11 @@ void EventDispatcher::finishTouch(int id, Vec2 location, bool cancelled) {
     std::unique_ptr<Touch> touch = std::move(it->second);
     touches_.erase(it);
     touch->moveTo(location);
-    // Every listener that took the touch hears its end, also one whose node has left the stage.
-    std::vector<std::shared_ptr<EventListener>> all = listeners_;
+    // Every listener that took the touch hears its end, also one whose node has left the stage:
+    // those on the stage first, in the order they were asked at the touch's start, then the rest.
+    std::vector<std::shared_ptr<EventListener>> all = orderedListeners(true);
+    for (auto& l : listeners_)
+        if (std::find(all.begin(), all.end(), l) == all.end()) all.push_back(l);
     for (auto& base : all) {
         auto* l = dynamic_cast<EventListenerTouchOneByOne*>(base.get());
         if (!l) continue;
@@ -202,6 +207,7 @@ void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
     for (auto& base : orderedListeners(true)) {
         auto* l = dynamic_cast<EventListenerKeyboard*>(base.get());
         if (!l || !l->registered_ || !l->isEnabled()) continue;
+        if (l->node_ && !l->node_->isRunning()) continue;
         std::shared_ptr<Node> keep = l->node_ ? l->node_->weak_from_this().lock() : nullptr;
         Event event(Event::Type::Keyboard);
         event.setCurrentTarget(l->node_);
@@ -215,6 +221,7 @@ void EventDispatcher::dispatchCustomEvent(const std::string& name, void* userDat
     for (auto& base : orderedListeners(true)) {
         auto* l = dynamic_cast<EventListenerCustom*>(base.get());
         if (!l || !l->registered_ || !l->isEnabled() || l->name_ != name || !l->callback_) continue;
+        if (l->node_ && !l->node_->isRunning()) continue;
         std::shared_ptr<Node> keep = l->node_ ? l->node_->weak_from_this().lock() : nullptr;
         Event event(Event::Type::Custom);
         event.setEventName(name);
