@@ -27,7 +27,12 @@ LanguageType languageFromEnvironment(const std::function<const char*(const char*
         const char* value = getenv(name);
         if (!value || !*value) continue;
         std::string v(value);
-        if (std::string(name) == "LANGUAGE") v = v.substr(0, v.find(':'));
+        if (std::string(name) == "LANGUAGE") {
+            // The first entry that names something; empty entries (":fr", "fr::en") are skipped.
+            size_t start = v.find_first_not_of(':');
+            v = start == std::string::npos ? std::string()
+                                           : v.substr(start, v.find(':', start) - start);
+        }
         if (v.empty()) continue;
         if (v == "C" || v == "POSIX" || v.rfind("C.", 0) == 0) return LanguageType::ENGLISH;
         return languageFromLocaleName(v);
