@@ -1,0 +1,41 @@
+// The double fires thousands of listener events and completions from its threads while the main
+// thread shows, loads, refreshes and reads the flags. Meant for ThreadSanitizer.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "AdsFixture.h"
+
+namespace {
+
+class AdsStressTest : public AdsFixture {};
+
+TEST_F(AdsStressTest, CallBacksFromSdkThreadsRaceWithTheMainThread) {
+    fake::AdScript s;
+    s.init = {fake::Mode::Thread, 0, std::chrono::microseconds(50)};
+    s.load = {fake::Mode::Thread, 0, std::chrono::microseconds(80)};
+    s.chaosEvents = 400;
+    control->setScript(s);
+    AdmobHelper::initInterstitial();
+    AdmobHelper::initInterstitialReward();
+
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+    for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+        AdmobHelper::showInterstitial(0);
+        AdmobHelper::showInterstitialReward(0);
+        if (i % 3 == 0) AdmobHelper::updateState();
+        if (i % 7 == 0) AdmobHelper::loadInterstitial();
+        // The menu's reads.
+        if (AdmobHelper::interstitialRewardAdReady && AdmobHelper::TIME_REWARDED_ADS) break;
+        frames();
+    }
+    const size_t objects = control->adCount();
+    AdmobHelper::reset();  // joins every thread of the double
+    frames(2);
+    RecordProperty("adObjects", static_cast<int>(objects));
+    EXPECT_GT(objects, 10u) << "dismissals from SDK threads kept replacing the objects";
+    EXPECT_GT(tablesOpened, 0);
+}
+
+}  // namespace

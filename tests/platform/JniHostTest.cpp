@@ -1,0 +1,361 @@
+// The JNI host against a real JVM started inside this process, with small host classes of our own
+// (compiled by javac at build time). One JVM per process: every JNI test lives in this file.
+
+#include <gtest/gtest.h>
+#include <jni.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/core/Director.h"
+#include "platform/AdmobHelper.h"
+#include "platform/FirebaseHelper.h"
+#include "platform/JniHost.h"
+#include "platform/QVJNIHelper.h"
+
+#ifndef VK_TEST_JAVA_CLASSES
+#error "VK_TEST_JAVA_CLASSES must name the folder of the compiled stand-in classes"
+#endif
+
+// The JVM raises and handles SIGSEGV on purpose; the sanitizers must leave those to it, and its
+// own allocations are not ours to report.
+extern "C" const char* __asan_default_options() {
+    return "handle_segv=0:allow_user_segv_handler=1";
+}
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libjvm.so\nleak:libjli.so\n";
+}
+
+namespace {
+
+std::mutex gJvmOutputMutex;
+std::string gJvmOutput;
+
+extern "C" jint captureJvmOutput(FILE*, const char* format, va_list args) {
+    char buffer[4096];
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    std::lock_guard lock(gJvmOutputMutex);
+    gJvmOutput += buffer;
+    return n;
+}
+
+std::string takeJvmOutput() {
+    std::lock_guard lock(gJvmOutputMutex);
+    return std::exchange(gJvmOutput, {});
+}
+
+JavaVM* jvm() {
+    static JavaVM* vm = [] {
+        std::string classPath = std::string("-Djava.class.path=") + VK_TEST_JAVA_CLASSES;
+        JavaVMOption options[] = {
+            {const_cast<char*>(classPath.c_str()), nullptr},
+            {const_cast<char*>("-Xcheck:jni"), nullptr},
+            {const_cast<char*>("-Xrs"), nullptr},
+            {const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&captureJvmOutput)},
+        };
+        JavaVMInitArgs args{};
+        args.version = JNI_VERSION_1_8;
+        args.nOptions = 4;
+        args.options = options;
+        args.ignoreUnrecognized = JNI_FALSE;
+        JavaVM* created = nullptr;
+        JNIEnv* env = nullptr;
+        if (JNI_CreateJavaVM(&created, reinterpret_cast<void**>(&env), &args) != JNI_OK) {
+            return static_cast<JavaVM*>(nullptr);
+        }
+        return created;
+    }();
+    return vm;
+}
+
+JNIEnv* envOfThisThread() {
+    JNIEnv* env = nullptr;
+    jvm()->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6);
+    return env;
+}
+
+constexpr const char* kFull = "org/vornakorvel/test/FullHost";
+constexpr const char* kPartial = "org/vornakorvel/test/PartialHost";
+constexpr const char* kFiles = "org/vornakorvel/test/HostFiles";
+
+class JniHostTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(jvm(), nullptr) << "the JVM did not start";
+        env = envOfThisThread();
+        ASSERT_NE(env, nullptr);
+        // Every call below runs inside a local frame of 16 references; -Xcheck:jni reports any
+        // call that leaves references behind beyond that.
+        ASSERT_EQ(env->PushLocalFrame(16), JNI_OK);
+        engine::Director::getInstance()->reset();
+        takeJvmOutput();
+        takeCalls(kFull);
+        takeCalls(kPartial);
+    }
+    void TearDown() override {
+        QVJNIHelper::setHost(nullptr);
+        QVJNIHelper::setOpenTableHandler({});
+        FirebaseHelper::getInstance()->reset();
+        AdmobHelper::rewardedVideoAdReady = false;
+        engine::Director::getInstance()->reset();
+        EXPECT_FALSE(env->ExceptionCheck()) << "a Java exception was left pending";
+        env->PopLocalFrame(nullptr);
+        const std::string out = takeJvmOutput();
+        EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+    }
+
+    static platform::JniHostSettings settings(const char* activity, const char* files = kFiles) {
+        return {activity, files, "()Ljava/lang/Object;"};
+    }
+    void install(const char* activity, const char* files = kFiles) {
+        QVJNIHelper::setHost(std::make_unique<platform::JniHost>(jvm(), settings(activity, files)));
+    }
+
+    jclass cls(const char* name) {
+        jclass c = env->FindClass(name);
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    void setBool(const char* c, const char* field, bool value) {
+        jclass k = cls(c);
+        env->SetStaticBooleanField(k, env->GetStaticFieldID(k, field, "Z"), value);
+        env->DeleteLocalRef(k);
+    }
+    void setInt(const char* c, const char* field, int value) {
+        jclass k = cls(c);
+        env->SetStaticIntField(k, env->GetStaticFieldID(k, field, "I"), value);
+        env->DeleteLocalRef(k);
+    }
+    void setString(const char* c, const char* field, jstring value) {
+        jclass k = cls(c);
+        env->SetStaticObjectField(k, env->GetStaticFieldID(k, field, "Ljava/lang/String;"), value);
+        env->DeleteLocalRef(k);
+    }
+    void setObject(const char* c, const char* field, const char* type, bool makeNew) {
+        jclass k = cls(c);
+        jobject value = nullptr;
+        if (makeNew) value = env->AllocObject(k);
+        env->SetStaticObjectField(k, env->GetStaticFieldID(k, field, type), value);
+        if (value) env->DeleteLocalRef(value);
+        env->DeleteLocalRef(k);
+    }
+    std::string getString(const char* c, const char* field) {
+        jclass k = cls(c);
+        auto s = static_cast<jstring>(
+            env->GetStaticObjectField(k, env->GetStaticFieldID(k, field, "Ljava/lang/String;")));
+        std::string out = platform::fromJavaString(env, s);
+        if (s) env->DeleteLocalRef(s);
+        env->DeleteLocalRef(k);
+        return out;
+    }
+    bool getBool(const char* c, const char* field) {
+        jclass k = cls(c);
+        const bool v = env->GetStaticBooleanField(k, env->GetStaticFieldID(k, field, "Z"));
+        env->DeleteLocalRef(k);
+        return v;
+    }
+    bool callStaticBool(const char* c, const char* method) {
+        jclass k = cls(c);
+        const bool v = env->CallStaticBooleanMethod(k, env->GetStaticMethodID(k, method, "()Z"));
+        env->DeleteLocalRef(k);
+        return v;
+    }
+    std::string takeCalls(const char* c) {
+        jclass k = cls(c);
+        auto s = static_cast<jstring>(env->CallStaticObjectMethod(
+            k, env->GetStaticMethodID(k, "takeCalls", "()Ljava/lang/String;")));
+        std::string out = platform::fromJavaString(env, s);
+        if (s) env->DeleteLocalRef(s);
+        env->DeleteLocalRef(k);
+        return out;
+    }
+
+    JNIEnv* env = nullptr;
+};
+
+TEST_F(JniHostTest, EveryHostMethodIsCalledAndItsAnswerConverted) {
+    install(kFull);
+    for (const bool on : {true, false}) {
+        for (const char* f : {"rewardEnabled", "playServices", "debugMode", "connected",
+                              "videoLoaded", "bannerStep"}) {
+            setBool(kFull, f, on);
+        }
+        SCOPED_TRACE(on ? "all true" : "all false");
+        EXPECT_EQ(QVJNIHelper::isRewardEnabled(), on);
+        EXPECT_EQ(QVJNIHelper::isGooglePlayServicesAvailable(), on);
+        EXPECT_EQ(QVJNIHelper::isDebugMode(), on);
+        EXPECT_EQ(QVJNIHelper::isConnected(), on);
+        EXPECT_EQ(QVJNIHelper::isRewardVideoLoaded(), on);
+        EXPECT_EQ(QVJNIHelper::stepBackForBannerAd(), on);
+    }
+    setInt(kFull, "rewardTime", 600);
+    EXPECT_EQ(QVJNIHelper::getRewardTime(), 600);
+    EXPECT_EQ(QVJNIHelper::getAdsNetworkKey(), "h_ads_network");
+    EXPECT_EQ(FirebaseHelper::getInstance()->getAdsNetwork(), "huawei");
+    takeCalls(kFull);
+
+    QVJNIHelper::showHInterstitial();
+    QVJNIHelper::showHRewardedVideo();
+    QVJNIHelper::rewardAdIsNotShowing();
+    QVJNIHelper::rateGame();
+    QVJNIHelper::consent();
+    // The activity is looked up anew for every instance call, never cached.
+    EXPECT_EQ(takeCalls(kFull),
+              "getActivity;showHInterstitial;getActivity;showHRewardedVideo;getActivity;"
+              "rewardAdIsNotShowing;rateGame;consent;");
+
+    jobject activity = QVJNIHelper::getActivity();
+    ASSERT_NE(activity, nullptr);
+    jclass full = cls(kFull);
+    EXPECT_TRUE(env->IsInstanceOf(activity, full));
+    env->DeleteLocalRef(full);
+    env->DeleteLocalRef(activity);
+}
+
+TEST_F(JniHostTest, StringsCrossUnchangedInBothDirections) {
+    install(kFull);
+    const std::string expected = std::string("baraja/\xC3\xA9\xF0\x9F\x82\xA1") + '\0' +
+                                 "x\xD8\xA7.png";  // é, a playing card, NUL, alef
+    QVJNIHelper::saveToFileBsq(expected, "iVBORw0KGgo=", "res1024", "resolution");
+    EXPECT_TRUE(callStaticBool(kFiles, "nameArrivedIntact"));
+    EXPECT_EQ(getString(kFiles, "payload"), "iVBORw0KGgo=");
+    EXPECT_EQ(getString(kFiles, "bucket"), "res1024");
+    EXPECT_EQ(getString(kFiles, "kind"), "resolution");
+    EXPECT_EQ(getString(kFiles, "name"), expected);
+
+    jclass files = cls(kFiles);
+    auto javaName = static_cast<jstring>(env->GetStaticObjectField(
+        files, env->GetStaticFieldID(files, "EXPECTED_NAME", "Ljava/lang/String;")));
+    setString(kFull, "networkKey", javaName);
+    EXPECT_EQ(QVJNIHelper::getAdsNetworkKey(), expected);
+    env->DeleteLocalRef(javaName);
+    env->DeleteLocalRef(files);
+
+    // Malformed UTF-8 arrives as replacement characters, never as a JNI error.
+    QVJNIHelper::saveToFileBsq(
+        "a\xFF\xC3"
+        "b",
+        "", "", "");
+    EXPECT_EQ(getString(kFiles, "name"),
+              "a\xEF\xBF\xBD\xEF\xBF\xBD"
+              "b");
+    setString(kFull, "networkKey", nullptr);
+    EXPECT_EQ(QVJNIHelper::getAdsNetworkKey(), "g_ads_network") << "a null answer is empty";
+}
+
+TEST_F(JniHostTest, RemoveDirectoryPassesItsArgumentsAndAnswer) {
+    install(kFull);
+    for (const bool answer : {true, false}) {
+        setBool(kFiles, "removeAnswer", answer);
+        EXPECT_EQ(QVJNIHelper::removeDirectory("/data/Resources", false), answer);
+        EXPECT_EQ(getString(kFiles, "removedPath"), "/data/Resources");
+        EXPECT_FALSE(getBool(kFiles, "removedFlag"));
+    }
+}
+
+TEST_F(JniHostTest, InstanceCallsWithoutAnActivityCallNothingAndAnswerTheDefault) {
+    setObject(kPartial, "activity", "Lorg/vornakorvel/test/PartialHost;", false);
+    install(kPartial);
+    EXPECT_FALSE(QVJNIHelper::isRewardEnabled());
+    EXPECT_FALSE(QVJNIHelper::stepBackForBannerAd());
+    QVJNIHelper::showHInterstitial();
+    EXPECT_EQ(takeCalls(kPartial), "getActivity;getActivity;getActivity;");
+    EXPECT_EQ(QVJNIHelper::getActivity(), nullptr);
+}
+
+TEST_F(JniHostTest, MissingMethodsAndThrowingMethodsGiveTheDefaults) {
+    setObject(kPartial, "activity", "Lorg/vornakorvel/test/PartialHost;", true);
+    install(kPartial, "org/vornakorvel/test/NoSuchFiles");
+    EXPECT_TRUE(QVJNIHelper::isRewardEnabled());
+    EXPECT_TRUE(QVJNIHelper::stepBackForBannerAd());
+    EXPECT_FALSE(QVJNIHelper::isGooglePlayServicesAvailable());
+    EXPECT_FALSE(QVJNIHelper::isRewardVideoLoaded());
+    EXPECT_FALSE(QVJNIHelper::isDebugMode());
+    EXPECT_EQ(QVJNIHelper::getAdsNetworkKey(), "g_ads_network") << "empty answer";
+    EXPECT_FALSE(QVJNIHelper::isConnected()) << "the method threw";
+    EXPECT_FALSE(env->ExceptionCheck());
+    EXPECT_EQ(QVJNIHelper::getRewardTime(), 0) << "only the exact signature counts";
+    EXPECT_EQ(FirebaseHelper::getInstance()->getRewardTime(), 300);
+    EXPECT_FALSE(QVJNIHelper::removeDirectory("/x", false));
+    QVJNIHelper::saveToFile("a", "b", "c", "d");
+    QVJNIHelper::rateGame();
+    QVJNIHelper::consent();
+    QVJNIHelper::rewardAdIsNotShowing();
+}
+
+TEST_F(JniHostTest, MissingClassesGiveEveryDefault) {
+    install("org/vornakorvel/test/NoSuchActivity", "org/vornakorvel/test/NoSuchFiles");
+    EXPECT_FALSE(QVJNIHelper::isRewardEnabled());
+    EXPECT_FALSE(QVJNIHelper::isGooglePlayServicesAvailable());
+    EXPECT_EQ(QVJNIHelper::getAdsNetworkKey(), "g_ads_network");
+    EXPECT_FALSE(QVJNIHelper::isDebugMode());
+    EXPECT_EQ(QVJNIHelper::getRewardTime(), 0);
+    EXPECT_FALSE(QVJNIHelper::isConnected());
+    EXPECT_FALSE(QVJNIHelper::stepBackForBannerAd());
+    EXPECT_FALSE(QVJNIHelper::removeDirectory("/x", false));
+    EXPECT_EQ(QVJNIHelper::getActivity(), nullptr);
+    QVJNIHelper::showHRewardedVideo();
+    QVJNIHelper::saveToFile("a", "b", "c", "d");
+}
+
+TEST_F(JniHostTest, ManyCallsLeaveNoLocalReferenceBehind) {
+    install(kFull);
+    for (int i = 0; i < 500; ++i) {
+        QVJNIHelper::isRewardEnabled();
+        QVJNIHelper::getAdsNetworkKey();
+        QVJNIHelper::getRewardTime();
+        QVJNIHelper::showHInterstitial();
+        QVJNIHelper::removeDirectory("/data/Resources", false);
+        QVJNIHelper::saveToFileBsq("n", "p", "b", "k");
+    }
+    takeCalls(kFull);
+    // TearDown checks that -Xcheck:jni said nothing; make sure it would have: a deliberate leak
+    // inside a small frame is reported.
+    ASSERT_EQ(env->PushLocalFrame(4), JNI_OK);
+    for (int i = 0; i < 40; ++i) env->NewStringUTF("leak");
+    env->PopLocalFrame(nullptr);
+    jclass probe = cls(kFull);  // one more checked call after the leak for the report
+    env->DeleteLocalRef(probe);
+    const std::string out = takeJvmOutput();
+    EXPECT_NE(out.find("local refs"), std::string::npos) << "the leak check has no teeth: " << out;
+}
+
+TEST_F(JniHostTest, NativeMethodsFromManyJavaThreadsOnlyQueueOrSetTheFlag) {
+    ASSERT_EQ(platform::jniOnLoad(jvm(), kFull), JNI_VERSION_1_6);
+    EXPECT_EQ(platform::loadedJavaVM(), jvm());
+    int opened = 0;
+    const auto mainThread = std::this_thread::get_id();
+    QVJNIHelper::setOpenTableHandler([&] {
+        EXPECT_EQ(std::this_thread::get_id(), mainThread);
+        ++opened;
+    });
+    jclass full = cls(kFull);
+    env->CallStaticVoidMethod(full, env->GetStaticMethodID(full, "fireNatives", "(II)V"), 8, 50);
+    ASSERT_FALSE(env->ExceptionCheck());
+    env->DeleteLocalRef(full);
+
+    EXPECT_TRUE(AdmobHelper::rewardedVideoAdReady);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(engine::Director::getInstance()->getTaskQueue().pending(), 400u);
+    engine::Director::getInstance()->mainLoop(0);
+    EXPECT_EQ(opened, 400);
+}
+
+TEST_F(JniHostTest, TheHostFindsItsClassesThroughTheApplicationClassLoader) {
+    platform::JniHost host(jvm(), settings(kFull));
+    EXPECT_TRUE(host.hasClassLoader());
+    // A thread the JVM has never seen is attached on demand and finds the same classes.
+    bool answer = false;
+    setBool(kFull, "connected", true);
+    std::thread other([&] {
+        answer = host.isConnected();
+        jvm()->DetachCurrentThread();
+    });
+    other.join();
+    EXPECT_TRUE(answer);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Director.h"
+#include "engine/core/Event.h"
+#include "engine/core/Label.h"
+#include "engine/core/Node.h"
+#include "platform/AdmobHelper.h"
+#include "platform/FirebaseHelper.h"
+#include "platform/QVJNIHelper.h"
+
+namespace {
+
+class SimulatedAdsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        director()->reset();
+        FirebaseHelper::getInstance()->reset();
+        AdmobHelper::reset();
+        AdmobHelper::setSdk(platform::createSimulatedAdsSdk(1.0f));
+        QVJNIHelper::setOpenTableHandler([this] { ++tablesOpened; });
+        scene = engine::Scene::create();
+        director()->runWithScene(scene);
+        // Something below the ad that would react to a touch.
+        auto below = engine::EventListenerTouchOneByOne::create();
+        below->onTouchBegan = [this](engine::Touch*, engine::Event*) {
+            ++touchesBelow;
+            return true;
+        };
+        director()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(below,
+                                                                                 scene.get());
+    }
+    void TearDown() override {
+        AdmobHelper::reset();
+        AdmobHelper::setSdk(nullptr);
+        QVJNIHelper::setOpenTableHandler({});
+        director()->reset();
+    }
+    static engine::Director* director() { return engine::Director::getInstance(); }
+    static void click() {
+        director()->getEventDispatcher()->dispatchTouchBegan(1, {100, 100});
+        director()->getEventDispatcher()->dispatchTouchEnded(1, {100, 100});
+    }
+    engine::Node* placeholder() const {
+        for (const auto& child : scene->getChildren()) {
+            if (child->getLocalZOrder() > 1000) return child.get();
+        }
+        return nullptr;
+    }
+    static bool showsText(const engine::Node* node, const std::string& text) {
+        for (const auto& child : node->getChildren()) {
+            auto* label = dynamic_cast<engine::Label*>(child.get());
+            if (label && label->getString() == text) return true;
+        }
+        return false;
+    }
+
+    std::shared_ptr<engine::Scene> scene;
+    int tablesOpened = 0;
+    int touchesBelow = 0;
+};
+
+TEST_F(SimulatedAdsTest, RewardedFlowShowsAPlaceholderThatOpensTheTableWhenDismissed) {
+    AdmobHelper::initInterstitialReward();
+    director()->runFor(0.5);
+    AdmobHelper::showInterstitialReward(0);
+    EXPECT_EQ(placeholder(), nullptr) << "not loaded before its delay";
+
+    director()->runFor(0.6);
+    AdmobHelper::updateState();
+    EXPECT_TRUE(AdmobHelper::interstitialRewardAdReady);
+    AdmobHelper::showInterstitialReward(0);
+    engine::Node* ad = placeholder();
+    ASSERT_NE(ad, nullptr);
+    EXPECT_TRUE(showsText(ad, "Advertisement"));
+
+    click();  // too early: the player must look at it for a second
+    director()->runFor(0.5);
+    EXPECT_NE(placeholder(), nullptr);
+    director()->runFor(0.6);
+    click();
+    EXPECT_EQ(placeholder(), nullptr);
+    EXPECT_EQ(touchesBelow, 0) << "the ad takes every touch while it is up";
+    director()->mainLoop(1.f / 60);
+    EXPECT_EQ(tablesOpened, 1);
+    EXPECT_FALSE(AdmobHelper::interstitialRewardAdShown);
+
+    click();
+    EXPECT_EQ(touchesBelow, 1) << "touches reach the game again";
+}
+
+TEST_F(SimulatedAdsTest, InterstitialCycleReloadsAfterDismissal) {
+    AdmobHelper::initInterstitial();
+    director()->runFor(1.1);
+    AdmobHelper::showInterstitial(0);
+    ASSERT_NE(placeholder(), nullptr);
+    director()->runFor(1.1);
+    click();
+    director()->runFor(0.5);
+    AdmobHelper::showInterstitial(0);
+    EXPECT_EQ(placeholder(), nullptr) << "the new ad is still loading";
+    director()->runFor(0.6);
+    AdmobHelper::showInterstitial(0);
+    EXPECT_NE(placeholder(), nullptr);
+    EXPECT_EQ(tablesOpened, 0);
+}
+
+TEST(DesktopAdsTest, TheDefaultBackendNeverShowsAnAd) {
+    engine::Director::getInstance()->reset();
+    AdmobHelper::reset();
+    AdmobHelper::setSdk(nullptr);
+    AdmobHelper::initAdmob();
+    AdmobHelper::initInterstitial();
+    AdmobHelper::initInterstitialReward();
+    engine::Director::getInstance()->runFor(5);
+    AdmobHelper::showInterstitial(0);
+    AdmobHelper::showInterstitialReward(0);
+    EXPECT_FALSE(AdmobHelper::interstitialAdShown);
+    EXPECT_FALSE(AdmobHelper::interstitialRewardAdShown);
+    AdmobHelper::updateState();
+    EXPECT_FALSE(AdmobHelper::interstitialRewardAdReady);
+    AdmobHelper::reset();
+    engine::Director::getInstance()->reset();
+}
+
+}  // namespace
