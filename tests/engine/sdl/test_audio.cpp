@@ -1,0 +1,76 @@
+// Effects through SDL_mixer on SDL's dummy audio driver, and the silent fall-back when no device
+// can be opened.
+
+#include <cstdint>
+#include <fstream>
+
+#include "SdlFixture.h"
+#include "engine/sdl/SdlAudio.h"
+
+namespace {
+
+using namespace engine;
+
+// A tenth of a second of a 440 Hz square wave as 16-bit mono PCM.
+void writeWav(const std::string& path) {
+    const std::uint32_t rate = 22050, samples = rate / 10, bytes = samples * 2;
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    for (std::uint32_t i = 0; i < samples; ++i) u16((i / 25) % 2 ? 0x2000 : 0xE000);
+}
+
+class AudioTest : public sdltest::SdlTest {
+  protected:
+    void SetUp() override {
+        SdlTest::SetUp();
+        FileUtils::getInstance()->setSearchPaths({tempDir().string() + "/"});
+        writeWav((tempDir() / "beep.wav").string());
+        std::ofstream(tempDir() / "broken.mp3") << "not a sound";
+    }
+};
+
+TEST_F(AudioTest, PlaysEffectsFromACacheAndRefusesBadFiles) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SdlAudio audio;
+    ASSERT_TRUE(audio.isAvailable());
+    const int first = audio.playEffect("beep.wav");
+    const int second = audio.playEffect("beep.wav");
+    EXPECT_GE(first, 0);
+    EXPECT_GE(second, 0);
+    EXPECT_NE(first, second);  // both play at once, on different channels
+    EXPECT_EQ(audio.cachedEffects(), 1u);
+    audio.stopAllEffects();
+    audio.stopBackgroundMusic();
+
+    EXPECT_EQ(audio.playEffect("missing.wav"), -1);
+    EXPECT_EQ(audio.playEffect("broken.mp3"), -1);
+    EXPECT_EQ(audio.playEffect("broken.mp3"), -1);
+    EXPECT_EQ(audio.cachedEffects(), 2u);  // the broken file is remembered, not decoded again
+}
+
+TEST_F(AudioTest, WithoutADeviceEverythingIsSilentAndSafe) {
+    setenv("SDL_AUDIODRIVER", "vk-no-such-driver", 1);
+    {
+        SdlAudio audio;
+        EXPECT_FALSE(audio.isAvailable());
+        EXPECT_EQ(audio.playEffect("beep.wav"), -1);
+        audio.stopAllEffects();
+        audio.stopBackgroundMusic();
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+}  // namespace
