@@ -75,7 +75,7 @@ void FirebaseHelper::QVFBInitRemoteConfig() {
         {"privacy_link", std::string(VK_PRIVACY_URL)},
         {"g_ads_network", std::string("admob")},
         {"h_ads_network", std::string("huawei")},
-        {"rewardTime", std::int64_t{300}},
+        {"rewardTime", std::int64_t{kDefaultRewardTime}},
     });
     QVFBVarFetch();
     remoteConfig->fetch(0);
@@ -88,9 +88,10 @@ void FirebaseHelper::QVFBVarFetch() {
     privacyLink = remoteConfig->getString("privacy_link");
     rewardTime = remoteConfig->getLong("rewardTime");
     if (rewardTime < 0) {
-        // A negative time would leave free play on for the rest of the process.
+        // A negative time would leave free play on for the rest of the process: it counts as
+        // never delivered, which reads as the default.
         engine::log(" QUORIV FB: rewardTime %lld ignored", static_cast<long long>(rewardTime));
-        rewardTime = 0;
+        rewardTime = kDefaultRewardTime;
     }
     interstitialAdUnit = remoteConfig->getString("AD_ID_INTERSTITIAL");
     interstitialRewardAdUnit = remoteConfig->getString("INTERSTITIAL_REWARD_ID");
@@ -110,7 +111,7 @@ std::int64_t FirebaseHelper::getRewardTime() {
     if (rewardTime != 0) return rewardTime;
     const int fromHost = QVJNIHelper::getRewardTime();
     // The host's answer gets the same check as the remote one.
-    rewardTime = fromHost > 0 ? fromHost : 300;
+    rewardTime = fromHost > 0 ? fromHost : kDefaultRewardTime;
     return rewardTime;
 }
 

@@ -12,6 +12,7 @@
 class FirebaseHelper {
   public:
     static FirebaseHelper* getInstance();
+    static constexpr std::int64_t kDefaultRewardTime = 300;
 
     // The backend that QVFBInitialize/QVFBInitRemoteConfig use (defaults only until the app
     // installs another). Start-up and tests only.

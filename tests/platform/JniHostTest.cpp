@@ -160,6 +160,7 @@ class JniHostTest : public ::testing::Test {
     bool callStaticBool(const char* c, const char* method) {
         jclass k = cls(c);
         const bool v = env->CallStaticBooleanMethod(k, env->GetStaticMethodID(k, method, "()Z"));
+        EXPECT_FALSE(env->ExceptionCheck());
         env->DeleteLocalRef(k);
         return v;
     }
@@ -167,6 +168,7 @@ class JniHostTest : public ::testing::Test {
         jclass k = cls(c);
         auto s = static_cast<jstring>(env->CallStaticObjectMethod(
             k, env->GetStaticMethodID(k, "takeCalls", "()Ljava/lang/String;")));
+        EXPECT_FALSE(env->ExceptionCheck());
         std::string out = platform::fromJavaString(env, s);
         if (s) env->DeleteLocalRef(s);
         env->DeleteLocalRef(k);
@@ -334,6 +336,7 @@ TEST_F(JniHostTest, NativeMethodsFromManyJavaThreadsOnlyQueueOrSetTheFlag) {
     });
     jclass full = cls(kFull);
     env->CallStaticVoidMethod(full, env->GetStaticMethodID(full, "fireNatives", "(II)V"), 8, 50);
+    if (env->ExceptionCheck()) env->ExceptionDescribe();
     ASSERT_FALSE(env->ExceptionCheck());
     env->DeleteLocalRef(full);
 
