@@ -82,7 +82,7 @@ TEST_F(FilesTest, PngSizeFromHeader) {
         {"jpeg",
          std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00"
                      "\xff\xdb\x00\x43\x00\x08",
-                     30),
+                     26),
          std::nullopt},
     };
     for (const auto& c : cases) {
