@@ -168,8 +168,9 @@ void EventDispatcher::dispatchTouchMoved(int id, Vec2 location) {
 }
 
 void EventDispatcher::dispatchTouchEnded(int id, Vec2 location) {
-    if (!enabled_) return;
-    finishTouch(id, location, false);
+    // A touch taken before input went off still ends, as cancelled: its taker must not act on it,
+    // but must not be left pressed either.
+    finishTouch(id, location, !enabled_);
 }
 
 void EventDispatcher::dispatchTouchCancelled(int id, Vec2 location) {

@@ -164,7 +164,8 @@ public:
     void dispatchKey(KeyCode key, bool pressed);
     void dispatchCustomEvent(const std::string& name, void* userData = nullptr);
 
-    // Input is ignored while disabled (for instance during a scene transition).
+    // Input is ignored while disabled (for instance during a scene transition); a touch that
+    // began before ends as cancelled.
     void setEnabled(bool on) { enabled_ = on; }
     bool isEnabled() const { return enabled_; }
     // Touches whose listeners have not yet been told of their end.

@@ -403,3 +403,36 @@ TEST_F(TouchTest, CustomEventsReachRunningNodesAndFixedListeners) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace engine;
+
+class TouchAcrossFadeTest : public coretest::CoreTest {};
+
+// A finger that went down on a button just before a fade and is lifted during it: the button hears
+// that the touch is over (cancelled, so it does not act) and is not left pressed on the scene
+// below.
+TEST_F(TouchAcrossFadeTest, TouchLiftedDuringAFadeIsCancelled) {
+    auto menu = runScene();
+    auto button = Button::create();
+    button->setTitleText("RULES");
+    button->setPosition(100, 100);
+    menu->addChild(button);
+    std::vector<Button::TouchEventType> events;
+    button->addTouchEventListener([&](Node*, Button::TouchEventType t) { events.push_back(t); });
+
+    dispatcher()->dispatchTouchBegan(0, {100, 100});
+    ASSERT_TRUE(button->isHighlighted());
+    director()->pushSceneWithFade(Scene::create(), 0.5f);
+    frames(2);
+    ASSERT_TRUE(director()->isTransitioning());
+    dispatcher()->dispatchTouchMoved(0, {101, 100});
+    dispatcher()->dispatchTouchEnded(0, {100, 100});
+    EXPECT_FALSE(button->isHighlighted());
+    EXPECT_EQ(dispatcher()->activeTouchCount(), 0u);
+    using T = Button::TouchEventType;
+    EXPECT_EQ(events, (std::vector<T>{T::BEGAN, T::CANCELED}));
+}
+
+}  // namespace
