@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <filesystem>
 #include <system_error>
 
@@ -43,8 +45,13 @@ private:
 bool parseInt(const std::string& text, int& out) {
     if (text.empty()) return false;
     char* end = nullptr;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0') return false;
+    errno = 0;
+    long long v = std::strtoll(text.c_str(), &end, 10);
+    // Text that is not a whole number in the range of int reads as the default, not as a wrapped
+    // value.
+    if (*end != '\0' || errno == ERANGE || v < std::numeric_limits<int>::min() ||
+        v > std::numeric_limits<int>::max())
+        return false;
     out = static_cast<int>(v);
     return true;
 }

@@ -79,6 +79,14 @@ TEST_F(StoreTest, ValuesSurviveReopeningWithDefaultsForTheRest) {
     EXPECT_EQ(store.getIntegerForKey("CONSENT_NPA", 9), 1);  // "1" is a number
     EXPECT_EQ(store.getIntegerForKey("sndeffects", 9), 9);
     EXPECT_TRUE(store.getBoolForKey("nbusers", true));
+    // Text that is not a number in the range of int reads as the default.
+    for (const char* text : {"99999999999", "-2147483649", "12abc", "", "0x10"}) {
+        SCOPED_TRACE(text);
+        store.setStringForKey("edited", text);
+        EXPECT_EQ(store.getIntegerForKey("edited", 4), 4);
+    }
+    store.setStringForKey("edited", "2147483647");
+    EXPECT_EQ(store.getIntegerForKey("edited", 4), 2147483647);
 }
 
 // Keys and values are data, never SQL: quotes, separators and UTF-8 all round-trip, and the
