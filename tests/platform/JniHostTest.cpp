@@ -28,6 +28,12 @@ extern "C" const char* __asan_default_options() {
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libjvm.so\nleak:libjli.so\n";
 }
+// The JVM is not instrumented: its own synchronisation is invisible to ThreadSanitizer, so only
+// accesses made from our code count. -XX:+DisableAttachMechanism (below) keeps its attach socket
+// thread away as well.
+extern "C" const char* __tsan_default_options() {
+    return "ignore_noninstrumented_modules=1";
+}
 
 namespace {
 
@@ -54,11 +60,12 @@ JavaVM* jvm() {
             {const_cast<char*>(classPath.c_str()), nullptr},
             {const_cast<char*>("-Xcheck:jni"), nullptr},
             {const_cast<char*>("-Xrs"), nullptr},
+            {const_cast<char*>("-XX:+DisableAttachMechanism"), nullptr},
             {const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&captureJvmOutput)},
         };
         JavaVMInitArgs args{};
         args.version = JNI_VERSION_1_8;
-        args.nOptions = 4;
+        args.nOptions = 5;
         args.options = options;
         args.ignoreUnrecognized = JNI_FALSE;
         JavaVM* created = nullptr;
