@@ -54,7 +54,9 @@ void Director::mainLoop(float dt) {
         dt = 0;
         resumeFrame_ = false;
     }
-    if (dt < 0) dt = 0;
+    // A step that is negative or not finite (a misbehaving clock) counts as zero: NaN would stall
+    // every action and fire every timer, infinity would loop a repeating timer without end.
+    if (!std::isfinite(dt) || dt < 0) dt = 0;
     ++frames_;
     totalTime_ += dt;
     applyPendingChange();

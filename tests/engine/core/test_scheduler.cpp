@@ -1,6 +1,7 @@
 // Timers in virtual time: the first call after one interval, keyed re-scheduling that keeps the
 // elapsed time, removal by key, and no time passing while the frame loop is stopped.
 
+#include <limits>
 #include <vector>
 
 #include "CoreFixture.h"
@@ -190,6 +191,32 @@ TEST_F(SchedulerTest, UpdatesRunByPriorityEveryFrameWithItsDt) {
     order.clear();
     director()->mainLoop(kFrame);
     EXPECT_EQ(order, (std::vector<int>{1, 3}));
+}
+
+}  // namespace
+
+namespace {
+
+class FrameStepTest : public coretest::CoreTest {};
+
+// A frame step that is not a number or negative (a backend's clock misbehaving) counts as zero
+// instead of stalling every action and timer for good.
+TEST_F(FrameStepTest, InvalidStepCountsAsZero) {
+    auto scene = runScene();
+    auto node = engine::Node::create();
+    scene->addChild(node);
+    node->setPosition(0, 0);
+    node->runAction(engine::MoveTo::create(0.5f, {10, 0}));
+    int calls = 0;
+    node->schedule([&](float) { ++calls; }, 0.5f, "t");
+    for (float bad :
+         {std::numeric_limits<float>::quiet_NaN(), -1.f, -std::numeric_limits<float>::infinity(),
+          std::numeric_limits<float>::infinity()})
+        director()->mainLoop(bad);
+    EXPECT_EQ(director()->getTotalTime(), 0);
+    frames(30);
+    EXPECT_EQ(node->getPosition(), engine::Vec2(10, 0));
+    EXPECT_EQ(calls, 1);
 }
 
 }  // namespace
