@@ -436,3 +436,42 @@ TEST_F(TouchAcrossFadeTest, TouchLiftedDuringAFadeIsCancelled) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace engine;
+
+class KeyTest : public coretest::CoreTest {};
+
+// The back key reaches only the scene on top: the menu below the table must not hear it (it would
+// end the application).
+TEST_F(KeyTest, BackKeyReachesOnlyTheTopScene) {
+    std::vector<std::string> heard;
+    auto listen = [&](Node* n, const std::string& who) {
+        auto l = EventListenerKeyboard::create();
+        l->onKeyReleased = [&heard, who](KeyCode k, Event*) {
+            if (k == KeyCode::KEY_BACK) heard.push_back(who);
+        };
+        dispatcher()->addEventListenerWithSceneGraphPriority(l, n);
+    };
+    auto menu = runScene();
+    auto menuLayer = Layer::create();
+    menu->addChild(menuLayer);
+    listen(menuLayer.get(), "menu");
+    auto table = Scene::create();
+    auto tableLayer = Layer::create();
+    table->addChild(tableLayer);
+    listen(tableLayer.get(), "table");
+
+    dispatcher()->dispatchKey(KeyCode::KEY_BACK, false);
+    director()->pushScene(table);
+    frames(1);
+    dispatcher()->dispatchKey(KeyCode::KEY_BACK, true);  // pressed: nobody listens to it
+    dispatcher()->dispatchKey(KeyCode::KEY_BACK, false);
+    director()->popScene();
+    frames(1);
+    dispatcher()->dispatchKey(KeyCode::KEY_BACK, false);
+    EXPECT_EQ(heard, (std::vector<std::string>{"menu", "table", "menu"}));
+}
+
+}  // namespace
