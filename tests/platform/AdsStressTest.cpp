@@ -16,6 +16,8 @@ TEST_F(AdsStressTest, CallBacksFromSdkThreadsRaceWithTheMainThread) {
     s.init = {fake::Mode::Thread, 0, std::chrono::microseconds(50)};
     s.load = {fake::Mode::Thread, 0, std::chrono::microseconds(80)};
     s.chaosEvents = 400;
+    s.initFailPercent = 30;
+    s.loadFailPercent = 30;
     control->setScript(s);
     AdmobHelper::initInterstitial();
     AdmobHelper::initInterstitialReward();

@@ -9,6 +9,9 @@ using platform::PendingResult;
 
 FakeAd::FakeAd(AdScript script, std::shared_ptr<AdRecord> record)
     : script_(script), record_(std::move(record)) {
+    std::minstd_rand rng(static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(this) >> 4));
+    if (static_cast<int>(rng() % 100) < script_.initFailPercent) script_.init.error = 9;
+    if (static_cast<int>(rng() % 100) < script_.loadFailPercent) script_.load.error = 3;
     if (script_.chaosEvents > 0) {
         const int events = script_.chaosEvents;
         onThread([this, events] { chaos(events); });

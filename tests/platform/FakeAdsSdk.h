@@ -31,6 +31,9 @@ struct AdScript {
     Step show;
     // After creation, a thread of the ad fires this many random listener events (stress tests).
     int chaosEvents = 0;
+    // Percent of ads whose initialisation / load fails (stress tests), on top of the steps' errors.
+    int initFailPercent = 0;
+    int loadFailPercent = 0;
 };
 
 // What the test sees of one ad object; it stays readable after the object is gone.
