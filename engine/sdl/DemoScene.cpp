@@ -3,6 +3,7 @@
 #include "engine/core/Action.h"
 #include "engine/core/Director.h"
 #include "engine/core/Event.h"
+#include "engine/core/FileUtils.h"
 #include "engine/core/Label.h"
 #include "engine/core/Sprite.h"
 #include "engine/sdl/TtfFonts.h"
@@ -39,7 +40,10 @@ std::shared_ptr<Scene> createDemoScene() {
         ScaleTo::create(0.3f, 1.f),
     })));
 
-    const std::string font = findFallbackFontFile();
+    // DejaVu from the system when it is there (fonts-dejavu-core), else the fallback font.
+    std::string font = FileUtils::getInstance()->fullPathForFilename(
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+    if (font.empty()) font = findFallbackFontFile();
     auto title = Label::createWithTTF("Vorna-Korvel", font, vs.height * 0.09f);
     title->enableOutline(Color4B{20, 20, 20, 255}, 2);
     title->setTextColor(Color4B{255, 214, 64, 255});

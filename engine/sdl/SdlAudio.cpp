@@ -42,7 +42,12 @@ int SdlAudio::playEffect(const std::string& file) {
     }
     auto it = chunks_.find(path);
     if (it == chunks_.end()) {
-        Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+        // The file is closed here rather than by the mixer, which leaks it when decoding fails.
+        Mix_Chunk* chunk = nullptr;
+        if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
+            chunk = Mix_LoadWAV_RW(rw, 0);
+            SDL_RWclose(rw);
+        }
         if (!chunk) log("audio: cannot load %s: %s", path.c_str(), Mix_GetError());
         // An unreadable file stays cached as null so it is not decoded again on every play.
         it = chunks_.emplace(path, chunk).first;

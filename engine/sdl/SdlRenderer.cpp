@@ -160,13 +160,13 @@ void SdlRenderer::drawRect(const Affine& world, Size size, Color4B color) {
     quad(nullptr, world, size, {0, 0, 0, 0}, color);
 }
 
-const SdlRenderer::TextEntry* SdlRenderer::textTexture(const Label& label, Color4B color,
-                                                       const std::string& fontPath) {
+const SdlRenderer::TextEntry* SdlRenderer::textTexture(const Label& label, Color4B color) {
     const TextStyle& style = label.getStyle();
     const Color4B ol = label.getOutlineColor();
     const float scale = scaleY_;
-    std::string key = fontPath;
-    key += '\n';
+    // Keyed by the font as the label names it: the file is looked up only to render a new entry.
+    std::string key = style.font;
+    key += style.systemFont ? "\n1," : "\n0,";
     key += std::to_string(fontPixelSize(style, scale)) + ',' +
            std::to_string(std::lround(style.lineWidth * scale)) + ',' +
            std::to_string(static_cast<int>(style.alignment)) + ',' +
@@ -200,8 +200,7 @@ const SdlRenderer::TextEntry* SdlRenderer::textTexture(const Label& label, Color
 
 void SdlRenderer::drawLabel(const Label& label, const Affine& world, Color4B color) {
     if (label.getString().empty() || color.a == 0) return;
-    const std::string path = resolveFontFile(label.getStyle());
-    const TextEntry* e = textTexture(label, color, path);
+    const TextEntry* e = textTexture(label, color);
     if (!e) return;
     // The text is rendered at pixel size and drawn at its point size, aligned in the content
     // rectangle horizontally by the label's alignment and against its top edge.

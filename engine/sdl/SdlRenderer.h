@@ -61,7 +61,7 @@ class SdlRenderer : public Renderer {
         int width = 0, height = 0;
     };
     void quad(SDL_Texture* tex, const Affine& world, Size size, SDL_FRect uv, Color4B color);
-    const TextEntry* textTexture(const Label& label, Color4B color, const std::string& fontPath);
+    const TextEntry* textTexture(const Label& label, Color4B color);
 
     SDL_Renderer* renderer_;
     FontLibrary& fonts_;

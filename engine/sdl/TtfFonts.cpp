@@ -10,9 +10,8 @@
 
 namespace engine {
 
-std::string findFallbackFontFile() {
-    std::string bundled = FileUtils::getInstance()->fullPathForFilename("fonts/arial.ttf");
-    if (!bundled.empty()) return bundled;
+namespace {
+std::string systemFallbackFontFile() {
     // Liberation Sans has Arial's metrics, so texts laid out for Arial keep their line breaks.
     static const char* const kSystem[] = {
         "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
@@ -24,15 +23,22 @@ std::string findFallbackFontFile() {
         if (std::filesystem::is_regular_file(path, ec)) return path;
     return {};
 }
+}  // namespace
+
+std::string findFallbackFontFile() {
+    // The game's own resources may be written after start-up, so they are asked each time.
+    std::string bundled = FileUtils::getInstance()->fullPathForFilename("fonts/arial.ttf");
+    if (!bundled.empty()) return bundled;
+    static const std::string system = systemFallbackFontFile();
+    return system;
+}
 
 std::string resolveFontFile(const TextStyle& style) {
     if (!style.systemFont && !style.font.empty()) {
         std::string path = FileUtils::getInstance()->fullPathForFilename(style.font);
         if (!path.empty()) return path;
     }
-    // Looked up once: the fallback does not change while the game runs.
-    static const std::string fallback = findFallbackFontFile();
-    return fallback;
+    return findFallbackFontFile();
 }
 
 int fontPixelSize(const TextStyle& style, float pixelScale) {
