@@ -20,8 +20,7 @@ Director::Director()
       fontMetrics_(std::make_unique<EstimatedFontMetrics>()) {}
 
 void Director::reset() {
-    pending_ = Change::None;
-    pendingScene_.reset();
+    pending_.clear();
     if (transition_) {
         auto t = std::move(transition_);
         if (t->in) {
@@ -59,7 +58,7 @@ void Director::mainLoop(float dt) {
     if (!std::isfinite(dt) || dt < 0) dt = 0;
     ++frames_;
     totalTime_ += dt;
-    applyPendingChange();
+    applyPendingChanges();
     tasks_.drain();
     actions_.update(dt);
     scheduler_.update(dt);
@@ -102,41 +101,29 @@ void Director::runWithScene(std::shared_ptr<Scene> scene) {
     enterScene(scene.get());
 }
 
+void Director::queueChange(Change change, std::shared_ptr<Scene> scene, float fade,
+                           Color3B color) {
+    if (change != Change::Pop && !scene) return;
+    pending_.push_back({change, std::move(scene), fade, color});
+}
+
 void Director::replaceScene(std::shared_ptr<Scene> scene) {
-    if (!scene) return;
-    pending_ = Change::Replace;
-    pendingScene_ = std::move(scene);
-    pendingFade_ = 0;
+    queueChange(Change::Replace, std::move(scene), 0, kBlack);
 }
 
 void Director::replaceSceneWithFade(std::shared_ptr<Scene> scene, float duration, Color3B color) {
-    if (!scene) return;
-    pending_ = Change::Replace;
-    pendingScene_ = std::move(scene);
-    pendingFade_ = duration;
-    pendingColor_ = color;
+    queueChange(Change::Replace, std::move(scene), duration, color);
 }
 
 void Director::pushScene(std::shared_ptr<Scene> scene) {
-    if (!scene) return;
-    pending_ = Change::Push;
-    pendingScene_ = std::move(scene);
-    pendingFade_ = 0;
+    queueChange(Change::Push, std::move(scene), 0, kBlack);
 }
 
 void Director::pushSceneWithFade(std::shared_ptr<Scene> scene, float duration, Color3B color) {
-    if (!scene) return;
-    pending_ = Change::Push;
-    pendingScene_ = std::move(scene);
-    pendingFade_ = duration;
-    pendingColor_ = color;
+    queueChange(Change::Push, std::move(scene), duration, color);
 }
 
-void Director::popScene() {
-    pending_ = Change::Pop;
-    pendingScene_.reset();
-    pendingFade_ = 0;
-}
+void Director::popScene() { queueChange(Change::Pop, nullptr, 0, kBlack); }
 
 void Director::end() { ended_ = true; }
 
@@ -145,13 +132,21 @@ Scene* Director::getRunningScene() const {
     return stack_.empty() ? nullptr : stack_.back().get();
 }
 
-void Director::applyPendingChange() {
-    if (pending_ == Change::None) return;
+void Director::applyPendingChanges() {
+    auto changes = std::move(pending_);
+    pending_.clear();
+    for (auto& c : changes) {
+        if (ended_) break;
+        applyChange(std::move(c));
+    }
+}
+
+void Director::applyChange(PendingChange pending) {
+    // A new change ends a fade still in progress at once.
     if (transition_) finishTransition();
-    Change change = pending_;
-    std::shared_ptr<Scene> next = std::move(pendingScene_);
-    float fade = pendingFade_;
-    pending_ = Change::None;
+    const Change change = pending.change;
+    std::shared_ptr<Scene> next = std::move(pending.scene);
+    const float fade = pending.fade;
 
     if (change == Change::Pop) {
         if (stack_.size() <= 1) {
@@ -176,7 +171,7 @@ void Director::applyPendingChange() {
         transition_->out = out;
         transition_->replaceOut = replace;
         transition_->duration = fade;
-        transition_->color = pendingColor_;
+        transition_->color = pending.color;
         if (replace) {
             stack_.pop_back();
         }

@@ -111,6 +111,12 @@ public:
 private:
     Director();
     enum class Change { None, Replace, Push, Pop };
+    struct PendingChange {
+        Change change = Change::None;
+        std::shared_ptr<Scene> scene;
+        float fade = 0;
+        Color3B color;
+    };
     struct Transition {
         std::shared_ptr<Scene> in;
         std::shared_ptr<Scene> out;
@@ -119,17 +125,17 @@ private:
         double elapsed = 0;
         Color3B color;
     };
-    void applyPendingChange();
+    void applyPendingChanges();
+    void applyChange(PendingChange change);
     void finishTransition();
     void enterScene(Scene* scene);
     void exitScene(Scene* scene, bool cleanup);
 
     std::vector<std::shared_ptr<Scene>> stack_;
     std::unique_ptr<Transition> transition_;
-    Change pending_ = Change::None;
-    std::shared_ptr<Scene> pendingScene_;
-    float pendingFade_ = 0;
-    Color3B pendingColor_;
+    void queueChange(Change change, std::shared_ptr<Scene> scene, float fade, Color3B color);
+    // Changes asked for during a frame, applied in order at the start of the next one.
+    std::vector<PendingChange> pending_;
     bool ended_ = false;
     bool animating_ = true;
     bool resumeFrame_ = false;

@@ -201,3 +201,24 @@ TEST_F(SceneTest, FadeDrawsOldThenNewScene) {
 }
 
 }  // namespace
+
+namespace {
+// Changes asked for in one frame are all applied, in order: leaving a table and opening another
+// in the same frame ends with the new table over the menu.
+TEST_F(SceneTest, ChangesAskedInOneFrameAreAppliedInOrder) {
+    auto menu = probe({1, 1, 1, 255});
+    director()->runWithScene(menu->scene);
+    auto first = probe({2, 2, 2, 255});
+    director()->pushScene(first->scene);
+    frames(1);
+    ASSERT_EQ(director()->getRunningScene(), first->scene.get());
+
+    auto second = probe({3, 3, 3, 255});
+    director()->popScene();
+    director()->pushScene(second->scene);
+    frames(1);
+    EXPECT_EQ(director()->getSceneCount(), 2u);
+    EXPECT_EQ(director()->getRunningScene(), second->scene.get());
+    EXPECT_FALSE(first->scene->isRunning());
+}
+}  // namespace
