@@ -1,5 +1,7 @@
 #include "table/TableDriver.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -37,7 +39,14 @@ void writePngHeader(const std::filesystem::path& path, unsigned w, unsigned h) {
     put32(20, h);
     bytes[24] = 8;
     bytes[25] = 6;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<char*>(bytes), sizeof bytes);
+    // Several processes may fill the same folder at once: write a private file, then rename it,
+    // so that nobody ever reads a half-written header.
+    auto temp = path;
+    temp += ".tmp-" + std::to_string(::getpid());
+    std::ofstream(temp, std::ios::binary).write(reinterpret_cast<char*>(bytes), sizeof bytes);
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) std::filesystem::remove(temp, ec);
 }
 
 QVShared* S() {
