@@ -296,10 +296,14 @@ ActionPtr RepeatForever::clone() const { return std::make_shared<RepeatForever>(
 
 // ---------------------------------------------------------------------------------------------
 
-std::vector<std::pair<Node*, ActionManager::Entry>>::iterator ActionManager::find(
-    const Node* target) {
-    return std::find_if(entries_.begin(), entries_.end(),
-                        [&](const auto& e) { return e.first == target; });
+ActionManager::Entries::iterator ActionManager::find(const Node* target) {
+    auto it = index_.find(target);
+    return it == index_.end() ? entries_.end() : it->second;
+}
+
+void ActionManager::erase(Entries::iterator it) {
+    index_.erase(it->first);
+    entries_.erase(it);
 }
 
 void ActionManager::addAction(ActionPtr action, Node* target, bool paused) {
@@ -309,8 +313,8 @@ void ActionManager::addAction(ActionPtr action, Node* target, bool paused) {
         Entry entry;
         entry.node = target->weak_from_this();
         entry.paused = paused;
-        entries_.emplace_back(target, std::move(entry));
-        it = entries_.end() - 1;
+        it = entries_.emplace(entries_.end(), target, std::move(entry));
+        index_[target] = it;
     }
     action->removedFromManager = false;
     action->startWithTarget(target);
@@ -321,7 +325,7 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
     auto it = find(target);
     if (it == entries_.end()) return;
     auto actions = std::move(it->second.actions);
-    entries_.erase(it);
+    erase(it);
     for (auto& a : actions) {
         if (!a->removedFromManager) {
             a->removedFromManager = true;
@@ -331,21 +335,18 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
 }
 
 void ActionManager::removeAction(Action* action) {
-    if (!action) return;
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        auto& list = it->second.actions;
-        auto pos = std::find_if(list.begin(), list.end(),
-                                [&](const ActionPtr& a) { return a.get() == action; });
-        if (pos == list.end()) continue;
-        ActionPtr keep = *pos;
-        list.erase(pos);
-        if (list.empty()) entries_.erase(it);
-        if (!keep->removedFromManager) {
-            keep->removedFromManager = true;
-            keep->stop();
-        }
-        return;
-    }
+    if (!action || action->removedFromManager) return;
+    auto it = find(action->getTarget());
+    if (it == entries_.end()) return;
+    auto& list = it->second.actions;
+    auto pos = std::find_if(list.begin(), list.end(),
+                            [&](const ActionPtr& a) { return a.get() == action; });
+    if (pos == list.end()) return;
+    ActionPtr keep = *pos;
+    list.erase(pos);
+    if (list.empty()) erase(it);
+    keep->removedFromManager = true;
+    keep->stop();
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target) {
@@ -360,9 +361,8 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
 }
 
 size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
-    for (auto& e : entries_)
-        if (e.first == target) return e.second.actions.size();
-    return 0;
+    auto it = index_.find(target);
+    return it == index_.end() ? 0 : it->second->second.actions.size();
 }
 
 size_t ActionManager::getNumberOfRunningActions() const {
@@ -408,6 +408,7 @@ void ActionManager::update(float dt) {
 void ActionManager::removeAllActions() {
     auto entries = std::move(entries_);
     entries_.clear();
+    index_.clear();
     for (auto& [target, entry] : entries)
         for (auto& a : entry.actions) {
             a->removedFromManager = true;

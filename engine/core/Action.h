@@ -7,7 +7,9 @@
 
 #include <functional>
 #include <initializer_list>
+#include <list>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Types.h"
@@ -300,8 +302,12 @@ private:
         std::vector<ActionPtr> actions;
         bool paused = false;
     };
-    std::vector<std::pair<Node*, Entry>>::iterator find(const Node* target);
-    std::vector<std::pair<Node*, Entry>> entries_;
+    using Entries = std::list<std::pair<Node*, Entry>>;
+    Entries::iterator find(const Node* target);
+    void erase(Entries::iterator it);
+    // Targets in the order their first action arrived (the order they step in), and an index.
+    Entries entries_;
+    std::unordered_map<const Node*, Entries::iterator> index_;
 };
 
 }  // namespace engine
