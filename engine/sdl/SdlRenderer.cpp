@@ -129,10 +129,56 @@ void SdlRenderer::quad(SDL_Texture* tex, const Affine& world, Size size, SDL_FRe
     // Local corners: bottom-left, bottom-right, top-right, top-left (y up); the picture's v runs
     // downward, so the top edge takes uv.y.
     const Vec2 local[4] = {{0, 0}, {size.width, 0}, {size.width, size.height}, {0, size.height}};
+    SDL_FPoint px[4];
+    for (int i = 0; i < 4; ++i) px[i] = toPixels(world.apply(local[i]));
+
+    // Nearly every quad is a rectangle turned by some angle (no shear): those go through SDL's
+    // copy and fill calls, which the software renderer blits far faster than general triangles.
+    const float exX = px[1].x - px[0].x, exY = px[1].y - px[0].y;  // local x axis, in pixels
+    const float eyX = px[3].x - px[0].x, eyY = px[3].y - px[0].y;  // local y axis (upward)
+    const float lenX = std::sqrt(exX * exX + exY * exY), lenY = std::sqrt(eyX * eyX + eyY * eyY);
+    const bool rectangular =
+        lenX > 0 && lenY > 0 && std::abs(exX * eyX + exY * eyY) <= 1e-3f * lenX * lenY;
+    if (rectangular) {
+        const double angle = std::atan2(exY, exX) * 180.0 / 3.14159265358979323846;
+        const bool upright = std::abs(angle) < 1e-3;
+        // The picture's top edge lies along local +y; SDL draws it along the rectangle's top,
+        // which after turning by `angle` points along (sin, -cos). Otherwise it is mirrored.
+        const double rad = angle * 3.14159265358979323846 / 180.0;
+        const bool flipV = eyX * std::sin(rad) - eyY * std::cos(rad) < 0;
+        const float cx = px[0].x + (exX + eyX) * 0.5f, cy = px[0].y + (exY + eyY) * 0.5f;
+        const SDL_FRect dst{cx - lenX * 0.5f, cy - lenY * 0.5f, lenX, lenY};
+        if (!tex) {
+            if (upright) {
+                SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+                SDL_RenderFillRectF(renderer_, &dst);
+                return;
+            }
+        } else {
+            int tw = 0, th = 0;
+            SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+            const SDL_Rect src{static_cast<int>(std::lround(uv.x * tw)),
+                               static_cast<int>(std::lround(uv.y * th)),
+                               static_cast<int>(std::lround(uv.w * tw)),
+                               static_cast<int>(std::lround(uv.h * th))};
+            SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+            SDL_SetTextureAlphaMod(tex, c.a);
+            if (upright && !flipV) {
+                SDL_RenderCopyF(renderer_, tex, &src, &dst);
+            } else {
+                SDL_RenderCopyExF(renderer_, tex, &src, &dst, angle, nullptr,
+                                  flipV ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+            }
+            SDL_SetTextureColorMod(tex, 255, 255, 255);
+            SDL_SetTextureAlphaMod(tex, 255);
+            return;
+        }
+    }
     const SDL_FPoint tc[4] = {
         {uv.x, uv.y + uv.h}, {uv.x + uv.w, uv.y + uv.h}, {uv.x + uv.w, uv.y}, {uv.x, uv.y}};
     SDL_Vertex v[4];
-    for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex{toPixels(world.apply(local[i])), c, tc[i]};
+    for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex{px[i], c, tc[i]};
     static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(renderer_, tex, v, 4, kIndices, 6);
 }
@@ -150,6 +196,12 @@ void SdlRenderer::drawTexture(const std::string& file, const Rect& textureRect, 
               textureRect.origin.y * contentScale_ / static_cast<float>(th),
               textureRect.size.width * contentScale_ / static_cast<float>(tw),
               textureRect.size.height * contentScale_ / static_cast<float>(th)};
+        // Points times the content scale can land a rounding step past the picture's edge, and
+        // SDL_RenderGeometry refuses (draws nothing for) texture co-ordinates outside [0, 1].
+        uv.x = std::clamp(uv.x, 0.f, 1.f);
+        uv.y = std::clamp(uv.y, 0.f, 1.f);
+        uv.w = std::clamp(uv.w, 0.f, 1.f - uv.x);
+        uv.h = std::clamp(uv.h, 0.f, 1.f - uv.y);
     }
     SDL_SetTextureBlendMode(tex, sdlBlend(blend));
     quad(tex, world, size, uv, color);
