@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/desktop/DesktopGame.h"
 #include "engine/core/Director.h"
 #include "engine/sdl/DemoScene.h"
 #include "engine/sdl/DesktopApp.h"
@@ -20,5 +21,5 @@ int runDemo() {
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "simulate") return runSimulateCommand(argc - 2, argv + 2);
     if (argc > 1 && std::string(argv[1]) == "--demo") return runDemo();
-    return runDemo();
+    return runDesktopGame(argc, argv);
 }
