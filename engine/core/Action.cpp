@@ -264,7 +264,9 @@ double Repeat::advance(double dt) {
     }
     return dt;
 }
-ActionPtr Repeat::clone() const { return std::make_shared<Repeat>(inner_->clone(), times_); }
+ActionPtr Repeat::clone() const {
+    return std::make_shared<Repeat>(inner_->clone(), times_);
+}
 
 std::shared_ptr<RepeatForever> RepeatForever::create(ActionPtr action) {
     return std::make_shared<RepeatForever>(std::move(action));
@@ -292,7 +294,9 @@ double RepeatForever::advance(double dt) {
     }
     return -1;
 }
-ActionPtr RepeatForever::clone() const { return std::make_shared<RepeatForever>(inner_->clone()); }
+ActionPtr RepeatForever::clone() const {
+    return std::make_shared<RepeatForever>(inner_->clone());
+}
 
 // ---------------------------------------------------------------------------------------------
 

@@ -19,7 +19,7 @@ namespace engine {
 class Node;
 
 class Action {
-public:
+  public:
     virtual ~Action() = default;
     virtual void startWithTarget(Node* target) { target_ = target; }
     // Called once when the action finishes or is stopped.
@@ -38,7 +38,7 @@ public:
     // Set by the action manager once the action has left it (finished or stopped).
     bool removedFromManager = false;
 
-protected:
+  protected:
     Node* target_ = nullptr;
     int tag_ = -1;
 };
@@ -47,7 +47,7 @@ using ActionPtr = std::shared_ptr<Action>;
 
 // An action with a duration; update(t) receives the progress from 0 to 1.
 class ActionInterval : public Action {
-public:
+  public:
     explicit ActionInterval(double duration) : duration_(duration < 0 ? 0 : duration) {}
     void startWithTarget(Node* target) override;
     double advance(double dt) override;
@@ -56,7 +56,7 @@ public:
     double getElapsed() const { return elapsed_; }
     virtual void update(float t) = 0;
 
-protected:
+  protected:
     double duration_;
     double elapsed_ = 0;
     bool done_ = false;
@@ -64,7 +64,7 @@ protected:
 
 // An action that happens at once when reached.
 class ActionInstant : public Action {
-public:
+  public:
     void startWithTarget(Node* target) override {
         Action::startWithTarget(target);
         done_ = false;
@@ -73,36 +73,36 @@ public:
     bool isDone() const override { return done_; }
     virtual void execute() = 0;
 
-protected:
+  protected:
     bool done_ = false;
 };
 
 class MoveTo : public ActionInterval {
-public:
+  public:
     static std::shared_ptr<MoveTo> create(float duration, Vec2 to);
     MoveTo(float duration, Vec2 to) : ActionInterval(duration), to_(to) {}
     void startWithTarget(Node* target) override;
     void update(float t) override;
     ActionPtr clone() const override { return std::make_shared<MoveTo>(*this); }
 
-private:
+  private:
     Vec2 from_, to_;
 };
 
 class MoveBy : public ActionInterval {
-public:
+  public:
     static std::shared_ptr<MoveBy> create(float duration, Vec2 delta);
     MoveBy(float duration, Vec2 delta) : ActionInterval(duration), delta_(delta) {}
     void startWithTarget(Node* target) override;
     void update(float t) override;
     ActionPtr clone() const override { return std::make_shared<MoveBy>(*this); }
 
-private:
+  private:
     Vec2 from_, delta_;
 };
 
 class ScaleTo : public ActionInterval {
-public:
+  public:
     static std::shared_ptr<ScaleTo> create(float duration, float scale);
     static std::shared_ptr<ScaleTo> create(float duration, float sx, float sy);
     ScaleTo(float duration, float sx, float sy) : ActionInterval(duration), toX_(sx), toY_(sy) {}
@@ -110,44 +110,44 @@ public:
     void update(float t) override;
     ActionPtr clone() const override { return std::make_shared<ScaleTo>(*this); }
 
-private:
+  private:
     float fromX_ = 1, fromY_ = 1, toX_, toY_;
 };
 
 class RotateBy : public ActionInterval {
-public:
+  public:
     static std::shared_ptr<RotateBy> create(float duration, float degrees);
     RotateBy(float duration, float degrees) : ActionInterval(duration), delta_(degrees) {}
     void startWithTarget(Node* target) override;
     void update(float t) override;
     ActionPtr clone() const override { return std::make_shared<RotateBy>(*this); }
 
-private:
+  private:
     float from_ = 0, delta_;
 };
 
 class RotateTo : public ActionInterval {
-public:
+  public:
     static std::shared_ptr<RotateTo> create(float duration, float degrees);
     RotateTo(float duration, float degrees) : ActionInterval(duration), to_(degrees) {}
     void startWithTarget(Node* target) override;
     void update(float t) override;
     ActionPtr clone() const override { return std::make_shared<RotateTo>(*this); }
 
-private:
+  private:
     float from_ = 0, to_;
 };
 
 // Fades from the opacity the node has when the action starts.
 class FadeTo : public ActionInterval {
-public:
+  public:
     static std::shared_ptr<FadeTo> create(float duration, std::uint8_t opacity);
     FadeTo(float duration, std::uint8_t opacity) : ActionInterval(duration), to_(opacity) {}
     void startWithTarget(Node* target) override;
     void update(float t) override;
     ActionPtr clone() const override { return std::make_shared<FadeTo>(*this); }
 
-private:
+  private:
     std::uint8_t from_ = 255, to_;
 };
 
@@ -160,7 +160,7 @@ struct FadeOut {
 
 // Toggles visibility `times` times over the duration; restores the original visibility when done.
 class Blink : public ActionInterval {
-public:
+  public:
     static std::shared_ptr<Blink> create(float duration, int times);
     Blink(float duration, int times) : ActionInterval(duration), times_(times < 1 ? 1 : times) {}
     void startWithTarget(Node* target) override;
@@ -168,13 +168,13 @@ public:
     void stop() override;
     ActionPtr clone() const override { return std::make_shared<Blink>(*this); }
 
-private:
+  private:
     int times_;
     bool originalVisible_ = true;
 };
 
 class DelayTime : public ActionInterval {
-public:
+  public:
     static std::shared_ptr<DelayTime> create(float duration);
     explicit DelayTime(float duration) : ActionInterval(duration) {}
     void update(float) override {}
@@ -182,7 +182,7 @@ public:
 };
 
 class CallFunc : public ActionInstant {
-public:
+  public:
     static std::shared_ptr<CallFunc> create(std::function<void()> fn);
     explicit CallFunc(std::function<void()> fn) : fn_(std::move(fn)) {}
     void execute() override {
@@ -191,26 +191,26 @@ public:
     }
     ActionPtr clone() const override { return std::make_shared<CallFunc>(*this); }
 
-private:
+  private:
     std::function<void()> fn_;
 };
 
 class Show : public ActionInstant {
-public:
+  public:
     static std::shared_ptr<Show> create() { return std::make_shared<Show>(); }
     void execute() override;
     ActionPtr clone() const override { return std::make_shared<Show>(*this); }
 };
 
 class Hide : public ActionInstant {
-public:
+  public:
     static std::shared_ptr<Hide> create() { return std::make_shared<Hide>(); }
     void execute() override;
     ActionPtr clone() const override { return std::make_shared<Hide>(*this); }
 };
 
 class Sequence : public Action {
-public:
+  public:
     static std::shared_ptr<Sequence> create(std::initializer_list<ActionPtr> actions);
     static std::shared_ptr<Sequence> create(std::vector<ActionPtr> actions);
     explicit Sequence(std::vector<ActionPtr> actions) : actions_(std::move(actions)) {}
@@ -221,7 +221,7 @@ public:
     double getDuration() const override;
     ActionPtr clone() const override;
 
-private:
+  private:
     std::vector<ActionPtr> actions_;
     size_t current_ = 0;
     bool currentStarted_ = false;
@@ -230,7 +230,7 @@ private:
 };
 
 class Spawn : public Action {
-public:
+  public:
     static std::shared_ptr<Spawn> create(std::initializer_list<ActionPtr> actions);
     explicit Spawn(std::vector<ActionPtr> actions) : actions_(std::move(actions)) {}
     void startWithTarget(Node* target) override;
@@ -240,7 +240,7 @@ public:
     double getDuration() const override;
     ActionPtr clone() const override;
 
-private:
+  private:
     std::vector<ActionPtr> actions_;
     std::vector<bool> finished_;
     bool done_ = false;
@@ -248,7 +248,7 @@ private:
 };
 
 class Repeat : public Action {
-public:
+  public:
     static std::shared_ptr<Repeat> create(ActionPtr action, unsigned times);
     Repeat(ActionPtr action, unsigned times) : inner_(std::move(action)), times_(times) {}
     void startWithTarget(Node* target) override;
@@ -258,7 +258,7 @@ public:
     double getDuration() const override { return inner_->getDuration() * times_; }
     ActionPtr clone() const override;
 
-private:
+  private:
     ActionPtr inner_;
     unsigned times_;
     unsigned count_ = 0;
@@ -266,7 +266,7 @@ private:
 };
 
 class RepeatForever : public Action {
-public:
+  public:
     static std::shared_ptr<RepeatForever> create(ActionPtr action);
     explicit RepeatForever(ActionPtr action) : inner_(std::move(action)) {}
     void startWithTarget(Node* target) override;
@@ -275,7 +275,7 @@ public:
     bool isDone() const override { return false; }
     ActionPtr clone() const override;
 
-private:
+  private:
     ActionPtr inner_;
     bool halted_ = false;
 };
@@ -283,7 +283,7 @@ private:
 // Runs every node's actions. Holds its targets weakly: a node that is destroyed takes its actions
 // with it, and a node whose action removes it from the tree stays alive until that step returns.
 class ActionManager {
-public:
+  public:
     void addAction(ActionPtr action, Node* target, bool paused);
     void removeAllActionsFromTarget(Node* target);
     void removeAction(Action* action);
@@ -296,7 +296,7 @@ public:
     void update(float dt);
     void removeAllActions();
 
-private:
+  private:
     struct Entry {
         std::weak_ptr<Node> node;
         std::vector<ActionPtr> actions;

@@ -74,7 +74,9 @@ void Director::runFor(double seconds, float step) {
     for (long i = 0; i < frames && !ended_; ++i) mainLoop(step);
 }
 
-void Director::stopAnimation() { animating_ = false; }
+void Director::stopAnimation() {
+    animating_ = false;
+}
 
 void Director::startAnimation() {
     if (!animating_) resumeFrame_ = true;
@@ -101,8 +103,7 @@ void Director::runWithScene(std::shared_ptr<Scene> scene) {
     enterScene(scene.get());
 }
 
-void Director::queueChange(Change change, std::shared_ptr<Scene> scene, float fade,
-                           Color3B color) {
+void Director::queueChange(Change change, std::shared_ptr<Scene> scene, float fade, Color3B color) {
     if (change != Change::Pop && !scene) return;
     pending_.push_back({change, std::move(scene), fade, color});
 }
@@ -123,9 +124,13 @@ void Director::pushSceneWithFade(std::shared_ptr<Scene> scene, float duration, C
     queueChange(Change::Push, std::move(scene), duration, color);
 }
 
-void Director::popScene() { queueChange(Change::Pop, nullptr, 0, kBlack); }
+void Director::popScene() {
+    queueChange(Change::Pop, nullptr, 0, kBlack);
+}
 
-void Director::end() { ended_ = true; }
+void Director::end() {
+    ended_ = true;
+}
 
 Scene* Director::getRunningScene() const {
     if (transition_) return transition_->in.get();
@@ -231,7 +236,9 @@ KeyValueStore* Director::getStore() {
     return store_.get();
 }
 
-void Director::setStore(std::unique_ptr<KeyValueStore> store) { store_ = std::move(store); }
+void Director::setStore(std::unique_ptr<KeyValueStore> store) {
+    store_ = std::move(store);
+}
 
 void Director::setDevice(std::unique_ptr<Device> device) {
     device_ = device ? std::move(device) : std::make_unique<Device>();
@@ -244,7 +251,8 @@ void Director::setFontMetrics(std::unique_ptr<FontMetrics> metrics) {
 void Director::render(Renderer& renderer) const {
     const Affine identity;
     if (transition_) {
-        const double t = transition_->duration > 0 ? transition_->elapsed / transition_->duration : 1;
+        const double t =
+            transition_->duration > 0 ? transition_->elapsed / transition_->duration : 1;
         const bool firstHalf = t < 0.5;
         const Scene* shown = firstHalf ? transition_->out.get() : transition_->in.get();
         if (shown) shown->visit(renderer, identity, 255, kWhite);

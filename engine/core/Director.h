@@ -34,7 +34,7 @@ enum class ResolutionPolicy {
 };
 
 class Director {
-public:
+  public:
     static Director* getInstance();
 
     // Ends every scene and clears every service's state (scenes, timers, actions, listeners,
@@ -108,7 +108,7 @@ public:
     // Draws the running scene (and the transition overlay) through a backend's renderer.
     void render(Renderer& renderer) const;
 
-private:
+  private:
     Director();
     enum class Change { None, Replace, Push, Pop };
     struct PendingChange {

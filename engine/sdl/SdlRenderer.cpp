@@ -158,10 +158,9 @@ void SdlRenderer::quad(SDL_Texture* tex, const Affine& world, Size size, SDL_FRe
         } else {
             int tw = 0, th = 0;
             SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
-            const SDL_Rect src{static_cast<int>(std::lround(uv.x * tw)),
-                               static_cast<int>(std::lround(uv.y * th)),
-                               static_cast<int>(std::lround(uv.w * tw)),
-                               static_cast<int>(std::lround(uv.h * th))};
+            const SDL_Rect src{
+                static_cast<int>(std::lround(uv.x * tw)), static_cast<int>(std::lround(uv.y * th)),
+                static_cast<int>(std::lround(uv.w * tw)), static_cast<int>(std::lround(uv.h * th))};
             SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
             SDL_SetTextureAlphaMod(tex, c.a);
             if (upright && !flipV) {
