@@ -3,23 +3,13 @@
 #include <algorithm>
 #include <map>
 
+#include "game/CardShorthand.h"
 #include "game/Random.h"
 #include "game/RuleTable.h"
 
 namespace {
 
-constexpr Card B(int r) {
-    return {Suit::Bastos, r};
-}
-constexpr Card O(int r) {
-    return {Suit::Oros, r};
-}
-constexpr Card C(int r) {
-    return {Suit::Copas, r};
-}
-constexpr Card E(int r) {
-    return {Suit::Espadas, r};
-}
+using namespace cards;
 
 using Hands = std::vector<std::vector<Card>>;
 using Cards = std::vector<Card>;

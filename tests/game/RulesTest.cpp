@@ -5,23 +5,13 @@
 #include <numeric>
 #include <set>
 
+#include "game/CardShorthand.h"
 #include "game/Random.h"
 #include "game/Rules.h"
 
 namespace {
 
-constexpr Card B(int r) {
-    return {Suit::Bastos, r};
-}
-constexpr Card O(int r) {
-    return {Suit::Oros, r};
-}
-constexpr Card C(int r) {
-    return {Suit::Copas, r};
-}
-constexpr Card E(int r) {
-    return {Suit::Espadas, r};
-}
+using namespace cards;
 
 TEST(Legality, SuitRankAndPenalty) {
     struct Case {

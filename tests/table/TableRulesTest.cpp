@@ -1,24 +1,14 @@
 #include <algorithm>
 
 #include "TableFixture.h"
+#include "game/CardShorthand.h"
 
 using namespace engine;
 using tabledriver::Board;
 
 namespace {
 
-constexpr Card B(int r) {
-    return {Suit::Bastos, r};
-}
-constexpr Card O(int r) {
-    return {Suit::Oros, r};
-}
-constexpr Card C(int r) {
-    return {Suit::Copas, r};
-}
-constexpr Card E(int r) {
-    return {Suit::Espadas, r};
-}
+using namespace cards;
 
 Node* spriteOf(QVCardBean* c) {
     return c->getAnimatedSprite().get();
