@@ -180,7 +180,9 @@ int runDesktopGame(int argc, char** argv) {
     int status = 0;
     while (app.frame(dt)) {
         if (screenshotRequested.exchange(false)) {
-            if (!app.saveScreenshot(signalShot))
+            // Written aside and renamed, so that whoever waits for the file never reads half of it.
+            const std::string partial = std::string(signalShot) + ".part";
+            if (!app.saveScreenshot(partial) || std::rename(partial.c_str(), signalShot) != 0)
                 engine::log("screenshot: cannot write %s", signalShot);
         }
         if (!o.screenshot.empty() && QVKorvelSceneMenu::running() && !d->isTransitioning() &&

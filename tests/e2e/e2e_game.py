@@ -1,0 +1,295 @@
+#!/usr/bin/env python3
+"""The real game under Xvfb, driven with real X input (xdotool): menu, a two-player table with a
+card played, the leave dialog, the rules screen and the tutorial. The game writes a screenshot
+when it receives SIGUSR1 (VK_SIGNAL_SCREENSHOT); pixels are checked at chosen places.
+
+Exits 77 (skipped) when Xvfb or xdotool is missing."""
+
+import math
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+SKIP = 77
+WIN_W, WIN_H = 1280, 720
+# The res1024 bucket (320 < 720 <= 768): pixels per point of the pictures.
+SCALE = 1024 / 480
+VIS_W = math.ceil(WIN_W * 320 / WIN_H)
+VIS_H = 320.0
+
+
+def px(point):
+    """A design point (origin bottom-left) as a window pixel (origin top-left)."""
+    x, y = point
+    return int(round(x * WIN_W / VIS_W)), int(round(WIN_H - y * WIN_H / VIS_H))
+
+
+def pts(pixels):
+    return pixels / SCALE
+
+
+# Sizes from the picture catalogue (res1024 column), in points.
+CARD_W, CARD_H = pts(500) / 5, pts(318) / 2
+GAP = CARD_W / 2
+BUTTON = pts(92)  # the round menu buttons
+PANEL_W, PANEL_H = pts(600), pts(338)  # img/wood-2.png
+BACK_W, BACK_H = pts(185), pts(85)  # img/back_button.png
+
+
+def read_png(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    pos, idat, width = 8, b"", 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, ctype, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert depth == 8 and ctype in (2, 6) and interlace == 0, "unsupported PNG"
+            channels = 3 if ctype == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, prev, i = [], bytearray(stride), 0
+    for _ in range(height):
+        ftype, line = raw[i], bytearray(raw[i + 1:i + 1 + stride])
+        i += 1 + stride
+        for x in range(stride):
+            a = line[x - channels] if x >= channels else 0
+            b, c = prev[x], prev[x - channels] if x >= channels else 0
+            if ftype == 1:
+                line[x] = (line[x] + a) & 255
+            elif ftype == 2:
+                line[x] = (line[x] + b) & 255
+            elif ftype == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif ftype == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prev = line
+
+    def pixel(x, y):
+        o = x * channels
+        return tuple(rows[y][o:o + 3])
+
+    return width, height, pixel
+
+
+class Game:
+    def __init__(self, exe, workdir):
+        self.workdir = workdir
+        self.shot_path = os.path.join(workdir, "shot.png")
+        self.shots = 0
+        r, w = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{WIN_W}x{WIN_H}x24", "-nolisten",
+             "tcp"], pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        display = os.read(r, 64).decode().strip()
+        os.close(r)
+        self.env = dict(os.environ, DISPLAY=":" + display, VK_SEED="7",
+                        VK_SIGNAL_SCREENSHOT=self.shot_path, SDL_AUDIODRIVER="dummy",
+                        XDG_CONFIG_HOME=os.path.join(workdir, "config"))
+        self.log = open(os.path.join(workdir, "game.log"), "w")
+        self.proc = subprocess.Popen(
+            [exe, "--lang", "en", "--size", f"{WIN_W}x{WIN_H}", "--data-dir",
+             os.path.join(workdir, "data")], env=self.env, stdout=self.log, stderr=self.log)
+        out = self.xdo("search", "--sync", "--onlyvisible", "--name", "Vorna-Korvel", timeout=30)
+        self.window = out.split()[0]
+        self.xdo("windowmove", self.window, "0", "0")
+        time.sleep(1.0)
+
+    def xdo(self, *args, timeout=10):
+        return subprocess.run(["xdotool", *args], env=self.env, check=True, timeout=timeout,
+                              capture_output=True, text=True).stdout
+
+    def shot(self):
+        if os.path.exists(self.shot_path):
+            os.remove(self.shot_path)
+        self.proc.send_signal(signal.SIGUSR1)
+        for _ in range(100):
+            time.sleep(0.05)
+            if os.path.exists(self.shot_path):
+                keep = os.environ.get("VK_E2E_SHOTS")
+                if keep:
+                    self.shots += 1
+                    os.makedirs(keep, exist_ok=True)
+                    shutil.copy(self.shot_path, os.path.join(keep, f"{self.shots:02d}.png"))
+                return read_png(self.shot_path)
+        raise AssertionError("no screenshot")
+
+    def click(self, point):
+        x, y = px(point)
+        self.xdo("mousemove", "--window", self.window, str(x), str(y), "click", "1")
+
+    def drag(self, start, end, steps=12):
+        (x0, y0), (x1, y1) = px(start), px(end)
+        self.xdo("mousemove", "--window", self.window, str(x0), str(y0), "mousedown", "1")
+        for i in range(1, steps + 1):
+            t = i / steps
+            self.xdo("mousemove", "--window", self.window, str(int(x0 + (x1 - x0) * t)),
+                     str(int(y0 + (y1 - y0) * t)))
+            time.sleep(0.02)
+        self.xdo("mouseup", "1")
+
+    def key(self, name):
+        self.xdo("key", "--window", self.window, name)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+        self.xvfb.terminate()
+        self.xvfb.wait(5)
+        self.log.close()
+
+
+def light(c):
+    return min(c) >= 200
+
+
+def bluish(c):
+    return c[2] > c[0] + 20 and c[2] > c[1]
+
+
+def woody(c):
+    return c[0] > c[2] + 30 and c[0] > 90
+
+
+def hand_span(pixel):
+    """Width in pixels of the light card faces along the lower part of the bottom hand."""
+    y = px((0, CARD_H * 0.5 * 0.4))[1]
+    xs = [x for x in range(0, WIN_W, 2) if light(pixel(x, y))]
+    return (max(xs) - min(xs)) if xs else 0
+
+
+def patch(pixel, point, radius=20):
+    cx, cy = px(point)
+    return [pixel(x, y) for x in range(cx - radius, cx + radius, 4)
+            for y in range(cy - radius, cy + radius, 4)]
+
+
+def check(condition, what):
+    if not condition:
+        raise AssertionError(what)
+    print("ok:", what)
+
+
+def run(exe, workdir):
+    g = Game(exe, workdir)
+    try:
+        # The menu, with its three players buttons.
+        _, _, p = g.shot()
+        for i, x in enumerate((VIS_W / 6, VIS_W / 2, 5 * VIS_W / 6)):
+            check(bluish(p(*px((x + 50, VIS_H / 2 + 40)))), f"players button {i + 2} on the menu")
+        check(g.proc.poll() is None, "the game runs")
+
+        # A two-player table: five card faces in the bottom hand.
+        g.click((VIS_W / 6, VIS_H / 2))
+        time.sleep(3.5)
+        _, _, p = g.shot()
+        five = hand_span(p)
+        check(abs(five - (GAP * 4 + CARD_W) * WIN_W / VIS_W) < 25, f"five cards in hand ({five} px)")
+
+        # Drag the cards onto the table one by one until a legal one lands: the hand shrinks.
+        first = VIS_W / 2 - (GAP * 4 + CARD_W) / 2 + CARD_W / 2
+        landed = False
+        for i in range(5):
+            g.drag((first + GAP * i - CARD_W * 0.3, CARD_H * 0.5), (VIS_W / 2, VIS_H / 2))
+            time.sleep(0.7)
+            _, _, p = g.shot()
+            if hand_span(p) < five - 30:
+                landed = True
+                break
+        check(landed, f"a legal card landed on the table (card {i + 1})")
+
+        # The back key asks whether to leave; its yes button returns to the menu.
+        time.sleep(2.0)
+        g.key("Escape")
+        time.sleep(0.8)
+        _, _, p = g.shot()
+        check(woody(p(*px((VIS_W / 2 - PANEL_W * 0.3, VIS_H / 2 + PANEL_H * 0.3)))),
+              "the leave dialog's panel in the middle")
+        yes = (VIS_W / 2 + PANEL_W / 2 - BACK_W / 2 - 10, VIS_H / 2 - PANEL_H / 2 + BACK_H / 2 + 10)
+        g.click(yes)
+        time.sleep(1.5)
+        _, _, p = g.shot()
+        check(bluish(p(*px((VIS_W / 6 + 50, VIS_H / 2 + 40)))), "back on the menu")
+
+        # The rules: a white page that scrolls under the finger.
+        g.click((4 * BUTTON, VIS_H - BUTTON))
+        time.sleep(1.2)
+        _, _, p = g.shot()
+        check(light(p(*px((VIS_W / 2, VIS_H / 2)))), "the rules page is shown")
+        before = patch(p, (100, 100), 60)
+        g.drag((VIS_W / 2, 60), (VIS_W / 2, 260))
+        time.sleep(0.6)
+        _, _, p = g.shot()
+        check(patch(p, (100, 100), 60) != before, "the rules text scrolled")
+        g.key("Escape")
+        time.sleep(1.2)
+        _, _, p = g.shot()
+        check(bluish(p(*px((VIS_W / 6 + 50, VIS_H / 2 + 40)))), "back on the menu from the rules")
+
+        # The tutorial: five pictures, next wraps to the first.
+        g.click((BUTTON, VIS_H - BUTTON))
+        time.sleep(1.5)
+        _, _, p = g.shot()
+        pages = [patch(p, (VIS_W / 2, VIS_H / 2), 120)]
+        for _ in range(5):
+            g.click((VIS_W - 22, VIS_H - 12))
+            time.sleep(0.4)
+            _, _, p = g.shot()
+            pages.append(patch(p, (VIS_W / 2, VIS_H / 2), 120))
+        check(len({tuple(x) for x in pages[:5]}) == 5, "five different tutorial pictures")
+        check(pages[5] == pages[0], "next on the fifth picture returns to the first")
+        g.key("Escape")
+        time.sleep(1.2)
+        _, _, p = g.shot()
+        check(bluish(p(*px((VIS_W / 6 + 50, VIS_H / 2 + 40)))), "the tutorial leaves to a new menu")
+
+        # The back key on the menu ends the game.
+        g.key("Escape")
+        g.proc.wait(10)
+        check(g.proc.returncode == 0, "the back key on the menu ends the game")
+    finally:
+        g.close()
+
+
+def main():
+    exe = sys.argv[1]
+    for tool in ("Xvfb", "xdotool"):
+        if shutil.which(tool) is None:
+            print(f"skipped: {tool} is not installed")
+            return SKIP
+    workdir = tempfile.mkdtemp(prefix="vk-e2e-")
+    try:
+        run(exe, workdir)
+    except Exception as e:  # noqa: BLE001 - one line for the CTest log, then the game's log
+        print("FAILED:", e)
+        with open(os.path.join(workdir, "game.log")) as f:
+            sys.stdout.write(f.read()[-3000:])
+        keep = os.environ.get("VK_E2E_KEEP")
+        if keep:
+            shutil.copytree(workdir, keep, dirs_exist_ok=True)
+        return 1
+    shutil.rmtree(workdir, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
