@@ -62,6 +62,11 @@ QVKorvelSceneMenu* QVKorvelSceneMenu::running() {
 
 QVKorvelSceneMenu::~QVKorvelSceneMenu() = default;
 
+void QVKorvelSceneMenu::onEnter() {
+    Layer::onEnter();
+    leaving_ = false;
+}
+
 bool QVKorvelSceneMenu::init() {
     auto* s = S();
     s->init();
@@ -172,7 +177,7 @@ void QVKorvelSceneMenu::menugame() {
 
 void QVKorvelSceneMenu::touchMenuGamesEvent(Node* sender, Button::TouchEventType type) {
     if (!sender || !sender->isVisible() || type != Button::TouchEventType::ENDED) return;
-    if (S()->gameStarting) return;
+    if (S()->gameStarting || leaving_) return;
     switch (sender->getTag()) {
         case kTwoPlayersTag:
             startGame(2);
@@ -188,12 +193,14 @@ void QVKorvelSceneMenu::touchMenuGamesEvent(Node* sender, Button::TouchEventType
             break;
         }
         case kWizardTag:
+            leaving_ = true;
             D()->replaceSceneWithFade(QVKorvelSceneWizard::createScene(), 0.5f);
             break;
         case kRateTag:
             QVJNIHelper::rateGame();
             break;
         case kRulesTag:
+            leaving_ = true;
             D()->pushSceneWithFade(QVKorvelSceneRules::createScene(), 0.5f);
             break;
         case kSoundTag: {
@@ -217,6 +224,7 @@ void QVKorvelSceneMenu::touchMenuGamesEvent(Node* sender, Button::TouchEventType
 
 void QVKorvelSceneMenu::startGame(int players) {
     S()->gameStarting = true;
+    leaving_ = true;
     storePlayers(players);
     D()->pushSceneWithFade(KorvelScene::createScene(), 0.3f);
 }

@@ -40,6 +40,8 @@ class QVKorvelSceneMenu : public engine::Layer {
 
     ~QVKorvelSceneMenu() override;
     bool init() override;
+    // Uncovered again (a table or the rules popped): its buttons answer once more.
+    void onEnter() override;
     void menugame();
     void touchMenuGamesEvent(engine::Node* sender, engine::Button::TouchEventType type);
     void updateMenu(float dt);
@@ -65,4 +67,8 @@ class QVKorvelSceneMenu : public engine::Layer {
     engine::Node* container(int tag) const { return getChildByTag(tag); }
 
     int adPlayers_ = 0;
+    // A screen change has been asked for and not yet made. The table resets gameStarting while
+    // it is being built, so this is what keeps a second tap during the fade from opening a second
+    // table over the first.
+    bool leaving_ = false;
 };
