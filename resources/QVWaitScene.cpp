@@ -63,18 +63,7 @@ void QVWaitScene::measureTable() {
     s->bannerStepBack = QVJNIHelper::stepBackForBannerAd();
     const HandLayout l =
         computeHandLayout(sheetW, sheetH, s->visibleWidth, s->visibleHeight, s->bannerStepBack);
-    s->cardWidth = l.cardWidth;
-    s->cardHeight = l.cardHeight;
-    s->handGapX = l.handGapX;
-    s->handGapY = l.handGapY;
-    s->bottomHandX = l.bottomHandX;
-    s->bottomHandY = l.bottomHandY;
-    s->topHandX = l.topHandX;
-    s->topHandY = l.topHandY;
-    s->leftHandX = l.leftHandX;
-    s->leftHandY = l.leftHandY;
-    s->rightHandX = l.rightHandX;
-    s->rightHandY = l.rightHandY;
+    storeHandLayout(l, *s);
 }
 
 void QVWaitScene::update(float /*dt*/) {

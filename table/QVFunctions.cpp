@@ -7,6 +7,7 @@
 #include "engine/core/KeyValueStore.h"
 #include "engine/core/Label.h"
 #include "engine/core/TextureCache.h"
+#include "game/HandLayout.h"
 #include "game/Random.h"
 #include "game/Rules.h"
 #include "table/KorvelScene.h"
@@ -74,20 +75,12 @@ void QVFunctions::ensureTableMetrics() {
     s->visibleHeight = v.height;
     s->centerX = v.width * 0.5f;
     s->centerY = v.height * 0.5f;
+    float sheetW = s->cardWidth * 5, sheetH = s->cardHeight * 2;
     if (auto sheet = TextureCache::getInstance()->getSize("baraja/bastos1.png")) {
-        s->cardWidth = sheet->width / 5;
-        s->cardHeight = sheet->height * 0.5f;
+        sheetW = sheet->width;
+        sheetH = sheet->height;
     }
-    const float W = v.width, H = v.height;
-    s->handGapX = s->handGapY = s->cardWidth * 0.5f;
-    s->bottomHandX = W * 0.5f - (s->handGapX * 4 + s->cardWidth / 5) * 0.5f;
-    s->bottomHandY = s->cardHeight * 0.5f;
-    s->topHandX = s->bannerStepBack ? s->cardWidth * 2 : s->bottomHandX;
-    s->topHandY = H - s->bottomHandY;
-    s->leftHandX = s->cardHeight * 0.7f * 0.5f + 3;
-    s->leftHandY = H * 0.5f - (s->handGapY * 4 + s->cardWidth / 5) * 0.5f;
-    s->rightHandX = W - s->leftHandX;
-    s->rightHandY = s->leftHandY;
+    storeHandLayout(computeHandLayout(sheetW, sheetH, v.width, v.height, s->bannerStepBack), *s);
 }
 
 void QVFunctions::addTouch(Node* node, bool cardHandlers) {
