@@ -178,7 +178,12 @@ int runDesktopGame(int argc, char** argv) {
     float dt = 0;
     int menuFrames = 0;
     int status = 0;
+    // A measuring aid: VK_EXIT_AT_MENU=1 ends the process once the first menu frame is presented,
+    // so that start-up can be timed without the cost of writing a screenshot.
+    const char* exitAtMenu = std::getenv("VK_EXIT_AT_MENU");
+    const bool quitAtMenu = exitAtMenu && std::string(exitAtMenu) == "1";
     while (app.frame(dt)) {
+        if (quitAtMenu && QVKorvelSceneMenu::running() && !d->isTransitioning()) break;
         if (screenshotRequested.exchange(false)) {
             // Written aside and renamed, so that whoever waits for the file never reads half of it.
             const std::string partial = std::string(signalShot) + ".part";

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Start-up time of the game against a minimal SDL program, measured in the same run under one X
 display: a later start (resources in place) and a first start for each bucket (extraction
-included), to the menu's first frames (--screenshot exits once the menu is drawn). Prints medians.
+included), to the menu's first presented frame (VK_EXIT_AT_MENU=1). Prints medians.
 
 usage: startup.py GAME MINIMAL_WINDOW [RUNS]   (needs DISPLAY, or starts Xvfb itself)"""
 
@@ -26,7 +26,9 @@ def main():
     game, minimal = sys.argv[1], sys.argv[2]
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 10
     xvfb = None
-    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+    # The game leaves right after presenting its first menu frame, like the minimal program
+    # after its one frame.
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy", VK_EXIT_AT_MENU="1")
     if not env.get("DISPLAY"):
         r, w = os.pipe()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "2560x1600x24"],
@@ -35,13 +37,12 @@ def main():
         env["DISPLAY"] = ":" + os.read(r, 64).decode().strip()
         os.close(r)
     work = tempfile.mkdtemp(prefix="vk-startup-")
-    shot = os.path.join(work, "menu.png")
     try:
         results = {}
         results["minimal SDL window"] = [timed([minimal], env) for _ in range(runs)]
         for bucket, size in (("res480", "480x320"), ("res1024", "1280x720"), ("res2048", "1920x1080")):
             data = os.path.join(work, bucket)
-            cmd = [game, "--size", size, "--data-dir", data, "--screenshot", shot]
+            cmd = [game, "--size", size, "--data-dir", data]
             results[f"first start {bucket}"] = [
                 timed(cmd, env, lambda: shutil.rmtree(data, ignore_errors=True)) for _ in range(runs)]
             results[f"later start {bucket}"] = [timed(cmd, env) for _ in range(runs)]
