@@ -21,7 +21,8 @@ set(VK_ASSET_BUCKETS res480 res1024 res2048)
 
 # --- pictures --------------------------------------------------------------------------------
 set(VK_PICTURE_CATALOG ${VK_ASSETS_SRC}/pictures/catalog.txt)
-set(VK_PICTURE_DRAWING ${VK_ASSETS_SRC}/pictures/pictures.py ${VK_ASSETS_SRC}/pictures/cards.py)
+set(VK_PICTURE_DRAWING ${VK_ASSETS_SRC}/pictures/pictures.py ${VK_ASSETS_SRC}/pictures/cards.py
+  ${PROJECT_SOURCE_DIR}/tools/pnginfo.py)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VK_PICTURE_CATALOG})
 file(STRINGS ${VK_PICTURE_CATALOG} _catalog_lines REGEX "^[^#]")
 set(VK_PICTURE_NAMES)

@@ -12,29 +12,19 @@ import os
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tools"))
 import cards  # noqa: E402
 from cards import SUITS  # noqa: E402
+from pnginfo import read_catalog  # noqa: E402
 
-BUCKETS = ["res480", "res1024", "res2048"]
 TITLE_FONT = "Lobster Two"
 TEXT_FONT = "Liberation Sans"
 GOLD = "#f3c54a"
 GOLD_DARK = "#8a5a12"
 CREAM = "#fff5dd"
 INK = "#2a2118"
-
-
-def read_catalog(path):
-    sizes = {}
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.strip()
-            if not line or line.startswith("#"):
-                continue
-            name, *dims = line.split()
-            sizes[name] = {b: tuple(int(v) for v in d.split("x")) for b, d in zip(BUCKETS, dims)}
-    return sizes
 
 
 def svg_doc(px_w, px_h, vb_w, vb_h, body, defs=""):
