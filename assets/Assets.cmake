@@ -119,6 +119,9 @@ add_custom_command(
   COMMENT "Copying the fonts and their licences"
   VERBATIM)
 file(GENERATE OUTPUT ${VK_ASSETS_OUT}/manifests/fonts.txt CONTENT "${_manifest}")
+# The fonts travel inside the executable; their licences are installed beside it.
+install(DIRECTORY ${VK_ASSETS_OUT}/fonts/LICENSES/
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/font-licenses)
 
 # --- tables ----------------------------------------------------------------------------------
 # One table per id: its files, and for the pictures the size check that must pass first.
