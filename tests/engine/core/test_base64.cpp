@@ -74,4 +74,40 @@ TEST(Base64, RefusesMalformedText) {
     EXPECT_FALSE(base64Decode(withNul).has_value());
 }
 
+// The wide loop handles sixteen characters at a time: every byte value, at every position of a
+// block and of the tail, must be taken exactly when it is in the alphabet and decode to its value.
+TEST(Base64, EveryByteValueAtEveryPositionOfALongText) {
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string base = base64Encode(std::string(60, '\x5A'));  // 80 characters, no padding
+    ASSERT_EQ(base.size(), 80u);
+    for (int c = 0; c < 256; ++c) {
+        const auto at = alphabet.find(static_cast<char>(c));
+        for (std::size_t pos = 0; pos < base.size(); ++pos) {
+            std::string text = base;
+            text[pos] = static_cast<char>(c);
+            auto decoded = base64Decode(text);
+            if (at == std::string::npos) {
+                EXPECT_FALSE(decoded.has_value()) << "byte " << c << " at " << pos;
+                continue;
+            }
+            ASSERT_TRUE(decoded.has_value()) << "byte " << c << " at " << pos;
+            // The changed character carries six bits of the output: compare with the encoding.
+            EXPECT_EQ(base64Encode(*decoded), text) << "byte " << c << " at " << pos;
+        }
+    }
+}
+
+TEST(Base64, LongRandomTextsRoundTrip) {
+    std::mt19937 gen(11);
+    for (std::size_t n : {100u, 1000u, 4096u, 65537u, 300001u}) {
+        std::string bytes(n, '\0');
+        for (auto& b : bytes) b = static_cast<char>(gen() & 0xFF);
+        const std::string text = base64Encode(bytes);
+        EXPECT_EQ(base64Decode(text).value(), bytes) << n;
+        std::string damaged = text;
+        damaged[text.size() / 2] = '.';
+        EXPECT_FALSE(base64Decode(damaged).has_value()) << n;
+    }
+}
+
 }  // namespace
