@@ -84,18 +84,33 @@ void QVFunctions::ensureTableMetrics() {
 }
 
 void QVFunctions::addTouch(Node* node, bool cardHandlers) {
+    auto* t = QVTouchListener::getInstance();
+    if (!cardHandlers) {
+        addTouchBegan(node, [t](Touch* a, Event* e) { return t->onTouchBeganCatch(a, e); });
+        return;
+    }
     auto l = EventListenerTouchOneByOne::create();
     l->setSwallowTouches(true);
-    auto* t = QVTouchListener::getInstance();
-    if (cardHandlers) {
-        l->onTouchBegan = [t](Touch* a, Event* e) { return t->onTouchBeganPlay(a, e); };
-        l->onTouchMoved = [t](Touch* a, Event* e) { t->onTouchMovedPlay(a, e); };
-        l->onTouchEnded = [t](Touch* a, Event* e) { t->onTouchEndedPlay(a, e); };
-        l->onTouchCancelled = [t](Touch* a, Event* e) { t->onTouchCancelledPlay(a, e); };
-    } else {
-        l->onTouchBegan = [t](Touch* a, Event* e) { return t->onTouchBeganCatch(a, e); };
-    }
+    l->onTouchBegan = [t](Touch* a, Event* e) { return t->onTouchBeganPlay(a, e); };
+    l->onTouchMoved = [t](Touch* a, Event* e) { t->onTouchMovedPlay(a, e); };
+    l->onTouchEnded = [t](Touch* a, Event* e) { t->onTouchEndedPlay(a, e); };
+    l->onTouchCancelled = [t](Touch* a, Event* e) { t->onTouchCancelledPlay(a, e); };
     D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, node);
+}
+
+void QVFunctions::addTouchBegan(Node* node, std::function<bool(Touch*, Event*)> began) {
+    auto l = EventListenerTouchOneByOne::create();
+    l->setSwallowTouches(true);
+    l->onTouchBegan = std::move(began);
+    D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, node);
+}
+
+void QVFunctions::putNextRoundBoardAway() {
+    auto* s = S();
+    if (s->nextRoundPanel && s->nextRoundPanel->getParent()) {
+        s->nextRoundPanel->removeAllChildren();
+        putOffScreen(s->nextRoundPanel.get());
+    }
 }
 
 // ---- set-up ----------------------------------------------------------------------------------
@@ -880,22 +895,16 @@ void QVFunctions::nextRoundDialog() {
     auto cont = Sprite::create("img/continuebutton.png");
     cont->setPosition(board->getContentSize().width * 0.5f, -0.5f * cont->getContentSize().height);
     cont->setTag(404);
-    auto l = EventListenerTouchOneByOne::create();
-    l->setSwallowTouches(true);
-    l->onTouchBegan = [](Touch* a, Event* e) {
-        return QVTouchListener::getInstance()->onTouchBeganContinue(a, e);
-    };
     board->addChild(cont);
-    D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, cont.get());
+    addTouchBegan(cont.get(), [](Touch* a, Event* e) {
+        return QVTouchListener::getInstance()->onTouchBeganContinue(a, e);
+    });
 }
 
 void QVFunctions::winningDialog() {
     auto* s = S();
     showInterstitial();
-    if (s->nextRoundPanel && s->nextRoundPanel->getParent()) {
-        s->nextRoundPanel->removeAllChildren();
-        putOffScreen(s->nextRoundPanel.get());
-    }
+    putNextRoundBoardAway();
     std::string picked = "/youlose.";
     const int number = gameRand();
     for (QVPlayerBean* p : s->players)
@@ -947,10 +956,7 @@ void QVFunctions::noCardsDialog() {
     panel->removeAllChildren();
     panel->setTag(3);
     putOffScreen(panel);
-    if (s->nextRoundPanel && s->nextRoundPanel->getParent()) {
-        s->nextRoundPanel->removeAllChildren();
-        putOffScreen(s->nextRoundPanel.get());
-    }
+    putNextRoundBoardAway();
     slideIn(panel, 0.2f);
     const Size size = panel->getContentSize();
     auto text =
@@ -961,13 +967,10 @@ void QVFunctions::noCardsDialog() {
     auto again = Sprite::create("img/replaybtn.png");
     again->setPosition(size.width * 0.5f, again->getContentSize().height * 0.5f);
     again->setTag(505);
-    auto l = EventListenerTouchOneByOne::create();
-    l->setSwallowTouches(true);
-    l->onTouchBegan = [](Touch* a, Event* e) {
-        return QVTouchListener::getInstance()->onTouchBeganReplay(a, e);
-    };
     panel->addChild(again);
-    D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, again.get());
+    addTouchBegan(again.get(), [](Touch* a, Event* e) {
+        return QVTouchListener::getInstance()->onTouchBeganReplay(a, e);
+    });
 }
 
 void QVFunctions::onOpenGPGBackDialog() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Button.h"
+#include "engine/core/Event.h"
 #include "engine/core/Sprite.h"
 #include "game/QVCardBean.h"
 #include "game/QVPlayerBean.h"
@@ -121,6 +122,11 @@ class QVFunctions {
     void putOffScreen(engine::Node* panel);
     void fillBoardRows(engine::Node* board, float topY, engine::Color4B inColor, float lineHeight);
     void addTouch(engine::Node* node, bool cardHandlers);
+    // A swallowing one-touch listener whose began handler is `began`, on `node`.
+    void addTouchBegan(engine::Node* node,
+                       std::function<bool(engine::Touch*, engine::Event*)> began);
+    // Empties the next-round board and puts it off screen when it is on the table.
+    void putNextRoundBoardAway();
 
     std::shared_ptr<engine::Sprite> suitBox_;
     std::shared_ptr<engine::Sprite> packSprite_;
