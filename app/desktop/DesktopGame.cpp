@@ -26,8 +26,8 @@
 #include "platform/FirebaseHelper.h"
 #include "platform/QVJNIHelper.h"
 #include "platform/RemoteConfig.h"
-#include "resources/QVApplication.h"
-#include "resources/QVWaitScene.h"
+#include "startup/QVApplication.h"
+#include "startup/QVWaitScene.h"
 #include "screens/QVKorvelSceneMenu.h"
 
 namespace {

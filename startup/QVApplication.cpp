@@ -1,4 +1,4 @@
-#include "resources/QVApplication.h"
+#include "startup/QVApplication.h"
 
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
@@ -7,8 +7,8 @@
 #include "platform/AdmobHelper.h"
 #include "platform/FirebaseHelper.h"
 #include "platform/QVJNIHelper.h"
-#include "resources/QVWaitScene.h"
-#include "resources/StartupMetrics.h"
+#include "startup/QVWaitScene.h"
+#include "startup/StartupMetrics.h"
 #include "table/KorvelScene.h"
 
 using namespace engine;

@@ -13,10 +13,10 @@
 #include "platform/AdmobHelper.h"
 #include "platform/FirebaseHelper.h"
 #include "platform/QVJNIHelper.h"
-#include "resources/QVApplication.h"
+#include "startup/QVApplication.h"
 #include "resources/QVBaseSQ.h"
-#include "resources/QVWaitScene.h"
-#include "resources/StartupMetrics.h"
+#include "startup/QVWaitScene.h"
+#include "startup/StartupMetrics.h"
 #include "screens/QVKorvelSceneMenu.h"
 #include "screens/ScreenFixture.h"
 

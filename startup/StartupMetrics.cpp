@@ -1,4 +1,4 @@
-#include "resources/StartupMetrics.h"
+#include "startup/StartupMetrics.h"
 
 #include <algorithm>
 

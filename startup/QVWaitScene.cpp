@@ -1,4 +1,4 @@
-#include "resources/QVWaitScene.h"
+#include "startup/QVWaitScene.h"
 
 #include "engine/core/Director.h"
 #include "engine/core/Label.h"
@@ -7,7 +7,7 @@
 #include "game/QVShared.h"
 #include "platform/QVJNIHelper.h"
 #include "resources/QVBaseSQ.h"
-#include "resources/StartupMetrics.h"
+#include "startup/StartupMetrics.h"
 #include "screens/QVKorvelSceneMenu.h"
 #include "ui/LanguageManager.h"
 
