@@ -16,13 +16,14 @@
 namespace engine {
 
 class Button : public Node {
-public:
+  public:
     enum class TouchEventType { BEGAN, MOVED, ENDED, CANCELED };
     using Callback = std::function<void(Node* sender, TouchEventType type)>;
 
     // Without pictures: the title alone makes the button.
     static std::shared_ptr<Button> create();
-    static std::shared_ptr<Button> create(const std::string& normal, const std::string& pressed = "",
+    static std::shared_ptr<Button> create(const std::string& normal,
+                                          const std::string& pressed = "",
                                           const std::string& disabled = "");
     Button();
     ~Button() override;
@@ -53,12 +54,15 @@ public:
     bool isTouchEnabled() const { return touchEnabled_; }
     bool isHighlighted() const { return highlighted_; }
     void addTouchEventListener(Callback callback) { callback_ = std::move(callback); }
+    // A press from the keyboard: BEGAN then ENDED, as a tap on the button would report, when the
+    // button would take a tap (enabled, touchable, shown). Returns whether it was pressed.
+    bool activate();
     // Zoom the button slightly while pressed (off by default).
     void setPressedActionEnabled(bool on) { zoomOnPress_ = on; }
 
     void draw(Renderer& renderer, const Affine& world, Color4B color) const override;
 
-private:
+  private:
     void updateSize();
     bool onTouchBegan(Touch* touch);
     void onTouchMoved(Touch* touch);

@@ -27,6 +27,14 @@ std::shared_ptr<EventListener> EventListenerKeyboard::clone() const {
     return l;
 }
 
+std::shared_ptr<EventListener> EventListenerMouse::clone() const {
+    auto l = std::make_shared<EventListenerMouse>();
+    l->onMouseMove = onMouseMove;
+    l->onMouseScroll = onMouseScroll;
+    l->setEnabled(isEnabled());
+    return l;
+}
+
 std::shared_ptr<EventListener> EventListenerCustom::clone() const {
     auto l = create(name_, callback_);
     l->setEnabled(isEnabled());
@@ -214,6 +222,34 @@ void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
         event.setCurrentTarget(l->node_);
         auto& handler = pressed ? l->onKeyPressed : l->onKeyReleased;
         if (handler) handler(key, &event);
+        if (event.isStopped()) break;
+    }
+}
+
+void EventDispatcher::dispatchMouseMove(Vec2 location) {
+    if (!enabled_) return;
+    for (auto& base : orderedListeners(true)) {
+        auto* l = dynamic_cast<EventListenerMouse*>(base.get());
+        if (!l || !l->registered_ || !l->isEnabled() || !l->onMouseMove) continue;
+        if (l->node_ && !l->node_->isRunning()) continue;
+        std::shared_ptr<Node> keep = l->node_ ? l->node_->weak_from_this().lock() : nullptr;
+        Event event(Event::Type::Mouse);
+        event.setCurrentTarget(l->node_);
+        l->onMouseMove(location, &event);
+        if (event.isStopped()) break;
+    }
+}
+
+void EventDispatcher::dispatchMouseScroll(Vec2 location, float scrollY) {
+    if (!enabled_) return;
+    for (auto& base : orderedListeners(true)) {
+        auto* l = dynamic_cast<EventListenerMouse*>(base.get());
+        if (!l || !l->registered_ || !l->isEnabled() || !l->onMouseScroll) continue;
+        if (l->node_ && !l->node_->isRunning()) continue;
+        std::shared_ptr<Node> keep = l->node_ ? l->node_->weak_from_this().lock() : nullptr;
+        Event event(Event::Type::Mouse);
+        event.setCurrentTarget(l->node_);
+        l->onMouseScroll(location, scrollY, &event);
         if (event.isStopped()) break;
     }
 }

@@ -32,12 +32,24 @@ enum class KeyCode : int {
     KEY_RETURN = 9,
     KEY_SPACE = 10,
     KEY_F11 = 11,
+    KEY_LEFT_ARROW = 12,
+    KEY_RIGHT_ARROW = 13,
+    KEY_UP_ARROW = 14,
+    KEY_DOWN_ARROW = 15,
+    KEY_PG_UP = 16,
+    KEY_PG_DOWN = 17,
+    KEY_HOME = 18,
+    KEY_END = 19,
+    KEY_ENTER = 20,  // the keypad's Enter
+    KEY_LEFT_SHIFT = 21,
+    KEY_RIGHT_SHIFT = 22,
     KEY_OTHER = 100,
 };
 
 class Touch {
-public:
-    Touch(int id, Vec2 location) : id_(id), start_(location), previous_(location), location_(location) {}
+  public:
+    Touch(int id, Vec2 location)
+        : id_(id), start_(location), previous_(location), location_(location) {}
     int getID() const { return id_; }
     // World co-ordinates in points.
     Vec2 getLocation() const { return location_; }
@@ -49,14 +61,14 @@ public:
         location_ = location;
     }
 
-private:
+  private:
     int id_;
     Vec2 start_, previous_, location_;
 };
 
 class Event {
-public:
-    enum class Type { Touch, Keyboard, Custom };
+  public:
+    enum class Type { Touch, Keyboard, Mouse, Custom };
     explicit Event(Type type) : type_(type) {}
     Type getType() const { return type_; }
     // The node of the listener that is being called.
@@ -69,7 +81,7 @@ public:
     const std::string& getEventName() const { return name_; }
     void setEventName(std::string name) { name_ = std::move(name); }
 
-private:
+  private:
     Type type_;
     Node* currentTarget_ = nullptr;
     bool stopped_ = false;
@@ -78,14 +90,14 @@ private:
 };
 
 class EventListener {
-public:
+  public:
     virtual ~EventListener() = default;
     virtual std::shared_ptr<EventListener> clone() const = 0;
     void setEnabled(bool on) { enabled_ = on; }
     bool isEnabled() const { return enabled_; }
     Node* getAssociatedNode() const { return node_; }
 
-private:
+  private:
     friend class EventDispatcher;
     bool enabled_ = true;
     bool registered_ = false;
@@ -95,7 +107,7 @@ private:
 };
 
 class EventListenerTouchOneByOne : public EventListener {
-public:
+  public:
     static std::shared_ptr<EventListenerTouchOneByOne> create() {
         return std::make_shared<EventListenerTouchOneByOne>();
     }
@@ -108,14 +120,14 @@ public:
     std::function<void(Touch*, Event*)> onTouchEnded;
     std::function<void(Touch*, Event*)> onTouchCancelled;
 
-private:
+  private:
     friend class EventDispatcher;
     bool swallow_ = false;
     std::vector<int> claimed_;
 };
 
 class EventListenerKeyboard : public EventListener {
-public:
+  public:
     static std::shared_ptr<EventListenerKeyboard> create() {
         return std::make_shared<EventListenerKeyboard>();
     }
@@ -124,8 +136,20 @@ public:
     std::function<void(KeyCode, Event*)> onKeyReleased;
 };
 
+// The pointer apart from its left button, which acts as a finger: where it hovers, and the
+// wheel. A positive scroll is the wheel turned away from the user (the page should move down).
+class EventListenerMouse : public EventListener {
+  public:
+    static std::shared_ptr<EventListenerMouse> create() {
+        return std::make_shared<EventListenerMouse>();
+    }
+    std::shared_ptr<EventListener> clone() const override;
+    std::function<void(Vec2 location, Event*)> onMouseMove;
+    std::function<void(Vec2 location, float scrollY, Event*)> onMouseScroll;
+};
+
 class EventListenerCustom : public EventListener {
-public:
+  public:
     static std::shared_ptr<EventListenerCustom> create(std::string name,
                                                        std::function<void(Event*)> callback) {
         auto l = std::make_shared<EventListenerCustom>();
@@ -136,20 +160,21 @@ public:
     std::shared_ptr<EventListener> clone() const override;
     const std::string& getEventName() const { return name_; }
 
-private:
+  private:
     friend class EventDispatcher;
     std::string name_;
     std::function<void(Event*)> callback_;
 };
 
 class EventDispatcher {
-public:
+  public:
     // Bound to a node: heard only while the node is running, removed with the node's cleanup.
-    void addEventListenerWithSceneGraphPriority(std::shared_ptr<EventListener> listener, Node* node);
+    void addEventListenerWithSceneGraphPriority(std::shared_ptr<EventListener> listener,
+                                                Node* node);
     // Not bound to a node; lower priorities are asked first, before node listeners.
     void addEventListenerWithFixedPriority(std::shared_ptr<EventListener> listener, int priority);
-    std::shared_ptr<EventListenerCustom> addCustomEventListener(const std::string& name,
-                                                                std::function<void(Event*)> callback);
+    std::shared_ptr<EventListenerCustom> addCustomEventListener(
+        const std::string& name, std::function<void(Event*)> callback);
     void removeEventListener(EventListener* listener);
     void removeEventListenersForTarget(const Node* node);
     void removeCustomEventListeners(const std::string& name);
@@ -162,6 +187,11 @@ public:
     void dispatchTouchEnded(int id, Vec2 location);
     void dispatchTouchCancelled(int id, Vec2 location);
     void dispatchKey(KeyCode key, bool pressed);
+    // The pointer moved without a button held (hover), in world points.
+    void dispatchMouseMove(Vec2 location);
+    // The wheel turned by `scrollY` notches with the pointer at `location`; the listener drawn on
+    // top that stops the event keeps it from those below.
+    void dispatchMouseScroll(Vec2 location, float scrollY);
     void dispatchCustomEvent(const std::string& name, void* userData = nullptr);
 
     // Input is ignored while disabled (for instance during a scene transition); a touch that
@@ -171,7 +201,7 @@ public:
     // Touches whose listeners have not yet been told of their end.
     size_t activeTouchCount() const { return touches_.size(); }
 
-private:
+  private:
     struct Registered {
         std::shared_ptr<EventListener> listener;
     };

@@ -194,7 +194,14 @@ Vec2 Node::convertTouchToNodeSpace(const Touch& touch) const {
 }
 
 Rect Node::getBoundingBox() const {
-    Affine t = getNodeToParentTransform();
+    return boundsUnder(getNodeToParentTransform());
+}
+
+Rect Node::getWorldBoundingBox() const {
+    return boundsUnder(getNodeToWorldTransform());
+}
+
+Rect Node::boundsUnder(const Affine& t) const {
     Vec2 p[4] = {t.apply({0, 0}), t.apply({contentSize_.width, 0}),
                  t.apply({0, contentSize_.height}),
                  t.apply({contentSize_.width, contentSize_.height})};
@@ -253,7 +260,9 @@ void Node::scheduleUpdate() {
         this, 0, !running_);
 }
 
-void Node::unscheduleUpdate() { Director::getInstance()->getScheduler()->unscheduleUpdate(this); }
+void Node::unscheduleUpdate() {
+    Director::getInstance()->getScheduler()->unscheduleUpdate(this);
+}
 
 void Node::schedule(Scheduler::Callback callback, float interval, const std::string& key) {
     schedule(std::move(callback), interval, Scheduler::kRepeatForever, 0.f, key);
@@ -311,7 +320,9 @@ void Node::collectInDrawOrder(std::vector<Node*>& out) {
     for (; i < children_.size(); ++i) children_[i]->collectInDrawOrder(out);
 }
 
-std::shared_ptr<Layer> Layer::create() { return createNode<Layer>(); }
+std::shared_ptr<Layer> Layer::create() {
+    return createNode<Layer>();
+}
 
 bool Layer::init() {
     ignoreAnchor_ = true;
@@ -320,7 +331,9 @@ bool Layer::init() {
     return true;
 }
 
-std::shared_ptr<Scene> Scene::create() { return createNode<Scene>(); }
+std::shared_ptr<Scene> Scene::create() {
+    return createNode<Scene>();
+}
 
 bool Scene::init() {
     ignoreAnchor_ = true;

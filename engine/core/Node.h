@@ -29,7 +29,7 @@ class Renderer;
 class Touch;
 
 class Node : public std::enable_shared_from_this<Node> {
-public:
+  public:
     static std::shared_ptr<Node> create();
     Node();
     virtual ~Node();
@@ -119,6 +119,8 @@ public:
     Vec2 convertTouchToNodeSpace(const Touch& touch) const;
     // The content rectangle in the parent's co-ordinates (axis-aligned bounds when rotated).
     Rect getBoundingBox() const;
+    // The content rectangle on the screen, in world points (axis-aligned bounds).
+    Rect getWorldBoundingBox() const;
     // True when the world point lies inside the content rectangle (0, 0, width, height).
     bool hitTest(Vec2 worldPoint) const;
     // This node and all its ancestors are visible.
@@ -149,7 +151,8 @@ public:
     // Depth-first in drawing order, including invisible nodes (the touch order is its reverse).
     void collectInDrawOrder(std::vector<Node*>& out);
 
-protected:
+  protected:
+    Rect boundsUnder(const Affine& transform) const;
     void sortChildrenIfNeeded() const;
     void attachChild(std::shared_ptr<Node> child, int localZOrder, int tag, bool setTag);
     void detachChild(std::vector<std::shared_ptr<Node>>::iterator it, bool cleanup);
@@ -177,21 +180,21 @@ protected:
 
 // A full-screen container: content size = the visible size, placed by its lower-left corner.
 class Layer : public Node {
-public:
+  public:
     static std::shared_ptr<Layer> create();
     bool init() override;
 };
 
 // The root of a screen. The Director owns the scenes of its stack.
 class Scene : public Node {
-public:
+  public:
     static std::shared_ptr<Scene> create();
     bool init() override;
 };
 
 // A layer filled with one colour (content size = the visible size unless given).
 class LayerColor : public Layer {
-public:
+  public:
     static std::shared_ptr<LayerColor> create(Color4B color);
     static std::shared_ptr<LayerColor> create(Color4B color, float width, float height);
     bool initWithColor(Color4B color);

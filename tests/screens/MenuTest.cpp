@@ -236,8 +236,12 @@ TEST_F(MenuTest, ConsentButtonExistsOnlyInTheEea) {
         Node* consent = menu->getChildByTag(QVKorvelSceneMenu::kConsentTag);
         EXPECT_EQ(consent != nullptr, inEea);
         if (consent) {
-            // Above the privacy button, in the same corner.
-            EXPECT_GT(consent->getPositionY(), menu->privacyButton->getPositionY());
+            // Beside the privacy link on the bottom row, the pair centred between the card fans
+            // and neither covering the other.
+            EXPECT_FLOAT_EQ(consent->getPositionY(), menu->privacyButton->getPositionY());
+            const Rect c = consent->getBoundingBox(), p = menu->privacyButton->getBoundingBox();
+            EXPECT_GT(c.getMinX(), p.getMaxX());
+            EXPECT_NEAR((p.getMinX() + c.getMaxX()) / 2, 240, 0.5f);
             const int before = host->consentCalls;
             tapNode(consent);
             EXPECT_EQ(host->consentCalls, before + 1);
@@ -259,6 +263,17 @@ TEST_F(MenuTest, RatePrivacyAndBackKey) {
     EXPECT_FALSE(Director::getInstance()->isEnded());
     releaseBack();
     EXPECT_TRUE(Director::getInstance()->isEnded());
+}
+
+TEST_F(MenuTest, OnTheDesktopRateOpensTheProjectPageThroughTheUrlOpener) {
+    QVJNIHelper::setHost(std::make_unique<platform::DesktopHost>());
+    openMenu();
+    const auto& opened = Director::getInstance()->getDevice()->openedUrls;
+    const size_t before = opened.size();
+    tapNode(menu->rateButton);
+    ASSERT_EQ(opened.size(), before + 1);
+    EXPECT_EQ(opened.back(), platform::projectPage());
+    EXPECT_EQ(opened.back().rfind("https://", 0), 0u);
 }
 
 TEST_F(MenuTest, LeavingTheTableReturnsToTheSameMenuWhichStartsAgain) {
