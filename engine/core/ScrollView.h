@@ -11,7 +11,7 @@
 namespace engine {
 
 class ScrollView : public Layer {
-public:
+  public:
     enum class Direction { HORIZONTAL, VERTICAL, BOTH };
     static std::shared_ptr<ScrollView> create(Size viewSize, std::shared_ptr<Node> container = {});
     ~ScrollView() override;
@@ -32,9 +32,12 @@ public:
     Vec2 getContentOffset() const;
     Vec2 minContainerOffset() const;
     Vec2 maxContainerOffset() const;
+    // Moves the content by `delta` points (positive y shows what lies further down), stopping at
+    // the ends; what the wheel and the keys do.
+    void scrollBy(Vec2 delta);
     bool isDragging() const { return dragging_; }
 
-private:
+  private:
     bool onTouchBegan(Touch* touch);
     void onTouchMoved(Touch* touch);
     void onTouchEnded();
