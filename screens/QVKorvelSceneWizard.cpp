@@ -1,5 +1,6 @@
 #include "screens/QVKorvelSceneWizard.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/Director.h"
@@ -100,9 +101,28 @@ void QVKorvelSceneWizard::gameplay() {
     auto* s = QVShared::getInstance();
     Node* pages = getChildByTag(0);
     pageImages.clear();
+    // The pictures lie between the navigation along the top and the leave button at the bottom;
+    // a picture taller than that band (a small window) shrinks to fit it, so that no caption is
+    // covered.
+    const float W = s->visibleWidth, H = s->visibleHeight;
+    float top = H, bottom = 0;
+    for (Button* b : {next_, previous_, leave_}) {
+        if (!b || !b->getParent()) continue;
+        const Rect r = b->getParent()->getBoundingBox();
+        if (r.getMidY() > H / 2) {
+            top = std::min(top, r.getMinY());
+        } else {
+            bottom = std::max(bottom, r.getMaxY());
+        }
+    }
+    constexpr float kGap = 4;
+    const float bandHeight = std::max(1.f, top - bottom - 2 * kGap);
     for (int i = 0; i < kPictures; ++i) {
         auto picture = Sprite::create("img/wizard/gameplay" + std::to_string(i + 1) + ".png");
-        picture->setPosition(s->visibleWidth / 2, s->visibleHeight / 2);
+        const Size p = picture->getContentSize();
+        if (p.width > 0 && p.height > 0)
+            picture->setScale(std::min({1.f, bandHeight / p.height, (W - 2 * kGap) / p.width}));
+        picture->setPosition(W / 2, (top + bottom) / 2);
         picture->setVisible(false);
         pageImages.push_back(picture.get());
         pages->addChild(picture, 20 + i);

@@ -185,15 +185,9 @@ TEST_F(ScreenLayoutTest, TutorialFitsEveryShapeOnEveryPage) {
             SCOPED_TRACE(page);
             LayoutCheck check(v);
             check.collect(wizard);
-            // The picture lies under the buttons by design (they react through it); it must
-            // still fit the window whole.
+            // The picture is drawn over the buttons' layer: it must leave every caption clear.
             for (Sprite* picture : wizard->pageImages)
-                if (picture->isVisible()) {
-                    const Rect r = picture->getWorldBoundingBox();
-                    EXPECT_TRUE(r.getMinX() >= -0.5f && r.getMinY() >= -0.5f &&
-                                r.getMaxX() <= v.width + 0.5f && r.getMaxY() <= v.height + 0.5f)
-                        << "picture " << page << " leaves the window";
-                }
+                check.add(picture, LayoutCheck::Kind::Hand, "tutorial picture");
             EXPECT_EQ(check.report(), "");
             wizard->touchNextEvent(nullptr, Button::TouchEventType::ENDED);
         }
