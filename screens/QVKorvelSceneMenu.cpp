@@ -74,6 +74,15 @@ QVKorvelSceneMenu::~QVKorvelSceneMenu() = default;
 void QVKorvelSceneMenu::onEnter() {
     Layer::onEnter();
     leaving_ = false;
+    // The window changed shape while a screen lay over this menu: a new menu is built for it.
+    auto* s = S();
+    if (builtFor_.width != s->visibleWidth || builtFor_.height != s->visibleHeight)
+        scheduleOnce(
+            [](float) {
+                if (QVKorvelSceneMenu::running() && !D()->isTransitioning())
+                    D()->replaceScene(QVKorvelSceneMenu::createScene());
+            },
+            0, "rebuild");
 }
 
 bool QVKorvelSceneMenu::init() {
@@ -89,6 +98,7 @@ bool QVKorvelSceneMenu::init() {
     D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
 
     const float W = s->visibleWidth, H = s->visibleHeight;
+    builtFor_ = {W, H};
     if (auto grey = QVLYRLayerColor::createLayer()) addChild(grey, -9);
     auto background = Sprite::create("cmn/menubg.png");
     const Size bg = background->getContentSize();

@@ -90,6 +90,8 @@ class QVKorvelSceneMenu : public engine::Layer {
     engine::Node* container(int tag) const { return getChildByTag(tag); }
 
     int adPlayers_ = 0;
+    // The visible size the menu was laid out for.
+    engine::Size builtFor_;
     engine::Node* hovered_ = nullptr;
     // A screen change has been asked for and not yet made. The table resets gameStarting while
     // it is being built, so this is what keeps a second tap during the fade from opening a second

@@ -150,6 +150,34 @@ void QVKorvelSceneRules::gamerules() {
     updateThumb();
 }
 
+QVKorvelSceneRules* QVKorvelSceneRules::running() {
+    Scene* scene = Director::getInstance()->getRunningScene();
+    if (!scene) return nullptr;
+    for (const auto& child : scene->getChildren())
+        if (auto* rules = dynamic_cast<QVKorvelSceneRules*>(child.get())) return rules;
+    return nullptr;
+}
+
+void QVKorvelSceneRules::followResize() {
+    // Built again for the new size, at the same place in the text.
+    float along = 0;
+    if (scroll_) {
+        const float travel = scroll_->maxContainerOffset().y - scroll_->minContainerOffset().y;
+        if (travel > 0)
+            along = (scroll_->getContentOffset().y - scroll_->minContainerOffset().y) / travel;
+    }
+    unschedule("thumb");
+    removeAllChildren();
+    scroll_ = nullptr;
+    thumb_ = nullptr;
+    gamerules();
+    const float travel = scroll_->maxContainerOffset().y - scroll_->minContainerOffset().y;
+    if (travel > 0)
+        scroll_->setContentOffset(
+            {0, scroll_->minContainerOffset().y + std::clamp(along, 0.f, 1.f) * travel}, false);
+    updateThumb();
+}
+
 ScrollView* QVKorvelSceneRules::scrollView() const {
     return scroll_;
 }

@@ -19,6 +19,10 @@ class QVKorvelSceneRules : public engine::Layer {
     static std::shared_ptr<engine::Scene> createScene();
     // The whole rules text, line breaks included.
     static std::string rulesText();
+    // The rules layer of the running scene, if the running scene is the rules screen.
+    static QVKorvelSceneRules* running();
+    // The window changed shape: the screen is laid out again, at the same place in the text.
+    void followResize();
 
     ~QVKorvelSceneRules() override;
     bool init() override;

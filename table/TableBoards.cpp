@@ -94,14 +94,6 @@ void QVFunctions::putOffScreen(Node* panel) {
     panel->setVisible(false);
 }
 
-void QVFunctions::slideIn(Node* panel, float step) {
-    auto* s = S();
-    panel->setVisible(true);
-    const float x = panel->getPositionX();
-    panel->runAction(Sequence::create({MoveTo::create(step, {x, s->visibleHeight * 0.5f + 50}),
-                                       MoveTo::create(step, {x, s->visibleHeight * 0.5f})}));
-}
-
 Node* QVFunctions::prepareWoodPanel(DialogMode mode) {
     auto* s = S();
     if (!s->woodPanel) return nullptr;
@@ -183,14 +175,17 @@ void QVFunctions::nextRoundDialog() {
         if (Node* l = tableChild(tableLayer::kNames)) l->addChild(board);
     }
     Node* board = s->nextRoundPanel.get();
-    slideIn(board, 0.2f);
     board->setVisible(true);
     board->removeAllChildren();
+    dimTurnMarks();
+    const std::string outcome = outcomeLine(false);
     fillBoardRows(board, board->getContentSize().height - 40, {238, 238, 238, 255}, 2);
+    const float above = addOutcomeLine(board, outcome);
     auto cont = Sprite::create("img/continuebutton.png");
     cont->setPosition(board->getContentSize().width * 0.5f, -0.5f * cont->getContentSize().height);
     cont->setTag(404);
     board->addChild(cont);
+    slideBoardIn(board, 0.2f, cont->getContentSize().height, above);
     addTouchBegan(cont.get(), [](Touch* a, Event* e) {
         return QVTouchListener::getInstance()->onTouchBeganContinue(a, e);
     });
@@ -207,9 +202,12 @@ void QVFunctions::winningDialog() {
             picked = odd(number) ? "/zarkun/_win_m3ak." : "/zarkun/_win_khserti.";
     Node* panel = prepareWoodPanel(DialogMode::GameOver);
     if (!panel) return;
+    dimTurnMarks();
+    const std::string outcome = outcomeLine(true);
     fillBoardRows(panel, panel->getContentSize().height - 25, {70, 70, 70, 255}, 1);
-    slideIn(panel, 0.2f);
+    const float above = addOutcomeLine(panel, outcome);
     const Size size = panel->getContentSize();
+    float below = 0;
     auto back = QVButton::create("img/backbutton.png", "img/backbutton.png", "");
     if (back) {
         back->setAnchorPoint({0, 0});
@@ -229,7 +227,9 @@ void QVFunctions::winningDialog() {
         again->addTouchEventListener(
             [this](Node* sender, Button::TouchEventType type) { onTouchReplayGame(sender, type); });
         panel->addChild(again);
+        below = again->getContentSize().height;
     }
+    slideBoardIn(panel, 0.2f, below, above);
     if (sndzarkunkhser.empty() && !s->players.empty()) {
         if (s->players[0]->isActif())
             playEffect(effectPath("cheering"));
@@ -243,7 +243,8 @@ void QVFunctions::noCardsDialog() {
     Node* panel = prepareWoodPanel(DialogMode::NoCards);
     if (!panel) return;
     putNextRoundBoardAway();
-    slideIn(panel, 0.2f);
+    dimTurnMarks();
+    slideBoardIn(panel, 0.2f, 0, 0);
     const Size size = panel->getContentSize();
     auto text =
         Label::createWithTTF(LanguageManager::getInstance()->getStringForKey("nocards"), kFont, 30);
@@ -262,7 +263,7 @@ void QVFunctions::noCardsDialog() {
 void QVFunctions::onOpenGPGBackDialog() {
     Node* panel = prepareWoodPanel(DialogMode::Leave);
     if (!panel) return;
-    slideIn(panel, 0.1f);
+    slideBoardIn(panel, 0.1f, 0, 0);
     const Size size = panel->getContentSize();
     auto question =
         Label::createWithTTF(LanguageManager::getInstance()->getStringForKey("yousure"), kFont, 25);
@@ -294,8 +295,7 @@ void QVFunctions::onOpenGPGBackDialog() {
             auto* sh = S();
             if (!sh->woodPanel) return;
             if (tag == 5014) {
-                putOffScreen(sh->woodPanel.get());
-                setDialogMode(DialogMode::None);
+                dismissLeaveDialog();
             } else if (sh->woodPanel->isVisible()) {
                 backMenu();
             }
@@ -303,6 +303,13 @@ void QVFunctions::onOpenGPGBackDialog() {
         panel->addChild(button);
         D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, button.get());
     }
+}
+
+void QVFunctions::dismissLeaveDialog() {
+    auto* s = S();
+    if (!s->woodPanel) return;
+    putOffScreen(s->woodPanel.get());
+    setDialogMode(DialogMode::None);
 }
 
 void QVFunctions::backMenu() {
@@ -361,7 +368,7 @@ void QVFunctions::onTouchReplayGame(Node* sender, Button::TouchEventType type) {
 void QVFunctions::openSuitChoice() {
     auto* s = S();
     if (s->suitChoiceShade) s->suitChoiceShade->setVisible(true);
-    if (s->suitChoicePanel) slideIn(s->suitChoicePanel.get(), 0.2f);
+    if (s->suitChoicePanel) slideBoardIn(s->suitChoicePanel.get(), 0.2f, 0, suitPanelTitleHeight());
 }
 
 void QVFunctions::closeSuitChoice() {

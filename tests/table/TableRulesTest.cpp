@@ -168,8 +168,11 @@ TEST_F(TableTest, BackKeyWithEachBoard) {
     tabledriver::pressBack();  // the bubble gives way to the leave dialog
     run(0.3);
     ASSERT_EQ(tabledriver::board(), Board::Leave);
+    tabledriver::pressBack();  // answers the dialog as its "no" does
+    EXPECT_EQ(tabledriver::board(), Board::None);
     tabledriver::pressBack();
-    EXPECT_EQ(tabledriver::board(), Board::Leave);
+    run(0.3);
+    ASSERT_EQ(tabledriver::board(), Board::Leave);
     tabledriver::tap(tabledriver::boardButton(5014));  // no: play goes on
     EXPECT_EQ(tabledriver::board(), Board::None);
     S()->smartWizard = 0;

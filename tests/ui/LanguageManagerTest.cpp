@@ -51,7 +51,7 @@ TEST(LanguageManager, EachLanguageHoldsExactlyTheExpectedTexts) {
     for (const auto& [name, language] : languages) {
         SCOPED_TRACE(name);
         const auto& want = expected.at(name);
-        EXPECT_EQ(want.size(), 42u);
+        EXPECT_EQ(want.size(), 47u);
         LanguageManager lm(language);
         EXPECT_EQ(lm.getStrings().size(), want.size());
         for (const auto& [key, text] : want) EXPECT_EQ(lm.getStringForKey(key), text) << key;
