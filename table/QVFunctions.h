@@ -182,6 +182,7 @@ class QVFunctions : public TableActions {
     static float boardHangAbove(engine::Node* board);
     float suitPanelTitleHeight() const;
     void placeSuitBox();
+    void placePack();
     // Adds the outcome line above a board; returns the height it takes.
     float addOutcomeLine(engine::Node* board, const std::string& text);
     void putOffScreen(engine::Node* panel);

@@ -75,6 +75,9 @@ void QVFunctions::placeSeatMarks(QVPlayerBean* seat) {
     const Size plate = label ? label->getContentSize() : Size();
     // The plate's thickness across the seat's edge.
     const float across = plate.height * 0.5f + 2;
+    // A side seat's plate lies beside its hand, towards the middle; in a window too narrow for
+    // the middle row (suit box, card, pack) to fit between the plates it lies along the hand.
+    const bool besideSideHand = W >= 8 * s->cardWidth;
     switch (seat->getQvposition()) {
         case 'b':
             seat->setpX(s->bottomHandX);
@@ -88,7 +91,7 @@ void QVFunctions::placeSeatMarks(QVPlayerBean* seat) {
             seat->setpY(s->rightHandY);
             barSize = {3.5f, 0.7f * s->cardWidth};
             barAt = {s->rightHandX - h, H * 0.5f};
-            labelAt = {barAt.x - 1.75f - across, H * 0.5f};
+            labelAt = {besideSideHand ? barAt.x - 1.75f - across : s->rightHandX, H * 0.5f};
             rotation = -90;
             break;
         case 'l':
@@ -96,7 +99,7 @@ void QVFunctions::placeSeatMarks(QVPlayerBean* seat) {
             seat->setpY(s->leftHandY);
             barSize = {3.5f, 0.7f * s->cardWidth};
             barAt = {s->leftHandX + h, H * 0.5f};
-            labelAt = {barAt.x + 1.75f + across, H * 0.5f};
+            labelAt = {besideSideHand ? barAt.x + 1.75f + across : s->leftHandX, H * 0.5f};
             rotation = 90;
             break;
         default:
@@ -163,6 +166,30 @@ void QVFunctions::dimTurnMarks() {
         }
         styleNameLabel(p, false);
     }
+}
+
+void QVFunctions::placePack() {
+    auto* s = S();
+    packPlace() = {};
+    if (!packSprite_) return;
+    const Size pack = packSprite_->getContentSize();
+    const float left = s->centerX + s->cardWidth * 0.5f + kMargin;
+    float right = s->visibleWidth - kMargin;
+    for (QVPlayerBean* p : s->players) {
+        if (p->getQvposition() != 'r') continue;
+        right = std::min(right, s->rightHandX - seatHalfDepth() - 3.5f - kMargin);
+        if (auto& label = p->getPlname())
+            right = std::min(right, label->getBoundingBox().getMinX() - kMargin);
+    }
+    float scale = 1;
+    if (pack.width > 0 && right - left < pack.width)
+        scale = std::max(0.3f, (right - left) / pack.width);
+    const float half = pack.width * scale * 0.5f;
+    const float x =
+        std::clamp(s->centerX + 2 * s->cardWidth, left + half, std::max(left + half, right - half));
+    packSprite_->setScale(scale);
+    packPlace() = {x, s->centerY};
+    packSprite_->setPosition(packPlace());
 }
 
 void QVFunctions::placeSuitBox() {
@@ -265,7 +292,7 @@ void QVFunctions::relayoutTable() {
     for (QVPlayerBean* p : s->players) placeSeatMarks(p);
     placeSuitBox();
     s->tableRect = Rect(s->centerX, s->centerY, s->cardWidth, s->cardHeight);
-    if (packSprite_) packSprite_->setPosition(packPosition());
+    placePack();
     for (auto* hint : {&s->wizardGlow, &s->wizardArrow})
         if (*hint && !(*hint)->isVisible()) (*hint)->setPosition(packPosition());
     if (Node* table = tableChild(tableLayer::kTableCards)) {

@@ -254,7 +254,7 @@ void QVFunctions::deviceChooseType() {
 
 void QVFunctions::drawCartaToCatch() {
     packSprite_ = Sprite::create("img/versomore_2.png");
-    packSprite_->setPosition(packPosition());
+    placePack();
     addTouch(packSprite_.get(), false);
     if (Node* l = tableChild(tableLayer::kHint)) l->addChild(packSprite_, 1);
 }
