@@ -146,11 +146,15 @@ void QVFunctions::fillBoardRows(Node* board, float topY, Color4B inColor, float 
         name->setAnchorPoint({0, 0});
         name->setPosition(30, y);
         name->setTextColor(color);
+        // Dark grey alone hardly stands out on the wood: a light edge makes it read.
+        const bool darkOnWood = p->isActif() && inColor.r + inColor.g + inColor.b < 300;
+        if (darkOnWood) name->enableOutline({255, 245, 221, 255}, 1);
         board->addChild(name);
         auto score = Label::createWithTTF(std::to_string(p->getScore()), kFont, 20);
         score->setAnchorPoint({0, 0});
         score->setPosition(size.width - 80, y);
         score->setTextColor(color);
+        if (darkOnWood) score->enableOutline({255, 245, 221, 255}, 1);
         board->addChild(score);
         if (!p->isActif()) {
             auto line = Sprite::create();
