@@ -425,9 +425,10 @@ void QVKorvelSceneMenu::watchAdDialog(int players) {
         if (adPanel->isVisible()) dismissAdDialog();
     });
     focusRing->addButton(close.get());
-    if (byKeyboard) focusRing->focus(accept);
 
     adPanel->setVisible(true);
+    // Only a shown piece takes the focus.
+    if (byKeyboard) focusRing->focus(accept);
     adPanel->runAction(
         Sequence::create({MoveTo::create(0.1f, {adPanel->getPositionX(), H / 2 + 50}),
                           MoveTo::create(0.1f, {adPanel->getPositionX(), H / 2})}));

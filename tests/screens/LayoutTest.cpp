@@ -173,6 +173,41 @@ TEST_F(ScreenLayoutTest, RulesFitEveryShapeAtTheTopAndAtTheEnd) {
     });
 }
 
+// The window changes shape while the rules lie over the menu: the rules are laid out again at
+// the same place in the text, and the menu uncovered afterwards is one built for the new shape.
+TEST_F(ScreenLayoutTest, RulesAndTheMenuUnderThemFollowAResize) {
+    Director::getInstance()->reset();
+    ASSERT_TRUE(useWindow({1280, 720}, root_));
+    auto* d = Director::getInstance();
+    d->runWithScene(QVKorvelSceneMenu::createScene());
+    d->mainLoop(0);
+    Scene* firstMenu = runningScene();
+    d->pushScene(QVKorvelSceneRules::createScene());
+    d->mainLoop(0);
+    auto* rules = runningLayer<QVKorvelSceneRules>();
+    ASSERT_NE(rules, nullptr);
+    ScrollView* scroll = rules->scrollView();
+    const float travel = scroll->maxContainerOffset().y - scroll->minContainerOffset().y;
+    ASSERT_GT(travel, 0);
+    scroll->setContentOffset({0, scroll->minContainerOffset().y + travel / 2}, false);
+
+    ASSERT_TRUE(useWindow({480, 320}, root_));
+    rules->followResize();
+    scroll = rules->scrollView();
+    const float newTravel = scroll->maxContainerOffset().y - scroll->minContainerOffset().y;
+    EXPECT_NEAR(scroll->getContentOffset().y - scroll->minContainerOffset().y, newTravel / 2, 1);
+    LayoutCheck check(d->getVisibleSize());
+    check.collect(rules);
+    EXPECT_EQ(check.report(), "");
+
+    tapNode(rules->getChildByTag(QVKorvelSceneRules::kBackTag));
+    run(0.2);
+    auto* menu = runningLayer<QVKorvelSceneMenu>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(runningScene(), firstMenu);
+    EXPECT_NEAR(menu->twoPlayersButton->getPositionX(), d->getVisibleSize().width / 6, 0.5f);
+}
+
 TEST_F(ScreenLayoutTest, TutorialFitsEveryShapeOnEveryPage) {
     everywhere([&](Size v) {
         auto* d = Director::getInstance();
