@@ -226,32 +226,35 @@ void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
     }
 }
 
-void EventDispatcher::dispatchMouseMove(Vec2 location) {
+template <class Call>
+void EventDispatcher::dispatchMouse(Call call) {
     if (!enabled_) return;
     for (auto& base : orderedListeners(true)) {
         auto* l = dynamic_cast<EventListenerMouse*>(base.get());
-        if (!l || !l->registered_ || !l->isEnabled() || !l->onMouseMove) continue;
+        if (!l || !l->registered_ || !l->isEnabled()) continue;
         if (l->node_ && !l->node_->isRunning()) continue;
         std::shared_ptr<Node> keep = l->node_ ? l->node_->weak_from_this().lock() : nullptr;
         Event event(Event::Type::Mouse);
         event.setCurrentTarget(l->node_);
-        l->onMouseMove(location, &event);
+        if (!call(*l, &event)) continue;
         if (event.isStopped()) break;
     }
 }
 
+void EventDispatcher::dispatchMouseMove(Vec2 location) {
+    dispatchMouse([&](EventListenerMouse& l, Event* e) {
+        if (!l.onMouseMove) return false;
+        l.onMouseMove(location, e);
+        return true;
+    });
+}
+
 void EventDispatcher::dispatchMouseScroll(Vec2 location, float scrollY) {
-    if (!enabled_) return;
-    for (auto& base : orderedListeners(true)) {
-        auto* l = dynamic_cast<EventListenerMouse*>(base.get());
-        if (!l || !l->registered_ || !l->isEnabled() || !l->onMouseScroll) continue;
-        if (l->node_ && !l->node_->isRunning()) continue;
-        std::shared_ptr<Node> keep = l->node_ ? l->node_->weak_from_this().lock() : nullptr;
-        Event event(Event::Type::Mouse);
-        event.setCurrentTarget(l->node_);
-        l->onMouseScroll(location, scrollY, &event);
-        if (event.isStopped()) break;
-    }
+    dispatchMouse([&](EventListenerMouse& l, Event* e) {
+        if (!l.onMouseScroll) return false;
+        l.onMouseScroll(location, scrollY, e);
+        return true;
+    });
 }
 
 void EventDispatcher::dispatchCustomEvent(const std::string& name, void* userData) {

@@ -207,6 +207,10 @@ class EventDispatcher {
     };
     std::vector<std::shared_ptr<EventListener>> orderedListeners(bool includeNodeBound) const;
     void finishTouch(int id, Vec2 location, bool cancelled);
+    // Offers a mouse event to each mouse listener in order; `call` returns whether the listener
+    // had a handler for it.
+    template <class Call>
+    void dispatchMouse(Call call);
 
     std::vector<std::shared_ptr<EventListener>> listeners_;
     std::map<int, std::unique_ptr<Touch>> touches_;

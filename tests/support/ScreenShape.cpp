@@ -15,29 +15,11 @@
 #include "game/QVShared.h"
 #include "startup/QVWaitScene.h"
 #include "startup/StartupMetrics.h"
+#include "table/TableDriver.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void writePngHeader(const fs::path& path, unsigned w, unsigned h) {
-    fs::create_directories(path.parent_path());
-    unsigned char bytes[33] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
-                               0,    0,   0,   13,  'I',  'H',  'D',  'R'};
-    auto put = [&](int at, unsigned v) {
-        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(v >> (24 - 8 * i));
-    };
-    put(16, w);
-    put(20, h);
-    bytes[24] = 8;
-    bytes[25] = 6;
-    auto temp = path;
-    temp += ".tmp-" + std::to_string(::getpid());
-    std::ofstream(temp, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) fs::remove(temp, ec);
-}
 
 // The game's font names linked to the installed files that fill them.
 bool linkFonts(const fs::path& dir) {
@@ -86,7 +68,7 @@ void writeBucketPictures(const std::string& dir, const std::string& bucket) {
         unsigned w = 0, h = 0;
         if (std::sscanf(sizes[column - 1].c_str(), "%ux%u", &w, &h) != 2) continue;
         const fs::path path = fs::path(dir) / name;
-        if (!fs::exists(path)) writePngHeader(path, w, h);
+        if (!fs::exists(path)) tabledriver::writePngHeader(path.string(), w, h);
     }
 }
 
