@@ -113,7 +113,17 @@ class Game:
         self.proc = subprocess.Popen(
             [exe, "--lang", "en", "--size", f"{WIN_W}x{WIN_H}", "--data-dir",
              os.path.join(workdir, "data")], env=self.env, stdout=self.log, stderr=self.log)
-        out = self.xdo("search", "--sync", "--onlyvisible", "--name", "Vorna-Korvel", timeout=30)
+        # The search now and then gives up while the window is being mapped: ask again.
+        out = ""
+        for _ in range(3):
+            try:
+                out = self.xdo("search", "--sync", "--onlyvisible", "--name", "Vorna-Korvel",
+                               timeout=30)
+                break
+            except subprocess.CalledProcessError:
+                time.sleep(1.0)
+        if not out:
+            raise AssertionError("the game's window did not appear")
         self.window = out.split()[0]
         self.xdo("windowmove", self.window, "0", "0")
         time.sleep(1.0)
