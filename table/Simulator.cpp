@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <sstream>
 
@@ -27,7 +28,7 @@ enum class End { None, HumanWon, HumanOut, Together, NoCards };
 }  // namespace
 
 SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
-                              const std::string& pictureDir) {
+                              const std::string& pictureDir, std::ostream* dump) {
     SimulationStats st;
     st.players = players;
     st.eliminatedFirst.assign(static_cast<std::size_t>(players), 0);
@@ -50,7 +51,10 @@ SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
         if (std::string(moment) == "landing") ++st.plays;
     };
     f->onRoundScored = [&](const RoundResult& r) {
-        if (r.roundOver) ++st.rounds;
+        if (r.roundOver) {
+            ++st.rounds;
+            if (dump) *dump << "round " << st.rounds << ": " << f->match().serialize() << "\n";
+        }
         if (!r.losers.empty() && !firstOutSeen) {
             firstOutSeen = true;
             for (int i : r.losers) ++st.eliminatedFirst[static_cast<std::size_t>(i)];
@@ -142,7 +146,8 @@ bool parseInt(const char* text, long long lo, long long hi, long long& out) {
 
 int usage(const char* problem) {
     std::fprintf(stderr,
-                 "simulate: %s\nusage: vorna-korvel simulate --players N --matches M [--seed S]\n"
+                 "simulate: %s\nusage: vorna-korvel simulate --players N --matches M [--seed S] "
+                 "[--dump]\n"
                  "  N: 2, 3 or 4; M: 1 to 1000000; S: 0 to 4294967295\n",
                  problem);
     return 2;
@@ -152,6 +157,7 @@ int usage(const char* problem) {
 
 int runSimulateCommand(int argc, char** argv) {
     long long players = -1, matches = -1, seed = 1;
+    bool dump = false;
     for (int i = 0; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -163,6 +169,8 @@ int runSimulateCommand(int argc, char** argv) {
         } else if (arg == "--seed") {
             if (!parseInt(value(), 0, 4294967295LL, seed))
                 return usage("--seed needs a number from 0 to 4294967295");
+        } else if (arg == "--dump") {
+            dump = true;
         } else {
             return usage(("unknown argument '" + arg + "'").c_str());
         }
@@ -170,8 +178,9 @@ int runSimulateCommand(int argc, char** argv) {
     if (players < 0) return usage("--players is required");
     if (matches < 0) return usage("--matches is required");
     auto dir = std::filesystem::temp_directory_path() / "vorna-korvel-simulate";
-    SimulationStats st = runSimulation(static_cast<int>(players), static_cast<int>(matches),
-                                       static_cast<std::uint32_t>(seed), dir.string());
+    SimulationStats st =
+        runSimulation(static_cast<int>(players), static_cast<int>(matches),
+                      static_cast<std::uint32_t>(seed), dir.string(), dump ? &std::cout : nullptr);
     std::fputs(formatStats(st).c_str(), stdout);
     if (st.matches < matches) {
         std::fprintf(stderr, "simulate: a match did not end; stopped after %d matches\n",
