@@ -75,12 +75,13 @@ bool QVBaseSQ::isUpgradable() {
 
 void QVBaseSQ::initInstance() {
     if (!isUpgradable()) {
-        engine::log("resources: version %d in place for %s", kResourceVersion, bucket().c_str());
+        engine::logDebug("resources: version %d in place for %s", kResourceVersion,
+                         bucket().c_str());
         return;
     }
     const std::string root = writablePath() + "Resources";
-    engine::log("resources: extracting version %d for %s into %s", kResourceVersion,
-                bucket().c_str(), root.c_str());
+    engine::logInfo("resources: extracting version %d for %s into %s", kResourceVersion,
+                    bucket().c_str(), root.c_str());
     QVJNIHelper::removeDirectory(root, false);
 
     bool complete = true;
@@ -91,18 +92,18 @@ void QVBaseSQ::initInstance() {
     } else {
         complete = saveFiles(QVBaseRes2048::getInstance()->entries, "resolution") && complete;
     }
-    engine::log("resources: pictures written");
+    engine::logDebug("resources: pictures written");
     complete = saveFiles(QVBaseResSnds::getInstance()->entries, "snd") && complete;
-    engine::log("resources: sounds written");
+    engine::logDebug("resources: sounds written");
     complete = saveFiles(QVBaseResFont::getInstance()->entries, "font") && complete;
-    engine::log("resources: fonts written");
+    engine::logDebug("resources: fonts written");
 
     if (!complete) {
         engine::log("resources: some files were not written; the next start extracts again");
         return;
     }
     if (saveOne("dot.png", kMarker, "resolution")) {
-        engine::log("resources: marker written");
+        engine::logDebug("resources: marker written");
     } else {
         engine::log("resources: the marker was not written; the next start extracts again");
     }

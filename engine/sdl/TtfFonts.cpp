@@ -1,5 +1,7 @@
 #include "engine/sdl/TtfFonts.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -11,17 +13,39 @@
 namespace engine {
 
 namespace {
-std::string systemFallbackFontFile() {
-    // Liberation Sans has Arial's metrics, so texts laid out for Arial keep their line breaks.
-    static const char* const kSystem[] = {
-        "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
-        "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
-        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    };
+// fontconfig's best file for a pattern such as "Liberation Sans:style=Regular", or empty. A
+// configuration of its own is loaded and freed, so no global state of fontconfig is left behind.
+std::string fontconfigMatch(const char* pattern) {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return {};
+    std::string file;
+    if (FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>(pattern))) {
+        FcConfigSubstitute(config, wanted, FcMatchPattern);
+        FcDefaultSubstitute(wanted);
+        FcResult result = FcResultNoMatch;
+        if (FcPattern* match = FcFontMatch(config, wanted, &result)) {
+            FcChar8* path = nullptr;
+            if (result == FcResultMatch &&
+                FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
+                file = reinterpret_cast<const char*>(path);
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(wanted);
+    }
+    FcConfigDestroy(config);
     std::error_code ec;
-    for (const char* path : kSystem)
-        if (std::filesystem::is_regular_file(path, ec)) return path;
-    return {};
+    if (!file.empty() && !std::filesystem::is_regular_file(file, ec)) file.clear();
+    return file;
+}
+
+std::string systemFallbackFontFile() {
+    // Liberation Sans has Arial's metrics, so texts laid out for Arial keep their line breaks;
+    // fontconfig answers with its nearest font (Arial's metric twin, else the desktop's sans)
+    // when it is not installed.
+    std::string file = fontconfigMatch("Liberation Sans:style=Regular");
+    if (file.empty()) file = fontconfigMatch("sans-serif:style=Regular");
+    if (file.empty()) log("fonts: fontconfig knows no sans-serif font; texts are not drawn");
+    return file;
 }
 }  // namespace
 

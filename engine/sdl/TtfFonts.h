@@ -13,8 +13,8 @@
 
 namespace engine {
 
-// The TTF used for system font names: "fonts/arial.ttf" through FileUtils, then Liberation Sans,
-// then DejaVu Sans from /usr/share/fonts. Empty when none exists.
+// The TTF used for system font names: "fonts/arial.ttf" through FileUtils, then the system's
+// Liberation Sans as fontconfig finds it, then fontconfig's sans-serif. Empty when none exists.
 std::string findFallbackFontFile();
 // The font file a label style draws with (a missing file falls back like a system font).
 std::string resolveFontFile(const TextStyle& style);
