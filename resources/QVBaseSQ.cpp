@@ -43,6 +43,17 @@ const std::string& bucket() {
     return QVShared::getInstance()->resolutionFolder;
 }
 
+// The image table of the bucket: exactly "res480" or "res1024", anything else the largest.
+const std::map<std::string, std::string>& imageEntries() {
+    if (bucket() == "res480") return QVBaseRes480::getInstance()->entries;
+    if (bucket() == "res1024") return QVBaseRes1024::getInstance()->entries;
+    return QVBaseRes2048::getInstance()->entries;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
 }  // namespace
 
 QVBaseSQ* QVBaseSQ::getInstance() {
@@ -84,14 +95,7 @@ void QVBaseSQ::initInstance() {
                     bucket().c_str(), root.c_str());
     QVJNIHelper::removeDirectory(root, false);
 
-    bool complete = true;
-    if (bucket() == "res480") {
-        complete = saveFiles(QVBaseRes480::getInstance()->entries, "resolution") && complete;
-    } else if (bucket() == "res1024") {
-        complete = saveFiles(QVBaseRes1024::getInstance()->entries, "resolution") && complete;
-    } else {
-        complete = saveFiles(QVBaseRes2048::getInstance()->entries, "resolution") && complete;
-    }
+    bool complete = saveFiles(imageEntries(), "resolution");
     engine::logDebug("resources: pictures written");
     complete = saveFiles(QVBaseResSnds::getInstance()->entries, "snd") && complete;
     engine::logDebug("resources: sounds written");
@@ -127,4 +131,32 @@ bool QVBaseSQ::saveOne(const std::string& name, const std::string& payload,
                     static_cast<std::size_t>(st.st_size) == engine::base64DecodedSize(payload);
     if (!ok) engine::log("resources: %s (%s) is not in place", name.c_str(), kind.c_str());
     return ok;
+}
+
+bool QVBaseSQ::repairFile(const std::string& nameOrPath) {
+    const std::string root = writablePath() + "Resources/";
+    const std::string pictures = root + bucket() + "/";
+    std::string name = nameOrPath;
+    if (startsWith(name, pictures)) {
+        name.erase(0, pictures.size());
+    } else if (startsWith(name, root)) {
+        name.erase(0, root.size());
+    } else if (engine::FileUtils::isAbsolutePath(name)) {
+        return false;  // not one of ours
+    }
+    if (!engine::isSafeRelativeName(name)) return false;
+    const std::pair<const std::map<std::string, std::string>*, const char*> tables[] = {
+        {&imageEntries(), "resolution"},
+        {&QVBaseResSnds::getInstance()->entries, "snd"},
+        {&QVBaseResFont::getInstance()->entries, "font"},
+    };
+    for (const auto& [entries, kind] : tables) {
+        const auto it = entries->find(name);
+        if (it == entries->end()) continue;
+        engine::logWarning(
+            "resources: %s could not be loaded; written again from the program's copy",
+            name.c_str());
+        return saveOne(name, it->second, kind);
+    }
+    return false;
 }

@@ -72,7 +72,9 @@ SdlAudio::~SdlAudio() {
 
 int SdlAudio::playEffect(const std::string& file) {
     if (!open_) return -1;
-    const std::string path = FileUtils::getInstance()->fullPathForFilename(file);
+    auto* files = FileUtils::getInstance();
+    std::string path = files->fullPathForFilename(file);
+    if (path.empty() && files->repairFile(file)) path = files->fullPathForFilename(file);
     if (path.empty()) {
         log("audio: effect %s not found", file.c_str());
         return -1;
@@ -80,11 +82,16 @@ int SdlAudio::playEffect(const std::string& file) {
     auto it = chunks_.find(path);
     if (it == chunks_.end()) {
         // The file is closed here rather than by the mixer, which leaks it when decoding fails.
-        Mix_Chunk* chunk = nullptr;
-        if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
-            chunk = Mix_LoadWAV_RW(rw, 0);
+        auto load = [&path]() -> Mix_Chunk* {
+            SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+            if (!rw) return nullptr;
+            Mix_Chunk* c = Mix_LoadWAV_RW(rw, 0);
             SDL_RWclose(rw);
-        }
+            return c;
+        };
+        Mix_Chunk* chunk = load();
+        // A damaged file is written again from the program's copy and decoded once more.
+        if (!chunk && files->repairFile(file)) chunk = load();
         if (!chunk) log("audio: cannot load %s: %s", path.c_str(), Mix_GetError());
         // An unreadable file stays cached as null so it is not decoded again on every play.
         it = chunks_.emplace(path, chunk).first;

@@ -59,7 +59,10 @@ std::string findFallbackFontFile() {
 
 std::string resolveFontFile(const TextStyle& style) {
     if (!style.systemFont && !style.font.empty()) {
-        std::string path = FileUtils::getInstance()->fullPathForFilename(style.font);
+        auto* files = FileUtils::getInstance();
+        std::string path = files->fullPathForFilename(style.font);
+        if (path.empty() && files->repairFile(style.font))
+            path = files->fullPathForFilename(style.font);
         if (!path.empty()) return path;
     }
     return findFallbackFontFile();
@@ -87,6 +90,9 @@ TTF_Font* FontLibrary::get(const std::string& path, int pixelSize, int outline) 
     auto key = std::make_tuple(path, pixelSize, outline);
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
     TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
+    // A damaged file is written again from the program's copy and opened once more.
+    if (!font && FileUtils::getInstance()->repairFile(path))
+        font = TTF_OpenFont(path.c_str(), pixelSize);
     if (!font) {
         log("fonts: cannot open %s: %s", path.c_str(), TTF_GetError());
         return nullptr;
