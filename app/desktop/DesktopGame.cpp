@@ -119,14 +119,24 @@ bool openWindow(engine::DesktopApp& app, const std::string& program, bool offscr
     setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
     setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
     SDL_SetHint(SDL_HINT_APP_NAME, "Vorna-Korvel");
-    // SDL's own complaint becomes part of the one line printed below.
-    std::string reason;
-    auto previous = engine::setLogSink([&reason](const std::string& line) { reason = line; });
+    // SDL's own complaint becomes part of the one line printed below; when the window opens,
+    // what was logged meanwhile (a missing sound device) is passed on as it was.
+    std::vector<std::string> lines;
+    auto previous =
+        engine::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
     const bool opened = app.init();
     engine::setLogSink(previous);
     if (!opened) {
+        const std::string reason = lines.empty() ? std::string() : lines.back();
         std::fprintf(stderr, "%s\n", desktop::noDisplayMessage(program, reason).c_str());
         return false;
+    }
+    for (const auto& line : lines) {
+        if (previous) {
+            previous(line);
+        } else {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
     }
     // Without a display SDL falls back to drawing off screen, where nobody would see the game.
     // That is fine for a screenshot, or when the driver was asked for by name.
