@@ -106,13 +106,17 @@ bool isSet(const char* name) {
 // before anything is written to disk, so a machine without a display is left as it was.
 bool openWindow(engine::DesktopApp& app, const std::string& program, bool offscreenWanted) {
     // Checked before SDL starts, so that the one line below is all a user without a display sees.
-    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("SDL_VIDEODRIVER") &&
-        !offscreenWanted) {
-        std::fprintf(
-            stderr, "%s\n",
-            desktop::noDisplayMessage(program, "neither DISPLAY nor WAYLAND_DISPLAY is set")
-                .c_str());
-        return false;
+    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("SDL_VIDEODRIVER")) {
+        if (!offscreenWanted) {
+            std::fprintf(
+                stderr, "%s\n",
+                desktop::noDisplayMessage(program, "neither DISPLAY nor WAYLAND_DISPLAY is set")
+                    .c_str());
+            return false;
+        }
+        // Straight to drawing off screen, without SDL trying (and the display libraries
+        // complaining about) the displays that are not there.
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
     }
     // Launchers group the window under the entry whose StartupWMClass (X11) or file name
     // (Wayland) matches the window's class; the user's own choice wins.

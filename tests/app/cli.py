@@ -2,7 +2,7 @@
 """The program's command line from outside, without a display: --version and --help exit 0 and
 print on standard output only; a command line that is not understood prints one line and the
 hint once and exits 2; without a display the game and the demo say so in one line, exit 1 at
-once and leave a fresh home exactly as it was.
+once and leave a fresh home exactly as it was, while a screenshot is drawn off screen.
 
 Usage: cli.py PROGRAM VERSION"""
 
@@ -83,6 +83,15 @@ def main(program, version):
             if status == 1:
                 check("no display" in r.stderr, f"{name}: {r.stderr!r}")
         check(tree(home) == before, f"files appeared: {sorted(set(tree(home)) - set(before))}")
+
+        # A screenshot needs no display: drawn off screen, without a word on standard error.
+        shot = os.path.join(home, "menu.png")
+        r = subprocess.run([program, "--screenshot", shot, "--data-dir",
+                            os.path.join(home, "shot-data")], env=dict(env, SDL_AUDIODRIVER="dummy"),
+                           capture_output=True, text=True, timeout=120)
+        check(r.returncode == 0 and r.stderr == "", f"--screenshot: {r.returncode} {r.stderr!r}")
+        with open(shot, "rb") as f:
+            check(f.read(8) == b"\x89PNG\r\n\x1a\n", "--screenshot wrote no PNG")
 
         # simulate runs without any display and writes its statistics.
         r = run(["simulate", "--players", "2", "--matches", "2", "--seed", "3"])
