@@ -6,15 +6,11 @@
 
 namespace engine {
 
-Button::Button() {
-    anchor_ = {0.5f, 0.5f};
-}
+Button::Button() { anchor_ = {0.5f, 0.5f}; }
 
 Button::~Button() = default;
 
-std::shared_ptr<Button> Button::create() {
-    return createNode<Button>();
-}
+std::shared_ptr<Button> Button::create() { return createNode<Button>(); }
 
 std::shared_ptr<Button> Button::create(const std::string& normal, const std::string& pressed,
                                        const std::string& disabled) {
@@ -23,9 +19,7 @@ std::shared_ptr<Button> Button::create(const std::string& normal, const std::str
     return b;
 }
 
-bool Button::init() {
-    return init("", "", "");
-}
+bool Button::init() { return init("", "", ""); }
 
 bool Button::init(const std::string& normal, const std::string& pressed,
                   const std::string& disabled) {
@@ -56,9 +50,7 @@ void Button::loadTextureNormal(const std::string& file) {
     updateSize();
 }
 
-void Button::loadTexturePressed(const std::string& file) {
-    pressed_ = file;
-}
+void Button::loadTexturePressed(const std::string& file) { pressed_ = file; }
 
 void Button::updateSize() {
     if (!normal_.empty()) {
@@ -85,9 +77,7 @@ void Button::setTitleText(const std::string& text) {
     updateSize();
 }
 
-std::string Button::getTitleText() const {
-    return title_ ? title_->getString() : std::string();
-}
+std::string Button::getTitleText() const { return title_ ? title_->getString() : std::string(); }
 
 void Button::setTitleFontName(const std::string& font) {
     titleFont_ = font;
@@ -160,8 +150,8 @@ void Button::draw(Renderer& renderer, const Affine& world, Color4B color) const 
         if (size) {
             Affine w = world;
             if (highlighted_ && zoomOnPress_) {
-                Affine zoom{
-                    1.1f, 0, 0, 1.1f, -contentSize_.width * 0.05f, -contentSize_.height * 0.05f};
+                Affine zoom{1.1f, 0, 0, 1.1f, -contentSize_.width * 0.05f,
+                            -contentSize_.height * 0.05f};
                 w = world * zoom;
             }
             renderer.drawTexture(file, Rect(0, 0, size->width, size->height), w, contentSize_,

@@ -11,7 +11,7 @@
 namespace engine {
 
 class FileUtils {
-  public:
+public:
     static FileUtils* getInstance();
 
     // The per-application writable directory; always ends with a '/'. Created when set.
@@ -41,7 +41,7 @@ class FileUtils {
     // is not repaired again); true when the file was written again and is worth loading once more.
     bool repairFile(const std::string& name);
 
-  private:
+private:
     std::string writablePath_;
     std::vector<std::string> searchPaths_;
     std::string defaultRoot_;

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
+#include <filesystem>
 #include <system_error>
 
 #include "engine/core/Log.h"
@@ -24,7 +24,7 @@ T valueOr(const std::map<std::string, std::variant<int, bool, std::string>>& val
 
 // A statement with its parameters bound; finalized on scope exit.
 class Statement {
-  public:
+public:
     Statement(sqlite3* db, const char* sql) {
         if (db && sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
     }
@@ -38,7 +38,7 @@ class Statement {
     int step() { return sqlite3_step(stmt_); }
     sqlite3_stmt* get() { return stmt_; }
 
-  private:
+private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
@@ -91,9 +91,7 @@ SqliteStore::SqliteStore(std::string path) : path_(std::move(path)) {
     if (!open()) log("store: cannot create %s; values will not persist", path_.c_str());
 }
 
-SqliteStore::~SqliteStore() {
-    sqlite3_close(db_);
-}
+SqliteStore::~SqliteStore() { sqlite3_close(db_); }
 
 bool SqliteStore::open() {
     sqlite3_close(db_);
@@ -114,9 +112,9 @@ bool SqliteStore::open() {
                            nullptr, nullptr) == SQLITE_OK;
     if (ok) {
         Statement check(db, "PRAGMA quick_check");
-        ok =
-            check.ok() && check.step() == SQLITE_ROW &&
-            std::string(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0))) == "ok";
+        ok = check.ok() && check.step() == SQLITE_ROW &&
+             std::string(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0))) ==
+                 "ok";
     }
     ok = ok && sqlite3_exec(db,
                             "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, "
@@ -147,17 +145,15 @@ bool SqliteStore::readText(const std::string& key, std::string& out) {
 }
 
 void SqliteStore::writeText(const std::string& key, const std::string& value) {
-    Statement st(db_,
-                 "INSERT INTO kv (key, value) VALUES (?1, ?2) "
-                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    Statement st(db_, "INSERT INTO kv (key, value) VALUES (?1, ?2) "
+                      "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     if (!st.ok()) {
         log("store: cannot write %s", key.c_str());
         return;
     }
     st.bind(1, key);
     st.bind(2, value);
-    if (st.step() != SQLITE_DONE)
-        log("store: write of %s failed: %s", key.c_str(), sqlite3_errmsg(db_));
+    if (st.step() != SQLITE_DONE) log("store: write of %s failed: %s", key.c_str(), sqlite3_errmsg(db_));
 }
 
 int SqliteStore::getIntegerForKey(const std::string& key, int defaultValue) {

@@ -58,12 +58,11 @@ Size EstimatedFontMetrics::measure(const std::string& text, const TextStyle& sty
     return {text.empty() ? 0.f : widest + pad, lines * lineH + pad};
 }
 
-Label::Label() {
-    anchor_ = {0.5f, 0.5f};
-}
+Label::Label() { anchor_ = {0.5f, 0.5f}; }
 
 std::shared_ptr<Label> Label::createWithTTF(const std::string& text, const std::string& fontFile,
-                                            float size, Size dimensions, TextHAlignment alignment) {
+                                            float size, Size dimensions,
+                                            TextHAlignment alignment) {
     auto l = std::make_shared<Label>();
     l->text_ = text;
     l->style_.font = fontFile;

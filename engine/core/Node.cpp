@@ -253,9 +253,7 @@ void Node::scheduleUpdate() {
         this, 0, !running_);
 }
 
-void Node::unscheduleUpdate() {
-    Director::getInstance()->getScheduler()->unscheduleUpdate(this);
-}
+void Node::unscheduleUpdate() { Director::getInstance()->getScheduler()->unscheduleUpdate(this); }
 
 void Node::schedule(Scheduler::Callback callback, float interval, const std::string& key) {
     schedule(std::move(callback), interval, Scheduler::kRepeatForever, 0.f, key);
@@ -313,9 +311,7 @@ void Node::collectInDrawOrder(std::vector<Node*>& out) {
     for (; i < children_.size(); ++i) children_[i]->collectInDrawOrder(out);
 }
 
-std::shared_ptr<Layer> Layer::create() {
-    return createNode<Layer>();
-}
+std::shared_ptr<Layer> Layer::create() { return createNode<Layer>(); }
 
 bool Layer::init() {
     ignoreAnchor_ = true;
@@ -324,9 +320,7 @@ bool Layer::init() {
     return true;
 }
 
-std::shared_ptr<Scene> Scene::create() {
-    return createNode<Scene>();
-}
+std::shared_ptr<Scene> Scene::create() { return createNode<Scene>(); }
 
 bool Scene::init() {
     ignoreAnchor_ = true;

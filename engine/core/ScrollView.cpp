@@ -46,9 +46,7 @@ void ScrollView::setContentSize(Size size) {
     if (container_) container_->setContentSize(size);
 }
 
-Size ScrollView::getContentSize() const {
-    return container_ ? container_->getContentSize() : Size();
-}
+Size ScrollView::getContentSize() const { return container_ ? container_->getContentSize() : Size(); }
 
 Vec2 ScrollView::minContainerOffset() const {
     Size c = getContentSize();
@@ -56,14 +54,11 @@ Vec2 ScrollView::minContainerOffset() const {
             viewSize_.height - c.height * container_->getScaleY()};
 }
 
-Vec2 ScrollView::maxContainerOffset() const {
-    return {0, 0};
-}
+Vec2 ScrollView::maxContainerOffset() const { return {0, 0}; }
 
 Vec2 ScrollView::clampOffset(Vec2 o) const {
     Vec2 lo = minContainerOffset(), hi = maxContainerOffset();
-    return {std::clamp(o.x, std::min(lo.x, hi.x), hi.x),
-            std::clamp(o.y, std::min(lo.y, hi.y), hi.y)};
+    return {std::clamp(o.x, std::min(lo.x, hi.x), hi.x), std::clamp(o.y, std::min(lo.y, hi.y), hi.y)};
 }
 
 void ScrollView::setContentOffset(Vec2 offset, bool animated) {
@@ -77,9 +72,7 @@ void ScrollView::setContentOffset(Vec2 offset, bool animated) {
     }
 }
 
-Vec2 ScrollView::getContentOffset() const {
-    return container_->getPosition();
-}
+Vec2 ScrollView::getContentOffset() const { return container_->getPosition(); }
 
 Rect ScrollView::viewRectInWorld() const {
     Affine t = getNodeToWorldTransform();

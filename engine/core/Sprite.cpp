@@ -5,13 +5,9 @@
 
 namespace engine {
 
-Sprite::Sprite() {
-    anchor_ = {0.5f, 0.5f};
-}
+Sprite::Sprite() { anchor_ = {0.5f, 0.5f}; }
 
-bool Sprite::init() {
-    return true;
-}
+bool Sprite::init() { return true; }
 
 std::shared_ptr<Sprite> Sprite::create() {
     auto s = std::make_shared<Sprite>();
@@ -38,8 +34,7 @@ bool Sprite::initWithFile(const std::string& file) {
 
 bool Sprite::initWithFile(const std::string& file, const Rect& rect) {
     file_ = file;
-    if (!TextureCache::getInstance()->getSize(file))
-        log("sprite: picture %s not found", file.c_str());
+    if (!TextureCache::getInstance()->getSize(file)) log("sprite: picture %s not found", file.c_str());
     setTextureRect(rect);
     return true;
 }
