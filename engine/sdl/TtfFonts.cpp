@@ -12,10 +12,7 @@
 
 namespace engine {
 
-namespace {
-// fontconfig's best file for a pattern such as "Liberation Sans:style=Regular", or empty. A
-// configuration of its own is loaded and freed, so no global state of fontconfig is left behind.
-std::string fontconfigMatch(const char* pattern) {
+std::string systemFontFile(const char* pattern) {
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config) return {};
     std::string file;
@@ -38,12 +35,14 @@ std::string fontconfigMatch(const char* pattern) {
     return file;
 }
 
+namespace {
+
 std::string systemFallbackFontFile() {
     // Liberation Sans has Arial's metrics, so texts laid out for Arial keep their line breaks;
     // fontconfig answers with its nearest font (Arial's metric twin, else the desktop's sans)
     // when it is not installed.
-    std::string file = fontconfigMatch("Liberation Sans:style=Regular");
-    if (file.empty()) file = fontconfigMatch("sans-serif:style=Regular");
+    std::string file = systemFontFile("Liberation Sans:style=Regular");
+    if (file.empty()) file = systemFontFile("sans-serif:style=Regular");
     if (file.empty()) log("fonts: fontconfig knows no sans-serif font; texts are not drawn");
     return file;
 }

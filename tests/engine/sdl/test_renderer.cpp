@@ -389,6 +389,10 @@ TEST_F(RendererTest, MetricsMeasureInPointsWhateverThePixelScale) {
     EXPECT_NEAR(o.width, two.width + 4, 0.01);
     EXPECT_NEAR(o.height, two.height + 4, 0.01);
 
+    // fontconfig finds the installed families by name, and a near one for a family it lacks.
+    EXPECT_NE(systemFontFile("DejaVu Sans:style=Bold").find("DejaVuSans-Bold"), std::string::npos);
+    EXPECT_FALSE(systemFontFile("No Such Family At All:style=Regular").empty());
+
     // System font names map to a font on the machine.
     TextStyle system = style;
     system.font = "Arial";
