@@ -117,6 +117,14 @@ bool openWindow(engine::DesktopApp& app, const std::string& program, bool offscr
         // Straight to drawing off screen, without SDL trying (and the display libraries
         // complaining about) the displays that are not there.
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    } else if (!isSet("SDL_VIDEODRIVER") && !offscreenWanted) {
+        // Only the displays that are named: SDL would otherwise fall back to drawing off screen
+        // when they do not answer, and the graphics driver would fill its shader cache on the
+        // way for a window nobody sees.
+        std::string drivers;
+        if (isSet("DISPLAY")) drivers = "x11";
+        if (isSet("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
     // Launchers group the window under the entry whose StartupWMClass (X11) or file name
     // (Wayland) matches the window's class; the user's own choice wins.

@@ -82,6 +82,13 @@ def main(program, version):
                       f"{name}: {r.stderr!r}")
             if status == 1:
                 check("no display" in r.stderr, f"{name}: {r.stderr!r}")
+        # A display that is named but does not answer: the window cannot open, and still
+        # nothing is written.
+        for args in ([], ["--demo"]):
+            r = subprocess.run([program, *args], env=dict(env, DISPLAY=":997", SDL_AUDIODRIVER="dummy"),
+                               capture_output=True, text=True, timeout=TIMEOUT)
+            check(r.returncode == 1 and len(r.stderr.splitlines()) == 1 and
+                  "no display" in r.stderr, f"DISPLAY=:997 {args}: {r.returncode} {r.stderr!r}")
         check(tree(home) == before, f"files appeared: {sorted(set(tree(home)) - set(before))}")
 
         # A screenshot needs no display: drawn off screen, without a word on standard error.
