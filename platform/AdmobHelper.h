@@ -65,6 +65,10 @@ class AdmobHelper {
     // Start-up and tests only, on the main thread.
     static void setSdk(std::unique_ptr<platform::AdsSdk> sdk);
     static platform::AdsSdk& sdk();
+    // Off (a desktop without ads): every entry that would reach the SDK returns at once, so no
+    // ad object is made, loaded or shown and nothing is retried. On by default and after reset.
+    static void setEnabled(bool on);
+    static bool isEnabled();
     // The test devices for the request configuration; the app passes QVShared::testDeviceIds.
     static void setTestDeviceIds(std::vector<std::string> ids);
     // Frees the ad objects and sets every flag to its start value. Tests only.

@@ -30,6 +30,3 @@ SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
                               const std::string& pictureDir, std::ostream* dump = nullptr);
 
 std::string formatStats(const SimulationStats& stats);
-
-// argv after the word "simulate".
-int runSimulateCommand(int argc, char** argv);
