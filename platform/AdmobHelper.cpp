@@ -238,9 +238,19 @@ void onFailedToShow(Slot& slot, unsigned long long generation, const AdError& er
 
 }  // namespace
 
-void InterstFullScreenContentListener::OnAdClicked() {
-    engine::logDebug(" QUORIV: interstitial clicked");
+void AdContentListener::OnAdClicked() {
+    engine::logDebug(" QUORIV: %s clicked", what());
 }
+void AdContentListener::OnAdFailedToShowFullScreenContent(const platform::AdError& error) {
+    onFailedToShow(rewarded_ ? rewardSlot() : interstitialSlot(), generation_, error);
+}
+void AdContentListener::OnAdImpression() {
+    engine::logDebug(" QUORIV: %s impression", what());
+}
+void AdContentListener::OnAdShowedFullScreenContent() {
+    engine::logDebug(" QUORIV: %s shown", what());
+}
+
 void InterstFullScreenContentListener::OnAdDismissedFullScreenContent() {
     engine::logDebug(" QUORIV: interstitial dismissed");
     Slot& slot = interstitialSlot();
@@ -251,20 +261,7 @@ void InterstFullScreenContentListener::OnAdDismissedFullScreenContent() {
         if (isCurrent(interstitialSlot(), generation)) AdmobHelper::initInterstitial();
     });
 }
-void InterstFullScreenContentListener::OnAdFailedToShowFullScreenContent(
-    const platform::AdError& error) {
-    onFailedToShow(interstitialSlot(), generation_, error);
-}
-void InterstFullScreenContentListener::OnAdImpression() {
-    engine::logDebug(" QUORIV: interstitial impression");
-}
-void InterstFullScreenContentListener::OnAdShowedFullScreenContent() {
-    engine::logDebug(" QUORIV: interstitial shown");
-}
 
-void InterstRewardFullScreenContentListener::OnAdClicked() {
-    engine::logDebug(" QUORIV: rewarded interstitial clicked");
-}
 void InterstRewardFullScreenContentListener::OnAdDismissedFullScreenContent() {
     engine::logDebug(" QUORIV: rewarded interstitial dismissed");
     const bool current = isCurrent(rewardSlot(), generation_);
@@ -275,16 +272,6 @@ void InterstRewardFullScreenContentListener::OnAdDismissedFullScreenContent() {
         if (isCurrent(rewardSlot(), generation)) AdmobHelper::initInterstitialReward();
         QVJNIHelper::openTable();
     });
-}
-void InterstRewardFullScreenContentListener::OnAdFailedToShowFullScreenContent(
-    const platform::AdError& error) {
-    onFailedToShow(rewardSlot(), generation_, error);
-}
-void InterstRewardFullScreenContentListener::OnAdImpression() {
-    engine::logDebug(" QUORIV: rewarded interstitial impression");
-}
-void InterstRewardFullScreenContentListener::OnAdShowedFullScreenContent() {
-    engine::logDebug(" QUORIV: rewarded interstitial shown");
 }
 
 void AdmobHelper::setSdk(std::unique_ptr<platform::AdsSdk> sdk) {
