@@ -333,7 +333,10 @@ void QVFunctions::relayoutTable() {
     if (s->nextRoundPanel && s->nextRoundPanel->getParent())
         refit(s->nextRoundPanel.get(), boardHangBelow(s->nextRoundPanel.get()),
               boardHangAbove(s->nextRoundPanel.get()));
-    if (s->woodPanel && dialogMode_ != DialogMode::Hint)
+    // The tutorial's bubble points at a card or the pack: it is placed again from their new places.
+    if (s->woodPanel && s->woodPanel->isVisible() && dialogMode_ == DialogMode::Hint)
+        showWizardHint();
+    else if (s->woodPanel && dialogMode_ != DialogMode::Hint)
         refit(s->woodPanel.get(), boardHangBelow(s->woodPanel.get()),
               boardHangAbove(s->woodPanel.get()));
 }
