@@ -135,6 +135,10 @@ void QVFunctions::fillBoardRows(Node* board, float topY, Color4B inColor, float 
                     back->removeFromParentAndCleanup(true);
                     face->removeFromParentAndCleanup(true);
                     face->setPosition(at);
+                    // Shown at the size of the back it replaces: a side seat's faces, turned
+                    // across the edge, would otherwise reach out of the window.
+                    const float faceW = face->getContentSize().width;
+                    if (faceW > 0) face->setScale(back->getContentSize().width / faceW);
                     face->setVisible(true);
                     c->setAnimatedSprite(face);
                     if (table) table->addChild(asNode(face));

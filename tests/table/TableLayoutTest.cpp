@@ -176,6 +176,15 @@ TEST_F(TableLayoutTest, EveryBoardAndTheSuitPanelFitEveryShapeInEveryLanguage) {
             F()->nextRoundDialog();
             run(0.5);
             expectBoardFits(S()->nextRoundPanel.get(), "next-round board");
+            // The computers' hands are shown face up where they lay, still inside the window.
+            const Size v = Director::getInstance()->getVisibleSize();
+            for (QVPlayerBean* p : S()->players)
+                for (QVCardBean* c : p->getCards()) {
+                    const Rect r = c->getAnimatedSprite()->getWorldBoundingBox();
+                    EXPECT_TRUE(r.getMinX() >= -0.5f && r.getMinY() >= -0.5f &&
+                                r.getMaxX() <= v.width + 0.5f && r.getMaxY() <= v.height + 0.5f)
+                        << "a card of " << p->getQvposition() << " shown face up leaves the window";
+                }
             for (const auto& bar : {S()->players[0]->getBarhand(), S()->players[2]->getBarhand()})
                 EXPECT_FALSE(bar->isVisible()) << "a turn bar is lit under the board";
 
