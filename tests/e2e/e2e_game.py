@@ -319,14 +319,15 @@ def run_sizes(exe, workdir):
         g = Game(exe, os.path.join(workdir, f"{w}x{h}"))
         try:
             tiles = (VIS_W / 6, VIS_W / 2, 5 * VIS_W / 6)
+            time.sleep(1.0)
             g.wait_for(lambda p: all(bluish(p(*px((x + 20, VIS_H / 2 + 20)))) for x in tiles),
                        f"{w}x{h}: the three players tiles", timeout=30)
             g.click((5 * VIS_W / 6, VIS_H / 2))
             hands = {"human's": (VIS_W / 2, 20), "left": (20, VIS_H / 2),
                      "right": (VIS_W - 20, VIS_H / 2), "top": (VIS_W / 2, VIS_H - 20)}
-            g.wait_for(lambda p: any(reddish(c) for c in patch(p, hands["left"], 20)),
-                       f"{w}x{h}: the deal reached the table", timeout=15)
-            time.sleep(2.0)  # the last flights land
+            # A screenshot of the widest window takes seconds to read here: wait for the deal to
+            # be over (0.5 s, then the flights) and look once.
+            time.sleep(4.5)
             _, _, p = g.shot()
             check(any(light(c) for c in patch(p, hands["human's"], 20)), f"{w}x{h}: the human's hand")
             for name in ("left", "right", "top"):
