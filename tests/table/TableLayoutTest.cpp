@@ -123,6 +123,18 @@ TEST_F(TableLayoutTest, EverySeatCountFitsEveryShape) {
             openTable(shape, players);
             if (HasFatalFailure()) return;
             EXPECT_EQ(tableCheck().report(), "");
+            // The longest name of the list on every computer seat still fits.
+            std::string longest;
+            for (const std::string& n : S()->cpuNames)
+                if (n.size() > longest.size()) longest = n;
+            for (QVPlayerBean* p : S()->players) {
+                if (p->getPlayerType() == 'y') continue;
+                p->setName(longest);
+                p->getPlname()->setString(longest);
+            }
+            F()->activatePlayer();
+            F()->relayoutTable();
+            EXPECT_EQ(tableCheck().report(), "") << "with " << longest;
             // A long hand still fits: every seat holds a dozen cards.
             for (QVPlayerBean* p : S()->players) {
                 std::vector<QVCardBean*> many = p->getCards();
