@@ -37,6 +37,13 @@ bool QVKorvelSceneWizard::init() {
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys,
                                                                                           this);
 
+    build();
+    for (auto* b : tourButtons) b->disappear();
+    return true;
+}
+
+void QVKorvelSceneWizard::build() {
+    auto* s = QVShared::getInstance();
     const float W = s->visibleWidth, H = s->visibleHeight;
     if (auto grey = QVLYRLayerColor::createLayer()) addChild(grey, -9);
     addChild(Layer::create(), -6, 0);
@@ -64,8 +71,27 @@ bool QVKorvelSceneWizard::init() {
 
     gameplay();
     menugame();
-    for (auto* b : tourButtons) b->disappear();
-    return true;
+}
+
+QVKorvelSceneWizard* QVKorvelSceneWizard::running() {
+    Scene* scene = Director::getInstance()->getRunningScene();
+    if (!scene) return nullptr;
+    for (const auto& child : scene->getChildren())
+        if (auto* wizard = dynamic_cast<QVKorvelSceneWizard*>(child.get())) return wizard;
+    return nullptr;
+}
+
+void QVKorvelSceneWizard::followResize() {
+    // Built again for the new size, on the same page; the tour buttons are long gone.
+    const std::int32_t page = step;
+    removeAllChildren();
+    pageImages.clear();
+    tourButtons.clear();
+    build();
+    for (auto* b : tourButtons) b->removeFromParent();
+    tourButtons.clear();
+    step = page;
+    wizardNextStep();
 }
 
 Button* QVKorvelSceneWizard::addNavigation(const char* key, Color3B titleColor, Color3B buttonColor,

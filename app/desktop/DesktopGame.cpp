@@ -31,6 +31,7 @@
 #include "resources/QVBaseSQ.h"
 #include "screens/QVKorvelSceneMenu.h"
 #include "screens/QVKorvelSceneRules.h"
+#include "screens/QVKorvelSceneWizard.h"
 #include "startup/QVApplication.h"
 #include "startup/QVWaitScene.h"
 #include "table/KorvelScene.h"
@@ -86,6 +87,7 @@ void followResize() {
         d->replaceScene(QVKorvelSceneMenu::createScene());
     if (KorvelScene* table = KorvelScene::running()) table->followResize();
     if (QVKorvelSceneRules* rules = QVKorvelSceneRules::running()) rules->followResize();
+    if (QVKorvelSceneWizard* wizard = QVKorvelSceneWizard::running()) wizard->followResize();
 }
 
 // The level from VK_LOG, raised to debug by --verbose. A value that is not a level is named in

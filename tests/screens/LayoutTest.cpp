@@ -208,6 +208,36 @@ TEST_F(ScreenLayoutTest, RulesAndTheMenuUnderThemFollowAResize) {
     EXPECT_NEAR(menu->twoPlayersButton->getPositionX(), d->getVisibleSize().width / 6, 0.5f);
 }
 
+TEST_F(ScreenLayoutTest, TheTutorialFollowsAResizeOnTheSamePage) {
+    Director::getInstance()->reset();
+    ASSERT_TRUE(useWindow({2560, 1080}, root_));
+    auto* d = Director::getInstance();
+    d->runWithScene(QVKorvelSceneWizard::createScene());
+    d->mainLoop(0);
+    run(1.0);
+    auto* wizard = runningLayer<QVKorvelSceneWizard>();
+    ASSERT_NE(wizard, nullptr);
+    for (int i = 0; i < 2; ++i) wizard->touchNextEvent(nullptr, Button::TouchEventType::ENDED);
+    ASSERT_EQ(wizard->getStep(), QVKorvelSceneWizard::kFirstPage + 2);
+
+    ASSERT_TRUE(useWindow({480, 320}, root_));
+    wizard->followResize();
+    EXPECT_EQ(wizard->getStep(), QVKorvelSceneWizard::kFirstPage + 2);
+    LayoutCheck check(d->getVisibleSize());
+    check.collect(wizard);
+    int shown = 0;
+    for (Sprite* picture : wizard->pageImages) {
+        check.add(picture, LayoutCheck::Kind::Hand, "tutorial picture");
+        shown += picture->isVisible() ? 1 : 0;
+    }
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(wizard->pageImages[2]->isVisible());
+    EXPECT_EQ(check.report(), "");
+    // Still answers: next goes on to the fourth picture.
+    tapNode(wizard->nextButton());
+    EXPECT_EQ(wizard->getStep(), QVKorvelSceneWizard::kFirstPage + 3);
+}
+
 TEST_F(ScreenLayoutTest, TutorialFitsEveryShapeOnEveryPage) {
     everywhere([&](Size v) {
         auto* d = Director::getInstance();
