@@ -26,9 +26,9 @@
 #include "platform/FirebaseHelper.h"
 #include "platform/QVJNIHelper.h"
 #include "platform/RemoteConfig.h"
+#include "screens/QVKorvelSceneMenu.h"
 #include "startup/QVApplication.h"
 #include "startup/QVWaitScene.h"
-#include "screens/QVKorvelSceneMenu.h"
 
 namespace {
 
@@ -172,9 +172,7 @@ int runDesktopGame(int argc, char** argv) {
     const char* signalShot = std::getenv("VK_SIGNAL_SCREENSHOT");
     if (signalShot && *signalShot) std::signal(SIGUSR1, onScreenshotSignal);
 
-    // The frame loop: real frame time, paced to the Director's interval when vsync does not.
-    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    Uint64 last = SDL_GetPerformanceCounter();
+    // The frame loop: real frame time; the app sleeps until the next due call-back or input.
     float dt = 0;
     int menuFrames = 0;
     int status = 0;
@@ -182,6 +180,9 @@ int runDesktopGame(int argc, char** argv) {
     // so that start-up can be timed without the cost of writing a screenshot.
     const char* exitAtMenu = std::getenv("VK_EXIT_AT_MENU");
     const bool quitAtMenu = exitAtMenu && std::string(exitAtMenu) == "1";
+    // The aids below count frames or look at a flag set by a signal, which wakes no wait.
+    if (quitAtMenu || !o.screenshot.empty()) app.setContinuousFrames(true);
+    if (signalShot && *signalShot) app.setMaxWait(0.1);
     while (app.frame(dt)) {
         if (quitAtMenu && QVKorvelSceneMenu::running() && !d->isTransitioning()) break;
         if (screenshotRequested.exchange(false)) {
@@ -198,16 +199,7 @@ int runDesktopGame(int argc, char** argv) {
                              o.screenshot.c_str());
             break;
         }
-        if (app.isInBackground()) {
-            SDL_WaitEventTimeout(nullptr, 100);
-        } else {
-            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / freq;
-            const double interval = d->getAnimationInterval();
-            if (spent < interval) SDL_Delay(static_cast<Uint32>((interval - spent) * 1000));
-        }
-        const Uint64 now = SDL_GetPerformanceCounter();
-        dt = static_cast<float>(std::min(0.25, static_cast<double>(now - last) / freq));
-        last = now;
+        dt = app.waitForNextFrame();
     }
     // Scenes hold fonts and textures of the window; end them before the window goes.
     d->reset();
