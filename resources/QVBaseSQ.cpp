@@ -64,6 +64,10 @@ std::string QVBaseSQ::markerPath() {
 
 bool QVBaseSQ::isUpgradable() {
     engine::KeyValueStore* store = engine::Director::getInstance()->getStore();
+    // A store that cannot be read cannot keep the version either: the marker alone decides, so
+    // that such a store does not cost a full extraction at every start.
+    if (!store->readsSavedValues())
+        return !engine::FileUtils::getInstance()->isFileExist(markerPath());
     if (store->getIntegerForKey(kVersionKey, 0) == kResourceVersion) {
         return !engine::FileUtils::getInstance()->isFileExist(markerPath());
     }

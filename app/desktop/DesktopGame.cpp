@@ -99,10 +99,20 @@ int runDesktopGame(int argc, char** argv) {
                      o.dataDir.empty() ? "" : " ", o.dataDir.c_str());
         return 1;
     }
+    // SQLite cannot open a store at a longer path: settings would never be kept and every start
+    // would extract the resources again. Refused here, where the user can still pick another.
+    const std::string storePath = data + "settings.db";
+    if (storePath.size() > engine::SqliteStore::kMaxPathLength) {
+        std::fprintf(
+            stderr, "%s: the data directory's path is too long (%zu bytes; at most %zu): %s\n",
+            program.c_str(), data.size(),
+            engine::SqliteStore::kMaxPathLength - (storePath.size() - data.size()), data.c_str());
+        return 1;
+    }
     engine::FileUtils::getInstance()->setWritablePath(data);
 
     auto* d = engine::Director::getInstance();
-    d->setStore(std::make_unique<engine::SqliteStore>(data + "settings.db"));
+    d->setStore(std::make_unique<engine::SqliteStore>(storePath));
     d->setDevice(std::make_unique<engine::DesktopDevice>(o.language));
 
     // A fixed seed makes the deals repeatable (tests, bug reports).
