@@ -100,6 +100,8 @@ void QVBaseSQ::initInstance() {
     engine::log("resources: sounds written");
     complete = saveFiles(QVBaseResFont::getInstance()->entries, "font") && complete;
     engine::log("resources: fonts written");
+    // The host may write through its own means (JNI): lookups that missed look again.
+    engine::FileUtils::getInstance()->noteFilesWritten();
 
     if (!complete) {
         engine::log("resources: some files were not written; the next start extracts again");

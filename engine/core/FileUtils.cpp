@@ -31,12 +31,17 @@ void FileUtils::setWritablePath(const std::string& path) {
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
     searchPaths_.clear();
     for (auto& p : paths) searchPaths_.push_back(withSlash(p));
+    noteFilesWritten();
 }
 
-void FileUtils::addSearchPath(const std::string& path) { searchPaths_.push_back(withSlash(path)); }
+void FileUtils::addSearchPath(const std::string& path) {
+    searchPaths_.push_back(withSlash(path));
+    noteFilesWritten();
+}
 
 void FileUtils::setDefaultResourceRootPath(const std::string& path) {
     defaultRoot_ = path.empty() ? std::string() : withSlash(path);
+    noteFilesWritten();
 }
 
 std::string FileUtils::fullPathForFilename(const std::string& name) const {

@@ -2,6 +2,7 @@
 // Resource files: the writable directory, the search paths (the packaged assets stay searchable
 // after them), and lookups of relative resource names.
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,7 +10,7 @@
 namespace engine {
 
 class FileUtils {
-public:
+  public:
     static FileUtils* getInstance();
 
     // The per-application writable directory; always ends with a '/'. Created when set.
@@ -30,10 +31,19 @@ public:
     std::optional<std::string> getStringFromFile(const std::string& name) const;
     static bool isAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
-private:
+    // Whoever writes resource files (the extraction, a repair) says so here, once per batch or
+    // file. Lookups that found nothing are remembered until then instead of being tried on every
+    // frame: a picture that is missing now is looked for again only after something was written.
+    // Changing the search paths counts as well. Safe to call from any thread.
+    void noteFilesWritten() { generation_.fetch_add(1, std::memory_order_release); }
+    // Changes whenever a lookup may find something else than before.
+    unsigned filesGeneration() const { return generation_.load(std::memory_order_acquire); }
+
+  private:
     std::string writablePath_;
     std::vector<std::string> searchPaths_;
     std::string defaultRoot_;
+    std::atomic<unsigned> generation_{0};
 };
 
 }  // namespace engine

@@ -25,14 +25,24 @@ TextureCache* TextureCache::getInstance() {
 }
 
 std::optional<Size> TextureCache::getPixelSize(const std::string& file) {
-    std::string full = FileUtils::getInstance()->fullPathForFilename(file);
-    if (full.empty()) return std::nullopt;
-    if (auto it = sizes_.find(full); it != sizes_.end()) return it->second;
-    unsigned char header[24];
-    std::ifstream in(full, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return std::nullopt;
-    auto size = pngSizeFromHeader(header, sizeof header);
-    if (size) sizes_[full] = *size;
+    auto* files = FileUtils::getInstance();
+    if (files->filesGeneration() != generation_) {
+        // Files were written or the search paths changed: every answer may differ now.
+        sizes_.clear();
+        generation_ = files->filesGeneration();
+    }
+    if (auto it = sizes_.find(file); it != sizes_.end()) return it->second;
+    std::optional<Size> size;
+    const std::string full = files->fullPathForFilename(file);
+    if (!full.empty()) {
+        unsigned char header[24];
+        std::ifstream in(full, std::ios::binary);
+        if (in.read(reinterpret_cast<char*>(header), sizeof header))
+            size = pngSizeFromHeader(header, sizeof header);
+    } else if (auto it = standIns_.find(file); it != standIns_.end()) {
+        size = it->second;
+    }
+    sizes_[file] = size;
     return size;
 }
 

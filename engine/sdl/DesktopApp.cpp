@@ -8,6 +8,7 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/Event.h"
+#include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
 #include "engine/sdl/SdlAudio.h"
 
@@ -247,7 +248,10 @@ bool DesktopApp::frame(float dt) {
     ++frames_;
     const bool screenshotDue =
         !options_.screenshotFile.empty() && frames_ >= std::max(1, options_.screenshotFrames);
-    if (!background_ && (d->needsRedraw() || screenshotDue)) {
+    // Pictures written since the last frame (the extraction, a repair) may fill places drawn empty.
+    const unsigned files = FileUtils::getInstance()->filesGeneration();
+    if (!background_ && (d->needsRedraw() || screenshotDue || files != drawnFiles_)) {
+        drawnFiles_ = files;
         sceneRenderer_->renderFrame(*d);
         ++drawn_;
         if (screenshotDue) {

@@ -121,6 +121,7 @@ class DesktopApp {
     double maxWait_ = -1;
     Uint64 lastFrame_ = 0;
     Uint32 wakeEvent_ = 0;
+    unsigned drawnFiles_ = 0;  // FileUtils::filesGeneration() at the last drawn frame
 };
 
 }  // namespace engine

@@ -54,6 +54,7 @@ void SdlRenderer::clearCaches() {
         if (tex) SDL_DestroyTexture(tex);
     textures_.clear();
     byName_.clear();
+    missing_.clear();
     for (auto& e : textLru_) SDL_DestroyTexture(e.texture);
     textLru_.clear();
     textIndex_.clear();
@@ -90,12 +91,26 @@ SDL_FPoint SdlRenderer::toPixels(Vec2 world) const {
 }
 
 SDL_Texture* SdlRenderer::texture(const std::string& file, bool greyed) {
-    // Names are resolved once they have been found; a name not found yet is looked up again, since
-    // resources may be written after the first frame asked for them.
+    // Names are resolved once they have been found; a name not found yet is looked up again once
+    // files have been written, since resources may arrive after the first frame asked for them.
     const std::string nameKey = greyed ? file + "\n#grey" : file;
     if (auto it = byName_.find(nameKey); it != byName_.end()) return it->second;
-    const std::string path = FileUtils::getInstance()->fullPathForFilename(file);
-    if (path.empty()) return nullptr;
+    auto* files = FileUtils::getInstance();
+    const unsigned generation = files->filesGeneration();
+    if (generation != failedGeneration_) {
+        // A file that could not be decoded may have been written again meanwhile.
+        for (auto it = textures_.begin(); it != textures_.end();)
+            it = it->second ? std::next(it) : textures_.erase(it);
+        failedGeneration_ = generation;
+    }
+    if (auto it = missing_.find(nameKey); it != missing_.end() && it->second == generation)
+        return nullptr;
+    const std::string path = files->fullPathForFilename(file);
+    if (path.empty()) {
+        missing_[nameKey] = generation;
+        return nullptr;
+    }
+    missing_.erase(nameKey);
     const std::string key = greyed ? path + "\n#grey" : path;
     if (auto it = textures_.find(key); it != textures_.end()) {
         if (it->second) byName_[nameKey] = it->second;

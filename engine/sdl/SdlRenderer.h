@@ -69,7 +69,10 @@ class SdlRenderer : public Renderer {
     float contentScale_ = 1;
     std::unordered_map<std::string, SDL_Texture*> textures_;  // by full path; owns the textures
     std::unordered_map<std::string, SDL_Texture*> byName_;    // by the name drawn with
-    std::list<TextEntry> textLru_;                            // most recently used first
+    // Names not found, looked for again only once files were written (FileUtils::noteFilesWritten).
+    std::unordered_map<std::string, unsigned> missing_;
+    unsigned failedGeneration_ = 0;
+    std::list<TextEntry> textLru_;  // most recently used first
     std::unordered_map<std::string, std::list<TextEntry>::iterator> textIndex_;
     size_t textLimit_ = 256;
     // The clip stack in pixels; an empty intersection draws nothing.
