@@ -169,9 +169,9 @@ int runSimulateCommand(int argc, char** argv) {
     }
     if (players < 0) return usage("--players is required");
     if (matches < 0) return usage("--matches is required");
-    auto dir = std::filesystem::temp_directory_path() / "vorna-korvel-simulate";
+    // The headless table needs the pictures' sizes only: no folder, no file.
     SimulationStats st = runSimulation(static_cast<int>(players), static_cast<int>(matches),
-                                       static_cast<std::uint32_t>(seed), dir.string());
+                                       static_cast<std::uint32_t>(seed), std::string());
     std::fputs(formatStats(st).c_str(), stdout);
     if (st.matches < matches) {
         std::fprintf(stderr, "simulate: a match did not end; stopped after %d matches\n",

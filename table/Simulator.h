@@ -23,8 +23,9 @@ struct SimulationStats {
 
 // Plays `matches` matches on one table. Throws nothing; a match that does not end within a
 // generous amount of virtual time counts as stuck and ends the run early (stats.matches tells).
+// `pictureDir` as for tabledriver::installHeadless: empty for no picture files at all.
 SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
-                              const std::string& pictureDir);
+                              const std::string& pictureDir = {});
 
 std::string formatStats(const SimulationStats& stats);
 
