@@ -40,6 +40,7 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(
     listener->registered_ = true;
     listener->serial_ = ++serial_;
     listeners_.push_back(std::move(listener));
+    orderValid_ = false;
 }
 
 void EventDispatcher::addEventListenerWithFixedPriority(std::shared_ptr<EventListener> listener,
@@ -50,6 +51,7 @@ void EventDispatcher::addEventListenerWithFixedPriority(std::shared_ptr<EventLis
     listener->registered_ = true;
     listener->serial_ = ++serial_;
     listeners_.push_back(std::move(listener));
+    orderValid_ = false;
 }
 
 std::shared_ptr<EventListenerCustom> EventDispatcher::addCustomEventListener(
@@ -65,9 +67,11 @@ void EventDispatcher::removeEventListener(EventListener* listener) {
     if (it == listeners_.end()) return;
     (*it)->registered_ = false;
     listeners_.erase(it);
+    orderValid_ = false;
 }
 
 void EventDispatcher::removeEventListenersForTarget(const Node* node) {
+    orderValid_ = false;
     std::erase_if(listeners_, [&](const auto& l) {
         if (l->node_ != node) return false;
         l->registered_ = false;
@@ -76,6 +80,7 @@ void EventDispatcher::removeEventListenersForTarget(const Node* node) {
 }
 
 void EventDispatcher::removeCustomEventListeners(const std::string& name) {
+    orderValid_ = false;
     std::erase_if(listeners_, [&](const auto& l) {
         auto* c = dynamic_cast<EventListenerCustom*>(l.get());
         if (!c || c->name_ != name) return false;
@@ -87,6 +92,7 @@ void EventDispatcher::removeCustomEventListeners(const std::string& name) {
 void EventDispatcher::removeAllEventListeners() {
     for (auto& l : listeners_) l->registered_ = false;
     listeners_.clear();
+    orderValid_ = false;
     touches_.clear();
 }
 
@@ -99,6 +105,12 @@ size_t EventDispatcher::countListenersForTarget(const Node* node) const {
 // on top to the node drawn first; several listeners of one node in the order they were added.
 std::vector<std::shared_ptr<EventListener>> EventDispatcher::orderedListeners(
     bool includeNodeBound) const {
+    // Sorting the listeners and walking the tree for every touch would cost more than the touch:
+    // the order is kept until a listener comes or goes, or the tree changes.
+    const Scene* running = Director::getInstance()->getRunningScene();
+    if (includeNodeBound && orderValid_ && orderTree_ == Node::getTreeChanges() &&
+        orderScene_ == running)
+        return order_;
     std::vector<std::shared_ptr<EventListener>> fixed;
     std::unordered_map<const Node*, std::vector<std::shared_ptr<EventListener>>> byNode;
     for (auto& l : listeners_) {
@@ -122,6 +134,12 @@ std::vector<std::shared_ptr<EventListener>> EventDispatcher::orderedListeners(
                 for (auto& l : found->second) out.push_back(l);
             }
         }
+    }
+    if (includeNodeBound) {
+        order_ = out;
+        orderValid_ = true;
+        orderTree_ = Node::getTreeChanges();
+        orderScene_ = running;
     }
     return out;
 }

@@ -55,6 +55,7 @@ void Node::attachChild(std::shared_ptr<Node> child, int localZOrder, int tag, bo
     children_.push_back(std::move(child));
     childrenDirty_ = true;
     noteDrawChange();
+    noteTreeChange();
     if (running_) raw->onEnter();
 }
 
@@ -92,6 +93,7 @@ void Node::detachChild(std::vector<std::shared_ptr<Node>>::iterator it, bool cle
     std::shared_ptr<Node> keep = *it;  // alive until this call returns
     children_.erase(it);
     noteDrawChange();
+    noteTreeChange();
     if (keep->running_) keep->onExit();
     if (cleanup) keep->cleanup();
     keep->parent_ = nullptr;
@@ -113,6 +115,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
     auto children = std::move(children_);
     children_.clear();
     noteDrawChange();
+    noteTreeChange();
     for (auto& c : children) {
         if (c->running_) c->onExit();
         if (cleanup) c->cleanup();
@@ -126,6 +129,7 @@ void Node::reorderChild(Node* child, int localZOrder) {
     child->orderOfArrival_ = nextArrival();
     childrenDirty_ = true;
     noteDrawChange();
+    noteTreeChange();
 }
 
 void Node::setLocalZOrder(int z) {
@@ -134,11 +138,13 @@ void Node::setLocalZOrder(int z) {
     } else {
         localZOrder_ = z;
         noteDrawChange();
+        noteTreeChange();
     }
 }
 
 void Node::onEnter() {
     running_ = true;
+    noteTreeChange();
     auto* d = Director::getInstance();
     d->getScheduler()->resumeTarget(this);
     d->getActionManager()->resumeTarget(this);
@@ -149,6 +155,7 @@ void Node::onEnter() {
 
 void Node::onExit() {
     running_ = false;
+    noteTreeChange();
     auto* d = Director::getInstance();
     d->getScheduler()->pauseTarget(this);
     d->getActionManager()->pauseTarget(this);

@@ -185,6 +185,11 @@ class Node : public std::enable_shared_from_this<Node> {
     // its last drawing. Nodes live on the main thread only.
     static unsigned long long getDrawChanges() { return drawChanges_; }
     static void noteDrawChange() { ++drawChanges_; }
+    // Changes of the tree's shape and order and of which nodes run (children added, removed or
+    // re-ordered, a node entering or leaving the stage), for all nodes together: what an order
+    // of nodes computed from the tree depends on.
+    static unsigned long long getTreeChanges() { return treeChanges_; }
+    static void noteTreeChange() { ++treeChanges_; }
 
     // Drawing: visit draws children of negative z first, then this node, then the others.
     virtual void visit(Renderer& renderer, const Affine& parentWorld, std::uint8_t parentOpacity,
@@ -220,6 +225,7 @@ class Node : public std::enable_shared_from_this<Node> {
 
   private:
     inline static unsigned long long drawChanges_ = 0;
+    inline static unsigned long long treeChanges_ = 0;
 };
 
 // A full-screen container: content size = the visible size, placed by its lower-left corner.
