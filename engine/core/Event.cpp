@@ -103,8 +103,7 @@ size_t EventDispatcher::countListenersForTarget(const Node* node) const {
 
 // Fixed-priority listeners first (by priority, then age), then node listeners from the node drawn
 // on top to the node drawn first; several listeners of one node in the order they were added.
-std::vector<std::shared_ptr<EventListener>> EventDispatcher::orderedListeners(
-    bool includeNodeBound) const {
+EventDispatcher::Order EventDispatcher::orderedListeners(bool includeNodeBound) const {
     // Sorting the listeners and walking the tree for every touch would cost more than the touch:
     // the order is kept until a listener comes or goes, or the tree changes.
     const Scene* running = Director::getInstance()->getRunningScene();
@@ -135,13 +134,15 @@ std::vector<std::shared_ptr<EventListener>> EventDispatcher::orderedListeners(
             }
         }
     }
+    auto order =
+        std::make_shared<const std::vector<std::shared_ptr<EventListener>>>(std::move(out));
     if (includeNodeBound) {
-        order_ = out;
+        order_ = order;
         orderValid_ = true;
         orderTree_ = Node::getTreeChanges();
         orderScene_ = running;
     }
-    return out;
+    return order;
 }
 
 void EventDispatcher::dispatchTouchBegan(int id, Vec2 location) {
@@ -150,7 +151,8 @@ void EventDispatcher::dispatchTouchBegan(int id, Vec2 location) {
     auto& touch = touches_[id];
     touch = std::make_unique<Touch>(id, location);
     Touch* t = touch.get();
-    for (auto& base : orderedListeners(true)) {
+    const Order order = orderedListeners(true);
+    for (auto& base : *order) {
         auto* l = dynamic_cast<EventListenerTouchOneByOne*>(base.get());
         if (!l || !l->registered_ || !l->isEnabled() || !l->onTouchBegan) continue;
         // An earlier handler of this dispatch may have taken the node off the stage.
@@ -174,7 +176,8 @@ void EventDispatcher::dispatchTouchMoved(int id, Vec2 location) {
     if (it == touches_.end()) return;
     Touch* t = it->second.get();
     t->moveTo(location);
-    for (auto& base : orderedListeners(true)) {
+    const Order order = orderedListeners(true);
+    for (auto& base : *order) {
         auto* l = dynamic_cast<EventListenerTouchOneByOne*>(base.get());
         if (!l || !l->registered_ || !l->onTouchMoved) continue;
         if (std::find(l->claimed_.begin(), l->claimed_.end(), id) == l->claimed_.end()) continue;
@@ -203,10 +206,22 @@ void EventDispatcher::finishTouch(int id, Vec2 location, bool cancelled) {
     touch->moveTo(location);
     // Every listener that took the touch hears its end, also one whose node has left the stage:
     // those on the stage first, in the order they were asked at the touch's start, then the rest.
-    std::vector<std::shared_ptr<EventListener>> all = orderedListeners(true);
-    for (auto& l : listeners_)
-        if (std::find(all.begin(), all.end(), l) == all.end()) all.push_back(l);
-    for (auto& base : all) {
+    std::vector<std::shared_ptr<EventListener>> takers;
+    for (auto& l : listeners_) {
+        auto* t = dynamic_cast<EventListenerTouchOneByOne*>(l.get());
+        if (t && std::find(t->claimed_.begin(), t->claimed_.end(), id) != t->claimed_.end())
+            takers.push_back(l);
+    }
+    if (takers.size() > 1) {
+        const Order order = orderedListeners(true);
+        std::vector<std::shared_ptr<EventListener>> sorted;
+        for (auto& l : *order)
+            if (std::find(takers.begin(), takers.end(), l) != takers.end()) sorted.push_back(l);
+        for (auto& l : takers)
+            if (std::find(sorted.begin(), sorted.end(), l) == sorted.end()) sorted.push_back(l);
+        takers = std::move(sorted);
+    }
+    for (auto& base : takers) {
         auto* l = dynamic_cast<EventListenerTouchOneByOne*>(base.get());
         if (!l) continue;
         auto pos = std::find(l->claimed_.begin(), l->claimed_.end(), id);
@@ -223,7 +238,8 @@ void EventDispatcher::finishTouch(int id, Vec2 location, bool cancelled) {
 
 void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
     if (!enabled_) return;
-    for (auto& base : orderedListeners(true)) {
+    const Order order = orderedListeners(true);
+    for (auto& base : *order) {
         auto* l = dynamic_cast<EventListenerKeyboard*>(base.get());
         if (!l || !l->registered_ || !l->isEnabled()) continue;
         if (l->node_ && !l->node_->isRunning()) continue;
@@ -237,7 +253,8 @@ void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
 }
 
 void EventDispatcher::dispatchCustomEvent(const std::string& name, void* userData) {
-    for (auto& base : orderedListeners(true)) {
+    const Order order = orderedListeners(true);
+    for (auto& base : *order) {
         auto* l = dynamic_cast<EventListenerCustom*>(base.get());
         if (!l || !l->registered_ || !l->isEnabled() || l->name_ != name || !l->callback_) continue;
         if (l->node_ && !l->node_->isRunning()) continue;

@@ -177,12 +177,14 @@ class EventDispatcher {
     struct Registered {
         std::shared_ptr<EventListener> listener;
     };
-    std::vector<std::shared_ptr<EventListener>> orderedListeners(bool includeNodeBound) const;
+    using Order = std::shared_ptr<const std::vector<std::shared_ptr<EventListener>>>;
+    // A snapshot: a dispatch keeps iterating it while handlers add or remove listeners.
+    Order orderedListeners(bool includeNodeBound) const;
     void finishTouch(int id, Vec2 location, bool cancelled);
 
     std::vector<std::shared_ptr<EventListener>> listeners_;
     // The order of the last dispatch, kept while neither the listeners nor the tree changed.
-    mutable std::vector<std::shared_ptr<EventListener>> order_;
+    mutable Order order_;
     mutable bool orderValid_ = false;
     mutable unsigned long long orderTree_ = 0;
     mutable const Node* orderScene_ = nullptr;
