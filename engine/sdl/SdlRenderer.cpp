@@ -3,12 +3,17 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/Label.h"
 #include "engine/core/Log.h"
+#include "engine/core/Node.h"
 
 namespace engine {
 namespace {
@@ -55,6 +60,8 @@ void SdlRenderer::clearCaches() {
     textures_.clear();
     byName_.clear();
     missing_.clear();
+    for (auto& [key, surface] : decoded_) SDL_FreeSurface(surface);
+    decoded_.clear();
     for (auto& e : textLru_) SDL_DestroyTexture(e.texture);
     textLru_.clear();
     textIndex_.clear();
@@ -78,7 +85,80 @@ void SdlRenderer::beginFrame(const Director& director, SDL_Color clear) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
+namespace {
+
+// A picture as the renderer keeps it: ARGB8888, greyed when asked. Touches no renderer state, so
+// several threads may decode at once.
+SDL_Surface* decodePicture(const std::string& path, bool greyed) {
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded) return nullptr;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (s && greyed) makeGrey(s);
+    return s;
+}
+
+// Walks a frame without drawing it and notes the pictures it would draw.
+class PictureCollector : public Renderer {
+  public:
+    void drawTexture(const std::string& file, const Rect&, const Affine&, Size, Color4B, BlendMode,
+                     bool greyed) override {
+        pictures.emplace_back(file, greyed);
+    }
+    void drawRect(const Affine&, Size, Color4B) override {}
+    void drawLabel(const Label&, const Affine&, Color4B) override {}
+    void pushClip(const Rect&) override {}
+    void popClip() override {}
+    std::vector<std::pair<std::string, bool>> pictures;
+};
+
+}  // namespace
+
+void SdlRenderer::decodeAhead(const Director& director) {
+    PictureCollector collector;
+    director.render(collector);
+    struct Job {
+        std::string key, path;
+        bool greyed;
+        SDL_Surface* surface = nullptr;
+    };
+    std::vector<Job> jobs;
+    auto* files = FileUtils::getInstance();
+    for (const auto& [file, greyed] : collector.pictures) {
+        if (byName_.count(greyed ? file + "\n#grey" : file)) continue;
+        const std::string path = files->fullPathForFilename(file);
+        if (path.empty()) continue;
+        std::string key = greyed ? path + "\n#grey" : path;
+        if (textures_.count(key) || decoded_.count(key)) continue;
+        if (std::any_of(jobs.begin(), jobs.end(), [&](const Job& j) { return j.key == key; }))
+            continue;
+        jobs.push_back({std::move(key), path, greyed});
+    }
+    if (jobs.size() < 2) return;  // one picture decodes as fast where it is drawn
+    IMG_Init(IMG_INIT_PNG);       // the decoder's library is loaded before the threads use it
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    const size_t workers = std::min<size_t>({jobs.size(), cores - 1, 4});
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < jobs.size();)
+            jobs[i].surface = decodePicture(jobs[i].path, jobs[i].greyed);
+    };
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < workers; ++i) threads.emplace_back(work);
+    work();
+    for (auto& t : threads) t.join();
+    for (auto& j : jobs)
+        if (j.surface) decoded_.emplace(j.key, j.surface);
+}
+
 void SdlRenderer::renderFrame(const Director& director, SDL_Color clear) {
+    const unsigned long long tree = Node::getTreeChanges();
+    const unsigned filesNow = FileUtils::getInstance()->filesGeneration();
+    if (tree != aheadTree_ || filesNow != aheadFiles_) {
+        aheadTree_ = tree;
+        aheadFiles_ = filesNow;
+        decodeAhead(director);
+    }
     beginFrame(director, clear);
     director.render(*this);
     // A scene that forgets a popClip must not clip the next frame's overlay.
@@ -117,14 +197,16 @@ SDL_Texture* SdlRenderer::texture(const std::string& file, bool greyed) {
         return it->second;
     }
     SDL_Texture* tex = nullptr;
-    if (SDL_Surface* loaded = IMG_Load(path.c_str())) {
-        SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(loaded);
-        if (s) {
-            if (greyed) makeGrey(s);
-            tex = SDL_CreateTextureFromSurface(renderer_, s);
-            SDL_FreeSurface(s);
-        }
+    SDL_Surface* s = nullptr;
+    if (auto ahead = decoded_.find(key); ahead != decoded_.end()) {
+        s = ahead->second;
+        decoded_.erase(ahead);
+    } else {
+        s = decodePicture(path, greyed);
+    }
+    if (s) {
+        tex = SDL_CreateTextureFromSurface(renderer_, s);
+        SDL_FreeSurface(s);
     }
     if (tex) {
         SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
