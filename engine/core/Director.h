@@ -61,6 +61,8 @@ class Director {
     // Whether what render() draws may differ from the last time it drew: a node, the tree, the
     // scene stack, a fade or the metrics changed, or a backend asked (a texture arrived, the
     // window was exposed).
+    // A scene change asked for and not yet made (it is made at the start of the next frame).
+    bool hasPendingSceneChange() const { return !pending_.empty(); }
     bool needsRedraw() const { return Node::getDrawChanges() != drawnChanges_; }
     void setNeedsRedraw() { Node::noteDrawChange(); }
     void setDisplayStats(bool on) { displayStats_ = on; }

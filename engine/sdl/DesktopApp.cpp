@@ -279,8 +279,11 @@ float DesktopApp::waitForNextFrame() {
     if (maxWait_ >= 0) wait = std::min(wait, std::max(maxWait_, interval));
     if (wait <= interval) {
         // Vsync paces the loop on a real display; without one (Xvfb, dummy driver) this keeps
-        // the loop from spinning faster than the Director's frame interval.
-        if (spent < interval) SDL_Delay(static_cast<Uint32>((interval - spent) * 1000));
+        // the loop from spinning faster than the Director's frame interval. A scene change that
+        // waits for the next frame (the wait screen done, the menu ready) is not paced: nothing
+        // moves meanwhile.
+        if (spent < interval && !d->hasPendingSceneChange())
+            SDL_Delay(static_cast<Uint32>((interval - spent) * 1000));
     } else if (std::isinf(wait)) {
         SDL_WaitEvent(nullptr);
     } else if (spent < wait) {
