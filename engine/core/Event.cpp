@@ -111,29 +111,46 @@ EventDispatcher::Order EventDispatcher::orderedListeners(bool includeNodeBound) 
         orderScene_ == running)
         return order_;
     std::vector<std::shared_ptr<EventListener>> fixed;
-    std::unordered_map<const Node*, std::vector<std::shared_ptr<EventListener>>> byNode;
+    // Node listeners with the path from the scene down to their node: the draw order of two
+    // nodes follows from where their paths part, without walking the whole tree.
+    struct Bound {
+        std::shared_ptr<EventListener> listener;
+        std::vector<const Node*> path;  // the scene first
+    };
+    std::vector<Bound> bound;
     for (auto& l : listeners_) {
         if (!l->node_) {
             fixed.push_back(l);
-        } else if (includeNodeBound) {
-            byNode[l->node_].push_back(l);
+        } else if (includeNodeBound && running && l->node_->isRunning()) {
+            Bound b{l, {}};
+            for (const Node* n = l->node_; n; n = n->getParent()) b.path.push_back(n);
+            if (b.path.back() != running) continue;  // not in the scene shown
+            std::reverse(b.path.begin(), b.path.end());
+            bound.push_back(std::move(b));
         }
     }
     std::stable_sort(fixed.begin(), fixed.end(), [](const auto& a, const auto& b) {
         return a->fixedPriority_ < b->fixedPriority_;
     });
     std::vector<std::shared_ptr<EventListener>> out = std::move(fixed);
-    if (!byNode.empty()) {
-        if (Scene* scene = Director::getInstance()->getRunningScene()) {
-            std::vector<Node*> order;
-            scene->collectInDrawOrder(order);
-            for (auto it = order.rbegin(); it != order.rend(); ++it) {
-                auto found = byNode.find(*it);
-                if (found == byNode.end() || !(*it)->isRunning()) continue;
-                for (auto& l : found->second) out.push_back(l);
-            }
-        }
-    }
+    // Whether the node at the end of path `a` is drawn after the one at the end of `b`: a child
+    // of negative z is drawn before its parent, the others after it; siblings by z, then arrival.
+    auto drawnLater = [](const std::vector<const Node*>& a, const std::vector<const Node*>& b) {
+        size_t i = 0;
+        while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+        if (i == a.size() && i == b.size()) return false;       // the same node
+        if (i == a.size()) return b[i]->getLocalZOrder() < 0;   // a is an ancestor of b
+        if (i == b.size()) return a[i]->getLocalZOrder() >= 0;  // b is an ancestor of a
+        const Node* x = a[i];
+        const Node* y = b[i];
+        if (x->getLocalZOrder() != y->getLocalZOrder())
+            return x->getLocalZOrder() > y->getLocalZOrder();
+        return x->getOrderOfArrival() > y->getOrderOfArrival();
+    };
+    // The node drawn on top first; several listeners of one node keep the order they were added.
+    std::stable_sort(bound.begin(), bound.end(),
+                     [&](const Bound& a, const Bound& b) { return drawnLater(a.path, b.path); });
+    for (auto& b : bound) out.push_back(std::move(b.listener));
     auto order =
         std::make_shared<const std::vector<std::shared_ptr<EventListener>>>(std::move(out));
     if (includeNodeBound) {

@@ -141,6 +141,8 @@ class Node : public std::enable_shared_from_this<Node> {
     const std::string& getName() const { return name_; }
     void setLocalZOrder(int z);
     int getLocalZOrder() const { return localZOrder_; }
+    // Among siblings of the same z order, the later arrival is drawn later.
+    unsigned long long getOrderOfArrival() const { return orderOfArrival_; }
     // Layers and scenes are placed by their lower-left corner whatever their anchor.
     void setIgnoreAnchorPointForPosition(bool ignore) {
         ignoreAnchor_ = ignore;
