@@ -75,6 +75,15 @@ bool QVKorvelSceneRules::init() {
         e->stopPropagation();
     };
     events->addEventListenerWithSceneGraphPriority(mouse, this);
+    // The thumb follows a drag, and the slide back from past an end (0.15 s) once it is over.
+    auto drag = EventListenerTouchOneByOne::create();
+    drag->onTouchBegan = [](Touch*, Event*) { return true; };
+    drag->onTouchMoved = [this](Touch*, Event*) { updateThumb(); };
+    drag->onTouchEnded = [this](Touch*, Event*) {
+        updateThumb();
+        scheduleOnce([this](float) { updateThumb(); }, 0.2f, "thumb");
+    };
+    events->addEventListenerWithSceneGraphPriority(drag, this);
     gamerules();
     return true;
 }
@@ -146,7 +155,6 @@ void QVKorvelSceneRules::gamerules() {
     thumb->setAnchorPoint({1, 1});
     thumb_ = thumb.get();
     addChild(thumb, 2);
-    schedule([this](float) { updateThumb(); }, 0, "thumb");
     updateThumb();
 }
 
@@ -166,7 +174,6 @@ void QVKorvelSceneRules::followResize() {
         if (travel > 0)
             along = (scroll_->getContentOffset().y - scroll_->minContainerOffset().y) / travel;
     }
-    unschedule("thumb");
     removeAllChildren();
     scroll_ = nullptr;
     thumb_ = nullptr;

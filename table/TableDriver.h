@@ -15,7 +15,11 @@ namespace tabledriver {
 // making its folders; safe when several processes write the same file at once.
 void writePngHeader(const std::string& file, unsigned w, unsigned h);
 void installPlaceholderPictures(const std::string& dir);
-// A headless director with a 480 x 320 design size, a memory store and recording audio.
+// The same sizes answered without any file (TextureCache stand-ins).
+void installPlaceholderSizes();
+// A headless director with a 480 x 320 design size, a memory store and recording audio; the
+// placeholder pictures are written under `pictureDir`, or, when it is empty, only their sizes are
+// known.
 void installHeadless(const std::string& pictureDir);
 
 engine::Vec2 worldCenter(const engine::Node* node);

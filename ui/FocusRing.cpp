@@ -79,6 +79,7 @@ void FocusRing::addItem(Node* node, Press press) {
 void FocusRing::openScope() {
     Node* before = focused();
     scopes_.push_back(Scope{});
+    Node::noteDrawChange();
     if (before && onFocusChanged) onFocusChanged(nullptr, before);
 }
 
@@ -89,6 +90,7 @@ void FocusRing::closeScope() {
     }
     Node* before = focused();
     scopes_.pop_back();
+    Node::noteDrawChange();
     Node* now = focused();
     if (now != before && onFocusChanged) onFocusChanged(now, before);
 }
@@ -96,6 +98,7 @@ void FocusRing::closeScope() {
 void FocusRing::clear() {
     Node* before = focused();
     scopes_.assign(1, Scope{});
+    Node::noteDrawChange();
     if (before && onFocusChanged) onFocusChanged(nullptr, before);
 }
 
@@ -124,6 +127,7 @@ Node* FocusRing::focused() const {
 void FocusRing::setFocused(const std::shared_ptr<Node>& node) {
     Node* before = focused();
     current().focused = node;
+    Node::noteDrawChange();  // the ring moves
     Node* now = focused();
     if (now != before && onFocusChanged) onFocusChanged(now, before);
 }

@@ -58,6 +58,7 @@ void Button::loadTextureNormal(const std::string& file) {
 
 void Button::loadTexturePressed(const std::string& file) {
     pressed_ = file;
+    noteDrawChange();
 }
 
 void Button::updateSize() {
@@ -70,6 +71,7 @@ void Button::updateSize() {
         contentSize_ = {};
     }
     if (title_) title_->setPosition(contentSize_.width * 0.5f, contentSize_.height * 0.5f);
+    noteDrawChange();
 }
 
 void Button::setTitleText(const std::string& text) {
@@ -118,6 +120,7 @@ bool Button::onTouchBegan(Touch* touch) {
     if (!touchEnabled_ || !enabled_ || !isVisibleInTree() || !isRunning()) return false;
     if (!hitTest(touch->getLocation())) return false;
     highlighted_ = true;
+    noteDrawChange();
     send(TouchEventType::BEGAN);
     return true;
 }
@@ -131,18 +134,22 @@ bool Button::activate() {
 }
 
 void Button::onTouchMoved(Touch* touch) {
-    highlighted_ = hitTest(touch->getLocation());
+    const bool highlighted = hitTest(touch->getLocation());
+    if (highlighted != highlighted_) noteDrawChange();
+    highlighted_ = highlighted;
     send(TouchEventType::MOVED);
 }
 
 void Button::onTouchEnded(Touch* touch) {
     bool inside = highlighted_ && hitTest(touch->getLocation());
     highlighted_ = false;
+    noteDrawChange();
     send(inside ? TouchEventType::ENDED : TouchEventType::CANCELED);
 }
 
 void Button::onTouchCancelled() {
     highlighted_ = false;
+    noteDrawChange();
     send(TouchEventType::CANCELED);
 }
 

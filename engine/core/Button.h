@@ -45,10 +45,18 @@ class Button : public Node {
     Color3B getTitleColor() const { return titleColor_; }
     Label* getTitleLabel() const { return title_.get(); }
 
-    void setEnabled(bool on) { enabled_ = on; }
+    void setEnabled(bool on) {
+        if (on == enabled_) return;
+        enabled_ = on;
+        noteDrawChange();
+    }
     bool isEnabled() const { return enabled_; }
     // A button that is not bright is drawn greyed.
-    void setBright(bool on) { bright_ = on; }
+    void setBright(bool on) {
+        if (on == bright_) return;
+        bright_ = on;
+        noteDrawChange();
+    }
     bool isBright() const { return bright_; }
     void setTouchEnabled(bool on) { touchEnabled_ = on; }
     bool isTouchEnabled() const { return touchEnabled_; }

@@ -205,7 +205,9 @@ class EventDispatcher {
     struct Registered {
         std::shared_ptr<EventListener> listener;
     };
-    std::vector<std::shared_ptr<EventListener>> orderedListeners(bool includeNodeBound) const;
+    using Order = std::shared_ptr<const std::vector<std::shared_ptr<EventListener>>>;
+    // A snapshot: a dispatch keeps iterating it while handlers add or remove listeners.
+    Order orderedListeners(bool includeNodeBound) const;
     void finishTouch(int id, Vec2 location, bool cancelled);
     // Offers a mouse event to each mouse listener in order; `call` returns whether the listener
     // had a handler for it.
@@ -213,6 +215,11 @@ class EventDispatcher {
     void dispatchMouse(Call call);
 
     std::vector<std::shared_ptr<EventListener>> listeners_;
+    // The order of the last dispatch, kept while neither the listeners nor the tree changed.
+    mutable Order order_;
+    mutable bool orderValid_ = false;
+    mutable unsigned long long orderTree_ = 0;
+    mutable const Node* orderScene_ = nullptr;
     std::map<int, std::unique_ptr<Touch>> touches_;
     unsigned long long serial_ = 0;
     bool enabled_ = true;

@@ -17,7 +17,10 @@ class ScrollView : public Layer {
     ~ScrollView() override;
     bool initWithViewSize(Size viewSize, std::shared_ptr<Node> container);
 
-    void setViewSize(Size size) { viewSize_ = size; }
+    void setViewSize(Size size) {
+        viewSize_ = size;
+        noteDrawChange();
+    }
     Size getViewSize() const { return viewSize_; }
     void setContainer(std::shared_ptr<Node> container);
     Node* getContainer() const { return container_.get(); }
