@@ -1,11 +1,13 @@
 // The JNI host against a real JVM started inside this process, with small host classes of our own
 // (compiled by javac at build time). One JVM per process: every JNI test lives in this file.
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <jni.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "platform/AdmobHelper.h"
 #include "platform/FirebaseHelper.h"
 #include "platform/JniHost.h"
+#include "platform/LocalRefCounter.h"
 #include "platform/QVJNIHelper.h"
 
 #ifndef VK_TEST_JAVA_CLASSES
@@ -94,8 +97,8 @@ class JniHostTest : public ::testing::Test {
         ASSERT_NE(jvm(), nullptr) << "the JVM did not start";
         env = envOfThisThread();
         ASSERT_NE(env, nullptr);
-        // Every call below runs inside a local frame of 16 references; -Xcheck:jni reports any
-        // call that leaves references behind beyond that.
+        // Every test runs inside a local frame of its own, so that what one leaves behind does
+        // not reach the next; LocalRefCounter proves the absence of leaks where a test needs it.
         ASSERT_EQ(env->PushLocalFrame(16), JNI_OK);
         engine::Director::getInstance()->reset();
         takeJvmOutput();
@@ -310,8 +313,15 @@ TEST_F(JniHostTest, MissingClassesGiveEveryDefault) {
     QVJNIHelper::saveToFile("a", "b", "c", "d");
 }
 
+// The check both tests below rely on: no reference made on this thread is still alive.
+void expectNoLocalRefsLeft(const LocalRefCounter& refs) {
+    EXPECT_EQ(refs.live(), 0) << "local references left behind";
+    EXPECT_EQ(refs.openFrames(), 0) << "local frames left open";
+}
+
 TEST_F(JniHostTest, ManyCallsLeaveNoLocalReferenceBehind) {
     install(kFull);
+    LocalRefCounter refs(env);
     for (int i = 0; i < 500; ++i) {
         QVJNIHelper::isRewardEnabled();
         QVJNIHelper::getAdsNetworkKey();
@@ -320,16 +330,65 @@ TEST_F(JniHostTest, ManyCallsLeaveNoLocalReferenceBehind) {
         QVJNIHelper::removeDirectory("/data/Resources", false);
         QVJNIHelper::saveToFileBsq("n", "p", "b", "k");
     }
+    // Every call made references (class, activity, strings): the counter saw them all go.
+    EXPECT_GE(refs.made(), 500 * 12);
+    expectNoLocalRefsLeft(refs);
+}
+
+TEST_F(JniHostTest, TheLeakCheckCatchesAReferenceLeftBehind) {
+    install(kFull);
+    // What a host call does, with one release forgotten or done right.
+    auto hostCall = [this](bool forgetClass) {
+        jclass k = env->FindClass(kFull);
+        auto s = static_cast<jstring>(env->CallStaticObjectMethod(
+            k, env->GetStaticMethodID(k, "getAdsNetworkKey", "()Ljava/lang/String;")));
+        EXPECT_FALSE(env->ExceptionCheck());
+        env->DeleteLocalRef(s);
+        if (!forgetClass) env->DeleteLocalRef(k);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        long live;
+    };
+    const Case cases[] = {
+        {"a host call that releases everything", [&] { hostCall(false); }, 0},
+        {"a host call that keeps its class", [&] { hostCall(true); }, 1},
+        {"a string never deleted", [&] { env->NewStringUTF("leak"); }, 1},
+        {"the same reference deleted through a second handle",
+         [&] {
+             jstring s = env->NewStringUTF("x");
+             jobject again = env->NewLocalRef(s);
+             env->DeleteLocalRef(again);
+         },
+         1},
+        {"leaks inside a popped frame",
+         [&] {
+             ASSERT_EQ(env->PushLocalFrame(4), JNI_OK);
+             for (int i = 0; i < 3; ++i) env->NewStringUTF("inside");
+             env->PopLocalFrame(nullptr);
+         },
+         0},
+        {"a frame's result passed out and kept",
+         [&] {
+             ASSERT_EQ(env->PushLocalFrame(4), JNI_OK);
+             env->PopLocalFrame(env->NewStringUTF("result"));
+         },
+         1},
+        {"the activity asked for and kept", [&] { QVJNIHelper::getActivity(); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LocalRefCounter refs(env);
+        c.run();
+        EXPECT_EQ(refs.live(), c.live);
+        if (c.live == 0) {
+            expectNoLocalRefsLeft(refs);
+        } else {
+            EXPECT_NONFATAL_FAILURE(expectNoLocalRefsLeft(refs), "local references left behind");
+        }
+    }
     takeCalls(kFull);
-    // TearDown checks that -Xcheck:jni said nothing; make sure it would have: a deliberate leak
-    // inside a small frame is reported.
-    ASSERT_EQ(env->PushLocalFrame(4), JNI_OK);
-    for (int i = 0; i < 40; ++i) env->NewStringUTF("leak");
-    env->PopLocalFrame(nullptr);
-    jclass probe = cls(kFull);  // one more checked call after the leak for the report
-    env->DeleteLocalRef(probe);
-    const std::string out = takeJvmOutput();
-    EXPECT_NE(out.find("local refs"), std::string::npos) << "the leak check has no teeth: " << out;
 }
 
 TEST_F(JniHostTest, NativeMethodsFromManyJavaThreadsOnlyQueueOrSetTheFlag) {
