@@ -3,6 +3,7 @@
 // file system, no environment.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,5 +49,10 @@ std::optional<std::uint32_t> parseSeed(const char* text);
 std::string usageText(const std::string& program);
 // One line for a machine without a display, pointing to the headless mode.
 std::string noDisplayMessage(const std::string& program, const std::string& reason);
+
+// $XDG_CONFIG_HOME/vorna-korvel/remote-config.ini, or ~/.config/vorna-korvel/remote-config.ini;
+// empty when neither variable is set to an absolute path. `getenv` is injectable for tests.
+std::string defaultRemoteConfigPath(
+    const std::function<const char*(const char*)>& getenv = nullptr);
 
 }  // namespace desktop

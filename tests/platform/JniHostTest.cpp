@@ -219,6 +219,11 @@ TEST_F(JniHostTest, EveryHostMethodIsCalledAndItsAnswerConverted) {
               "getActivity;showHInterstitial;getActivity;showHRewardedVideo;getActivity;"
               "rewardAdIsNotShowing;rateGame;consent;");
 
+    platform::JniHost host(jvm(), settings(kFull));
+    EXPECT_EQ(host.getWritablePath(), "/data/data/org.vornakorvel.app/files/");
+    EXPECT_EQ(host.getLanguage(), "fr-FR");
+    EXPECT_EQ(takeCalls(kFull), "getWritablePath;getLanguage;");
+
     jobject activity = QVJNIHelper::getActivity();
     ASSERT_NE(activity, nullptr);
     jclass full = cls(kFull);
@@ -309,6 +314,9 @@ TEST_F(JniHostTest, MissingClassesGiveEveryDefault) {
     EXPECT_FALSE(QVJNIHelper::stepBackForBannerAd());
     EXPECT_FALSE(QVJNIHelper::removeDirectory("/x", false));
     EXPECT_EQ(QVJNIHelper::getActivity(), nullptr);
+    platform::JniHost host(jvm(), settings("org/vornakorvel/test/NoSuchActivity"));
+    EXPECT_EQ(host.getWritablePath(), "");
+    EXPECT_EQ(host.getLanguage(), "");
     QVJNIHelper::showHRewardedVideo();
     QVJNIHelper::saveToFile("a", "b", "c", "d");
 }
@@ -426,5 +434,28 @@ TEST_F(JniHostTest, TheHostFindsItsClassesThroughTheApplicationClassLoader) {
     other.join();
     EXPECT_TRUE(answer);
 }
+
+#ifdef VK_TEST_HOST_LIBRARY
+// The JVM loads the library the host loads, whose JNI_OnLoad must register every native method
+// the activity declares: one left out would surface on a phone as an UnsatisfiedLinkError.
+TEST_F(JniHostTest, TheHostLibraryRegistersEveryNativeMethodOfTheActivity) {
+    jclass activity = cls("org/vornakorvel/app/VornaKorvelActivity");
+    ASSERT_NE(activity, nullptr);
+    jmethodID load = env->GetStaticMethodID(activity, "loadAndCallNatives",
+                                            "(Ljava/lang/String;)Ljava/lang/String;");
+    ASSERT_NE(load, nullptr);
+    jstring path = env->NewStringUTF(VK_TEST_HOST_LIBRARY);
+    auto answer = static_cast<jstring>(env->CallStaticObjectMethod(activity, load, path));
+    if (env->ExceptionCheck()) env->ExceptionDescribe();
+    ASSERT_FALSE(env->ExceptionCheck());
+    std::string expected;
+    for (const platform::NativeMethod& m : platform::kNativeMethods)
+        expected += std::string(m.name) + ";";
+    EXPECT_EQ(platform::fromJavaString(env, answer), expected);
+    env->DeleteLocalRef(answer);
+    env->DeleteLocalRef(path);
+    env->DeleteLocalRef(activity);
+}
+#endif
 
 }  // namespace
