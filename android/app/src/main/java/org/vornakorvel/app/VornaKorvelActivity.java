@@ -53,6 +53,7 @@ public class VornaKorvelActivity extends SDLActivity {
     @Override
     protected void onCreate(Bundle savedInstanceState) {
         sActivity = this;
+        VornaKorvelFileUtils.setWritableFolder(getWritablePath());
         super.onCreate(savedInstanceState);
         MobileAds.initialize(this, status -> {
             loadInterstitial();

@@ -1,16 +1,23 @@
 package org.vornakorvel.app;
 
-import android.util.Base64;
-
 import java.io.File;
 import java.io.FileOutputStream;
 import java.io.IOException;
 import java.nio.file.Files;
+import java.util.Base64;
 
 // The file calls of the game: resource files decoded from Base64 into the writable folder, and
-// the removal of a resource folder. Names are relative and must stay inside the folder.
+// the removal of a resource folder. Names are relative and must stay inside the folder. Plain
+// Java, so that the native tests run it on every ABI.
 public final class VornaKorvelFileUtils {
+    private static volatile File sRoot;
+
     private VornaKorvelFileUtils() {}
+
+    // The writable folder; the activity sets it before the game starts.
+    public static void setWritableFolder(String path) {
+        sRoot = path == null || path.isEmpty() ? null : new File(path);
+    }
 
     // Removes `path` (relative to the writable folder, or absolute inside it) and everything in
     // it; true when it is gone.
@@ -42,9 +49,10 @@ public final class VornaKorvelFileUtils {
         } else {
             return;
         }
+        if (payload == null || payload.length() % 4 != 0) return;
         byte[] bytes;
         try {
-            bytes = Base64.decode(payload, Base64.DEFAULT);
+            bytes = Base64.getDecoder().decode(payload);
         } catch (IllegalArgumentException e) {
             return;
         }
@@ -61,8 +69,7 @@ public final class VornaKorvelFileUtils {
     }
 
     private static File writableRoot() {
-        String path = VornaKorvelActivity.getWritablePath();
-        return path.isEmpty() ? null : new File(path);
+        return sRoot;
     }
 
     private static boolean isSafeRelativeName(String name) {
