@@ -4,7 +4,6 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <jni.h>
-
 #include <stdlib.h>
 
 #include <cstdarg>
@@ -13,8 +12,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -514,13 +513,14 @@ TEST_F(JniHostTest, ThePhonesFileClassWritesAndRemovesWhatTheDesktopDoes) {
 
     // Removal: a folder inside goes; the root, a way out and an absolute path outside stay.
     std::filesystem::create_directories(base / "outside");
-    const std::vector<std::string> removals = {"Resources/res2048", "../outside", "", ".", phone,
-                                               (base / "outside").string(), "Resources/missing"};
+    const std::vector<std::string> removals = {
+        "Resources/res2048",         "../outside",       "", ".", phone,
+        (base / "outside").string(), "Resources/missing"};
     for (const std::string& path : removals) {
         SCOPED_TRACE(path);
         const bool phoneRemoved = host.removeDirectory(path, false);
-        const bool desktopRemoved = engine::removeResourceDirectory(
-            desktop, path == phone ? desktop : path);
+        const bool desktopRemoved =
+            engine::removeResourceDirectory(desktop, path == phone ? desktop : path);
         EXPECT_EQ(phoneRemoved, desktopRemoved);
         EXPECT_EQ(filesBelow(phone), filesBelow(desktop));
     }
