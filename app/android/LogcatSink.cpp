@@ -4,10 +4,12 @@
 
 namespace android_app {
 
-engine::LogSink logcatSink() {
-    return [](const std::string& line) {
+static_assert(ANDROID_LOG_DEBUG == 3, "the default priority of logcatSink is debug");
+
+engine::LogSink logcatSink(int priority) {
+    return [priority](const std::string& line) {
         // The line is text, never a format: a '%' in it is printed as it is.
-        __android_log_print(ANDROID_LOG_DEBUG, kLogTag, "%s", line.c_str());
+        __android_log_print(priority, kLogTag, "%s", line.c_str());
     };
 }
 

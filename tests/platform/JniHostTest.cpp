@@ -460,7 +460,15 @@ std::map<std::string, std::string> filesBelow(const std::filesystem::path& root)
 // The phone's own file class (the host project's Java, compiled here), driven through the bridge,
 // writes and removes exactly what the desktop's resource files do.
 TEST_F(JniHostTest, ThePhonesFileClassWritesAndRemovesWhatTheDesktopDoes) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vk-jni-XXXXXX").string();
+    // A 32-bit JVM under user-mode emulation lists an ext4 folder as empty: the 64-bit host
+    // kernel hands the emulator 64-bit directory offsets, which the JVM's readdir cannot take
+    // (EOVERFLOW). A 32-bit program on a 64-bit ARM kernel gets 32-bit offsets, so this is the
+    // emulator's limit alone; tmpfs has small offsets.
+    std::filesystem::path scratch = std::filesystem::temp_directory_path();
+#ifdef VK_TESTS_UNDER_EMULATION
+    if (sizeof(void*) == 4 && std::filesystem::is_directory("/dev/shm")) scratch = "/dev/shm";
+#endif
+    std::string pattern = (scratch / "vk-jni-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::filesystem::path base = pattern;
     const std::string phone = (base / "phone").string() + "/";
