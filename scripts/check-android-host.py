@@ -149,8 +149,23 @@ def run_aapt(out_dir):
               file=sys.stderr)
         return False
     os.makedirs(out_dir, exist_ok=True)
+    # The Gradle plugin puts the namespace of app/build.gradle into the manifest as its package;
+    # aapt wants it there, so a copy gets it the same way.
+    gradle = read(os.path.join(ROOT, "android", "app", "build.gradle"))
+    namespace = re.search(r'^\s*namespace\s+"([\w.]+)"', gradle, re.M)
+    if not namespace:
+        print("check-android-host: app/build.gradle names no namespace", file=sys.stderr)
+        return False
+    text = read(os.path.join(ANDROID_APP, "AndroidManifest.xml"))
+    if re.search(r'<manifest\b[^>]*\spackage=', text):
+        print("check-android-host: the manifest names a package; the namespace of "
+              "app/build.gradle is the one place for it", file=sys.stderr)
+        return False
+    manifest = os.path.join(out_dir, "AndroidManifest.xml")
+    with open(manifest, "w", encoding="utf-8") as f:
+        f.write(text.replace("<manifest ", f'<manifest package="{namespace.group(1)}" ', 1))
     apk = os.path.join(out_dir, "manifest-check.apk")
-    cmd = [aapt, "package", "-f", "-M", os.path.join(ANDROID_APP, "AndroidManifest.xml"),
+    cmd = [aapt, "package", "-f", "-M", manifest,
            "-S", os.path.join(ANDROID_APP, "res"), "-I", FRAMEWORK_RES, "-F", apk]
     done = subprocess.run(cmd, capture_output=True, text=True)
     if done.returncode != 0:
@@ -160,7 +175,7 @@ def run_aapt(out_dir):
     dump = subprocess.run([aapt, "dump", "xmltree", apk, "AndroidManifest.xml"],
                           capture_output=True, text=True)
     tree = dump.stdout
-    wanted = ['"org.vornakorvel.app.VornaKorvelActivity"', '"android.intent.action.MAIN"',
+    wanted = ['"org.vornakorvel.app"', '"org.vornakorvel.app.VornaKorvelActivity"', '"android.intent.action.MAIN"',
               '"android.intent.category.LAUNCHER"']
     if dump.returncode != 0 or any(w not in tree for w in wanted):
         print("check-android-host: the packaged manifest has no launchable host activity:\n"
