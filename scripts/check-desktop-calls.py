@@ -18,11 +18,7 @@ import tempfile
 ALLOWED = ("engine/sdl/", "app/desktop/")
 SKIPPED = ("tests/", "bench/", "tools/", "build/", "android/", ".git/")
 # Known places, each to move into the desktop layer; an entry is (file, text of the line).
-# table/Simulator.cpp: the desktop's `simulate` command picks its scratch folder itself; the folder
-# should come from app/desktop, which owns the command line.
-KNOWN = [
-    ("table/Simulator.cpp", "std::filesystem::temp_directory_path() / \"vorna-korvel-simulate\""),
-]
+KNOWN = []
 PATTERNS = [
     (re.compile(r'\b(secure_)?getenv\s*\('), "reads the environment"),
     (re.compile(r'\benviron\b'), "reads the environment"),
