@@ -245,7 +245,6 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program) {
     application.launch();
     app.onResize = [](int, int) { followResize(); };
 
-
     // The frame loop: real frame time, paced to the Director's interval when vsync does not.
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
