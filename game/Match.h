@@ -99,7 +99,7 @@ struct RoundScore {
     bool lost(int seat) const { return (losers >> seat) & 1u; }
 };
 
-struct Event {
+struct MatchEvent {
     enum class Kind : std::uint8_t {
         CardTurnedUp,  // card: the first table card of a round
         CardDealt,     // seat, card
@@ -124,9 +124,11 @@ struct Event {
     std::int8_t count = 0;
     Card card{};
     RoundScore score{};
+    bool operator==(const MatchEvent&) const = default;
 };
 
-static_assert(std::is_trivially_copyable_v<Event> && std::is_trivially_destructible_v<Event>);
+static_assert(std::is_trivially_copyable_v<MatchEvent> &&
+              std::is_trivially_destructible_v<MatchEvent>);
 
 // The events of one call, in order, kept in place. The slots past size() are never written or
 // read: a call that makes two events does not clear room for thirty-two (the expert computer
@@ -142,20 +144,20 @@ class Events {
     }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    const Event* begin() const { return data(); }
-    const Event* end() const { return data() + size_; }
-    const Event& operator[](std::size_t i) const { return data()[i]; }
-    void push_back(const Event& e) {
-        if (size_ < kCapacity) ::new (&storage_[size_++ * sizeof(Event)]) Event(e);
+    const MatchEvent* begin() const { return data(); }
+    const MatchEvent* end() const { return data() + size_; }
+    const MatchEvent& operator[](std::size_t i) const { return data()[i]; }
+    void push_back(const MatchEvent& e) {
+        if (size_ < kCapacity) ::new (&storage_[size_++ * sizeof(MatchEvent)]) MatchEvent(e);
     }
     // Appends every event of another list.
     void append(const Events& o) {
-        for (const Event& e : o) push_back(e);
+        for (const MatchEvent& e : o) push_back(e);
     }
 
   private:
-    const Event* data() const {
-        const auto* first = reinterpret_cast<const Event*>(storage_);
+    const MatchEvent* data() const {
+        const auto* first = reinterpret_cast<const MatchEvent*>(storage_);
         return size_ ? std::launder(first) : first;
     }
     void copyFrom(const Events& o) {
@@ -163,7 +165,7 @@ class Events {
         append(o);
     }
 
-    alignas(Event) unsigned char storage_[kCapacity * sizeof(Event)];
+    alignas(MatchEvent) unsigned char storage_[kCapacity * sizeof(MatchEvent)];
     std::size_t size_ = 0;
 };
 

@@ -8,43 +8,47 @@ void TableTest::arrange(const std::vector<std::vector<Card>>& hands, const std::
                         const std::vector<Card>& pile, Card top, int penalty) {
     auto* s = S();
     auto* f = F();
-    // Stop what the real deal started, then lay the cards out by hand.
+    // Stop what the real deal started, then put the model in the position (the seats keep the
+    // flags the test gave them) and let the table lay it out.
     s->mainLayer->stopAllActions();
-    Node* handLayer = s->mainLayer->getChildByTag(tableLayer::kHands);
-    Node* tableCards = s->mainLayer->getChildByTag(tableLayer::kTableCards);
-    handLayer->removeAllChildren();
-    tableCards->removeAllChildren();
-    for (QVPlayerBean* p : s->players) p->getCards().clear();
-    s->pack.clear();
-    s->tablePile.clear();
-    for (QVCardBean* c : s->allCards) f->commonReload(c);
-    s->pack.clear();
-    for (std::size_t i = 0; i < hands.size() && i < s->players.size(); ++i) {
-        for (Card c : hands[i]) s->players[i]->getCards().push_back(find(c.suit, c.rank));
-        f->dispatchCardsPlayer(s->players[i], "CPU");
-    }
-    for (Card c : pack) s->pack.push_back(find(c.suit, c.rank));
-    for (Card c : pile) {
-        QVCardBean* card = find(c.suit, c.rank);
-        s->tablePile.push_back(card);
-        card->getAnimatedSpriteHidden()->setVisible(true);
-        card->setAnimatedSprite(card->getAnimatedSpriteHidden());
-        card->getAnimatedSpriteHidden()->setPosition(s->centerX, s->centerY);
-    }
-    if (!pile.empty()) {
-        QVCardBean* last = s->tablePile.back();
-        tableCards->addChild(std::static_pointer_cast<Node>(
-                                 std::static_pointer_cast<Sprite>(last->getAnimatedSprite())),
-                             1, tableLayer::kTopCard);
-    }
-    Card shown = top.rank ? top : (pile.empty() ? Card{} : pile.back());
-    s->topCard->setFileName(std::string(suitKey(shown.suit)));
-    s->topCard->setCode(shown.rank);
-    s->cardsToCatch = penalty;
-    s->finisherIndex = -1;
-    s->roundOver = false;
-    for (QVPlayerBean* p : s->players) p->setMayMove(false);
-    s->currentPlayer = 10;
-    f->changeHand(false);
+    Match& match = f->arrangeMatch();
+    for (std::size_t i = 0; i < s->players.size(); ++i)
+        match.setActive(static_cast<int>(i), s->players[i]->isActif());
+    match.startScripted(hands, pack, pile, top, penalty);
+    f->showPosition();
     run(0.6);  // the cards reach their homes
+}
+
+namespace {
+
+std::string listDiffers(const std::vector<QVCardBean*>& view, const CardList& model) {
+    if (view.size() != model.size())
+        return std::to_string(view.size()) + " pictures for " + std::to_string(model.size()) +
+               " cards";
+    for (std::size_t i = 0; i < view.size(); ++i)
+        if (!view[i] || view[i]->card() != model[i])
+            return "card " + std::to_string(i) + " differs";
+    return {};
+}
+
+}  // namespace
+
+std::string TableTest::viewDiffersFromModel(const char* moment) {
+    auto* s = S();
+    const Match& m = F()->match();
+    for (std::size_t i = 0; i < s->players.size(); ++i) {
+        const int seat = static_cast<int>(i);
+        if (std::string d = listDiffers(s->players[i]->getCards(), m.hand(seat)); !d.empty())
+            return "hand " + std::to_string(seat) + ": " + d;
+        if (s->players[i]->isActif() != m.isActive(seat))
+            return "seat " + std::to_string(seat) + " in or out";
+    }
+    if (std::string d = listDiffers(s->pack, m.pack()); !d.empty()) return "pack: " + d;
+    if (std::string d = listDiffers(s->tablePile, m.pile()); !d.empty()) return "pile: " + d;
+    if (s->cardsToCatch != m.penalty())
+        return "penalty " + std::to_string(s->cardsToCatch) + " for " + std::to_string(m.penalty());
+    if (std::string(moment) == "turn" && s->currentPlayer != m.current())
+        return "turn on " + std::to_string(s->currentPlayer) + " for " +
+               std::to_string(m.current());
+    return {};
 }
