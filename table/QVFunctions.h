@@ -17,6 +17,7 @@
 #include "engine/core/Button.h"
 #include "engine/core/Event.h"
 #include "engine/core/Sprite.h"
+#include "game/Expert.h"
 #include "game/Match.h"
 #include "game/QVCardBean.h"
 #include "game/QVPlayerBean.h"
@@ -72,6 +73,11 @@ class QVFunctions : public TableActions {
     void humanNamesSuit(Suit suit) override;
 
     // Computer seats.
+    // Their player, taken from the settings when a match starts.
+    CpuStyle cpuStyle() const { return cpuStyle_; }
+    void setCpuStyle(CpuStyle style) { cpuStyle_ = style; }
+    // The move that a player of this style makes for the seat on turn now.
+    Move moveBy(CpuStyle style) const { return chooseMove(match_, style, expertSeed_); }
     QVCardBean* devicePlayedCard(QVPlayerBean* seat);
     void playDevice(QVCardBean* card);
     void deviceChooseType();
@@ -181,6 +187,9 @@ class QVFunctions : public TableActions {
     std::shared_ptr<engine::Sprite> suitBox_;
     std::shared_ptr<engine::Sprite> packSprite_;
     DialogMode dialogMode_ = DialogMode::None;
+    CpuStyle cpuStyle_ = CpuStyle::Classic;
+    // The expert's decisions depend on the position and this seed only, so a seeded game repeats.
+    std::uint64_t expertSeed_ = 1;
     bool turnGiven_ = false;
     // Bumped when the table is left: a landing queued before that must not run on the next table.
     unsigned generation_ = 0;

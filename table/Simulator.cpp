@@ -1,5 +1,7 @@
 #include "table/Simulator.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,9 +29,11 @@ enum class End { None, HumanWon, HumanOut, Together, NoCards };
 }  // namespace
 
 SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
-                              const std::string& pictureDir) {
+                              const std::string& pictureDir, CpuStyle cpu, CpuStyle human) {
     SimulationStats st;
     st.players = players;
+    st.cpu = cpu;
+    st.human = human;
     st.eliminatedFirst.assign(static_cast<std::size_t>(players), 0);
     SeededRandom rnd(seed);
     ScopedRandomSource scope(rnd);
@@ -38,6 +42,7 @@ SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
     d->getStore()->setIntegerForKey("nbusers", players);
     d->getStore()->setIntegerForKey("smartwizard", 0);
     d->getStore()->setBoolForKey("sndeffects", true);
+    d->getStore()->setStringForKey("cpustyle", std::string(cpuStyleName(cpu)));
     d->runWithScene(Scene::create());
     d->pushScene(KorvelScene::createScene());
     d->mainLoop(0);
@@ -97,7 +102,7 @@ SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
             if (Node* cont = tabledriver::boardButton(404)) tabledriver::tap(cont);
             continue;
         }
-        tabledriver::playHumanByRule();
+        tabledriver::playHumanByRule(human);
         if (d->getTotalTime() - matchStart > kMatchTimeout) break;
     }
     st.virtualSeconds = d->getTotalTime();
@@ -109,6 +114,16 @@ SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
     return st;
 }
 
+std::pair<double, double> wilsonInterval(int wins, int n) {
+    if (n <= 0) return {0.0, 1.0};
+    constexpr double z = 1.959963984540054;
+    const double p = static_cast<double>(wins) / n;
+    const double z2n = z * z / n;
+    const double centre = (p + z2n / 2) / (1 + z2n);
+    const double half = z * std::sqrt(p * (1 - p) / n + z2n / (4.0 * n)) / (1 + z2n);
+    return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
+}
+
 std::string formatStats(const SimulationStats& st) {
     std::ostringstream o;
     o.setf(std::ios::fixed);
@@ -118,6 +133,8 @@ std::string formatStats(const SimulationStats& st) {
       << "matches:            " << st.matches << "\n"
       << "rounds:             " << st.rounds << "\n"
       << "card plays / round: " << perRound << "\n"
+      << "computer seats:     " << cpuStyleName(st.cpu) << "\n"
+      << "human seat:         " << cpuStyleName(st.human) << "\n"
       << "human won:          " << st.humanWon << "\n"
       << "human eliminated:   " << st.humanEliminated << "\n"
       << "all left together:  " << st.allLeftTogether << "\n"
@@ -126,6 +143,10 @@ std::string formatStats(const SimulationStats& st) {
     for (std::size_t i = 0; i < st.eliminatedFirst.size(); ++i)
         o << " " << (i == 0 ? "you" : "cpu" + std::to_string(i)) << "=" << st.eliminatedFirst[i];
     o << "\nvirtual time:       " << st.virtualSeconds << " s\n";
+    const auto [low, high] = wilsonInterval(st.humanWon, st.matches);
+    const double share = st.matches ? 100.0 * st.humanWon / st.matches : 0.0;
+    o << "human seat's win share: " << share << " % (95 % interval " << 100 * low << " to "
+      << 100 * high << " %; a fair share is " << 100.0 / st.players << " %)\n";
     return o.str();
 }
 
@@ -143,7 +164,10 @@ bool parseInt(const char* text, long long lo, long long hi, long long& out) {
 int usage(const char* problem) {
     std::fprintf(stderr,
                  "simulate: %s\nusage: vorna-korvel simulate --players N --matches M [--seed S]\n"
-                 "  N: 2, 3 or 4; M: 1 to 1000000; S: 0 to 4294967295\n",
+                 "                [--cpu classic|expert] [--human classic|expert]\n"
+                 "  N: 2, 3 or 4; M: 1 to 1000000; S: 0 to 4294967295\n"
+                 "  --cpu: the computer seats' player, --human: the player of the human's seat\n"
+                 "  (both classic by default)\n",
                  problem);
     return 2;
 }
@@ -152,6 +176,7 @@ int usage(const char* problem) {
 
 int runSimulateCommand(int argc, char** argv) {
     long long players = -1, matches = -1, seed = 1;
+    CpuStyle cpu = CpuStyle::Classic, human = CpuStyle::Classic;
     for (int i = 0; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -163,6 +188,11 @@ int runSimulateCommand(int argc, char** argv) {
         } else if (arg == "--seed") {
             if (!parseInt(value(), 0, 4294967295LL, seed))
                 return usage("--seed needs a number from 0 to 4294967295");
+        } else if (arg == "--cpu" || arg == "--human") {
+            const char* name = value();
+            auto style = cpuStyleFromName(name ? name : "");
+            if (!style) return usage((arg + " needs classic or expert").c_str());
+            (arg == "--cpu" ? cpu : human) = *style;
         } else {
             return usage(("unknown argument '" + arg + "'").c_str());
         }
@@ -171,7 +201,7 @@ int runSimulateCommand(int argc, char** argv) {
     if (matches < 0) return usage("--matches is required");
     auto dir = std::filesystem::temp_directory_path() / "vorna-korvel-simulate";
     SimulationStats st = runSimulation(static_cast<int>(players), static_cast<int>(matches),
-                                       static_cast<std::uint32_t>(seed), dir.string());
+                                       static_cast<std::uint32_t>(seed), dir.string(), cpu, human);
     std::fputs(formatStats(st).c_str(), stdout);
     if (st.matches < matches) {
         std::fprintf(stderr, "simulate: a match did not end; stopped after %d matches\n",

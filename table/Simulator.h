@@ -1,13 +1,19 @@
 #pragma once
-// `simulate --players N --matches M [--seed S]`: whole matches through the real table with virtual
-// time, the human's seat played through touches by the computer's rule; prints statistics.
+// `simulate --players N --matches M [--seed S] [--cpu classic|expert] [--human classic|expert]`:
+// whole matches through the real table with virtual time, the computer seats played by the chosen
+// computer player and the human's seat through touches by another; prints statistics and the
+// human seat's share of the matches won with its 95 % interval.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "game/Expert.h"
+
 struct SimulationStats {
     int players = 0;
+    CpuStyle cpu = CpuStyle::Classic;
+    CpuStyle human = CpuStyle::Classic;
     int matches = 0;
     int rounds = 0;
     long long plays = 0;
@@ -24,7 +30,11 @@ struct SimulationStats {
 // Plays `matches` matches on one table. Throws nothing; a match that does not end within a
 // generous amount of virtual time counts as stuck and ends the run early (stats.matches tells).
 SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
-                              const std::string& pictureDir);
+                              const std::string& pictureDir, CpuStyle cpu = CpuStyle::Classic,
+                              CpuStyle human = CpuStyle::Classic);
+
+// The 95 % Wilson interval of a share of `wins` in `n` trials, as (low, high).
+std::pair<double, double> wilsonInterval(int wins, int n);
 
 std::string formatStats(const SimulationStats& stats);
 

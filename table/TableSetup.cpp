@@ -8,6 +8,7 @@
 #include "table/QVTouchListener.h"
 #include "table/TableDeps.h"
 #include "table/TableView.h"
+#include "ui/PlayerSettings.h"
 
 // Building the table: its long-lived pieces, the 40 cards, the gathering of the pack, the deal and
 // the laying out of a prepared position.
@@ -349,8 +350,10 @@ void QVFunctions::nextRound() {
 void QVFunctions::startRound(bool prepared) {
     auto* s = S();
     if (match_.seats() != static_cast<int>(s->players.size()) ||
-        match_.phase() == Match::Phase::MatchOver || match_.phase() == Match::Phase::NoCards)
+        match_.phase() == Match::Phase::MatchOver || match_.phase() == Match::Phase::NoCards) {
         match_ = Match(static_cast<int>(s->players.size()));
+        cpuStyle_ = cpuStyleFromName(playersettings::cpuStyle()).value_or(CpuStyle::Classic);
+    }
     // Every card back to the pack, its pictures reset; then the model's shuffle and turn-up.
     s->pack.clear();
     for (QVCardBean* c : s->allCards) commonReload(c);

@@ -220,7 +220,7 @@ void QVFunctions::humanNamesSuit(Suit suit) {
 
 QVCardBean* QVFunctions::devicePlayedCard(QVPlayerBean* seat) {
     if (seatIndex(seat) != match_.current() || match_.phase() != Match::Phase::Turn) return nullptr;
-    const Move move = classicMove(match_);
+    const Move move = moveBy(cpuStyle_);
     return move.kind == Move::Kind::Play ? bean(move.card) : nullptr;
 }
 
@@ -244,7 +244,7 @@ void QVFunctions::playDevice(QVCardBean* card) {
 
 void QVFunctions::deviceChooseType() {
     if (match_.phase() != Match::Phase::NamingSuit) return;
-    const Move move = classicMove(match_);
+    const Move move = moveBy(cpuStyle_);
     if (move.kind != Move::Kind::NameSuit) return;
     if (ask(match_.nameSuit(move.suit)).empty()) return;
     drawTypeToPlay(std::string(suitKey(move.suit)));
