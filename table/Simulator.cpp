@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <sstream>
 
@@ -29,7 +30,8 @@ enum class End { None, HumanWon, HumanOut, Together, NoCards };
 }  // namespace
 
 SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
-                              const std::string& pictureDir, CpuStyle cpu, CpuStyle human) {
+                              const std::string& pictureDir, std::ostream* dump, CpuStyle cpu,
+                              CpuStyle human) {
     SimulationStats st;
     st.players = players;
     st.cpu = cpu;
@@ -55,7 +57,10 @@ SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
         if (std::string(moment) == "landing") ++st.plays;
     };
     f->onRoundScored = [&](const RoundResult& r) {
-        if (r.roundOver) ++st.rounds;
+        if (r.roundOver) {
+            ++st.rounds;
+            if (dump) *dump << "round " << st.rounds << ": " << f->match().serialize() << "\n";
+        }
         if (!r.losers.empty() && !firstOutSeen) {
             firstOutSeen = true;
             for (int i : r.losers) ++st.eliminatedFirst[static_cast<std::size_t>(i)];
@@ -163,7 +168,8 @@ bool parseInt(const char* text, long long lo, long long hi, long long& out) {
 
 int usage(const char* problem) {
     std::fprintf(stderr,
-                 "simulate: %s\nusage: vorna-korvel simulate --players N --matches M [--seed S]\n"
+                 "simulate: %s\nusage: vorna-korvel simulate --players N --matches M [--seed S] "
+                 "[--dump]\n"
                  "                [--cpu classic|expert] [--human classic|expert]\n"
                  "  N: 2, 3 or 4; M: 1 to 1000000; S: 0 to 4294967295\n"
                  "  --cpu: the computer seats' player, --human: the player of the human's seat\n"
@@ -177,6 +183,7 @@ int usage(const char* problem) {
 int runSimulateCommand(int argc, char** argv) {
     long long players = -1, matches = -1, seed = 1;
     CpuStyle cpu = CpuStyle::Classic, human = CpuStyle::Classic;
+    bool dump = false;
     for (int i = 0; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -188,6 +195,8 @@ int runSimulateCommand(int argc, char** argv) {
         } else if (arg == "--seed") {
             if (!parseInt(value(), 0, 4294967295LL, seed))
                 return usage("--seed needs a number from 0 to 4294967295");
+        } else if (arg == "--dump") {
+            dump = true;
         } else if (arg == "--cpu" || arg == "--human") {
             const char* name = value();
             auto style = cpuStyleFromName(name ? name : "");
@@ -201,7 +210,8 @@ int runSimulateCommand(int argc, char** argv) {
     if (matches < 0) return usage("--matches is required");
     auto dir = std::filesystem::temp_directory_path() / "vorna-korvel-simulate";
     SimulationStats st = runSimulation(static_cast<int>(players), static_cast<int>(matches),
-                                       static_cast<std::uint32_t>(seed), dir.string(), cpu, human);
+                                       static_cast<std::uint32_t>(seed), dir.string(),
+                                       dump ? &std::cout : nullptr, cpu, human);
     std::fputs(formatStats(st).c_str(), stdout);
     if (st.matches < matches) {
         std::fprintf(stderr, "simulate: a match did not end; stopped after %d matches\n",

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/Director.h"
+#include "game/Match.h"
 #include "table/Simulator.h"
 
 namespace {
@@ -54,10 +56,11 @@ TEST(Simulate, PlaysWholeMatchesForEachSeatCount) {
 // The expert at every seat of the real table: whole matches, the same ones again under the seed.
 TEST(Simulate, ExpertSeatsPlayRepeatableMatches) {
     const auto dir = (std::filesystem::temp_directory_path() / "vk-sim-tests").string();
-    SimulationStats st = runSimulation(3, 2, 9, dir, CpuStyle::Expert, CpuStyle::Expert);
+    SimulationStats st = runSimulation(3, 2, 9, dir, nullptr, CpuStyle::Expert, CpuStyle::Expert);
     EXPECT_EQ(st.matches, 2);
     EXPECT_EQ(st.humanWon + st.humanEliminated + st.allLeftTogether + st.noCards, 2);
-    SimulationStats again = runSimulation(3, 2, 9, dir, CpuStyle::Expert, CpuStyle::Expert);
+    SimulationStats again =
+        runSimulation(3, 2, 9, dir, nullptr, CpuStyle::Expert, CpuStyle::Expert);
     EXPECT_EQ(again.plays, st.plays);
     EXPECT_EQ(again.eliminatedFirst, st.eliminatedFirst);
     engine::Director::getInstance()->reset();
@@ -70,6 +73,26 @@ TEST(Simulate, WilsonInterval) {
     const auto [zeroLow, zeroHigh] = wilsonInterval(0, 10);
     EXPECT_EQ(zeroLow, 0.0);
     EXPECT_NEAR(zeroHigh, 0.2775, 1e-4);
+}
+
+TEST(Simulate, DumpsTheStateAtEveryRoundEndInAFormThatReadsBack) {
+    const auto dir = (std::filesystem::temp_directory_path() / "vk-sim-tests").string();
+    std::ostringstream out;
+    const SimulationStats st = runSimulation(3, 6, 11, dir, &out);
+    std::istringstream lines(out.str());
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++count;
+        const std::string prefix = "round " + std::to_string(count) + ": ";
+        ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+        std::string error;
+        const auto match = Match::deserialize(line.substr(prefix.size()), &error);
+        ASSERT_TRUE(match) << error;
+        EXPECT_TRUE(match->roundOver()) << line;
+    }
+    // A round that ran out of cards ends unscored and writes nothing.
+    EXPECT_EQ(count, st.rounds - st.noCards);
+    engine::Director::getInstance()->reset();
 }
 
 }  // namespace
