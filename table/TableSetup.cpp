@@ -47,6 +47,7 @@ QVCardBean* QVFunctions::bean(Card card) const {
 Events QVFunctions::ask(const Events& events) {
     if (onEvent)
         for (const MatchEvent& e : events) onEvent(e);
+    logEvents(events);
     return events;
 }
 
@@ -118,6 +119,10 @@ void QVFunctions::commonInitGame() {
     auto* s = S();
     turnGiven_ = false;
     QVTouchListener::getInstance()->setTable(this);
+    keyboardUsed_ = false;
+    handFocus_ = suitFocus_ = boardFocus_ = 0;
+    focusRing_.reset();
+    buildLogPieces();
 
     auto choix = EventListenerTouchOneByOne::create();
     choix->setSwallowTouches(true);

@@ -73,6 +73,7 @@ void QVFunctions::changeHand(bool keepTurn) {
         }
     }
     activatePlayer();
+    updateFocusRing();
     if (onCheckpoint) onCheckpoint("turn");
 }
 
@@ -415,6 +416,7 @@ void QVFunctions::reorderCards(QVPlayerBean* seat) {
     for (QVCardBean* c : cards)
         if (auto& sp = c->getAnimatedSprite())
             sp->runAction(MoveTo::create(0.4f, {c->getInitX(), c->getInitY()}));
+    if (seat->getPlayerType() == 'y') updateFocusRing();
 }
 
 void QVFunctions::onAnimatePlayedCard(QVCardBean* card, QVPlayerBean* seat) {

@@ -32,6 +32,17 @@ enum class KeyCode : int {
     KEY_RETURN = 9,
     KEY_SPACE = 10,
     KEY_F11 = 11,
+    KEY_LEFT_ARROW = 20,
+    KEY_RIGHT_ARROW = 21,
+    KEY_UP_ARROW = 22,
+    KEY_DOWN_ARROW = 23,
+    KEY_D = 30,
+    KEY_L = 31,
+    // The digits 1 to 4 of the main row or the keypad.
+    KEY_1 = 41,
+    KEY_2 = 42,
+    KEY_3 = 43,
+    KEY_4 = 44,
     KEY_OTHER = 100,
 };
 

@@ -11,6 +11,49 @@
 
 namespace engine {
 
+namespace {
+
+// The keys the game plays with, from SDL's key codes; KEY_NONE for the others.
+KeyCode gameKey(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_LEFT:
+            return KeyCode::KEY_LEFT_ARROW;
+        case SDLK_RIGHT:
+            return KeyCode::KEY_RIGHT_ARROW;
+        case SDLK_UP:
+            return KeyCode::KEY_UP_ARROW;
+        case SDLK_DOWN:
+            return KeyCode::KEY_DOWN_ARROW;
+        case SDLK_TAB:
+            return KeyCode::KEY_TAB;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return KeyCode::KEY_RETURN;
+        case SDLK_SPACE:
+            return KeyCode::KEY_SPACE;
+        case SDLK_d:
+            return KeyCode::KEY_D;
+        case SDLK_l:
+            return KeyCode::KEY_L;
+        case SDLK_1:
+        case SDLK_KP_1:
+            return KeyCode::KEY_1;
+        case SDLK_2:
+        case SDLK_KP_2:
+            return KeyCode::KEY_2;
+        case SDLK_3:
+        case SDLK_KP_3:
+            return KeyCode::KEY_3;
+        case SDLK_4:
+        case SDLK_KP_4:
+            return KeyCode::KEY_4;
+        default:
+            return KeyCode::KEY_NONE;
+    }
+}
+
+}  // namespace
+
 Vec2 windowToFramePixels(Vec2 window, Size windowSize, Size pixelSize) {
     const float rx = windowSize.width > 0 ? pixelSize.width / windowSize.width : 1.f;
     const float ry = windowSize.height > 0 ? pixelSize.height / windowSize.height : 1.f;
@@ -201,12 +244,17 @@ void DesktopApp::handleEvent(const SDL_Event& e) {
         case SDL_KEYUP: {
             const bool down = e.type == SDL_KEYDOWN;
             const SDL_Keycode key = e.key.keysym.sym;
+            const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
             if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) {
                 if (!e.key.repeat) input->dispatchKey(KeyCode::KEY_BACK, down);
             } else if (down && !e.key.repeat &&
-                       (key == SDLK_F11 || ((key == SDLK_RETURN || key == SDLK_KP_ENTER) &&
-                                            (e.key.keysym.mod & KMOD_ALT)))) {
+                       (key == SDLK_F11 || ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && alt))) {
                 toggleFullscreen();
+            } else if (const KeyCode code = gameKey(key); code != KeyCode::KEY_NONE && !alt) {
+                // Held arrows repeat (the focus walks along the hand); other keys act once.
+                const bool arrow =
+                    code >= KeyCode::KEY_LEFT_ARROW && code <= KeyCode::KEY_DOWN_ARROW;
+                if (!e.key.repeat || arrow) input->dispatchKey(code, down);
             }
             break;
         }
