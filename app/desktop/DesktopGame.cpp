@@ -26,9 +26,10 @@
 #include "platform/FirebaseHelper.h"
 #include "platform/QVJNIHelper.h"
 #include "platform/RemoteConfig.h"
+#include "screens/QVKorvelSceneMenu.h"
 #include "startup/QVApplication.h"
 #include "startup/QVWaitScene.h"
-#include "screens/QVKorvelSceneMenu.h"
+#include "table/QVFunctions.h"
 
 namespace {
 
@@ -119,6 +120,7 @@ int runDesktopGame(int argc, char** argv) {
     QVJNIHelper::setHost(std::make_unique<GameHost>(simulatedAds, haveRemote));
     AdmobHelper::setSdk(simulatedAds ? platform::createSimulatedAdsSdk()
                                      : platform::createDesktopAdsSdk());
+    QVFunctions::setLogMovesToStdout(o.logMoves);
 
     // Checked before SDL starts, so that the one line below is all a user without a display sees.
     auto set = [](const char* name) {

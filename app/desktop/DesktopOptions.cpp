@@ -73,6 +73,8 @@ ParsedOptions parseDesktopOptions(const std::vector<std::string>& args) {
             o.help = true;
         } else if (name == "--fullscreen") {
             o.fullscreen = true;
+        } else if (name == "--log-moves") {
+            o.logMoves = true;
         } else if (name == "--lang") {
             o.language = parseLanguage(value);
             if (!o.language) {
@@ -119,10 +121,11 @@ ParsedOptions parseDesktopOptions(const std::vector<std::string>& args) {
 std::string usageText(const std::string& program) {
     return "Usage: " + program +
            " [--lang en|fr|ar] [--size WxH] [--fullscreen] [--data-dir DIR]\n"
-           "       [--ads off|simulated] [--screenshot FILE] [--help]\n"
+           "       [--ads off|simulated] [--screenshot FILE] [--log-moves] [--help]\n"
            "       " +
            program +
-           " simulate --players N --matches M [--seed S]\n"
+           " simulate --players N --matches M [--seed S] [--dump]\n"
+           "                [--cpu classic|expert] [--human classic|expert]\n"
            "\n"
            "  --lang en|fr|ar     language of the texts (default: from the desktop's locale)\n"
            "  --size WxH          window size in pixels (default 1280x720)\n"
@@ -131,6 +134,7 @@ std::string usageText(const std::string& program) {
            "                      directory, ~/.local/share/vorna-korvel)\n"
            "  --ads off|simulated show placeholder ads (default off)\n"
            "  --screenshot FILE   write a PNG of the menu once it is shown, then exit\n"
+           "  --log-moves         write what every player does to standard output\n"
            "  --help              show this text\n"
            "  simulate ...        play whole matches without a window and print statistics\n";
 }

@@ -24,6 +24,8 @@ struct DesktopOptions {
     AdsMode ads = AdsMode::Off;
     // Write a PNG of the first menu frames here and exit; empty = play.
     std::string screenshot;
+    // Write every sentence of the move log to standard output as well.
+    bool logMoves = false;
     bool help = false;
 };
 

@@ -41,6 +41,7 @@ TEST(DesktopOptions, EveryOptionInBothSpellings) {
         add("--ads", "simulated");
         add("--screenshot", "menu.png");
         args.push_back("--fullscreen");
+        args.push_back("--log-moves");
         const auto p = parseDesktopOptions(args);
         ASSERT_TRUE(p.ok()) << p.error;
         EXPECT_EQ(p.options.language, engine::LanguageType::FRENCH);
@@ -50,6 +51,7 @@ TEST(DesktopOptions, EveryOptionInBothSpellings) {
         EXPECT_EQ(p.options.ads, AdsMode::Simulated);
         EXPECT_EQ(p.options.screenshot, "menu.png");
         EXPECT_TRUE(p.options.fullscreen);
+        EXPECT_TRUE(p.options.logMoves);
     }
 }
 
@@ -67,7 +69,7 @@ TEST(DesktopOptions, MistakesAreReportedInOneLine) {
         {"--lang", "de"},     {"--lang"},         {"--size", "800"},     {"--size", "0x600"},
         {"--size", "-5x600"}, {"--size", "80x"},  {"--size", "99999x1"}, {"--size", "8x6x2"},
         {"--ads", "always"},  {"--data-dir", ""}, {"--screenshot="},     {"--fullscreen=yes"},
-        {"--frobnicate"},     {"simulate"},       {"--help=1"},
+        {"--frobnicate"},     {"simulate"},       {"--help=1"},          {"--log-moves=yes"},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args.empty() ? "" : args[0] + (args.size() > 1 ? " " + args[1] : ""));
