@@ -57,18 +57,24 @@ void QVFunctions::buildLogPieces() {
     topPlayedBy_ = -1;
     topNamedBy_ = -1;
     Node* names = tableChild(tableLayer::kNames);
-    const float line = std::max(10.0f, 0.045f * s->visibleHeight);
+    const float line = std::max(10.0f, 0.04f * s->visibleHeight);
+    // The top-left corner, clear of the top hand (which spreads from the middle) and of the left
+    // hand (which lies lower, round the middle of the edge).
+    const float width =
+        std::max(0.25f * s->visibleWidth, 0.5f * s->visibleWidth - 2.3f * s->cardWidth);
 
     logPanel_ = Sprite::create();
     logPanel_->setColor({20, 40, 25});
     logPanel_->setOpacity(190);
     logPanel_->setAnchorPoint({0, 1});
-    logPanel_->setTextureRect(Rect(0, 0, 0.46f * s->visibleWidth, line * (kLinesShown + 0.8f)));
+    // Room for the last lines, some of them wrapped once.
+    const float height = line * 0.75f * 1.2f * (kLinesShown * 1.5f) + line * 0.6f;
+    logPanel_->setTextureRect(Rect(0, 0, width, height));
     logPanel_->setPosition(4, s->visibleHeight - line * 1.6f);
-    logText_ = Label::createWithSystemFont("", "", line * 0.8f);
+    logText_ = Label::createWithSystemFont("", "", line * 0.75f);
     logText_->setAnchorPoint({0, 1});
-    logText_->setPosition(line * 0.3f, line * (kLinesShown + 0.5f));
-    logText_->setMaxLineWidth(0.46f * s->visibleWidth - line * 0.6f);
+    logText_->setPosition(line * 0.3f, height - line * 0.3f);
+    logText_->setMaxLineWidth(width - line * 0.6f);
     logText_->setTextColor({240, 230, 200, 255});
     logPanel_->addChild(logText_);
 
