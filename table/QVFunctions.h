@@ -183,6 +183,8 @@ class QVFunctions : public TableActions {
     void buildLogPieces();
     void logEvents(const Events& events);
     void refreshMarks();
+    // A new match of this many seats, its computer player read from the settings.
+    void startMatch(int seats);
     // The buttons of the board showing, in the keyboard's order; empty when none shows.
     std::vector<engine::Node*> boardButtonsShown() const;
     // Asks the model for a move and hands its events to onEvent; pending() then holds them.

@@ -104,7 +104,7 @@ void QVFunctions::init() {
     QVTouchListener::getInstance()->setTable(this);
     dialogMode_ = DialogMode::None;
     // A new table starts a new match, whatever the last table left behind.
-    match_ = Match();
+    startMatch(2);
     pending_ = {};
     for (auto* slot : {&s->woodPanel, &s->woodPanel2}) {
         auto panel = Sprite::create("img/wood-2.png");
@@ -330,8 +330,13 @@ void QVFunctions::animateDispatchedCard(QVCardBean* card, QVPlayerBean* seat) {
         sp->runAction(Spawn::create({move, ScaleTo::create(0.5f, 1.0f)}));
 }
 
+void QVFunctions::startMatch(int seats) {
+    match_ = Match(seats);
+    cpuStyle_ = cpuStyleFromName(playersettings::cpuStyle()).value_or(CpuStyle::Classic);
+}
+
 void QVFunctions::reloadPlayers() {
-    match_ = Match(static_cast<int>(S()->players.size()));
+    startMatch(static_cast<int>(S()->players.size()));
     for (QVPlayerBean* p : S()->players) {
         p->setMayMove(false);
         p->setDone(false);
@@ -355,10 +360,8 @@ void QVFunctions::nextRound() {
 void QVFunctions::startRound(bool prepared) {
     auto* s = S();
     if (match_.seats() != static_cast<int>(s->players.size()) ||
-        match_.phase() == Match::Phase::MatchOver || match_.phase() == Match::Phase::NoCards) {
-        match_ = Match(static_cast<int>(s->players.size()));
-        cpuStyle_ = cpuStyleFromName(playersettings::cpuStyle()).value_or(CpuStyle::Classic);
-    }
+        match_.phase() == Match::Phase::MatchOver || match_.phase() == Match::Phase::NoCards)
+        startMatch(static_cast<int>(s->players.size()));
     // Every card back to the pack, its pictures reset; then the model's shuffle and turn-up.
     s->pack.clear();
     for (QVCardBean* c : s->allCards) commonReload(c);

@@ -153,4 +153,23 @@ TEST_F(TableTest, AWholeMatchIsPlayedFromTheKeyboardAlone) {
     }
 }
 
+// The computer player comes from the settings at the start of every match, replays included.
+TEST_F(TableTest, EveryMatchTakesTheComputerPlayerFromTheSettings) {
+    store()->setStringForKey("cpustyle", "expert");
+    openTable(2);
+    EXPECT_EQ(F()->cpuStyle(), CpuStyle::Expert);
+    store()->setStringForKey("cpustyle", "classic");
+    F()->replay();
+    run(1.0);
+    EXPECT_EQ(F()->cpuStyle(), CpuStyle::Classic);
+    store()->setStringForKey("cpustyle", "expert");
+    F()->replay();
+    run(1.0);
+    EXPECT_EQ(F()->cpuStyle(), CpuStyle::Expert);
+    store()->setStringForKey("cpustyle", "cunning");
+    F()->replay();
+    run(1.0);
+    EXPECT_EQ(F()->cpuStyle(), CpuStyle::Classic);
+}
+
 }  // namespace
