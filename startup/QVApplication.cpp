@@ -44,7 +44,7 @@ bool QVApplication::launch() {
     s->soundExt = "mp3";
 
     AdmobHelper::SHOW_REWARDED_ADS = QVJNIHelper::isRewardEnabled();
-    engine::log(" QUORIV: rewarded ads %s", AdmobHelper::SHOW_REWARDED_ADS ? "on" : "off");
+    engine::logInfo(" QUORIV: rewarded ads %s", AdmobHelper::SHOW_REWARDED_ADS ? "on" : "off");
 
     // A watched rewarded ad opens the table over whatever is shown; the players were stored by
     // the watch-ad dialog.
@@ -73,6 +73,6 @@ void QVApplication::enterBackground() {
 
 void QVApplication::enterForeground() {
     Director::getInstance()->startAnimation();
-    engine::log(" QUORIV: back in the foreground");
-    engine::log(" QUORIV: frame loop restarted");
+    engine::logDebug(" QUORIV: back in the foreground");
+    engine::logDebug(" QUORIV: frame loop restarted");
 }

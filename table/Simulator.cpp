@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <memory>
+#include <ostream>
 #include <sstream>
 
 #include "engine/core/Director.h"
@@ -153,70 +151,4 @@ std::string formatStats(const SimulationStats& st) {
     o << "human seat's win share: " << share << " % (95 % interval " << 100 * low << " to "
       << 100 * high << " %; a fair share is " << 100.0 / st.players << " %)\n";
     return o.str();
-}
-
-namespace {
-
-bool parseInt(const char* text, long long lo, long long hi, long long& out) {
-    if (!text || !*text) return false;
-    char* end = nullptr;
-    long long v = std::strtoll(text, &end, 10);
-    if (*end != '\0' || v < lo || v > hi) return false;
-    out = v;
-    return true;
-}
-
-int usage(const char* problem) {
-    std::fprintf(stderr,
-                 "simulate: %s\nusage: vorna-korvel simulate --players N --matches M [--seed S] "
-                 "[--dump]\n"
-                 "                [--cpu classic|expert] [--human classic|expert]\n"
-                 "  N: 2, 3 or 4; M: 1 to 1000000; S: 0 to 4294967295\n"
-                 "  --cpu: the computer seats' player, --human: the player of the human's seat\n"
-                 "  (both classic by default)\n",
-                 problem);
-    return 2;
-}
-
-}  // namespace
-
-int runSimulateCommand(int argc, char** argv) {
-    long long players = -1, matches = -1, seed = 1;
-    CpuStyle cpu = CpuStyle::Classic, human = CpuStyle::Classic;
-    bool dump = false;
-    for (int i = 0; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (arg == "--players") {
-            if (!parseInt(value(), 2, 4, players)) return usage("--players needs 2, 3 or 4");
-        } else if (arg == "--matches") {
-            if (!parseInt(value(), 1, 1000000, matches))
-                return usage("--matches needs a number from 1 to 1000000");
-        } else if (arg == "--seed") {
-            if (!parseInt(value(), 0, 4294967295LL, seed))
-                return usage("--seed needs a number from 0 to 4294967295");
-        } else if (arg == "--dump") {
-            dump = true;
-        } else if (arg == "--cpu" || arg == "--human") {
-            const char* name = value();
-            auto style = cpuStyleFromName(name ? name : "");
-            if (!style) return usage((arg + " needs classic or expert").c_str());
-            (arg == "--cpu" ? cpu : human) = *style;
-        } else {
-            return usage(("unknown argument '" + arg + "'").c_str());
-        }
-    }
-    if (players < 0) return usage("--players is required");
-    if (matches < 0) return usage("--matches is required");
-    auto dir = std::filesystem::temp_directory_path() / "vorna-korvel-simulate";
-    SimulationStats st = runSimulation(static_cast<int>(players), static_cast<int>(matches),
-                                       static_cast<std::uint32_t>(seed), dir.string(),
-                                       dump ? &std::cout : nullptr, cpu, human);
-    std::fputs(formatStats(st).c_str(), stdout);
-    if (st.matches < matches) {
-        std::fprintf(stderr, "simulate: a match did not end; stopped after %d matches\n",
-                     st.matches);
-        return 1;
-    }
-    return 0;
 }

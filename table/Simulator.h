@@ -42,6 +42,3 @@ SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
 std::pair<double, double> wilsonInterval(int wins, int n);
 
 std::string formatStats(const SimulationStats& stats);
-
-// argv after the word "simulate".
-int runSimulateCommand(int argc, char** argv);

@@ -11,29 +11,6 @@
 
 namespace {
 
-int runArgs(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    return runSimulateCommand(static_cast<int>(argv.size()), argv.data());
-}
-
-TEST(Simulate, RefusesBadArguments) {
-    const std::vector<std::vector<std::string>> bad = {
-        {},
-        {"--players", "5", "--matches", "3"},
-        {"--players", "1", "--matches", "3"},
-        {"--players", "3"},
-        {"--players", "3", "--matches", "0"},
-        {"--players", "3", "--matches", "x"},
-        {"--players", "3", "--matches", "2", "--seed", "-1"},
-        {"--players", "3", "--matches", "2", "--fast"},
-        {"--players"},
-        {"--players", "3", "--matches", "2", "--cpu", "smart"},
-        {"--players", "3", "--matches", "2", "--human"},
-    };
-    for (const auto& args : bad) EXPECT_NE(runArgs(args), 0);
-}
-
 TEST(Simulate, PlaysWholeMatchesForEachSeatCount) {
     const auto dir = (std::filesystem::temp_directory_path() / "vk-sim-tests").string();
     for (int players : {2, 3, 4}) {
