@@ -68,7 +68,8 @@ Announcer& announcer() {
 }
 
 void setSpeechConnector(SpeechConnector connect) {
-    instance() = std::make_unique<Announcer>(std::move(connect));
+    instance() = std::make_unique<Announcer>(connect ? std::move(connect)
+                                                     : SpeechConnector(createSpeechDispatcher));
 }
 
 }  // namespace platform

@@ -61,7 +61,8 @@ class Announcer {
 // The process-wide announcer, connecting through the desktop's speech service unless a connector
 // was installed first (tests, the Android host).
 Announcer& announcer();
-// Replaces the process-wide announcer by one with this connector (off, not yet connected).
+// Replaces the process-wide announcer by one with this connector (off, not yet connected); an
+// empty connector gives back the desktop's speech service.
 void setSpeechConnector(SpeechConnector connect);
 
 }  // namespace platform

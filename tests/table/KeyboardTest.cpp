@@ -2,6 +2,7 @@
 
 #include "TableFixture.h"
 #include "game/CardShorthand.h"
+#include "platform/Speech.h"
 #include "ui/PlayerSettings.h"
 
 using namespace engine;
@@ -170,6 +171,42 @@ TEST_F(TableTest, EveryMatchTakesTheComputerPlayerFromTheSettings) {
     F()->replay();
     run(1.0);
     EXPECT_EQ(F()->cpuStyle(), CpuStyle::Classic);
+}
+
+}  // namespace
+
+namespace {
+
+// Writes down what the table asks the speech service to say; "!" marks a focus name.
+struct RecordingSpeech : platform::Speech {
+    std::vector<std::string>* said;
+    void say(const std::string& text, bool interrupt) override {
+        said->push_back((interrupt ? "!" : "") + text);
+    }
+    void setLanguage(const std::string&) override {}
+};
+
+TEST_F(TableTest, WithSpeechOnTheSentencesAndTheFocusAreSpokenInOrder) {
+    std::vector<std::string> said;
+    platform::setSpeechConnector([&](std::string*) {
+        auto s = std::make_unique<RecordingSpeech>();
+        s->said = &said;
+        return std::unique_ptr<platform::Speech>(std::move(s));
+    });
+    store()->setBoolForKey("speech", true);
+    openTable(2);
+    arrange({{B(5), C(4)}, {C(2), E(6)}}, {B(3), B(4), B(6), O(1)}, {C(5)});
+    said.clear();
+    key(KeyCode::KEY_RIGHT_ARROW);
+    key(KeyCode::KEY_RIGHT_ARROW);
+    key(KeyCode::KEY_RETURN);
+    run(2.0);
+    const std::string reda = seat(1)->getName();
+    EXPECT_EQ(said, (std::vector<std::string>{"!5 of clubs", "!4 of cups", "You play the 4 of cups",
+                                              reda + " plays the 2 of cups: you must draw 2",
+                                              "Your turn"}));
+    store()->setBoolForKey("speech", false);
+    platform::setSpeechConnector(nullptr);
 }
 
 }  // namespace
