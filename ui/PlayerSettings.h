@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/core/Device.h"
 #include "engine/core/Director.h"
 #include "engine/core/KeyValueStore.h"
 
@@ -45,6 +46,40 @@ inline bool speechOn() {
 }
 inline void setSpeechOn(bool on) {
     if (auto* s = store()) s->setBoolForKey(kSpeechKey, on);
+}
+
+// The words an options screen shows for these settings, in the player's language.
+struct Texts {
+    const char* computer;
+    const char* classic;
+    const char* expert;
+    const char* moveLog;
+    const char* speech;
+    // Said beside the speech option when no speech service answered.
+    const char* noSpeech;
+};
+
+inline const Texts& texts(engine::LanguageType language) {
+    static constexpr Texts kEnglish{"Computer",
+                                    "Classic",
+                                    "Expert",
+                                    "Move log",
+                                    "Spoken announcements",
+                                    "No speech service found"};
+    static constexpr Texts kFrench{"Ordinateur",       "Classique",
+                                   "Expert",           "Journal des coups",
+                                   "Annonces vocales", "Aucun service vocal trouvé"};
+    // Moroccan Arabic in Latin letters, as the game's own texts write it.
+    static constexpr Texts kArabic{"CPU",      "3adi",           "Khbir",
+                                   "L7arakat", "I3lanat b sawt", "Makaynch service dyal sawt"};
+    switch (language) {
+        case engine::LanguageType::FRENCH:
+            return kFrench;
+        case engine::LanguageType::ARABIC:
+            return kArabic;
+        default:
+            return kEnglish;
+    }
 }
 
 }  // namespace playersettings
