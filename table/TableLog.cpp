@@ -70,7 +70,9 @@ void QVFunctions::buildLogPieces() {
     // Room for the last lines, some of them wrapped once.
     const float height = line * 0.75f * 1.2f * (kLinesShown * 1.5f) + line * 0.6f;
     logPanel_->setTextureRect(Rect(0, 0, width, height));
-    logPanel_->setPosition(4, s->visibleHeight - line * 1.6f);
+    // With a banner the top hand starts at the left edge: the log goes to the right corner.
+    const float left = s->bannerStepBack ? s->visibleWidth - width - 4 : 4;
+    logPanel_->setPosition(left, s->visibleHeight - line * 1.6f);
     logText_ = Label::createWithSystemFont("", "", line * 0.75f);
     logText_->setAnchorPoint({0, 1});
     logText_->setPosition(line * 0.3f, height - line * 0.3f);
@@ -80,7 +82,7 @@ void QVFunctions::buildLogPieces() {
 
     logButton_ = Label::createWithTTF(buttonCaption(lang), kFont, line * 1.1f);
     logButton_->setAnchorPoint({0, 1});
-    logButton_->setPosition(6, s->visibleHeight - 4);
+    logButton_->setPosition(left + 2, s->visibleHeight - 4);
     logButton_->setTextColor({255, 204, 51, 255});
     addTouchBegan(logButton_.get(), [this](Touch* t, Event* e) {
         Node* target = e->getCurrentTarget();

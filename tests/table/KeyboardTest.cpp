@@ -209,4 +209,23 @@ TEST_F(TableTest, WithSpeechOnTheSentencesAndTheFocusAreSpokenInOrder) {
     platform::setSpeechConnector(nullptr);
 }
 
+// Only the seat on turn shows its bar: the blinking bar of the seat before is put away when the
+// turn moves on (a stopped blink puts back the visibility it started from).
+TEST_F(TableTest, OnlyTheSeatOnTurnShowsItsBar) {
+    openTable(3);
+    arrange({{B(5), O(4)}, {E(3), E(6)}, {C(3), C(6)}}, {B(3), B(4), B(6), O(1)}, {C(5)});
+    run(0.5);
+    auto bar = [&](int i) { return seat(i)->getBarhand().get(); };
+    ASSERT_TRUE(bar(0)->getNumberOfRunningActions() > 0);
+    key(KeyCode::KEY_D);
+    for (int f = 0; f < 40; ++f) {
+        frame();
+        const int on = S()->currentPlayer;
+        for (int i = 0; i < 3; ++i) {
+            if (i == on) continue;
+            ASSERT_FALSE(bar(i)->isVisible()) << "seat " << i << " frame " << f;
+        }
+    }
+}
+
 }  // namespace
