@@ -4,7 +4,8 @@
 // which is what headless runs and tests need.
 
 #include <string>
-#include <vector>
+#include <cstddef>
+#include <deque>
 
 namespace engine {
 
@@ -17,18 +18,33 @@ public:
     virtual void stopBackgroundMusic() = 0;
 };
 
+// Keeps the most recent effects asked for (a bounded record: a headless run of a million matches
+// must not grow with every sound) and counts them all.
 class RecordingAudio : public AudioEngine {
 public:
+    explicit RecordingAudio(std::size_t keep = 256) : keep_(keep) {}
     int playEffect(const std::string& file) override {
-        played.push_back(file);
-        return static_cast<int>(played.size());
+        if (keep_ == 0) {
+            // nothing is kept
+        } else if (played.size() == keep_) {
+            played.pop_front();
+            played.push_back(file);
+        } else {
+            played.push_back(file);
+        }
+        ++total;
+        return static_cast<int>(total % 0x7fffffff);
     }
     void stopAllEffects() override { ++stopAllCount; }
     void stopBackgroundMusic() override { ++stopMusicCount; }
 
-    std::vector<std::string> played;
+    std::deque<std::string> played;  // the most recent ones, oldest first
+    std::size_t total = 0;           // every effect asked for
     int stopAllCount = 0;
     int stopMusicCount = 0;
+
+private:
+    std::size_t keep_;
 };
 
 }  // namespace engine
