@@ -33,8 +33,9 @@ void Announcer::setEnabled(bool on) {
     speech_ = connect_ ? connect_(&why) : nullptr;
     if (!speech_) {
         missing_ = true;
-        engine::log(" QUORIV: no speech service (%s); announcements go to the log",
-                    why.empty() ? "none answered" : why.c_str());
+        engine::logWarning(
+            " QUORIV: no speech service (%s); announcements go to the log's info lines (--verbose)",
+            why.empty() ? "none answered" : why.c_str());
         return;
     }
     speech_->setLanguage(language_);
@@ -58,7 +59,7 @@ void Announcer::say(const std::string& text, bool interrupt) {
     if (speech_)
         speech_->say(text, interrupt);
     else
-        engine::log(" QUORIV: say: %s", text.c_str());
+        engine::logInfo(" QUORIV: say: %s", text.c_str());
 }
 
 Announcer& announcer() {

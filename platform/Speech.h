@@ -3,7 +3,8 @@
 // the name of the card under the keyboard focus. A speech backend is the desktop's speech service
 // (speech-dispatcher) or, on a phone, the platform's accessibility announcements; the announcer
 // in front of it keeps the option, connects when the option is first turned on, and when no
-// service answers says so once in the log and writes the sentences there instead. Main thread
+// service answers says so once in the log (a warning) and writes the sentences there instead (as
+// info lines, shown with --verbose). Main thread
 // only.
 
 #include <functional>

@@ -61,6 +61,7 @@ TEST(Speech, SentencesAndFocusReachTheServiceInOrderOnlyWhileOn) {
 
 TEST(Speech, AMissingServiceIsReportedOnceAndTheSentencesAreLogged) {
     LogCapture log;
+    engine::ScopedLogLevel level(engine::LogLevel::Info);
     int tries = 0;
     Announcer a([&](std::string* why) {
         ++tries;
