@@ -105,7 +105,7 @@ bool QVFunctions::onTableKey(KeyCode key) {
             boardFocus_ = 0;
             tapAt(b);
         } else {
-            return firstKey;
+            return false;
         }
         updateFocusRing();
         return true;
@@ -127,7 +127,7 @@ bool QVFunctions::onTableKey(KeyCode key) {
             tapAt(suits[static_cast<std::size_t>(pick)]);
             suitFocus_ = 0;
         } else {
-            return firstKey;
+            return false;
         }
         updateFocusRing();
         return true;
