@@ -196,6 +196,23 @@ bool Match::setTurn(int seat) {
     return true;
 }
 
+bool Match::redistributeHidden(int seat, std::span<const Card> cards) {
+    std::size_t hidden = pack_.size();
+    for (int i = 0; i < seats_; ++i)
+        if (i != seat) hidden += hands_[static_cast<std::size_t>(i)].size();
+    if (cards.size() != hidden) return false;
+    std::size_t next = 0;
+    auto refillList = [&](CardList& list) {
+        const std::size_t n = list.size();
+        list.clear();
+        for (std::size_t k = 0; k < n; ++k) list.push_back(cards[next++]);
+    };
+    for (int i = 0; i < seats_; ++i)
+        if (i != seat) refillList(hands_[static_cast<std::size_t>(i)]);
+    refillList(pack_);
+    return true;
+}
+
 // ---- moves -----------------------------------------------------------------------------------
 
 std::vector<Move> Match::legalMoves() const {

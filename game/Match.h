@@ -29,10 +29,12 @@
 
 #include <array>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "game/Rules.h"
@@ -125,17 +127,28 @@ struct MatchEvent {
     bool operator==(const MatchEvent&) const = default;
 };
 
-// The events of one call, in order, kept in place.
+static_assert(std::is_trivially_copyable_v<MatchEvent> &&
+              std::is_trivially_destructible_v<MatchEvent>);
+
+// The events of one call, in order, kept in place. The slots past size() are never written or
+// read: a call that makes two events does not clear room for thirty-two (the expert computer
+// applies hundreds of thousands of moves a second, and clearing the list was half of that work).
 class Events {
   public:
     static constexpr std::size_t kCapacity = 32;
+    Events() = default;
+    Events(const Events& o) { copyFrom(o); }
+    Events& operator=(const Events& o) {
+        if (this != &o) copyFrom(o);
+        return *this;
+    }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    const MatchEvent* begin() const { return events_.data(); }
-    const MatchEvent* end() const { return events_.data() + size_; }
-    const MatchEvent& operator[](std::size_t i) const { return events_[i]; }
+    const MatchEvent* begin() const { return data(); }
+    const MatchEvent* end() const { return data() + size_; }
+    const MatchEvent& operator[](std::size_t i) const { return data()[i]; }
     void push_back(const MatchEvent& e) {
-        if (size_ < kCapacity) events_[size_++] = e;
+        if (size_ < kCapacity) ::new (&storage_[size_++ * sizeof(MatchEvent)]) MatchEvent(e);
     }
     // Appends every event of another list.
     void append(const Events& o) {
@@ -143,7 +156,16 @@ class Events {
     }
 
   private:
-    std::array<MatchEvent, kCapacity> events_{};
+    const MatchEvent* data() const {
+        const auto* first = reinterpret_cast<const MatchEvent*>(storage_);
+        return size_ ? std::launder(first) : first;
+    }
+    void copyFrom(const Events& o) {
+        size_ = 0;
+        append(o);
+    }
+
+    alignas(MatchEvent) unsigned char storage_[kCapacity * sizeof(MatchEvent)];
     std::size_t size_ = 0;
 };
 
@@ -199,6 +221,11 @@ class Match {
     void setActive(int seat, bool active);
     // Gives the turn to an active seat in the Turn phase (tests and tutorials).
     bool setTurn(int seat);
+    // Puts `cards` (as many as the cards `seat` cannot see: the other hands and the pack) into the
+    // other hands in seat order and then the pack, each keeping its size: one guess at what is
+    // hidden from that seat, for a player that thinks ahead. False, changing nothing, when the
+    // number of cards is not that of the hidden ones.
+    bool redistributeHidden(int seat, std::span<const Card> cards);
 
     int seats() const { return seats_; }
     int activeSeats() const;

@@ -52,6 +52,7 @@ bool KorvelScene::init() {
 
     auto keys = EventListenerKeyboard::create();
     keys->onKeyReleased = [this](KeyCode k, Event* e) { onKeyReleased(k, e); };
+    keys->onKeyPressed = [](KeyCode k, Event*) { QVFunctions::getInstance()->onTableKey(k); };
     D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
 
     const int carpetNumber = readInt("ncarpet", 1);

@@ -4,11 +4,13 @@
 // sounds and the tutorial hints. It never decides a rule itself: legality, the penalty, the next
 // seat, the end of a round and the scores are the model's answers. Main thread only.
 //
-// The work is split by concern over four files: TableSetup.cpp (building the table, the pack and
+// The work is split by concern over six files: TableSetup.cpp (building the table, the pack and
 // the deal), TableTurn.cpp (the turn, the computer's move, playing and drawing), TableBoards.cpp
-// (round end, the boards and leaving) and TableHints.cpp (the tutorial bubbles).
+// (round end, the boards and leaving), TableHints.cpp (the tutorial bubbles), TableKeys.cpp
+// (playing from the keyboard) and TableLog.cpp (the move log, its panel and the marks by the pile).
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,8 +18,11 @@
 
 #include "engine/core/Button.h"
 #include "engine/core/Event.h"
+#include "engine/core/Label.h"
 #include "engine/core/Sprite.h"
+#include "game/Expert.h"
 #include "game/Match.h"
+#include "game/MoveLog.h"
 #include "game/QVCardBean.h"
 #include "game/QVPlayerBean.h"
 #include "game/QVShared.h"
@@ -72,6 +77,11 @@ class QVFunctions : public TableActions {
     void humanNamesSuit(Suit suit) override;
 
     // Computer seats.
+    // Their player, taken from the settings when a match starts.
+    CpuStyle cpuStyle() const { return cpuStyle_; }
+    void setCpuStyle(CpuStyle style) { cpuStyle_ = style; }
+    // The move that a player of this style makes for the seat on turn now.
+    Move moveBy(CpuStyle style) const { return chooseMove(match_, style, expertSeed_); }
     QVCardBean* devicePlayedCard(QVPlayerBean* seat);
     void playDevice(QVCardBean* card);
     void deviceChooseType();
@@ -123,6 +133,29 @@ class QVFunctions : public TableActions {
     std::string outcomeLine(bool matchOver) const;
     void onAnimatePlayedCard(QVCardBean* card, QVPlayerBean* seat) override;
     void onAnimateBackCard(QVCardBean* card) override;
+    void refuseCard(QVCardBean* card) override;
+
+    // Keyboard play: a key pressed on the table; true when it was used. Left and Right move the
+    // focus over the hand (or the suits, or a board's buttons), Enter or Space plays the card or
+    // presses the button, D or Down draws, 1 to 4 name a suit, L shows or hides the move log.
+    bool onTableKey(engine::KeyCode key);
+    // The hand card under the keyboard focus; null when the hand is empty.
+    QVCardBean* focusedCard() const;
+    // The focus mark follows the focus (after the hand or a board changed).
+    void updateFocusRing();
+    engine::Sprite* focusRing() const { return focusRing_.get(); }
+
+    // The move log: the sentences of the match so far (the last fifty), and its panel.
+    const std::deque<std::string>& moveLog() const { return log_; }
+    void showMoveLog(bool shown);
+    bool moveLogShown() const { return logShown_; }
+    // Every sentence is also written to standard output (--log-moves).
+    static void setLogMovesToStdout(bool on);
+    // The language of the sentences: the device's.
+    static LogLanguage logLanguage();
+    engine::Label* penaltyMark() const { return penaltyMark_.get(); }
+    engine::Label* topMark() const { return topMark_.get(); }
+    engine::Label* logButton() const { return logButton_.get(); }
 
     // The first turn of the round has been given (the deal is done); before that the pack and the
     // cards refuse touches.
@@ -166,6 +199,18 @@ class QVFunctions : public TableActions {
   private:
     QVFunctions() = default;
     engine::Node* tableChild(int tag) const;
+    // The move log's panel, button and marks, made with the table.
+    void buildLogPieces();
+    void logEvents(const Events& events);
+    void refreshMarks();
+    // Puts the move log's panel and button and the marks by the pile where the window's shape
+    // wants them (at set-up and after a resize).
+    void placeLogPieces();
+    void placeTopMark();
+    // A new match of this many seats, its computer player read from the settings.
+    void startMatch(int seats);
+    // The buttons of the board showing, in the keyboard's order; empty when none shows.
+    std::vector<engine::Node*> boardButtonsShown() const;
     // Asks the model for a move and hands its events to onEvent; pending() then holds them.
     Events ask(const Events& events);
     void land(QVCardBean* card);
@@ -212,6 +257,19 @@ class QVFunctions : public TableActions {
     std::shared_ptr<engine::Sprite> suitBox_;
     std::shared_ptr<engine::Sprite> packSprite_;
     DialogMode dialogMode_ = DialogMode::None;
+    CpuStyle cpuStyle_ = CpuStyle::Classic;
+    int handFocus_ = 0, suitFocus_ = 0, boardFocus_ = 0;
+    // The focus is shown once the keyboard has been used on this table.
+    bool keyboardUsed_ = false;
+    std::shared_ptr<engine::Sprite> focusRing_;
+    std::deque<std::string> log_;
+    bool logShown_ = false;
+    std::shared_ptr<engine::Sprite> logPanel_;
+    std::shared_ptr<engine::Label> logText_, logButton_, penaltyMark_, topMark_;
+    // The seat that played the card on top and the one that named its suit; -1 when none.
+    int topPlayedBy_ = -1, topNamedBy_ = -1;
+    // The expert's decisions depend on the position and this seed only, so a seeded game repeats.
+    std::uint64_t expertSeed_ = 1;
     bool turnGiven_ = false;
     // Bumped when the table is left: a landing queued before that must not run on the next table.
     unsigned generation_ = 0;

@@ -1,5 +1,8 @@
 #include "table/QVTouchListener.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/Director.h"
 #include "engine/core/Sprite.h"
 #include "game/QVShared.h"
@@ -28,7 +31,10 @@ bool humanMayAct(const TableActions* table) {
            table->isTurnGiven();
 }
 
-void hideHint(TableActions* table) {
+// A press and release closer than this (in points) is a tap, not a drag.
+constexpr float kTapSlop = 8.0f;
+
+void hideHintOf(TableActions* table) {
     auto* s = S();
     for (auto* sp : {s->wizardGlow.get(), s->wizardArrow.get()}) {
         if (!sp) continue;
@@ -95,7 +101,7 @@ void QVTouchListener::onTouchMovedPlay(Touch* touch, Event* event) {
                                : touch->getLocation());
     Rect rect(target->getPosition(), target->getContentSize());
     if (!rect.intersectsRect(s->tableRect)) return;
-    hideHint(table_);
+    hideHintOf(table_);
     if (!table_->onCardTouched(touchedCard_, seat)) return;
     touchedCard_->setOnMove(true);
     QVCardBean* card = touchedCard_;
@@ -103,33 +109,59 @@ void QVTouchListener::onTouchMovedPlay(Touch* touch, Event* event) {
     table_->onAnimatePlayedCard(card, seat);
 }
 
-void QVTouchListener::released() {
+void QVTouchListener::hideHint() {
+    if (table_) hideHintOf(table_);
+}
+
+bool QVTouchListener::playCard(QVCardBean* card) {
+    auto* s = S();
+    QVPlayerBean* seat = currentSeat();
+    if (!card || !seat || !humanMayAct(table_) || s->cardTouched) return false;
+    auto& hand = seat->getCards();
+    if (std::find(hand.begin(), hand.end(), card) == hand.end()) return false;
+    hideHintOf(table_);
+    if (!table_->onCardTouched(card, seat)) {
+        table_->refuseCard(card);
+        return true;
+    }
+    card->setOnMove(true);
+    table_->onAnimatePlayedCard(card, seat);
+    return true;
+}
+
+bool QVTouchListener::drawFromPack() {
+    auto* s = S();
+    if (touchedCard_ || s->cardTouched || !humanMayAct(table_)) return false;
+    hideHintOf(table_);
+    QVPlayerBean* seat = currentSeat();
+    seat->setMayMove(false);
+    return table_->catchCards(seat);
+}
+
+void QVTouchListener::released(Touch* touch) {
     if (!touchedCard_) {
         S()->cardTouched = false;
         return;
     }
-    QVPlayerBean* seat = currentSeat();
-    if (seat && !seat->getCards().empty() && humanMayAct(table_))
-        table_->onAnimateBackCard(touchedCard_);
+    QVCardBean* card = touchedCard_;
     clearTouchState();
+    // A card pressed and let go where it was taken is played as a drop would play it.
+    const Vec2 moved = touch ? touch->getLocation() - touch->getStartLocation() : Vec2{1e6f, 0};
+    if (std::hypot(moved.x, moved.y) <= kTapSlop && playCard(card)) return;
+    QVPlayerBean* seat = currentSeat();
+    if (seat && !seat->getCards().empty() && humanMayAct(table_)) table_->onAnimateBackCard(card);
 }
 
-void QVTouchListener::onTouchEndedPlay(Touch*, Event*) {
-    released();
+void QVTouchListener::onTouchEndedPlay(Touch* touch, Event*) {
+    released(touch);
 }
 
 void QVTouchListener::onTouchCancelledPlay(Touch*, Event*) {
-    released();
+    released(nullptr);
 }
 
 bool QVTouchListener::onTouchBeganCatch(Touch* touch, Event* event) {
-    auto* s = S();
-    if (touchedCard_ || s->cardTouched) return false;
-    if (!hits(touch, event) || !humanMayAct(table_)) return false;
-    hideHint(table_);
-    QVPlayerBean* seat = currentSeat();
-    seat->setMayMove(false);
-    return table_->catchCards(seat);
+    return hits(touch, event) && drawFromPack();
 }
 
 bool QVTouchListener::onTouchBeganChoix(Touch* touch, Event* event) {

@@ -1,5 +1,7 @@
 #include "table/Simulator.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -26,9 +28,12 @@ enum class End { None, HumanWon, HumanOut, Together, NoCards };
 }  // namespace
 
 SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
-                              const std::string& pictureDir, std::ostream* dump) {
+                              const std::string& pictureDir, std::ostream* dump, CpuStyle cpu,
+                              CpuStyle human) {
     SimulationStats st;
     st.players = players;
+    st.cpu = cpu;
+    st.human = human;
     st.eliminatedFirst.assign(static_cast<std::size_t>(players), 0);
     SeededRandom rnd(seed);
     ScopedRandomSource scope(rnd);
@@ -37,6 +42,7 @@ SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
     d->getStore()->setIntegerForKey("nbusers", players);
     d->getStore()->setIntegerForKey("smartwizard", 0);
     d->getStore()->setBoolForKey("sndeffects", true);
+    d->getStore()->setStringForKey("cpustyle", std::string(cpuStyleName(cpu)));
     d->runWithScene(Scene::create());
     d->pushScene(KorvelScene::createScene());
     d->mainLoop(0);
@@ -99,7 +105,7 @@ SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
             if (Node* cont = tabledriver::boardButton(404)) tabledriver::tap(cont);
             continue;
         }
-        tabledriver::playHumanByRule();
+        tabledriver::playHumanByRule(human);
         if (d->getTotalTime() - matchStart > kMatchTimeout) break;
     }
     st.virtualSeconds = d->getTotalTime();
@@ -111,6 +117,16 @@ SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
     return st;
 }
 
+std::pair<double, double> wilsonInterval(int wins, int n) {
+    if (n <= 0) return {0.0, 1.0};
+    constexpr double z = 1.959963984540054;
+    const double p = static_cast<double>(wins) / n;
+    const double z2n = z * z / n;
+    const double centre = (p + z2n / 2) / (1 + z2n);
+    const double half = z * std::sqrt(p * (1 - p) / n + z2n / (4.0 * n)) / (1 + z2n);
+    return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
+}
+
 std::string formatStats(const SimulationStats& st) {
     std::ostringstream o;
     o.setf(std::ios::fixed);
@@ -120,6 +136,8 @@ std::string formatStats(const SimulationStats& st) {
       << "matches:            " << st.matches << "\n"
       << "rounds:             " << st.rounds << "\n"
       << "card plays / round: " << perRound << "\n"
+      << "computer seats:     " << cpuStyleName(st.cpu) << "\n"
+      << "human seat:         " << cpuStyleName(st.human) << "\n"
       << "human won:          " << st.humanWon << "\n"
       << "human eliminated:   " << st.humanEliminated << "\n"
       << "all left together:  " << st.allLeftTogether << "\n"
@@ -128,5 +146,9 @@ std::string formatStats(const SimulationStats& st) {
     for (std::size_t i = 0; i < st.eliminatedFirst.size(); ++i)
         o << " " << (i == 0 ? "you" : "cpu" + std::to_string(i)) << "=" << st.eliminatedFirst[i];
     o << "\nvirtual time:       " << st.virtualSeconds << " s\n";
+    const auto [low, high] = wilsonInterval(st.humanWon, st.matches);
+    const double share = st.matches ? 100.0 * st.humanWon / st.matches : 0.0;
+    o << "human seat's win share: " << share << " % (95 % interval " << 100 * low << " to "
+      << 100 * high << " %; a fair share is " << 100.0 / st.players << " %)\n";
     return o.str();
 }

@@ -20,6 +20,8 @@ class TableActions {
     virtual bool onCardTouched(QVCardBean* card, QVPlayerBean* seat) = 0;
     virtual void onAnimatePlayedCard(QVCardBean* card, QVPlayerBean* seat) = 0;
     virtual void onAnimateBackCard(QVCardBean* card) = 0;
+    // A card that may not be played now shakes briefly and goes back to its place.
+    virtual void refuseCard(QVCardBean* card) = 0;
     virtual bool catchCards(QVPlayerBean* seat) = 0;
     virtual void closeSuitChoice() = 0;
     virtual void humanNamesSuit(Suit suit) = 0;

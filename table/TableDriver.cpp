@@ -196,11 +196,12 @@ bool humanToAct() {
     return board() == Board::None || board() == Board::Hint;
 }
 
-bool playHumanByRule() {
+bool playHumanByRule(CpuStyle style) {
     auto* s = S();
+    auto* f = QVFunctions::getInstance();
     if (board() == Board::SuitChoice) {
-        const Move move = classicMove(QVFunctions::getInstance()->match());
-        const Suit suit = move.kind == Move::Kind::NameSuit ? move.suit : Suit::Oros;
+        const Move named = f->moveBy(style);
+        const Suit suit = named.kind == Move::Kind::NameSuit ? named.suit : Suit::Oros;
         Node* button = suit == Suit::Bastos  ? s->suitButtonBastos.get()
                        : suit == Suit::Copas ? s->suitButtonCopas.get()
                        : suit == Suit::Oros  ? s->suitButtonOros.get()
@@ -211,8 +212,8 @@ bool playHumanByRule() {
     }
     if (!humanToAct()) return false;
     QVPlayerBean* me = s->players[0];
-    auto* f = QVFunctions::getInstance();
-    QVCardBean* card = f->devicePlayedCard(me);
+    const Move move = f->moveBy(style);
+    QVCardBean* card = move.kind == Move::Kind::Play ? f->bean(move.card) : nullptr;
     if (!card) {
         tap(f->packSprite());
         return true;

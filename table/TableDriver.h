@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/Node.h"
+#include "game/Expert.h"
 
 namespace tabledriver {
 
@@ -39,9 +40,9 @@ engine::Node* boardButton(int tag);
 
 // The human is on turn, with the deal done and nothing in flight or held.
 bool humanToAct();
-// One action of the stand-in human by the computer's rule: drag the chosen card to the drop zone,
-// or tap the pack, or tap the suit of its first card on the suit panel. Returns false when it was
-// not the human's moment.
-bool playHumanByRule();
+// One action of the stand-in human by a computer player's choice (the classic rule unless told):
+// drag the chosen card to the drop zone, or tap the pack, or tap the chosen suit on the suit panel.
+// Returns false when it was not the human's moment.
+bool playHumanByRule(CpuStyle style = CpuStyle::Classic);
 
 }  // namespace tabledriver

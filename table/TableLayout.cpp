@@ -293,6 +293,7 @@ void QVFunctions::relayoutTable() {
     placeSuitBox();
     s->tableRect = Rect(s->centerX, s->centerY, s->cardWidth, s->cardHeight);
     placePack();
+    placeLogPieces();
     for (auto* hint : {&s->wizardGlow, &s->wizardArrow})
         if (*hint && !(*hint)->isVisible()) (*hint)->setPosition(packPosition());
     if (Node* table = tableChild(tableLayer::kTableCards)) {

@@ -8,6 +8,7 @@
 #include "table/QVTouchListener.h"
 #include "table/TableDeps.h"
 #include "table/TableView.h"
+#include "ui/PlayerSettings.h"
 
 // Building the table: its long-lived pieces, the 40 cards, the gathering of the pack, the deal and
 // the laying out of a prepared position.
@@ -46,6 +47,7 @@ QVCardBean* QVFunctions::bean(Card card) const {
 Events QVFunctions::ask(const Events& events) {
     if (onEvent)
         for (const MatchEvent& e : events) onEvent(e);
+    logEvents(events);
     return events;
 }
 
@@ -102,7 +104,7 @@ void QVFunctions::init() {
     QVTouchListener::getInstance()->setTable(this);
     dialogMode_ = DialogMode::None;
     // A new table starts a new match, whatever the last table left behind.
-    match_ = Match();
+    startMatch(2);
     pending_ = {};
     for (auto* slot : {&s->woodPanel, &s->woodPanel2}) {
         auto panel = Sprite::create("img/wood-2.png");
@@ -117,6 +119,10 @@ void QVFunctions::commonInitGame() {
     auto* s = S();
     turnGiven_ = false;
     QVTouchListener::getInstance()->setTable(this);
+    keyboardUsed_ = false;
+    handFocus_ = suitFocus_ = boardFocus_ = 0;
+    focusRing_.reset();
+    buildLogPieces();
 
     auto choix = EventListenerTouchOneByOne::create();
     choix->setSwallowTouches(true);
@@ -323,8 +329,13 @@ void QVFunctions::animateDispatchedCard(QVCardBean* card, QVPlayerBean* seat) {
         sp->runAction(Spawn::create({move, ScaleTo::create(0.5f, 1.0f)}));
 }
 
+void QVFunctions::startMatch(int seats) {
+    match_ = Match(seats);
+    cpuStyle_ = cpuStyleFromName(playersettings::cpuStyle()).value_or(CpuStyle::Classic);
+}
+
 void QVFunctions::reloadPlayers() {
-    match_ = Match(static_cast<int>(S()->players.size()));
+    startMatch(static_cast<int>(S()->players.size()));
     for (QVPlayerBean* p : S()->players) {
         p->setMayMove(false);
         p->setDone(false);
@@ -349,7 +360,7 @@ void QVFunctions::startRound(bool prepared) {
     auto* s = S();
     if (match_.seats() != static_cast<int>(s->players.size()) ||
         match_.phase() == Match::Phase::MatchOver || match_.phase() == Match::Phase::NoCards)
-        match_ = Match(static_cast<int>(s->players.size()));
+        startMatch(static_cast<int>(s->players.size()));
     // Every card back to the pack, its pictures reset; then the model's shuffle and turn-up.
     s->pack.clear();
     for (QVCardBean* c : s->allCards) commonReload(c);

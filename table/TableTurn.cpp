@@ -73,6 +73,7 @@ void QVFunctions::changeHand(bool keepTurn) {
         }
     }
     activatePlayer();
+    updateFocusRing();
     if (onCheckpoint) onCheckpoint("turn");
 }
 
@@ -80,8 +81,9 @@ void QVFunctions::activatePlayer() {
     auto* s = S();
     for (QVPlayerBean* p : s->players) {
         if (auto& bar = p->getBarhand()) {
-            bar->setVisible(false);
+            // Stopped first: a stopped blink puts back the visibility it started from.
             bar->stopAllActions();
+            bar->setVisible(false);
         }
         styleNameLabel(p, false);
     }
@@ -92,6 +94,8 @@ void QVFunctions::activatePlayer() {
         bar->setVisible(true);
         bar->runAction(RepeatForever::create(Blink::create(2.0f, 8)));
     }
+    // The plate of the seat on turn may now show where the pile's mark lies.
+    placeTopMark();
 }
 
 void QVFunctions::onPathFinished(QVCardBean* card, QVPlayerBean*) {
@@ -220,7 +224,7 @@ void QVFunctions::humanNamesSuit(Suit suit) {
 
 QVCardBean* QVFunctions::devicePlayedCard(QVPlayerBean* seat) {
     if (seatIndex(seat) != match_.current() || match_.phase() != Match::Phase::Turn) return nullptr;
-    const Move move = classicMove(match_);
+    const Move move = moveBy(cpuStyle_);
     return move.kind == Move::Kind::Play ? bean(move.card) : nullptr;
 }
 
@@ -244,7 +248,7 @@ void QVFunctions::playDevice(QVCardBean* card) {
 
 void QVFunctions::deviceChooseType() {
     if (match_.phase() != Match::Phase::NamingSuit) return;
-    const Move move = classicMove(match_);
+    const Move move = moveBy(cpuStyle_);
     if (move.kind != Move::Kind::NameSuit) return;
     if (ask(match_.nameSuit(move.suit)).empty()) return;
     drawTypeToPlay(std::string(suitKey(move.suit)));
@@ -424,6 +428,7 @@ void QVFunctions::reorderCards(QVPlayerBean* seat, bool animated) {
         // A card still flying in carries the call that goes on with the deal or the draw: it
         // is left to land, and laid out again after (relayoutTable).
     }
+    if (seat->getPlayerType() == 'y') updateFocusRing();
 }
 
 void QVFunctions::onAnimatePlayedCard(QVCardBean* card, QVPlayerBean* seat) {

@@ -35,6 +35,7 @@
 #include "startup/QVApplication.h"
 #include "startup/QVWaitScene.h"
 #include "table/KorvelScene.h"
+#include "table/QVFunctions.h"
 #include "table/Simulator.h"
 
 namespace {
@@ -191,8 +192,8 @@ int runDemo(const desktop::DesktopOptions& o, const std::string& program) {
 
 int runSimulate(const desktop::SimulateOptions& o) {
     // The headless table needs the pictures' sizes only: no folder, no file.
-    const SimulationStats st =
-        runSimulation(o.players, o.matches, o.seed, {}, o.dump ? &std::cout : nullptr);
+    const SimulationStats st = runSimulation(o.players, o.matches, o.seed, {},
+                                             o.dump ? &std::cout : nullptr, o.cpu, o.human);
     std::fputs(formatStats(st).c_str(), stdout);
     if (st.matches < o.matches) {
         std::fprintf(stderr, "simulate: a match did not end; stopped after %d matches\n",
@@ -261,6 +262,7 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program) {
                                      : platform::createDesktopAdsSdk());
     // Without ads the manager stays out of the way: no ad object, no load, no retry.
     AdmobHelper::setEnabled(simulatedAds);
+    QVFunctions::setLogMovesToStdout(o.logMoves);
 
     QVApplication application;
     app.onEnterBackground = [&application] { application.enterBackground(); };

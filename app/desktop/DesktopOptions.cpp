@@ -103,7 +103,10 @@ enum Long {
     kPlayers,
     kMatches,
     kSeed,
-    kDump
+    kDump,
+    kLogMoves,
+    kCpu,
+    kHuman
 };
 
 void parseGame(Getopt& g, CommandLine& line) {
@@ -118,6 +121,7 @@ void parseGame(Getopt& g, CommandLine& line) {
         {"ads", required_argument, nullptr, kAds},
         {"screenshot", required_argument, nullptr, kScreenshot},
         {"demo", no_argument, nullptr, kDemo},
+        {"log-moves", no_argument, nullptr, kLogMoves},
         {nullptr, 0, nullptr, 0},
     };
     DesktopOptions& o = line.options;
@@ -140,6 +144,9 @@ void parseGame(Getopt& g, CommandLine& line) {
                 break;
             case kDemo:
                 o.demo = true;
+                break;
+            case kLogMoves:
+                o.logMoves = true;
                 break;
             case kLang:
                 o.language = parseLanguage(value);
@@ -189,11 +196,14 @@ void parseSimulate(Getopt& g, CommandLine& line) {
         {"matches", required_argument, nullptr, kMatches},
         {"seed", required_argument, nullptr, kSeed},
         {"dump", no_argument, nullptr, kDump},
+        {"cpu", required_argument, nullptr, kCpu},
+        {"human", required_argument, nullptr, kHuman},
         {nullptr, 0, nullptr, 0},
     };
     line.command = Command::Simulate;
     long long players = -1, matches = -1, seed = 1;
     bool dump = false;
+    CpuStyle cpu = CpuStyle::Classic, human = CpuStyle::Classic;
     bool help = false;
     int c = 0;
     while (line.ok() && (c = getopt_long(g.argc(), g.argv(), "+:hv", kOptions, nullptr)) != -1) {
@@ -218,6 +228,14 @@ void parseSimulate(Getopt& g, CommandLine& line) {
             case kDump:
                 dump = true;
                 break;
+            case kCpu:
+            case kHuman:
+                if (auto style = cpuStyleFromName(optarg ? optarg : ""))
+                    (c == kCpu ? cpu : human) = *style;
+                else
+                    line.error =
+                        std::string(c == kCpu ? "--cpu" : "--human") + " takes classic or expert";
+                break;
             default:
                 line.error = getoptError(c, g.argv(), kOptions);
                 break;
@@ -235,8 +253,12 @@ void parseSimulate(Getopt& g, CommandLine& line) {
     } else if (matches < 0) {
         line.error = "simulate needs --matches";
     }
-    line.simulate = {static_cast<int>(players), static_cast<int>(matches),
-                     static_cast<std::uint32_t>(seed), dump};
+    line.simulate = {static_cast<int>(players),
+                     static_cast<int>(matches),
+                     static_cast<std::uint32_t>(seed),
+                     dump,
+                     cpu,
+                     human};
 }
 
 }  // namespace
@@ -259,7 +281,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& args) {
 std::string usageText(const std::string& program) {
     return "Usage: " + program +
            " [--lang en|fr|ar] [--size WxH] [--fullscreen] [--data-dir DIR]\n"
-           "       [--ads off|simulated] [--screenshot FILE] [--verbose]\n"
+           "       [--ads off|simulated] [--screenshot FILE] [--log-moves] [--verbose]\n"
            "       " +
            program +
            " --demo [--size WxH] [--fullscreen]\n"
@@ -279,6 +301,7 @@ std::string usageText(const std::string& program) {
            "  --ads off|simulated show placeholder ads (default off)\n"
            "  --screenshot FILE   write a PNG of the menu once it is shown, then exit\n"
            "  --demo              show the engine's demo scene instead of the game\n"
+           "  --log-moves         write what every player does to standard output\n"
            "  -v, --verbose       log everything on standard error (VK_LOG=error|warning|info|\n"
            "                      debug sets the level; the default is warning)\n"
            "  -h, --help          show this text\n"
@@ -291,14 +314,18 @@ std::string usageText(const std::string& program) {
 std::string simulateUsageText(const std::string& program) {
     return "Usage: " + program +
            " simulate --players N --matches M [--seed S] [--dump] [--verbose]\n"
+           "                [--cpu classic|expert] [--human classic|expert]\n"
            "\n"
            "Plays whole matches through the real table without a window, the player's seat\n"
-           "played by the computer's rule, and prints statistics.\n"
+           "played by a computer player, and prints statistics with the player's seat's share\n"
+           "of the matches won and its 95 % interval.\n"
            "\n"
            "  --players N   seats at the table: 2, 3 or 4\n"
            "  --matches M   matches to play, 1 to 1000000\n"
            "  --seed S      seed of the shuffles, 0 to 4294967295 (default 1)\n"
            "  --dump        print the match's state as text at every round end\n"
+           "  --cpu P       the computer seats' player: classic (default) or expert\n"
+           "  --human P     the player of the player's seat: classic (default) or expert\n"
            "  -v, --verbose log everything on standard error\n"
            "  -h, --help    show this text\n";
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Device.h"
+#include "game/Expert.h"
 
 namespace desktop {
 
@@ -29,6 +30,8 @@ struct DesktopOptions {
     std::string screenshot;
     // The engine's demo scene instead of the game.
     bool demo = false;
+    // Write every sentence of the move log to standard output as well.
+    bool logMoves = false;
 };
 
 struct SimulateOptions {
@@ -37,6 +40,9 @@ struct SimulateOptions {
     std::uint32_t seed = 1;
     // Print the match's state in its text form at every round end.
     bool dump = false;
+    // The players of the computer seats and of the human's seat.
+    CpuStyle cpu = CpuStyle::Classic;
+    CpuStyle human = CpuStyle::Classic;
 };
 
 enum class Command { Play, Simulate, Help, SimulateHelp, Version };

@@ -43,6 +43,13 @@ enum class KeyCode : int {
     KEY_ENTER = 20,  // the keypad's Enter
     KEY_LEFT_SHIFT = 21,
     KEY_RIGHT_SHIFT = 22,
+    KEY_D = 30,
+    KEY_L = 31,
+    // The digits 1 to 4 of the main row or the keypad.
+    KEY_1 = 41,
+    KEY_2 = 42,
+    KEY_3 = 43,
+    KEY_4 = 44,
     KEY_OTHER = 100,
 };
 

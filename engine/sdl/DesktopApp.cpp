@@ -14,6 +14,11 @@
 
 namespace engine {
 
+namespace {
+
+// The keys the game plays with, from SDL's key codes; KEY_NONE for the others.
+}  // namespace
+
 Vec2 windowToFramePixels(Vec2 window, Size windowSize, Size pixelSize) {
     const float rx = windowSize.width > 0 ? pixelSize.width / windowSize.width : 1.f;
     const float ry = windowSize.height > 0 ? pixelSize.height / windowSize.height : 1.f;
@@ -172,6 +177,22 @@ KeyCode engineKey(SDL_Keycode key) {
             return KeyCode::KEY_LEFT_SHIFT;
         case SDLK_RSHIFT:
             return KeyCode::KEY_RIGHT_SHIFT;
+        case SDLK_d:
+            return KeyCode::KEY_D;
+        case SDLK_l:
+            return KeyCode::KEY_L;
+        case SDLK_1:
+        case SDLK_KP_1:
+            return KeyCode::KEY_1;
+        case SDLK_2:
+        case SDLK_KP_2:
+            return KeyCode::KEY_2;
+        case SDLK_3:
+        case SDLK_KP_3:
+            return KeyCode::KEY_3;
+        case SDLK_4:
+        case SDLK_KP_4:
+            return KeyCode::KEY_4;
         default:
             return KeyCode::KEY_NONE;
     }
@@ -277,16 +298,18 @@ void DesktopApp::handleEvent(const SDL_Event& e) {
         case SDL_KEYUP: {
             const bool down = e.type == SDL_KEYDOWN;
             const SDL_Keycode key = e.key.keysym.sym;
+            const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
             if (key == SDLK_ESCAPE || key == SDLK_AC_BACK) {
                 if (!e.key.repeat) input->dispatchKey(KeyCode::KEY_BACK, down);
             } else if (down && !e.key.repeat &&
-                       (key == SDLK_F11 || ((key == SDLK_RETURN || key == SDLK_KP_ENTER) &&
-                                            (e.key.keysym.mod & KMOD_ALT)))) {
+                       (key == SDLK_F11 || ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && alt))) {
                 toggleFullscreen();
-            } else if (const KeyCode code = engineKey(key); code != KeyCode::KEY_NONE) {
-                // Held navigation keys repeat their press; Enter, Space and Tab do not.
-                const bool repeats = code != KeyCode::KEY_RETURN && code != KeyCode::KEY_ENTER &&
-                                     code != KeyCode::KEY_SPACE && code != KeyCode::KEY_TAB;
+            } else if (const KeyCode code = engineKey(key); code != KeyCode::KEY_NONE && !alt) {
+                // Held navigation keys repeat their press (the focus walks along the hand, the
+                // rules scroll); the others act once.
+                const bool repeats =
+                    (code >= KeyCode::KEY_LEFT_ARROW && code <= KeyCode::KEY_DOWN_ARROW) ||
+                    code == KeyCode::KEY_PG_UP || code == KeyCode::KEY_PG_DOWN;
                 if (!e.key.repeat || repeats) input->dispatchKey(code, down);
             }
             break;

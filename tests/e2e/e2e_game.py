@@ -95,7 +95,7 @@ def read_png(path):
 
 
 class Game:
-    def __init__(self, exe, workdir):
+    def __init__(self, exe, workdir, extra_args=()):
         self.workdir = workdir
         self.shot_path = os.path.join(workdir, "shot.png")
         self.shots = 0
@@ -112,7 +112,8 @@ class Game:
         self.log = open(os.path.join(workdir, "game.log"), "w")
         self.proc = subprocess.Popen(
             [exe, "--lang", "en", "--size", f"{WIN_W}x{WIN_H}", "--data-dir",
-             os.path.join(workdir, "data")], env=self.env, stdout=self.log, stderr=self.log)
+             os.path.join(workdir, "data"), *extra_args], env=self.env, stdout=self.log,
+            stderr=self.log)
         # The display and the window come up in their own time on a loaded machine: look again
         # until the window shows, the game ends or half a minute has passed.
         deadline = time.monotonic() + 30

@@ -89,6 +89,28 @@ TEST(Simulate, PlaysWholeMatchesForEachSeatCount) {
     engine::Director::getInstance()->reset();
 }
 
+// The expert at every seat of the real table: whole matches, the same ones again under the seed.
+TEST(Simulate, ExpertSeatsPlayRepeatableMatches) {
+    const auto dir = (std::filesystem::temp_directory_path() / "vk-sim-tests").string();
+    SimulationStats st = runSimulation(3, 2, 9, dir, nullptr, CpuStyle::Expert, CpuStyle::Expert);
+    EXPECT_EQ(st.matches, 2);
+    EXPECT_EQ(st.humanWon + st.humanEliminated + st.allLeftTogether + st.noCards, 2);
+    SimulationStats again =
+        runSimulation(3, 2, 9, dir, nullptr, CpuStyle::Expert, CpuStyle::Expert);
+    EXPECT_EQ(again.plays, st.plays);
+    EXPECT_EQ(again.eliminatedFirst, st.eliminatedFirst);
+    engine::Director::getInstance()->reset();
+}
+
+TEST(Simulate, WilsonInterval) {
+    const auto [low, high] = wilsonInterval(4000, 10000);
+    EXPECT_NEAR(low, 0.3904, 1e-4);
+    EXPECT_NEAR(high, 0.4097, 1e-4);
+    const auto [zeroLow, zeroHigh] = wilsonInterval(0, 10);
+    EXPECT_EQ(zeroLow, 0.0);
+    EXPECT_NEAR(zeroHigh, 0.2775, 1e-4);
+}
+
 TEST(Simulate, DumpsTheStateAtEveryRoundEndInAFormThatReadsBack) {
     const auto dir = (std::filesystem::temp_directory_path() / "vk-sim-tests").string();
     std::ostringstream out;

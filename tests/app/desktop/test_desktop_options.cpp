@@ -52,6 +52,7 @@ TEST(DesktopOptions, EveryOptionInBothSpellings) {
         add("--ads", "simulated");
         add("--screenshot", "menu.png");
         args.push_back("--fullscreen");
+        args.push_back("--log-moves");
         const auto p = parseCommandLine(args);
         ASSERT_TRUE(p.ok()) << p.error;
         EXPECT_EQ(p.options.language, engine::LanguageType::FRENCH);
@@ -61,6 +62,7 @@ TEST(DesktopOptions, EveryOptionInBothSpellings) {
         EXPECT_EQ(p.options.ads, AdsMode::Simulated);
         EXPECT_EQ(p.options.screenshot, "menu.png");
         EXPECT_TRUE(p.options.fullscreen);
+        EXPECT_TRUE(p.options.logMoves);
     }
 }
 
@@ -100,6 +102,13 @@ TEST(DesktopOptions, SimulateTakesItsNumbersInBothSpellings) {
     EXPECT_EQ(p.simulate.matches, 12);
     EXPECT_EQ(p.simulate.seed, 0u);
     EXPECT_FALSE(p.simulate.dump);
+    EXPECT_EQ(p.simulate.cpu, CpuStyle::Classic);
+    EXPECT_EQ(p.simulate.human, CpuStyle::Classic);
+    const auto styled = parseCommandLine(
+        {"simulate", "--players", "2", "--matches", "1", "--cpu", "expert", "--human=expert"});
+    ASSERT_TRUE(styled.ok()) << styled.error;
+    EXPECT_EQ(styled.simulate.cpu, CpuStyle::Expert);
+    EXPECT_EQ(styled.simulate.human, CpuStyle::Expert);
     EXPECT_TRUE(
         parseCommandLine({"simulate", "--players", "2", "--matches", "1", "--dump"}).simulate.dump);
     EXPECT_EQ(parseCommandLine({"simulate", "--players", "4", "--matches", "1"}).simulate.seed, 1u)
@@ -141,6 +150,9 @@ TEST(DesktopOptions, MistakesAreReportedInOneLine) {
         {"simulate", "--players"},
         {"simulate", "--lang", "fr"},
         {"simulate", "4"},
+        {"simulate", "--players", "2", "--matches", "1", "--cpu", "smart"},
+        {"simulate", "--players", "2", "--matches", "1", "--human"},
+        {"--log-moves=yes"},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args.empty() ? "" : args[0] + (args.size() > 1 ? " " + args[1] : ""));

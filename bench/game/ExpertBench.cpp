@@ -1,0 +1,66 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "game/Expert.h"
+#include "game/Random.h"
+
+namespace {
+
+// States of seeded matches by the classic rule in which the seat on turn has a real choice: the
+// decisions the expert actually spends time on.
+std::vector<Match> decisionStates(int seats, std::size_t count) {
+    SeededRandom rnd(2024);
+    ScopedRandomSource scope(rnd);
+    std::vector<Match> states;
+    Match m(seats);
+    while (states.size() < count) {
+        m.newMatch();
+        m.startAndDeal();
+        for (int step = 0; step < 2000 && !m.legalMoves().empty(); ++step) {
+            if (m.legalMoves().size() > 1 && states.size() < count) states.push_back(m);
+            m.apply(classicMove(m));
+        }
+    }
+    return states;
+}
+
+}  // namespace
+
+// One expert decision per iteration, over a fixed set of states of a table of range(0) seats. The
+// counters give the median and the 99th percentile of the single decisions (the mean is the
+// benchmark's own time).
+static void BM_ExpertDecision(benchmark::State& state) {
+    const std::vector<Match> states = decisionStates(static_cast<int>(state.range(0)), 400);
+    std::vector<double> ms;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Match& m = states[i++ % states.size()];
+        const auto t0 = std::chrono::steady_clock::now();
+        const Move move = expertMove(m, i);
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(move);
+        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    if (!ms.empty()) {
+        state.counters["median_ms"] = ms[ms.size() / 2];
+        state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    }
+}
+BENCHMARK(BM_ExpertDecision)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Iterations(1200)
+    ->Unit(benchmark::kMillisecond);
+
+// The classic rule on the same states, as the baseline.
+static void BM_ClassicDecision(benchmark::State& state) {
+    const std::vector<Match> states = decisionStates(static_cast<int>(state.range(0)), 400);
+    std::size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(classicMove(states[i++ % states.size()]));
+}
+BENCHMARK(BM_ClassicDecision)->Arg(4);

@@ -1,0 +1,33 @@
+#pragma once
+// The move log: what the events of a match say to the player, one short sentence each, in English,
+// French or Moroccan Arabic written in Latin letters. The human seat is spoken to ("You play",
+// "Tu joues", "L3ebti"), the computer seats by name.
+//
+// A played card and what it does make one sentence ("Reda plays the 2 of cups: you must draw 4");
+// the deal tells the human its hand and nothing about the others'; a computer's draw says how
+// many cards it took and the human's which ones. Events that a player need not be told (the
+// other hands' deal, a check that found the round going on) give no sentence.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/Match.h"
+
+enum class LogLanguage : std::uint8_t { English, French, Arabic };
+
+struct MoveLogContext {
+    // The names of the computer seats by seat index; the human's (index 0) is not used.
+    std::array<std::string, kMaxSeats> names;
+    LogLanguage language = LogLanguage::English;
+};
+
+// A suit as the sentences name it ("cups", "coupes", "tabqa").
+std::string suitName(Suit suit, LogLanguage language);
+// A card, with its article for a sentence ("the 2 of cups", "le 2 d'épées", "2 dyal tabqa") or
+// bare for a list or a focus ("2 of cups").
+std::string cardName(Card card, LogLanguage language, bool article = true);
+
+// The sentences of the events of one move, in order.
+std::vector<std::string> describeEvents(const Events& events, const MoveLogContext& context);

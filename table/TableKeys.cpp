@@ -1,0 +1,210 @@
+#include <algorithm>
+
+#include "engine/core/Action.h"
+#include "platform/Speech.h"
+#include "table/QVFunctions.h"
+#include "table/QVTouchListener.h"
+#include "table/TableView.h"
+
+// Playing from the keyboard: a focus over the hand, the suit panel or the buttons of a board, and
+// the keys that act on it. A key does what the matching touch does, through the same handlers, so
+// the keyboard can never do what a finger may not.
+
+using namespace engine;
+using namespace tableview;
+
+namespace {
+
+// Keyboard presses reach buttons as a tap with this touch id, apart from any finger's.
+constexpr int kKeyTouch = 31;
+// The focus mark: a golden bar above the card or under the button, in the colours of the boards.
+constexpr Color3B kFocusColour{255, 204, 51};
+
+void tapAt(Node* node) {
+    const Size c = node->getContentSize();
+    const Vec2 at = node->convertToWorldSpace({c.width * 0.5f, c.height * 0.5f});
+    auto* e = D()->getEventDispatcher();
+    e->dispatchTouchBegan(kKeyTouch, at);
+    e->dispatchTouchEnded(kKeyTouch, at);
+}
+
+bool suitPanelOpen() {
+    auto* s = S();
+    return s->suitChoiceShade && s->suitChoiceShade->isVisible();
+}
+
+// The suit buttons in the panel's order, left to right: the keys 1 to 4.
+std::array<Node*, 4> suitButtons() {
+    auto* s = S();
+    return {s->suitButtonBastos.get(), s->suitButtonCopas.get(), s->suitButtonOros.get(),
+            s->suitButtonEspadas.get()};
+}
+
+}  // namespace
+
+std::vector<Node*> QVFunctions::boardButtonsShown() const {
+    auto* s = S();
+    std::vector<int> tags;
+    if (s->woodPanel && s->woodPanel->isVisible() && s->woodPanel->getParent()) {
+        switch (dialogMode_) {
+            case DialogMode::Leave:
+                tags = {5014, 5015};
+                break;
+            case DialogMode::GameOver:
+                tags = {606, 303};
+                break;
+            case DialogMode::NoCards:
+                tags = {505};
+                break;
+            default:
+                break;
+        }
+    }
+    if (tags.empty() && s->nextRoundPanel && s->nextRoundPanel->getParent() &&
+        s->nextRoundPanel->isVisible())
+        tags = {404};
+    std::vector<Node*> buttons;
+    for (int tag : tags)
+        for (Node* parent : {static_cast<Node*>(s->woodPanel.get()), s->nextRoundPanel.get()})
+            if (Node* b = parent ? parent->getChildByTag(tag) : nullptr) {
+                buttons.push_back(b);
+                break;
+            }
+    return buttons;
+}
+
+QVCardBean* QVFunctions::focusedCard() const {
+    auto* s = S();
+    if (s->players.empty()) return nullptr;
+    auto& hand = s->players[0]->getCards();
+    if (hand.empty()) return nullptr;
+    return hand[static_cast<std::size_t>(std::clamp(handFocus_, 0, int(hand.size()) - 1))];
+}
+
+bool QVFunctions::onTableKey(KeyCode key) {
+    auto* s = S();
+    if (key == KeyCode::KEY_L) {
+        showMoveLog(!moveLogShown());
+        return true;
+    }
+    const bool left = key == KeyCode::KEY_LEFT_ARROW || key == KeyCode::KEY_UP_ARROW;
+    const bool right = key == KeyCode::KEY_RIGHT_ARROW || key == KeyCode::KEY_TAB;
+    const bool press =
+        key == KeyCode::KEY_RETURN || key == KeyCode::KEY_ENTER || key == KeyCode::KEY_SPACE;
+    const bool firstKey = !keyboardUsed_;
+    keyboardUsed_ = true;
+    auto announceFocus = [&](const std::string& text) { platform::announcer().focus(text); };
+
+    const std::vector<Node*> buttons = boardButtonsShown();
+    if (!buttons.empty()) {
+        const int n = static_cast<int>(buttons.size());
+        boardFocus_ = std::clamp(boardFocus_, 0, n - 1);
+        if (left || right || key == KeyCode::KEY_DOWN_ARROW) {
+            boardFocus_ = (boardFocus_ + (left ? n - 1 : 1)) % n;
+        } else if (press) {
+            Node* b = buttons[static_cast<std::size_t>(boardFocus_)];
+            boardFocus_ = 0;
+            tapAt(b);
+        } else {
+            return false;
+        }
+        updateFocusRing();
+        return true;
+    }
+
+    if (suitPanelOpen()) {
+        const auto suits = suitButtons();
+        int pick = -1;
+        if (key >= KeyCode::KEY_1 && key <= KeyCode::KEY_4)
+            pick = static_cast<int>(key) - static_cast<int>(KeyCode::KEY_1);
+        else if (press)
+            pick = suitFocus_;
+        if (left || right) {
+            suitFocus_ = (suitFocus_ + (left ? 3 : 1)) % 4;
+            static constexpr std::array<Suit, 4> kOrder{Suit::Bastos, Suit::Copas, Suit::Oros,
+                                                        Suit::Espadas};
+            announceFocus(suitName(kOrder[static_cast<std::size_t>(suitFocus_)], logLanguage()));
+        } else if (pick >= 0 && suits[static_cast<std::size_t>(pick)]) {
+            tapAt(suits[static_cast<std::size_t>(pick)]);
+            suitFocus_ = 0;
+        } else {
+            return false;
+        }
+        updateFocusRing();
+        return true;
+    }
+
+    if (s->players.empty()) return false;
+    auto& hand = s->players[0]->getCards();
+    if (left || right) {
+        if (hand.empty()) return true;
+        const int n = static_cast<int>(hand.size());
+        // The first key shows the focus where it is before moving it.
+        if (!firstKey) handFocus_ = std::clamp(handFocus_ + (left ? -1 : 1), 0, n - 1);
+        updateFocusRing();
+        if (QVCardBean* c = focusedCard()) announceFocus(cardName(c->card(), logLanguage(), false));
+        return true;
+    }
+    if (press) {
+        QVCardBean* card = focusedCard();
+        updateFocusRing();
+        return card && QVTouchListener::getInstance()->playCard(card);
+    }
+    if (key == KeyCode::KEY_D || key == KeyCode::KEY_DOWN_ARROW)
+        return QVTouchListener::getInstance()->drawFromPack();
+    return false;
+}
+
+void QVFunctions::updateFocusRing() {
+    auto* s = S();
+    if (!focusRing_) {
+        focusRing_ = Sprite::create();
+        focusRing_->setColor(kFocusColour);
+        focusRing_->setAnchorPoint({0, 0});
+    }
+    Node* target = nullptr;
+    float x = 0, y = 0, w = 0;
+    const float thick = std::max(3.0f, 0.06f * s->cardHeight);
+    if (keyboardUsed_) {
+        const std::vector<Node*> buttons = boardButtonsShown();
+        if (!buttons.empty()) {
+            target = buttons[static_cast<std::size_t>(
+                std::clamp(boardFocus_, 0, int(buttons.size()) - 1))];
+            w = target->getContentSize().width;
+            y = -thick - 2;
+        } else if (suitPanelOpen()) {
+            target = suitButtons()[static_cast<std::size_t>(suitFocus_)];
+            if (target) w = target->getContentSize().width, y = -thick - 2;
+        } else if (QVCardBean* c = focusedCard()) {
+            target = c->getAnimatedSprite().get();
+            if (target) {
+                // Over the strip of the card that shows: the cards to its right cover the rest.
+                const Size size = target->getContentSize();
+                auto& hand = s->players[0]->getCards();
+                const bool last = hand.back() == c;
+                w = last ? size.width : std::min(size.width, s->handGapX);
+                y = size.height + 2;
+            }
+        }
+    }
+    if (focusRing_->getParent() != target) {
+        focusRing_->removeFromParentAndCleanup(false);
+        if (target) target->addChild(focusRing_, 10);
+    }
+    if (!target) return;
+    focusRing_->setTextureRect(Rect(0, 0, w, thick));
+    focusRing_->setPosition(x, y);
+    focusRing_->setVisible(true);
+}
+
+void QVFunctions::refuseCard(QVCardBean* card) {
+    auto& sp = card->getAnimatedSprite();
+    if (!sp) return;
+    // A short shake where the card lies, then home: the card is not played.
+    const float d = std::max(4.0f, 0.1f * S()->cardWidth);
+    sp->stopAllActions();
+    sp->runAction(
+        Sequence::create({MoveBy::create(0.05f, {d, 0}), MoveBy::create(0.1f, {-2 * d, 0}),
+                          MoveBy::create(0.05f, {d, 0}),
+                          MoveTo::create(0.2f, {card->getInitX(), card->getInitY()})}));
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The player's table settings, read from the store when they are needed so that a change on the
+// options screen holds from the next move on: who the computer seats are, whether the move log
+// is shown, and whether the moves are spoken.
+
+#include <string>
+
+#include "engine/core/Device.h"
+#include "engine/core/Director.h"
+#include "engine/core/KeyValueStore.h"
+
+namespace playersettings {
+
+inline constexpr const char* kCpuStyleKey = "cpustyle";
+inline constexpr const char* kMoveLogKey = "movelog";
+inline constexpr const char* kSpeechKey = "speech";
+
+inline engine::KeyValueStore* store() {
+    return engine::Director::getInstance()->getStore();
+}
+
+// The computer seats' player by name: "classic" (the default, also for any unknown text) or
+// "expert".
+inline std::string cpuStyle() {
+    auto* s = store();
+    const std::string name = s ? s->getStringForKey(kCpuStyleKey, "classic") : "classic";
+    return name == "expert" ? name : "classic";
+}
+inline void setCpuStyle(const std::string& name) {
+    if (auto* s = store()) s->setStringForKey(kCpuStyleKey, name == "expert" ? name : "classic");
+}
+
+// The move-log panel on the table: hidden by default.
+inline bool moveLogShown() {
+    auto* s = store();
+    return s ? s->getBoolForKey(kMoveLogKey, false) : false;
+}
+inline void setMoveLogShown(bool shown) {
+    if (auto* s = store()) s->setBoolForKey(kMoveLogKey, shown);
+}
+
+// Spoken announcements: off by default.
+inline bool speechOn() {
+    auto* s = store();
+    return s ? s->getBoolForKey(kSpeechKey, false) : false;
+}
+inline void setSpeechOn(bool on) {
+    if (auto* s = store()) s->setBoolForKey(kSpeechKey, on);
+}
+
+// The words an options screen shows for these settings, in the player's language.
+struct Texts {
+    const char* computer;
+    const char* classic;
+    const char* expert;
+    const char* moveLog;
+    const char* speech;
+    // Said beside the speech option when no speech service answered.
+    const char* noSpeech;
+};
+
+inline const Texts& texts(engine::LanguageType language) {
+    static constexpr Texts kEnglish{"Computer",
+                                    "Classic",
+                                    "Expert",
+                                    "Move log",
+                                    "Spoken announcements",
+                                    "No speech service found"};
+    static constexpr Texts kFrench{"Ordinateur",       "Classique",
+                                   "Expert",           "Journal des coups",
+                                   "Annonces vocales", "Aucun service vocal trouvé"};
+    // Moroccan Arabic in Latin letters, as the game's own texts write it.
+    static constexpr Texts kArabic{"CPU",      "3adi",           "Khbir",
+                                   "L7arakat", "I3lanat b sawt", "Makaynch service dyal sawt"};
+    switch (language) {
+        case engine::LanguageType::FRENCH:
+            return kFrench;
+        case engine::LanguageType::ARABIC:
+            return kArabic;
+        default:
+            return kEnglish;
+    }
+}
+
+}  // namespace playersettings
