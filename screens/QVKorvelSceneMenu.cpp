@@ -9,7 +9,9 @@
 #include "platform/FirebaseHelper.h"
 #include "platform/GlobalConfig.h"
 #include "platform/QVJNIHelper.h"
+#include "screens/QVKorvelSceneOptions.h"
 #include "screens/QVKorvelSceneRules.h"
+#include "screens/QVKorvelSceneStats.h"
 #include "screens/QVKorvelSceneWizard.h"
 #include "table/KorvelScene.h"
 #include "table/QVFunctions.h"
@@ -173,6 +175,11 @@ void QVKorvelSceneMenu::menugame() {
     soundButton = make(on ? "img/soundon.png" : "img/soundoff.png",
                        on ? "img/soundonp.png" : "img/soundoffp.png", kSoundTag);
     soundButton->initPosition(5.5f * w.width, H - w.height);
+    // The options and the statistics continue the same row, at the same spacing.
+    optionsButton = make("img/settings.png", "img/settingsp.png", kOptionsTag);
+    optionsButton->initPosition(7 * w.width, H - w.height);
+    statsButton = make("img/scores.png", "img/scoresp.png", kStatsTag);
+    statsButton->initPosition(8.5f * w.width, H - w.height);
 }
 
 void QVKorvelSceneMenu::touchMenuGamesEvent(Node* sender, Button::TouchEventType type) {
@@ -211,6 +218,14 @@ void QVKorvelSceneMenu::touchMenuGamesEvent(Node* sender, Button::TouchEventType
                                       was ? "img/soundoffp.png" : "img/soundonp.png", "");
             break;
         }
+        case kOptionsTag:
+            leaving_ = true;
+            D()->pushSceneWithFade(QVKorvelSceneOptions::createScene(), 0.5f);
+            break;
+        case kStatsTag:
+            leaving_ = true;
+            D()->pushSceneWithFade(QVKorvelSceneStats::createScene(), 0.5f);
+            break;
         case kPrivacyTag:
             D()->openURL(QVJNIHelper::getPrivacyUrl());
             break;

@@ -1,7 +1,8 @@
 #pragma once
 // The home screen: start a table for 2, 3 or 4 players, the tutorial, the rules, rating, the
-// privacy policy, consent (in the EEA) and the sound switch. The 3- and 4-player buttons go through
-// a watch-ad dialog while rewarded ads are on and no reward period runs.
+// privacy policy, consent (in the EEA), the sound switch, and the options and statistics screens.
+// The 3- and 4-player buttons go through a watch-ad dialog while rewarded ads are on and no reward
+// period runs.
 
 #include <memory>
 
@@ -22,6 +23,8 @@ class QVKorvelSceneMenu : public engine::Layer {
     static constexpr int kRateTag = 1005;
     static constexpr int kRulesTag = 1006;
     static constexpr int kSoundTag = 1004;
+    static constexpr int kOptionsTag = 1007;
+    static constexpr int kStatsTag = 1008;
     static constexpr int kPrivacyTag = 10018;
     static constexpr int kConsentTag = 10019;
     static constexpr int kBadgeTag = 101;
@@ -56,6 +59,8 @@ class QVKorvelSceneMenu : public engine::Layer {
     QVButton* rateButton = nullptr;
     QVButton* rulesButton = nullptr;
     QVButton* wizardButton = nullptr;
+    QVButton* optionsButton = nullptr;
+    QVButton* statsButton = nullptr;
     engine::Button* privacyButton = nullptr;
     engine::Sprite* adPanel = nullptr;
 
