@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/PreparedDeal.h"
 #include "game/Rules.h"
 
 class QVCardBean;
@@ -70,10 +71,3 @@ class QVPlayerBean {
     std::shared_ptr<engine::Label> plname_;
     std::vector<QVCardBean*> cards_;
 };
-
-// The prepared tutorial hand of a seat position; empty for a position without one.
-std::vector<Card> preparedHand(char position);
-// The card turned up in the tutorial game, and the three cards put at the front of its pack.
-inline constexpr Card kPreparedTableCard{Suit::Bastos, 6};
-inline constexpr std::array<Card, 3> kPreparedPackFront{Card{Suit::Bastos, 4}, Card{Suit::Oros, 4},
-                                                        Card{Suit::Copas, 4}};

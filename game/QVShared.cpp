@@ -1,11 +1,8 @@
 #include "game/QVShared.h"
 
 #include "game/Rules.h"
-#include "platform/AdmobHelper.h"
 
 namespace {
-
-std::string remoteCpuNames() { return AdmobHelper::getPlayersNames(); }
 
 // 65 Arabic first names, then 12 French and English first names and surnames.
 constexpr const char* kDefaultNames[] = {
@@ -24,7 +21,7 @@ static_assert(sizeof(kDefaultNames) / sizeof(kDefaultNames[0]) == 77);
 
 }  // namespace
 
-std::string (*QVShared::cpuNamesSource)() = &remoteCpuNames;
+std::string (*QVShared::cpuNamesSource)() = nullptr;
 
 QVShared::QVShared() : topCard(std::make_shared<QVCardBean>("", 0)) {
     initPlayers();

@@ -73,7 +73,8 @@ class QVShared {
     std::vector<std::string> testDeviceIds;
     bool bannerStepBack = false;
 
-    // The remote "CPU_NAMES" value as init() reads it; replaceable so a test can feed short lists.
+    // The remote "CPU_NAMES" value as init() reads it. The application start installs the remote
+    // configuration's answer; unset, the default names stay. A test can feed short lists.
     static std::string (*cpuNamesSource)();
 
   private:

@@ -1,13 +1,14 @@
 #pragma once
 // The one seam through which the game reaches randomness.
 //
-// Two sources exist, as the game has always used them: the shuffle of the pack (and of the computer
+// Two sources exist: the shuffle of the pack (and of the computer
 // names) seeds a fresh minimal-standard generator from the wall clock for every shuffle, and the
 // voice lines and the name draw take numbers from the process-wide rand(). Both are reached through
 // RandomSource so that a test or the simulator can make a match repeatable; by default the real
 // clock and the unseeded std::rand() answer.
 
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -71,7 +72,7 @@ class MinStdRandom {
 
 // Forward Fisher-Yates: for i from 0 to n-2, j uniform in [0, n-1-i], swap i with i+j when j > 0.
 template <class T>
-void shuffleWithSeed(std::vector<T>& items, std::uint32_t seed) {
+void shuffleWithSeed(std::span<T> items, std::uint32_t seed) {
     if (items.size() < 2) return;
     MinStdRandom gen(seed);
     const auto n = static_cast<std::uint32_t>(items.size());
@@ -80,11 +81,19 @@ void shuffleWithSeed(std::vector<T>& items, std::uint32_t seed) {
         if (j != 0) std::swap(items[i], items[i + j]);
     }
 }
+template <class T>
+void shuffleWithSeed(std::vector<T>& items, std::uint32_t seed) {
+    shuffleWithSeed(std::span<T>(items), seed);
+}
 
 // The game's shuffle: a fresh generator seeded from the clock of the current source.
 template <class T>
-void clockShuffle(std::vector<T>& items) {
+void clockShuffle(std::span<T> items) {
     shuffleWithSeed(items, MinStdRandom::seedFromTicks(randomSource().clockTicks()));
+}
+template <class T>
+void clockShuffle(std::vector<T>& items) {
+    clockShuffle(std::span<T>(items));
 }
 
 // The process-wide rand() of the game, through the current source.

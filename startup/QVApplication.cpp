@@ -20,6 +20,9 @@ std::vector<std::string> QVApplication::searchPathsFor(const std::string& writab
 
 bool QVApplication::launch() {
     auto* d = Director::getInstance();
+    // The computer names come from the remote configuration, through the ads manager.
+    if (!QVShared::cpuNamesSource)
+        QVShared::cpuNamesSource = [] { return AdmobHelper::getPlayersNames(); };
     auto* s = QVShared::getInstance();
 
     d->setDisplayStats(false);

@@ -7,8 +7,8 @@
 #include "game/QVShared.h"
 #include "platform/QVJNIHelper.h"
 #include "resources/QVBaseSQ.h"
-#include "startup/StartupMetrics.h"
 #include "screens/QVKorvelSceneMenu.h"
+#include "startup/StartupMetrics.h"
 #include "ui/LanguageManager.h"
 
 using namespace engine;

@@ -1,0 +1,424 @@
+#include "game/Match.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "game/PreparedDeal.h"
+#include "game/Random.h"
+
+// ---- CardList --------------------------------------------------------------------------------
+
+void CardList::erase(std::size_t i) {
+    std::memmove(&cards_[i], &cards_[i + 1], (size_ - i - 1) * sizeof(Card));
+    --size_;
+}
+
+int CardList::find(Card c) const {
+    for (std::size_t i = 0; i < size_; ++i)
+        if (cards_[i] == c) return static_cast<int>(i);
+    return -1;
+}
+
+bool CardList::operator==(const CardList& o) const {
+    return size_ == o.size_ && std::equal(begin(), end(), o.begin());
+}
+
+// ---- helpers ---------------------------------------------------------------------------------
+
+char seatPosition(int seat, int seats) {
+    if (seat == 0) return 'b';
+    if (seats == 2) return 't';
+    return "rtl"[(seat - 1) % 3];
+}
+
+namespace {
+
+Event make(Event::Kind kind, int seat = -1) {
+    Event e;
+    e.kind = kind;
+    e.seat = static_cast<std::int8_t>(seat);
+    return e;
+}
+
+Event withCard(Event::Kind kind, int seat, Card c) {
+    Event e = make(kind, seat);
+    e.card = c;
+    return e;
+}
+
+}  // namespace
+
+// ---- set-up ----------------------------------------------------------------------------------
+
+Match::Match(int seats) : seats_(static_cast<std::int8_t>(std::clamp(seats, 2, kMaxSeats))) {
+    newMatch();
+}
+
+void Match::newMatch() {
+    for (int i = 0; i < kMaxSeats; ++i) {
+        active_[static_cast<std::size_t>(i)] = i < seats_;
+        hands_[static_cast<std::size_t>(i)].clear();
+    }
+    last_ = RoundScore{};
+    pack_.clear();
+    pile_.clear();
+    top_ = {};
+    penalty_ = 0;
+    current_ = 0;
+    finisher_ = -1;
+    prepared_ = false;
+    phase_ = Phase::Idle;
+}
+
+void Match::setActive(int seat, bool active) {
+    if (seat >= 0 && seat < seats_) active_[static_cast<std::size_t>(seat)] = active;
+}
+
+int Match::activeSeats() const {
+    int n = 0;
+    for (int i = 0; i < seats_; ++i) n += active_[static_cast<std::size_t>(i)] ? 1 : 0;
+    return n;
+}
+
+std::vector<bool> Match::activeFlags() const {
+    std::vector<bool> v;
+    for (int i = 0; i < seats_; ++i) v.push_back(active_[static_cast<std::size_t>(i)]);
+    return v;
+}
+
+int Match::nextActiveAfter(int seat) const {
+    if (activeSeats() == 0) return -1;
+    int next = seat;
+    do {
+        ++next;
+        if (next >= seats_) next = 0;
+    } while (!active_[static_cast<std::size_t>(next)]);
+    return next;
+}
+
+Events Match::startRound(bool prepared) {
+    Events ev;
+    if (phase_ == Phase::MatchOver || phase_ == Phase::NoCards) newMatch();
+    pack_.clear();
+    for (Suit s : kSuits)
+        for (int r : kRanks) pack_.push_back({s, r});
+    clockShuffle(pack_.mutableSpan());
+    pile_.clear();
+    for (auto& h : hands_) h.clear();
+    penalty_ = 0;
+    finisher_ = -1;
+    current_ = 0;
+    prepared_ = prepared;
+    int at = 0;
+    if (prepared) at = std::max(0, pack_.find(kPreparedTableCard));
+    top_ = pack_[static_cast<std::size_t>(at)];
+    pack_.erase(static_cast<std::size_t>(at));
+    pile_.push_back(top_);
+    ++rounds_;
+    phase_ = Phase::Dealing;
+    ev.push_back(withCard(Event::Kind::CardTurnedUp, -1, top_));
+    return ev;
+}
+
+Events Match::deal() {
+    Events ev;
+    if (phase_ != Phase::Dealing) return ev;
+    for (int i = 0; i < seats_; ++i) {
+        if (!active_[static_cast<std::size_t>(i)]) continue;
+        CardList& hand = hands_[static_cast<std::size_t>(i)];
+        if (prepared_) {
+            const std::vector<Card> wanted = preparedHand(seatPosition(i, seats_));
+            for (std::size_t k = 0; k < pack_.size();) {
+                if (std::find(wanted.begin(), wanted.end(), pack_[k]) != wanted.end()) {
+                    hand.push_back(pack_[k]);
+                    pack_.erase(k);
+                } else {
+                    ++k;
+                }
+            }
+        } else {
+            for (int k = 0; k < kHandSize && !pack_.empty(); ++k) {
+                hand.push_back(pack_.front());
+                pack_.erase(0);
+            }
+        }
+        for (Card c : hand) ev.push_back(withCard(Event::Kind::CardDealt, i, c));
+    }
+    if (prepared_) {
+        // The three 4s go to the front of the pack, in their fixed order.
+        CardList front, rest;
+        for (Card want : kPreparedPackFront)
+            if (pack_.find(want) >= 0) front.push_back(want);
+        for (Card c : pack_)
+            if (front.find(c) < 0) rest.push_back(c);
+        pack_ = front;
+        for (Card c : rest) pack_.push_back(c);
+        prepared_ = false;
+    }
+    phase_ = Phase::Turn;
+    give(ev, nextActiveAfter(kMaxSeats + 6));
+    return ev;
+}
+
+Events Match::startAndDeal(bool prepared) {
+    Events ev = startRound(prepared);
+    ev.append(deal());
+    return ev;
+}
+
+Events Match::startScripted(const std::vector<std::vector<Card>>& hands,
+                            const std::vector<Card>& pack, const std::vector<Card>& pile, Card top,
+                            int penalty) {
+    for (std::size_t i = 0; i < hands_.size(); ++i) {
+        hands_[i].clear();
+        if (i < hands.size() && static_cast<int>(i) < seats_)
+            for (Card c : hands[i]) hands_[i].push_back(c);
+    }
+    pack_.clear();
+    for (Card c : pack) pack_.push_back(c);
+    pile_.clear();
+    for (Card c : pile) pile_.push_back(c);
+    top_ = top.rank ? top : (pile.empty() ? Card{} : pile.back());
+    penalty_ = static_cast<std::int8_t>(penalty);
+    finisher_ = -1;
+    prepared_ = false;
+    ++rounds_;
+    phase_ = Phase::Turn;
+    Events ev;
+    give(ev, nextActiveAfter(kMaxSeats + 6));
+    return ev;
+}
+
+bool Match::setTurn(int seat) {
+    if (phase_ != Phase::Turn || seat < 0 || seat >= seats_ || !isActive(seat)) return false;
+    current_ = static_cast<std::int8_t>(seat);
+    return true;
+}
+
+// ---- moves -----------------------------------------------------------------------------------
+
+std::vector<Move> Match::legalMoves() const {
+    std::vector<Move> moves;
+    switch (phase_) {
+        case Phase::Turn:
+            for (Card c : hand(current_))
+                if (isLegal(c)) moves.push_back(Move::play(c));
+            moves.push_back(Move::draw());
+            break;
+        case Phase::NamingSuit:
+            for (Suit s : kSuits) moves.push_back(Move::nameSuit(s));
+            break;
+        case Phase::RoundOver:
+            moves.push_back(Move::nextRound());
+            break;
+        default:
+            break;
+    }
+    return moves;
+}
+
+bool Match::isLegalMove(const Move& m) const {
+    switch (m.kind) {
+        case Move::Kind::Play:
+            return phase_ == Phase::Turn && hand(current_).find(m.card) >= 0 && isLegal(m.card);
+        case Move::Kind::Draw:
+            return phase_ == Phase::Turn;
+        case Move::Kind::NameSuit:
+            return phase_ == Phase::NamingSuit && m.suit != Suit::None;
+        case Move::Kind::NextRound:
+            return phase_ == Phase::RoundOver;
+    }
+    return false;
+}
+
+Events Match::apply(const Move& m) {
+    if (!isLegalMove(m)) return {};
+    switch (m.kind) {
+        case Move::Kind::Play:
+            return doPlay(m.card);
+        case Move::Kind::Draw:
+            return doDraw();
+        case Move::Kind::NameSuit:
+            return doName(m.suit);
+        case Move::Kind::NextRound:
+            return startAndDeal(false);
+    }
+    return {};
+}
+
+void Match::give(Events& ev, int seat) {
+    if (seat < 0) return;
+    current_ = static_cast<std::int8_t>(seat);
+    ev.push_back(make(Event::Kind::TurnGiven, seat));
+}
+
+void Match::advanceAndGive(Events& ev) {
+    give(ev, nextActiveAfter(current_));
+}
+
+Events Match::doPlay(Card card) {
+    Events ev;
+    CardList& hand = hands_[static_cast<std::size_t>(current_)];
+    hand.erase(static_cast<std::size_t>(hand.find(card)));
+    pile_.push_back(card);
+    top_ = card;
+    ++plays_;
+    ev.push_back(withCard(Event::Kind::CardPlayed, current_, card));
+
+    // The landing.
+    if (hand.empty()) finisher_ = current_;
+    if (card.rank == 2) {
+        penalty_ = static_cast<std::int8_t>(penalty_ + 2);
+        Event e = make(Event::Kind::PenaltyGrew, current_);
+        e.count = penalty_;
+        ev.push_back(e);
+        advanceAndGive(ev);
+        return ev;
+    }
+    penalty_ = 0;
+    if (card.rank == 10) {
+        // The same seat again, whether or not it emptied its hand: with no card left its only
+        // move is to draw.
+        finisher_ = -1;
+        ev.push_back(make(Event::Kind::AnotherTurn, current_));
+        give(ev, current_);
+    } else if (finisher_ >= 0) {
+        if (check(ev)) return ev;
+        advanceAndGive(ev);
+    } else if (card.rank == 12 && twelveSkips(activeSeats())) {
+        current_ = static_cast<std::int8_t>(nextActiveAfter(current_));
+        ev.push_back(make(Event::Kind::TurnSkipped, current_));
+        advanceAndGive(ev);
+    } else if (card.rank == 7) {
+        phase_ = Phase::NamingSuit;
+        ev.push_back(make(Event::Kind::SuitToName, current_));
+    } else {
+        advanceAndGive(ev);
+    }
+    return ev;
+}
+
+Events Match::doName(Suit suit) {
+    Events ev;
+    top_.suit = suit;
+    Event e = make(Event::Kind::SuitNamed, current_);
+    e.suit = suit;
+    ev.push_back(e);
+    phase_ = Phase::Turn;
+    advanceAndGive(ev);
+    return ev;
+}
+
+void Match::refill(Events& ev) {
+    // Everything on the table goes back under the pack but the card on top, which stays where it
+    // lies; the pack is then shuffled.
+    const Card kept = pile_.back();
+    pack_.clear();
+    for (std::size_t i = 0; i + 1 < pile_.size(); ++i) pack_.push_back(pile_[i]);
+    pile_.clear();
+    pile_.push_back(kept);
+    clockShuffle(pack_.mutableSpan());
+    Event e = make(Event::Kind::PileReturned);
+    e.count = static_cast<std::int8_t>(pack_.size());
+    ev.push_back(e);
+}
+
+Events Match::doDraw() {
+    Events ev;
+    const int seat = current_;
+    const int count = penalty_ == 0 ? 1 : penalty_;
+    CardList& hand = hands_[static_cast<std::size_t>(seat)];
+    for (int k = 0; k < count; ++k) {
+        if (pack_.empty() && !pile_.empty()) refill(ev);
+        if (pack_.empty()) {
+            // The cards taken so far stay in the hand; the round ends unscored.
+            penalty_ = 0;
+            phase_ = Phase::NoCards;
+            ev.push_back(make(Event::Kind::NoCards, seat));
+            return ev;
+        }
+        const Card c = pack_.front();
+        pack_.erase(0);
+        hand.push_back(c);
+        ev.push_back(withCard(Event::Kind::CardDrawn, seat, c));
+    }
+    penalty_ = 0;
+    Event done = make(Event::Kind::CardsDrawn, seat);
+    done.count = static_cast<std::int8_t>(count);
+    ev.push_back(done);
+    if (finisher_ >= 0 && check(ev)) return ev;
+    advanceAndGive(ev);
+    return ev;
+}
+
+// The round-end check. True when the round is over.
+bool Match::check(Events& ev) {
+    std::array<SeatHand, kMaxSeats> view{};
+    for (int i = 0; i < seats_; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        view[u] = SeatHand{active_[u], i == 0, hands_[u].span()};
+    }
+    const RoundResult r = scoreRound(std::span<const SeatHand>(view.data(), seats_));
+    finisher_ = -1;
+    RoundScore s = last_;
+    s.losers = 0;
+    for (int i = 0; i < seats_; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        if (active_[u]) s.scores[u] = static_cast<std::int16_t>(r.scores[u]);
+    }
+    for (int i : r.losers) s.losers = static_cast<std::uint8_t>(s.losers | (1u << i));
+    s.seatsWithCards = static_cast<std::uint8_t>(r.seatsWithCards);
+    s.roundOver = r.roundOver;
+    s.humanLost = r.humanLost;
+    s.matchOver = r.matchOver;
+    last_ = s;
+    Event scored = make(Event::Kind::RoundScored);
+    scored.score = s;
+    ev.push_back(scored);
+    if (!r.roundOver) return false;
+    for (int i : r.losers) active_[static_cast<std::size_t>(i)] = false;
+    phase_ = r.matchOver ? Phase::MatchOver : Phase::RoundOver;
+    Event ended = make(Event::Kind::RoundEnded);
+    ended.score = s;
+    ev.push_back(ended);
+    if (r.matchOver) {
+        Event over = make(Event::Kind::MatchEnded);
+        over.score = s;
+        ev.push_back(over);
+    }
+    return true;
+}
+
+bool Match::operator==(const Match& o) const {
+    if (seats_ != o.seats_ || pack_ != o.pack_ || pile_ != o.pile_ || top_ != o.top_ ||
+        penalty_ != o.penalty_ || current_ != o.current_ || finisher_ != o.finisher_ ||
+        phase_ != o.phase_ || prepared_ != o.prepared_ || rounds_ != o.rounds_ ||
+        plays_ != o.plays_ || !(last_ == o.last_))
+        return false;
+    for (int i = 0; i < seats_; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        if (active_[u] != o.active_[u] || !(hands_[u] == o.hands_[u])) return false;
+    }
+    return true;
+}
+
+// ---- the computer's rule -----------------------------------------------------------------------
+
+Move classicMove(const Match& m) {
+    switch (m.phase()) {
+        case Match::Phase::Turn: {
+            const CardList& hand = m.hand(m.current());
+            const int i = cpuChoice(hand.span(), m.top(), m.penalty());
+            return i < 0 ? Move::draw() : Move::play(hand[static_cast<std::size_t>(i)]);
+        }
+        case Match::Phase::NamingSuit: {
+            const Suit s = cpuNamedSuit(m.hand(m.current()).span());
+            return Move::nameSuit(s == Suit::None ? Suit::Oros : s);
+        }
+        case Match::Phase::RoundOver:
+            return Move::nextRound();
+        default:
+            return Move::draw();
+    }
+}

@@ -1,0 +1,265 @@
+#pragma once
+// One match of Vorna-Korvel as a single value: the pack, the table pile, the hands, the seats still
+// in the match, the seat on turn, the pick-up penalty, the suit to play after a 7, the seat that
+// went out, the scores and how the round or the match ended. The rules of game/Rules.h are decided
+// here and nowhere else.
+//
+// The shape is that of a game state in a game-playing library: `legalMoves()` lists what the seat
+// on turn may do, `apply()` (or one of the named calls) makes one move, and every call returns what
+// happened, in order, as plain events. The table scene shows those events (flights, sounds,
+// boards); the simulator, the benchmarks, the tests and the computer players run the same value
+// without any picture or time. A Match holds no pointer and no heap memory: copying one is a plain
+// copy of a few kilobytes.
+//
+// A round runs through these phases:
+//   Idle       no round yet (a new match); `startRound()` gathers and shuffles the 40 cards and
+//              turns one up                                            -> Dealing
+//   Dealing    the card is turned up; `deal()` gives five cards to each seat still in the match and
+//              the first turn to the first of them (the human)         -> Turn
+//   Turn       the seat on turn plays a legal card or draws            -> Turn, NamingSuit,
+//                                                                         RoundOver, MatchOver,
+//                                                                         NoCards
+//   NamingSuit the seat that played a 7 names the suit to follow       -> Turn
+//   RoundOver  a seat went out and the losers left; `startRound()` deals the next round
+//   MatchOver  the human left, or every seat holding cards left together; `newMatch()`
+//   NoCards    nothing was left to draw: the round is not scored; `newMatch()`
+//
+// Randomness comes only from the shuffles (the randomness seam's clock ticks), one per round start
+// and one per refill of the pack from the table, in that order.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/Rules.h"
+
+inline constexpr int kMaxSeats = 4;
+
+// A list of at most the 40 cards of the pack, kept in place.
+class CardList {
+  public:
+    CardList() = default;
+    CardList(std::initializer_list<Card> cards) {
+        for (Card c : cards) push_back(c);
+    }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const Card* begin() const { return cards_.data(); }
+    const Card* end() const { return cards_.data() + size_; }
+    Card operator[](std::size_t i) const { return cards_[i]; }
+    Card front() const { return cards_[0]; }
+    Card back() const { return cards_[size_ - 1]; }
+    std::span<const Card> span() const { return {cards_.data(), size_}; }
+    std::span<Card> mutableSpan() { return {cards_.data(), size_}; }
+    std::vector<Card> vector() const { return {begin(), end()}; }
+
+    void clear() { size_ = 0; }
+    void push_back(Card c) { cards_[size_++] = c; }
+    void erase(std::size_t i);
+    // Index of a card, or -1.
+    int find(Card c) const;
+    bool operator==(const CardList& o) const;
+
+  private:
+    std::array<Card, kPackSize> cards_{};
+    std::uint8_t size_ = 0;
+};
+
+struct Move {
+    enum class Kind : std::uint8_t { Play, Draw, NameSuit, NextRound };
+    Kind kind = Kind::Draw;
+    Card card{};
+    Suit suit = Suit::None;
+
+    static Move play(Card c) { return {Kind::Play, c, Suit::None}; }
+    static Move draw() { return {Kind::Draw, {}, Suit::None}; }
+    static Move nameSuit(Suit s) { return {Kind::NameSuit, {}, s}; }
+    static Move nextRound() { return {Kind::NextRound, {}, Suit::None}; }
+    bool operator==(const Move&) const = default;
+};
+
+// What a round-end check found, as a plain value.
+struct RoundScore {
+    // Last round's score of every seat (an eliminated seat keeps the one it had).
+    std::array<std::int16_t, kMaxSeats> scores{};
+    // Seats that left the match at this check, as a bit mask (bit i = seat i).
+    std::uint8_t losers = 0;
+    std::uint8_t seatsWithCards = 0;
+    bool roundOver = false;
+    bool humanLost = false;
+    bool matchOver = false;
+    bool operator==(const RoundScore&) const = default;
+    bool lost(int seat) const { return (losers >> seat) & 1u; }
+};
+
+struct Event {
+    enum class Kind : std::uint8_t {
+        CardTurnedUp,  // card: the first table card of a round
+        CardDealt,     // seat, card
+        CardPlayed,    // seat, card
+        PenaltyGrew,   // seat (who played the 2), count: the new penalty
+        AnotherTurn,   // seat: a 10 gives it another turn
+        TurnSkipped,   // seat: the seat a 12 skipped
+        SuitToName,    // seat: it played a 7 and names the suit next
+        SuitNamed,     // seat, suit
+        PileReturned,  // count: cards put back under the pack from the table (the top stays)
+        CardDrawn,     // seat, card: one card taken from the pack
+        CardsDrawn,    // seat, count: the draw is over
+        RoundScored,   // score: the round-end check (which may find that the round goes on)
+        RoundEnded,    // score: a seat went out; score.losers left the match
+        MatchEnded,    // score: the human left, or everybody holding cards left together
+        NoCards,       // seat: nothing left to draw; the round is not scored
+        TurnGiven,     // seat: the seat now on turn
+    };
+    Kind kind{};
+    std::int8_t seat = -1;
+    Suit suit = Suit::None;
+    std::int8_t count = 0;
+    Card card{};
+    RoundScore score{};
+};
+
+// The events of one call, in order, kept in place.
+class Events {
+  public:
+    static constexpr std::size_t kCapacity = 32;
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const Event* begin() const { return events_.data(); }
+    const Event* end() const { return events_.data() + size_; }
+    const Event& operator[](std::size_t i) const { return events_[i]; }
+    void push_back(const Event& e) {
+        if (size_ < kCapacity) events_[size_++] = e;
+    }
+    // Appends every event of another list.
+    void append(const Events& o) {
+        for (const Event& e : o) push_back(e);
+    }
+
+  private:
+    std::array<Event, kCapacity> events_{};
+    std::size_t size_ = 0;
+};
+
+class Match {
+  public:
+    enum class Phase : std::uint8_t {
+        Idle,
+        Dealing,
+        Turn,
+        NamingSuit,
+        RoundOver,
+        MatchOver,
+        NoCards
+    };
+
+    explicit Match(int seats = 2);
+
+    // A new match: every seat back in, scores cleared, no round dealt.
+    void newMatch();
+    // Gathers all 40 cards in pack order, shuffles them and turns one up: the front card, or with
+    // `prepared` the 6 of bastos of the tutorial's first game.
+    Events startRound(bool prepared = false);
+    // Deals the turned-up round: five cards from the front to every seat in the match (with
+    // `prepared`, each seat's prepared hand, and the three 4s moved to the front of the pack), then
+    // the first turn.
+    Events deal();
+    // The Dealing phase's two steps at once.
+    Events startAndDeal(bool prepared = false);
+
+    // The moves of the seat on turn: in Turn every legal card in hand order, then the draw; in
+    // NamingSuit the four suits; in RoundOver the next round; nothing otherwise.
+    std::vector<Move> legalMoves() const;
+    bool isLegalMove(const Move& m) const;
+    // Makes a move; an illegal one changes nothing and returns no event.
+    Events apply(const Move& m);
+    Events play(Card card) { return apply(Move::play(card)); }
+    Events draw() { return apply(Move::draw()); }
+    Events nameSuit(Suit suit) { return apply(Move::nameSuit(suit)); }
+
+    // May this card go on the table now (whoever holds it)?
+    bool isLegal(Card card) const { return ::isLegal(card, top_, penalty_); }
+
+    // A prepared position for tests and tutorials: these hands, this pack (front first) and this
+    // table pile (last on top); top is the card to match (the pile's last unless a 7 named
+    // another suit). Seats keep their active flags; the turn goes to the first active seat.
+    Events startScripted(const std::vector<std::vector<Card>>& hands, const std::vector<Card>& pack,
+                         const std::vector<Card>& pile, Card top = {}, int penalty = 0);
+    Events startScripted(const std::vector<std::vector<Card>>& hands, const std::vector<Card>& pack,
+                         const std::vector<Card>& pile, int penalty) {
+        return startScripted(hands, pack, pile, Card{}, penalty);
+    }
+    // Takes a seat out of the match or puts it back (as an earlier round would have).
+    void setActive(int seat, bool active);
+    // Gives the turn to an active seat in the Turn phase (tests and tutorials).
+    bool setTurn(int seat);
+
+    int seats() const { return seats_; }
+    int activeSeats() const;
+    bool isActive(int seat) const { return active_[static_cast<std::size_t>(seat)]; }
+    std::vector<bool> activeFlags() const;
+    const CardList& hand(int seat) const { return hands_[static_cast<std::size_t>(seat)]; }
+    const CardList& pack() const { return pack_; }
+    const CardList& pile() const { return pile_; }
+    Card top() const { return top_; }
+    int penalty() const { return penalty_; }
+    int current() const { return current_; }
+    int finisher() const { return finisher_; }
+    Phase phase() const { return phase_; }
+    int score(int seat) const { return last_.scores[static_cast<std::size_t>(seat)]; }
+    const RoundScore& lastScore() const { return last_; }
+    bool roundOver() const { return phase_ == Phase::RoundOver || phase_ == Phase::MatchOver; }
+    bool matchOver() const { return phase_ == Phase::MatchOver; }
+    int rounds() const { return rounds_; }
+    std::int64_t plays() const { return plays_; }
+    // The seat after `seat` among those in the match (wrapping); -1 when none is.
+    int nextActiveAfter(int seat) const;
+
+    // A compact, versioned text form of the whole state, and its reading. Reading refuses (with the
+    // reason in `error`) anything damaged, truncated, of another version or inconsistent (a card
+    // missing or twice, a turn on a seat out of the match, ...), and then leaves `out` untouched.
+    std::string serialize() const;
+    static std::optional<Match> deserialize(std::string_view text, std::string* error = nullptr);
+
+    bool operator==(const Match& o) const;
+
+  private:
+    void give(Events& ev, int seat);
+    void advanceAndGive(Events& ev);
+    bool check(Events& ev);
+    void refill(Events& ev);
+    Events doPlay(Card card);
+    Events doDraw();
+    Events doName(Suit suit);
+    // Consistency of a state read from text; empty when sound.
+    std::string inconsistency() const;
+
+    std::array<CardList, kMaxSeats> hands_{};
+    CardList pack_, pile_;
+    Card top_{};
+    std::array<bool, kMaxSeats> active_{};
+    RoundScore last_{};
+    std::int8_t seats_ = 2;
+    std::int8_t penalty_ = 0;
+    std::int8_t current_ = 0;
+    std::int8_t finisher_ = -1;
+    Phase phase_ = Phase::Idle;
+    bool prepared_ = false;
+    std::int32_t rounds_ = 0;
+    std::int64_t plays_ = 0;
+
+    friend struct MatchText;
+};
+
+// The seat position letter of a seat at a table of n seats: 'b' for the human, then 't' alone
+// opposite, or 'r', 't', 'l' round the table.
+char seatPosition(int seat, int seats);
+
+// The computer's rule as a move: answer a penalty with a 2, else the matching card of highest rank,
+// else draw; after its 7, the suit of the first card left in its hand.
+Move classicMove(const Match& match);
