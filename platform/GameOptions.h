@@ -49,6 +49,14 @@ struct GameOptions {
     // Whether a plain effect (a card, the deal, the cheering) is heard, and a voice line.
     bool effectsAudible() const { return sound && effectsVolume > 0; }
     bool voiceAudible() const { return effectsAudible() && voiceLines; }
+    // Whether this sound file is heard: a voice line (the voiced character's folder) by
+    // voiceAudible(), any other by effectsAudible().
+    bool hears(const std::string& file) const {
+        return isVoiceLine(file) ? voiceAudible() : effectsAudible();
+    }
+    static bool isVoiceLine(const std::string& file) {
+        return file.find("/zarkun/") != std::string::npos;
+    }
 
     bool operator==(const GameOptions&) const = default;
 };

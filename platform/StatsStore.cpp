@@ -1,12 +1,9 @@
 #include "platform/StatsStore.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "engine/core/Log.h"
+#include "platform/SqliteDb.h"
 
 namespace platform {
 namespace {
@@ -25,23 +22,6 @@ const char* const kMigrations[] = {
     "ALTER TABLE stats_table ADD COLUMN points_rounds INTEGER NOT NULL DEFAULT 0",
 };
 static_assert(std::size(kMigrations) == StatsStore::kSchemaVersion);
-
-class Statement {
-  public:
-    Statement(sqlite3* db, const char* sql) {
-        if (db && sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    bool ok() const { return stmt_ != nullptr; }
-    void bind(int i, std::int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
-    int step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
-    std::int64_t column(int i) { return sqlite3_column_int64(stmt_, i); }
-
-  private:
-    sqlite3_stmt* stmt_ = nullptr;
-};
 
 bool validSize(int tableSize) {
     return tableSize >= StatsSnapshot::kMinTable && tableSize <= StatsSnapshot::kMaxTable;
@@ -71,11 +51,6 @@ TableFigures StatsSnapshot::total() const {
 }
 
 StatsStore::StatsStore(std::string path) : path_(std::move(path)) {
-    if (path_ != ":memory:") {
-        std::error_code ec;
-        auto parent = std::filesystem::path(path_).parent_path();
-        if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    }
     if (open(path_) && migrate()) {
         writable_ = true;
         return;
@@ -89,16 +64,9 @@ StatsStore::StatsStore(std::string path) : path_(std::move(path)) {
 
 bool StatsStore::open(const std::string& path) {
     sqlite3_close(db_);
-    db_ = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close(db_);
-        db_ = nullptr;
-        return false;
-    }
-    sqlite3_busy_timeout(db_, 2000);
     // The same durability as the key-value table of the same file.
-    return exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+    db_ = openSettingsDb(path);
+    return db_ != nullptr;
 }
 
 StatsStore::~StatsStore() {
@@ -106,12 +74,7 @@ StatsStore::~StatsStore() {
 }
 
 bool StatsStore::exec(const char* sql) {
-    if (!db_) return false;
-    char* error = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) == SQLITE_OK) return true;
-    engine::log("stats: %s", error ? error : "statement failed");
-    sqlite3_free(error);
-    return false;
+    return execSql(db_, sql, "stats");
 }
 
 bool StatsStore::migrate() {

@@ -9,6 +9,7 @@
 #include "platform/FirebaseHelper.h"
 #include "platform/GlobalConfig.h"
 #include "platform/QVJNIHelper.h"
+#include "screens/MatchKeeper.h"
 #include "screens/QVKorvelSceneOptions.h"
 #include "screens/QVKorvelSceneRules.h"
 #include "screens/QVKorvelSceneStats.h"
@@ -180,6 +181,47 @@ void QVKorvelSceneMenu::menugame() {
     optionsButton->initPosition(7 * w.width, H - w.height);
     statsButton = make("img/scores.png", "img/scoresp.png", kStatsTag);
     statsButton->initPosition(8.5f * w.width, H - w.height);
+    addContinueButton();
+}
+
+void QVKorvelSceneMenu::addContinueButton() {
+    const int savedSize = MatchKeeper().savedTableSize();
+    if (savedSize == 0) return;
+    auto* s = S();
+    const float W = s->visibleWidth, H = s->visibleHeight;
+    std::string caption = text("mn_continue");
+    if (auto at = caption.find("%d"); at != std::string::npos)
+        caption.replace(at, 2, std::to_string(savedSize));
+    auto button = Button::create();
+    button->setTitleFontName(kDialogFont);
+    button->setTitleFontSize(16);
+    button->setTitleColor(kWhite);
+    button->setTitleText(caption);
+    button->setTouchEnabled(true);
+    button->addTouchEventListener(
+        [this](Node* sender, Button::TouchEventType type) { touchMenuGamesEvent(sender, type); });
+    // Midway between the players buttons and the bottom edge, on a stretched wooden board.
+    const float below = H / 2 - twoPlayersButton->getContentSize().height / 2;
+    const Size c = button->getContentSize();
+    button->setPosition(W / 2, below / 2);
+    auto board = Sprite::create("img/back_button.png");
+    const Size b = board->getContentSize();
+    if (b.width > 0 && b.height > 0)
+        board->setScale((c.width + 28) / b.width, (c.height + 16) / b.height);
+    board->setPosition(W / 2, below / 2);
+    Node* buttons = container(kButtonsLayer);
+    buttons->addChild(board, 1);
+    continueButton = button.get();
+    buttons->addChild(button, 2, kContinueTag);
+}
+
+void QVKorvelSceneMenu::continueGame() {
+    const int size = MatchKeeper().offerSaved();
+    if (size == 0) return;
+    S()->gameStarting = true;
+    leaving_ = true;
+    storePlayers(size);
+    D()->pushSceneWithFade(KorvelScene::createScene(), 0.3f);
 }
 
 void QVKorvelSceneMenu::touchMenuGamesEvent(Node* sender, Button::TouchEventType type) {
@@ -188,6 +230,9 @@ void QVKorvelSceneMenu::touchMenuGamesEvent(Node* sender, Button::TouchEventType
     switch (sender->getTag()) {
         case kTwoPlayersTag:
             startGame(2);
+            break;
+        case kContinueTag:
+            continueGame();
             break;
         case kThreePlayersTag:
         case kFourPlayersTag: {
@@ -238,6 +283,8 @@ void QVKorvelSceneMenu::touchMenuGamesEvent(Node* sender, Button::TouchEventType
 }
 
 void QVKorvelSceneMenu::startGame(int players) {
+    // A new match while another was saved: that one is given up.
+    MatchKeeper().abandonSaved();
     S()->gameStarting = true;
     leaving_ = true;
     storePlayers(players);
@@ -344,6 +391,7 @@ void QVKorvelSceneMenu::dismissAdDialog() {
 
 void QVKorvelSceneMenu::acceptAdDialog() {
     dismissAdDialog();
+    MatchKeeper().abandonSaved();
     storePlayers(adPlayers_);
     AdmobHelper::interstitialRewardAdReady = false;
     const std::string network = FirebaseHelper::getInstance()->getAdsNetwork();

@@ -1,7 +1,7 @@
 #pragma once
 // The home screen: start a table for 2, 3 or 4 players, the tutorial, the rules, rating, the
 // privacy policy, consent (in the EEA), the sound switch, and the options and statistics screens.
-// The 3- and 4-player buttons go through a watch-ad dialog while rewarded ads are on and no reward
+// A saved match is offered under the players buttons. The 3- and 4-player buttons go through a watch-ad dialog while rewarded ads are on and no reward
 // period runs.
 
 #include <memory>
@@ -25,6 +25,8 @@ class QVKorvelSceneMenu : public engine::Layer {
     static constexpr int kSoundTag = 1004;
     static constexpr int kOptionsTag = 1007;
     static constexpr int kStatsTag = 1008;
+    // The offer to continue a saved match, under the players buttons.
+    static constexpr int kContinueTag = 1009;
     static constexpr int kPrivacyTag = 10018;
     static constexpr int kConsentTag = 10019;
     static constexpr int kBadgeTag = 101;
@@ -62,10 +64,14 @@ class QVKorvelSceneMenu : public engine::Layer {
     QVButton* optionsButton = nullptr;
     QVButton* statsButton = nullptr;
     engine::Button* privacyButton = nullptr;
+    // Present only while a saved match can be continued.
+    engine::Button* continueButton = nullptr;
     engine::Sprite* adPanel = nullptr;
 
   private:
     void startGame(int players);
+    void addContinueButton();
+    void continueGame();
     void dismissAdDialog();
     void acceptAdDialog();
     void addDialogButton(const std::string& caption, int tag, bool alignLeft);

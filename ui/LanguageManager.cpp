@@ -96,6 +96,7 @@ void LanguageManager::fillENValues() {
     strings_["st_avg"] = "Points in hand";
     strings_["st_reset"] = "Reset";
     strings_["st_resetsure"] = "Erase all\nstatistics ?";
+    strings_["mn_continue"] = "Continue the match (%d players)";
 }
 
 void LanguageManager::fillFRValues() {
@@ -170,6 +171,7 @@ void LanguageManager::fillFRValues() {
     strings_["st_avg"] = "Points en main";
     strings_["st_reset"] = "Remettre à zéro";
     strings_["st_resetsure"] = "Effacer toutes\nles statistiques ?";
+    strings_["mn_continue"] = "Reprendre la partie (%d joueurs)";
 }
 
 void LanguageManager::fillARValues() {
@@ -242,4 +244,5 @@ void LanguageManager::fillARValues() {
     strings_["st_avg"] = "N9at f yddik";
     strings_["st_reset"] = "Mse7 koulchi";
     strings_["st_resetsure"] = "Wach bghiti tmse7\nkoulchi ?";
+    strings_["mn_continue"] = "Kemmel la3ba (%d la3ibine)";
 }

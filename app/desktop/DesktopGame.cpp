@@ -24,11 +24,13 @@
 #include "platform/AdmobHelper.h"
 #include "platform/DesktopHost.h"
 #include "platform/FirebaseHelper.h"
+#include "platform/MatchSaveStore.h"
 #include "platform/QVJNIHelper.h"
 #include "platform/RemoteConfig.h"
+#include "platform/StatsStore.h"
+#include "screens/QVKorvelSceneMenu.h"
 #include "startup/QVApplication.h"
 #include "startup/QVWaitScene.h"
-#include "screens/QVKorvelSceneMenu.h"
 
 namespace {
 
@@ -103,6 +105,10 @@ int runDesktopGame(int argc, char** argv) {
 
     auto* d = engine::Director::getInstance();
     d->setStore(std::make_unique<engine::SqliteStore>(data + "settings.db"));
+    // Opened after the key-value table, which moves a damaged file aside first.
+    platform::StatsStore::setInstance(std::make_unique<platform::StatsStore>(data + "settings.db"));
+    platform::MatchSaveStore::setInstance(
+        std::make_unique<platform::MatchSaveStore>(data + "settings.db"));
     d->setDevice(std::make_unique<engine::DesktopDevice>(o.language));
 
     // A fixed seed makes the deals repeatable (tests, bug reports).

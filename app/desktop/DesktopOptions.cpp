@@ -123,6 +123,9 @@ std::string usageText(const std::string& program) {
            "       " +
            program +
            " simulate --players N --matches M [--seed S]\n"
+           "       " +
+           program +
+           " stats [--data-dir DIR] [--json]\n"
            "\n"
            "  --lang en|fr|ar     language of the texts (default: from the desktop's locale)\n"
            "  --size WxH          window size in pixels (default 1280x720)\n"
@@ -132,7 +135,8 @@ std::string usageText(const std::string& program) {
            "  --ads off|simulated show placeholder ads (default off)\n"
            "  --screenshot FILE   write a PNG of the menu once it is shown, then exit\n"
            "  --help              show this text\n"
-           "  simulate ...        play whole matches without a window and print statistics\n";
+           "  simulate ...        play whole matches without a window and print statistics\n"
+           "  stats ...           print the player's statistics (--json: as one JSON object)\n";
 }
 
 std::string noDisplayMessage(const std::string& program, const std::string& reason) {

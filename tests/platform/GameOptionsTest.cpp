@@ -129,6 +129,10 @@ TEST(GameOptions, WhatIsHeard) {
         o.voiceLines = c.voice;
         EXPECT_EQ(o.effectsAudible(), c.effects) << c.sound << c.volume << c.voice;
         EXPECT_EQ(o.voiceAudible(), c.voices) << c.sound << c.volume << c.voice;
+        // A file is judged by what it is: the voiced character's lines by the voice option.
+        EXPECT_EQ(o.hears("snds/mp3/zarkun/_12_chwwr.mp3"), c.voices);
+        EXPECT_EQ(o.hears("snds/mp3/draw.mp3"), c.effects);
+        EXPECT_EQ(o.hears("snds/mp3/zarkun/_win_m3ak.mp3"), c.voices);
     }
 
     engine::RecordingAudio audio;

@@ -51,8 +51,9 @@ TEST(LanguageManager, EachLanguageHoldsExactlyTheExpectedTexts) {
     for (const auto& [name, language] : languages) {
         SCOPED_TRACE(name);
         const auto& want = expected.at(name);
-        // The 42 texts the game has always had, and those of the options and statistics screens.
-        EXPECT_EQ(want.size(), 42u + 24u);
+        // The 42 texts the game has always had, those of the options and statistics screens and
+        // the menu's offer to continue a match.
+        EXPECT_EQ(want.size(), 42u + 25u);
         LanguageManager lm(language);
         EXPECT_EQ(lm.getStrings().size(), want.size());
         for (const auto& [key, text] : want) EXPECT_EQ(lm.getStringForKey(key), text) << key;
