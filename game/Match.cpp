@@ -34,15 +34,15 @@ char seatPosition(int seat, int seats) {
 
 namespace {
 
-Event make(Event::Kind kind, int seat = -1) {
-    Event e;
+MatchEvent make(MatchEvent::Kind kind, int seat = -1) {
+    MatchEvent e;
     e.kind = kind;
     e.seat = static_cast<std::int8_t>(seat);
     return e;
 }
 
-Event withCard(Event::Kind kind, int seat, Card c) {
-    Event e = make(kind, seat);
+MatchEvent withCard(MatchEvent::Kind kind, int seat, Card c) {
+    MatchEvent e = make(kind, seat);
     e.card = c;
     return e;
 }
@@ -117,7 +117,7 @@ Events Match::startRound(bool prepared) {
     pile_.push_back(top_);
     ++rounds_;
     phase_ = Phase::Dealing;
-    ev.push_back(withCard(Event::Kind::CardTurnedUp, -1, top_));
+    ev.push_back(withCard(MatchEvent::Kind::CardTurnedUp, -1, top_));
     return ev;
 }
 
@@ -143,7 +143,7 @@ Events Match::deal() {
                 pack_.erase(0);
             }
         }
-        for (Card c : hand) ev.push_back(withCard(Event::Kind::CardDealt, i, c));
+        for (Card c : hand) ev.push_back(withCard(MatchEvent::Kind::CardDealt, i, c));
     }
     if (prepared_) {
         // The three 4s go to the front of the pack, in their fixed order.
@@ -250,7 +250,7 @@ Events Match::apply(const Move& m) {
 void Match::give(Events& ev, int seat) {
     if (seat < 0) return;
     current_ = static_cast<std::int8_t>(seat);
-    ev.push_back(make(Event::Kind::TurnGiven, seat));
+    ev.push_back(make(MatchEvent::Kind::TurnGiven, seat));
 }
 
 void Match::advanceAndGive(Events& ev) {
@@ -264,13 +264,13 @@ Events Match::doPlay(Card card) {
     pile_.push_back(card);
     top_ = card;
     ++plays_;
-    ev.push_back(withCard(Event::Kind::CardPlayed, current_, card));
+    ev.push_back(withCard(MatchEvent::Kind::CardPlayed, current_, card));
 
     // The landing.
     if (hand.empty()) finisher_ = current_;
     if (card.rank == 2) {
         penalty_ = static_cast<std::int8_t>(penalty_ + 2);
-        Event e = make(Event::Kind::PenaltyGrew, current_);
+        MatchEvent e = make(MatchEvent::Kind::PenaltyGrew, current_);
         e.count = penalty_;
         ev.push_back(e);
         advanceAndGive(ev);
@@ -281,18 +281,18 @@ Events Match::doPlay(Card card) {
         // The same seat again, whether or not it emptied its hand: with no card left its only
         // move is to draw.
         finisher_ = -1;
-        ev.push_back(make(Event::Kind::AnotherTurn, current_));
+        ev.push_back(make(MatchEvent::Kind::AnotherTurn, current_));
         give(ev, current_);
     } else if (finisher_ >= 0) {
         if (check(ev)) return ev;
         advanceAndGive(ev);
     } else if (card.rank == 12 && twelveSkips(activeSeats())) {
         current_ = static_cast<std::int8_t>(nextActiveAfter(current_));
-        ev.push_back(make(Event::Kind::TurnSkipped, current_));
+        ev.push_back(make(MatchEvent::Kind::TurnSkipped, current_));
         advanceAndGive(ev);
     } else if (card.rank == 7) {
         phase_ = Phase::NamingSuit;
-        ev.push_back(make(Event::Kind::SuitToName, current_));
+        ev.push_back(make(MatchEvent::Kind::SuitToName, current_));
     } else {
         advanceAndGive(ev);
     }
@@ -302,7 +302,7 @@ Events Match::doPlay(Card card) {
 Events Match::doName(Suit suit) {
     Events ev;
     top_.suit = suit;
-    Event e = make(Event::Kind::SuitNamed, current_);
+    MatchEvent e = make(MatchEvent::Kind::SuitNamed, current_);
     e.suit = suit;
     ev.push_back(e);
     phase_ = Phase::Turn;
@@ -319,7 +319,7 @@ void Match::refill(Events& ev) {
     pile_.clear();
     pile_.push_back(kept);
     clockShuffle(pack_.mutableSpan());
-    Event e = make(Event::Kind::PileReturned);
+    MatchEvent e = make(MatchEvent::Kind::PileReturned);
     e.count = static_cast<std::int8_t>(pack_.size());
     ev.push_back(e);
 }
@@ -335,16 +335,16 @@ Events Match::doDraw() {
             // The cards taken so far stay in the hand; the round ends unscored.
             penalty_ = 0;
             phase_ = Phase::NoCards;
-            ev.push_back(make(Event::Kind::NoCards, seat));
+            ev.push_back(make(MatchEvent::Kind::NoCards, seat));
             return ev;
         }
         const Card c = pack_.front();
         pack_.erase(0);
         hand.push_back(c);
-        ev.push_back(withCard(Event::Kind::CardDrawn, seat, c));
+        ev.push_back(withCard(MatchEvent::Kind::CardDrawn, seat, c));
     }
     penalty_ = 0;
-    Event done = make(Event::Kind::CardsDrawn, seat);
+    MatchEvent done = make(MatchEvent::Kind::CardsDrawn, seat);
     done.count = static_cast<std::int8_t>(count);
     ev.push_back(done);
     if (finisher_ >= 0 && check(ev)) return ev;
@@ -373,17 +373,17 @@ bool Match::check(Events& ev) {
     s.humanLost = r.humanLost;
     s.matchOver = r.matchOver;
     last_ = s;
-    Event scored = make(Event::Kind::RoundScored);
+    MatchEvent scored = make(MatchEvent::Kind::RoundScored);
     scored.score = s;
     ev.push_back(scored);
     if (!r.roundOver) return false;
     for (int i : r.losers) active_[static_cast<std::size_t>(i)] = false;
     phase_ = r.matchOver ? Phase::MatchOver : Phase::RoundOver;
-    Event ended = make(Event::Kind::RoundEnded);
+    MatchEvent ended = make(MatchEvent::Kind::RoundEnded);
     ended.score = s;
     ev.push_back(ended);
     if (r.matchOver) {
-        Event over = make(Event::Kind::MatchEnded);
+        MatchEvent over = make(MatchEvent::Kind::MatchEnded);
         over.score = s;
         ev.push_back(over);
     }

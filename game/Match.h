@@ -97,7 +97,7 @@ struct RoundScore {
     bool lost(int seat) const { return (losers >> seat) & 1u; }
 };
 
-struct Event {
+struct MatchEvent {
     enum class Kind : std::uint8_t {
         CardTurnedUp,  // card: the first table card of a round
         CardDealt,     // seat, card
@@ -130,19 +130,19 @@ class Events {
     static constexpr std::size_t kCapacity = 32;
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    const Event* begin() const { return events_.data(); }
-    const Event* end() const { return events_.data() + size_; }
-    const Event& operator[](std::size_t i) const { return events_[i]; }
-    void push_back(const Event& e) {
+    const MatchEvent* begin() const { return events_.data(); }
+    const MatchEvent* end() const { return events_.data() + size_; }
+    const MatchEvent& operator[](std::size_t i) const { return events_[i]; }
+    void push_back(const MatchEvent& e) {
         if (size_ < kCapacity) events_[size_++] = e;
     }
     // Appends every event of another list.
     void append(const Events& o) {
-        for (const Event& e : o) push_back(e);
+        for (const MatchEvent& e : o) push_back(e);
     }
 
   private:
-    std::array<Event, kCapacity> events_{};
+    std::array<MatchEvent, kCapacity> events_{};
     std::size_t size_ = 0;
 };
 

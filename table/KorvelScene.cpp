@@ -10,6 +10,7 @@
 #include "game/Rules.h"
 #include "table/QVFunctions.h"
 #include "table/TableDeps.h"
+#include "ui/SoundSettings.h"
 
 using namespace engine;
 
@@ -70,8 +71,7 @@ bool KorvelScene::init() {
     // Only 2, 3 and 4 seats exist: a stored value outside that range is taken as the nearest.
     const int players = std::clamp(readInt("nbusers", 4), 2, 4);
     auto* store = D()->getStore();
-    sndeffects = store ? store->getBoolForKey("sndeffects", true) : true;
-    if (sndeffects)
+    if (soundEffectsOn())
         if (auto* audio = D()->getAudio())
             audio->playEffect("snds/" + s->soundExt + "/dispatch." + s->soundExt);
     s->smartWizard = readInt("smartwizard", 1);
@@ -181,6 +181,8 @@ void KorvelScene::initGame() {
     // hear a new-match request meant for another one.
     auto l = EventListenerCustom::create("replayNewGame", [this](Event*) { replayNewGame(); });
     D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, this);
+    auto next = EventListenerCustom::create("nextRoundGame", [this](Event*) { newGame(true); });
+    D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(next, this);
 }
 
 void KorvelScene::newGame(bool again) {
@@ -202,52 +204,17 @@ void KorvelScene::newGame(bool again) {
     // not dealt again and would otherwise keep its old cards).
     for (QVPlayerBean* p : s->players) p->getCards().clear();
     f->setTurnGiven(false);
-    f->reloadCards(s->allCards, again);
+    // The model gathers and shuffles the pack and turns the first card up; the tutorial's first
+    // game is the prepared deal.
+    f->startRound(s->smartWizard > 0);
     if (f->suitBox()) f->suitBox()->setVisible(true);
     if (!s->players.empty()) s->players[0]->setMayMove(true);
-    if (QVCardBean* first = f->getFirstCard(nullptr)) {
-        s->tablePile.push_back(first);
-        s->topCard->setFileName(first->getFileName());
-        s->topCard->setCode(first->getCode());
-        if (Node* table = getChildByTag(4))
-            table->addChild(std::static_pointer_cast<Node>(
-                                std::static_pointer_cast<Sprite>(first->getAnimatedSprite())),
-                            1, tableLayer::kTopCard);
-        f->drawTypeToPlay();
-    }
     runAction(Sequence::create(
         {DelayTime::create(0.5f), CallFunc::create([this] { startDispatchingCards(); })}));
 }
 
 void KorvelScene::startDispatchingCards() {
-    auto* s = S();
-    auto* f = QVFunctions::getInstance();
-    for (QVPlayerBean* p : s->players) {
-        if (!p->isActif()) continue;
-        if (p->getPlayerType() != 'y' && p->getPlname()) p->getPlname()->setVisible(true);
-        p->dispatch(s->pack);
-        f->dispatchCardsPlayer(p, "CPU");
-    }
-    if (s->smartWizard > 0) {
-        std::vector<QVCardBean*> fours(3, nullptr);
-        for (auto it = s->pack.begin(); it != s->pack.end();) {
-            auto slot =
-                std::find(kPreparedPackFront.begin(), kPreparedPackFront.end(), (*it)->card());
-            if (slot != kPreparedPackFront.end()) {
-                fours[static_cast<std::size_t>(slot - kPreparedPackFront.begin())] = *it;
-                it = s->pack.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        std::size_t at = 0;
-        for (QVCardBean* c : fours)
-            if (c) s->pack.insert(s->pack.begin() + static_cast<std::ptrdiff_t>(at++), c);
-    }
-    if (!s->roundOver) {
-        s->currentPlayer = 10;
-        f->changeHand(false);
-    }
+    QVFunctions::getInstance()->dealRound();
 }
 
 void KorvelScene::replayNewGame() {
@@ -260,7 +227,10 @@ void KorvelScene::replayNewGame() {
 void KorvelScene::onKeyReleased(KeyCode key, Event*) {
     if (key != KeyCode::KEY_BACK) return;
     auto* s = S();
-    if (s->woodPanel && s->woodPanel->isVisible() && s->woodPanel->getTag() != 5) return;
+    const DialogMode mode = QVFunctions::getInstance()->dialogMode();
+    if (s->woodPanel && s->woodPanel->isVisible() && mode != DialogMode::None &&
+        mode != DialogMode::Hint)
+        return;
     // The next-round board lives on its own panel; it is a board like the others.
     if (s->nextRoundPanel && s->nextRoundPanel->getParent() && s->nextRoundPanel->isVisible())
         return;

@@ -1,8 +1,14 @@
 #pragma once
-// The game-flow controller of the table: it deals, hands the turn on, carries out the computer's
-// moves, draws, scores rounds and shows the result, with the card flights, boards and sounds that
-// go with each step. The decisions themselves come from game/Rules.h. Main thread only.
+// The game-flow controller of the table. It holds the match (game/Match.h), which decides every
+// rule, and shows what each move did: the deal, the card flights, the turn bars, the boards, the
+// sounds and the tutorial hints. It never decides a rule itself: legality, the penalty, the next
+// seat, the end of a round and the scores are the model's answers. Main thread only.
+//
+// The work is split by concern over four files: TableSetup.cpp (building the table, the pack and
+// the deal), TableTurn.cpp (the turn, the computer's move, playing and drawing), TableBoards.cpp
+// (round end, the boards and leaving) and TableHints.cpp (the tutorial bubbles).
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,15 +17,11 @@
 #include "engine/core/Button.h"
 #include "engine/core/Event.h"
 #include "engine/core/Sprite.h"
+#include "game/Match.h"
 #include "game/QVCardBean.h"
 #include "game/QVPlayerBean.h"
 #include "game/QVShared.h"
-#include "game/Rules.h"
-
-// Sound effects on; loaded from the key "sndeffects" each time a table is set up.
-extern bool sndeffects;
-// The voiced seat's line when it is eliminated at the last round end; empty when none.
-extern std::string sndzarkunkhser;
+#include "table/TableActions.h"
 
 // Tags of the table layer's children.
 namespace tableLayer {
@@ -34,7 +36,7 @@ inline constexpr int kFlyingCard = 2015;
 inline constexpr int kTopCard = 2016;
 }  // namespace tableLayer
 
-class QVFunctions {
+class QVFunctions : public TableActions {
   public:
     static QVFunctions* getInstance();
 
@@ -48,16 +50,26 @@ class QVFunctions {
     void dispatchCardsPlayer(QVPlayerBean* seat, const std::string& unused);
     void animateDispatchedCard(QVCardBean* card, QVPlayerBean* seat);
     void reloadPlayers();
-    void replay();
+    void replay() override;
+
+    // The round as the table shows it: the model gathers, shuffles and turns a card up (shown at
+    // once), and deals when the table's deal begins.
+    void startRound(bool prepared);
+    void dealRound();
+    // Lays the whole table out from the model as it stands (hands at their homes, the pile, the
+    // pack, the suit box, who is out) and gives the turn; for prepared positions.
+    void showPosition();
 
     // Turn engine.
-    bool onCardTouched(QVCardBean* card, QVPlayerBean* seat);
+    bool onCardTouched(QVCardBean* card, QVPlayerBean* seat) override;
     void changeHand(bool keepTurn);
     int getNextActif();
     void activatePlayer();
     void onPathFinished(QVCardBean* card, QVPlayerBean* seat);
     void drawTypeToPlay(const std::string& suitKey);
     void drawTypeToPlay();
+    // The human tapped a suit on the suit panel.
+    void humanNamesSuit(Suit suit) override;
 
     // Computer seats.
     QVCardBean* devicePlayedCard(QVPlayerBean* seat);
@@ -68,8 +80,8 @@ class QVFunctions {
     void drawCartaToCatch();
     QVCardBean* getFirstCard(QVPlayerBean* seat);
     // Draws one card or the whole pending penalty for the seat on turn; false when nothing was
-    // left to draw (the no-cards board is then on its way).
-    bool catchCards(QVPlayerBean* seat);
+    // left to draw (the no-cards board is then on its way) or the seat may not draw now.
+    bool catchCards(QVPlayerBean* seat) override;
     void onAnimateCatchedCard(std::vector<QVCardBean*> cards, std::size_t index,
                               QVPlayerBean* seat);
 
@@ -83,26 +95,47 @@ class QVFunctions {
     void onTouchBeganBack(engine::Node* sender, engine::Button::TouchEventType type);
     void onTouchReplayGame(engine::Node* sender, engine::Button::TouchEventType type);
     void openSuitChoice();
-    void closeSuitChoice();
+    void closeSuitChoice() override;
+    // The continue button of the next-round board: the next round with the seats still in.
+    void nextRound() override;
 
     // Hands and flights.
     void reorderCards(QVPlayerBean* seat);
-    void onAnimatePlayedCard(QVCardBean* card, QVPlayerBean* seat);
-    void onAnimateBackCard(QVCardBean* card);
+    void onAnimatePlayedCard(QVCardBean* card, QVPlayerBean* seat) override;
+    void onAnimateBackCard(QVCardBean* card) override;
 
     // The first turn of the round has been given (the deal is done); before that the pack and the
     // cards refuse touches.
-    bool isTurnGiven() const { return turnGiven_; }
+    bool isTurnGiven() const override { return turnGiven_; }
     void setTurnGiven(bool given) { turnGiven_ = given; }
     // Fills the screen metrics and hand anchors from the engine's visible size when no earlier
     // scene has measured them, so the table can also be the first scene.
     static void ensureTableMetrics();
 
-    // A played card or drawn cards have reached their place ("landing", "draw"); tests and the
-    // simulator check the table there.
+    // The match being played.
+    const Match& match() const { return match_; }
+    // Puts the model in a prepared position (a test or tutorial aid); showPosition() then lays it
+    // out.
+    Match& arrangeMatch() { return match_; }
+    // Gives the turn to a seat in the model and on screen without starting its move (a test aid).
+    bool setTurnForTest(int seat);
+
+    // What the wooden panel shows now.
+    DialogMode dialogMode() const override { return dialogMode_; }
+    void setDialogMode(DialogMode mode) override;
+    // The card of the model as the table's bean.
+    QVCardBean* bean(Card card) const;
+
+    // The voiced seat's line when it is eliminated at the last round end; empty when none.
+    std::string sndzarkunkhser;
+
+    // A played card or drawn cards have reached their place ("landing", "draw") or the turn was
+    // given ("turn"); tests and the simulator check the table there.
     std::function<void(const char* moment)> onCheckpoint;
     // A round-end check has scored the hands (whether or not it ended the round).
     std::function<void(const RoundResult&)> onRoundScored;
+    // Every event of the model, in order, as the table receives it.
+    std::function<void(const MatchEvent&)> onEvent;
     // Counters of what reached the outside world.
     int interstitialsShown = 0;
 
@@ -113,6 +146,8 @@ class QVFunctions {
   private:
     QVFunctions() = default;
     engine::Node* tableChild(int tag) const;
+    // Asks the model for a move and hands its events to onEvent; pending() then holds them.
+    Events ask(const Events& events);
     void land(QVCardBean* card);
     void showInterstitial();
     void playEffect(const std::string& file) const;
@@ -121,15 +156,31 @@ class QVFunctions {
     void slideIn(engine::Node* panel, float step);
     void putOffScreen(engine::Node* panel);
     void fillBoardRows(engine::Node* board, float topY, engine::Color4B inColor, float lineHeight);
+    // Prepares the wooden panel for a board of this mode: emptied, off screen, full size.
+    engine::Node* prepareWoodPanel(DialogMode mode);
     void addTouch(engine::Node* node, bool cardHandlers);
     // A swallowing one-touch listener whose began handler is `began`, on `node`.
     void addTouchBegan(engine::Node* node,
                        std::function<bool(engine::Touch*, engine::Event*)> began);
     // Empties the next-round board and puts it off screen when it is on the table.
     void putNextRoundBoardAway();
+    // Shows the events that follow a landing or a draw: the penalty, a skip, the suit to name,
+    // the round end; returns the seat the turn goes to, or -1.
+    int showAfterMove(const Events& events, std::size_t from, int voiceNumber);
+    // The view of the pack and the pile follows the model.
+    void syncPackAndPile();
+    // Seat and bean of the model's seat index.
+    QVPlayerBean* seatAt(int index) const;
+    int seatIndex(const QVPlayerBean* seat) const;
 
+    Match match_;
+    // Events of the last move that the table has yet to show (after a flight).
+    Events pending_;
+    // The beans by suit and rank (index suit * 13 + rank).
+    std::array<QVCardBean*, 5 * 13> beans_{};
     std::shared_ptr<engine::Sprite> suitBox_;
     std::shared_ptr<engine::Sprite> packSprite_;
+    DialogMode dialogMode_ = DialogMode::None;
     bool turnGiven_ = false;
     // Bumped when the table is left: a landing queued before that must not run on the next table.
     unsigned generation_ = 0;

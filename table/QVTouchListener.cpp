@@ -1,10 +1,9 @@
 #include "table/QVTouchListener.h"
 
 #include "engine/core/Director.h"
+#include "engine/core/Sprite.h"
 #include "game/QVShared.h"
-#include "table/KorvelScene.h"
-#include "table/QVFunctions.h"
-#include "table/TableDeps.h"
+#include "ui/QVCardSprite.h"
 
 using namespace engine;
 
@@ -22,21 +21,24 @@ QVPlayerBean* currentSeat() {
 }
 
 // The human is on turn and may act.
-bool humanMayAct() {
+bool humanMayAct(const TableActions* table) {
     auto* s = S();
     QVPlayerBean* seat = currentSeat();
-    return seat && s->isMe(s->currentPlayer, false) && seat->isMayMove() &&
-           QVFunctions::getInstance()->isTurnGiven();
+    return table && seat && s->isMe(s->currentPlayer, false) && seat->isMayMove() &&
+           table->isTurnGiven();
 }
 
-void hideHint() {
+void hideHint(TableActions* table) {
     auto* s = S();
     for (auto* sp : {s->wizardGlow.get(), s->wizardArrow.get()}) {
         if (!sp) continue;
         sp->setVisible(false);
         sp->stopAllActions();
     }
-    if (s->woodPanel && s->woodPanel->getTag() == 5) s->woodPanel->setVisible(false);
+    if (s->woodPanel && table->dialogMode() == DialogMode::Hint) {
+        s->woodPanel->setVisible(false);
+        table->setDialogMode(DialogMode::None);
+    }
 }
 
 bool hits(Touch* touch, Event* event) {
@@ -59,7 +61,7 @@ void QVTouchListener::clearTouchState() {
 bool QVTouchListener::onTouchBeganPlay(Touch* touch, Event* event) {
     auto* s = S();
     QVPlayerBean* seat = currentSeat();
-    if (!seat || seat->getCards().empty() || !humanMayAct()) {
+    if (!seat || seat->getCards().empty() || !humanMayAct(table_)) {
         s->cardTouched = false;
         return false;
     }
@@ -83,7 +85,7 @@ void QVTouchListener::onTouchMovedPlay(Touch* touch, Event* event) {
         clearTouchState();
         return;
     }
-    if (!humanMayAct()) {
+    if (!humanMayAct(table_)) {
         clearTouchState();
         return;
     }
@@ -93,13 +95,12 @@ void QVTouchListener::onTouchMovedPlay(Touch* touch, Event* event) {
                                : touch->getLocation());
     Rect rect(target->getPosition(), target->getContentSize());
     if (!rect.intersectsRect(s->tableRect)) return;
-    hideHint();
-    auto* f = QVFunctions::getInstance();
-    if (!f->onCardTouched(touchedCard_, seat)) return;
+    hideHint(table_);
+    if (!table_->onCardTouched(touchedCard_, seat)) return;
     touchedCard_->setOnMove(true);
     QVCardBean* card = touchedCard_;
     clearTouchState();
-    f->onAnimatePlayedCard(card, seat);
+    table_->onAnimatePlayedCard(card, seat);
 }
 
 void QVTouchListener::released() {
@@ -108,8 +109,8 @@ void QVTouchListener::released() {
         return;
     }
     QVPlayerBean* seat = currentSeat();
-    if (seat && !seat->getCards().empty() && humanMayAct())
-        QVFunctions::getInstance()->onAnimateBackCard(touchedCard_);
+    if (seat && !seat->getCards().empty() && humanMayAct(table_))
+        table_->onAnimateBackCard(touchedCard_);
     clearTouchState();
 }
 
@@ -124,12 +125,11 @@ void QVTouchListener::onTouchCancelledPlay(Touch*, Event*) {
 bool QVTouchListener::onTouchBeganCatch(Touch* touch, Event* event) {
     auto* s = S();
     if (touchedCard_ || s->cardTouched) return false;
-    if (!hits(touch, event) || !humanMayAct()) return false;
-    hideHint();
-    if (s->woodPanel && s->woodPanel->getTag() == 5) s->woodPanel->setVisible(false);
+    if (!hits(touch, event) || !humanMayAct(table_)) return false;
+    hideHint(table_);
     QVPlayerBean* seat = currentSeat();
     seat->setMayMove(false);
-    return QVFunctions::getInstance()->catchCards(seat);
+    return table_->catchCards(seat);
 }
 
 bool QVTouchListener::onTouchBeganChoix(Touch* touch, Event* event) {
@@ -140,16 +140,14 @@ bool QVTouchListener::onTouchBeganChoix(Touch* touch, Event* event) {
         return false;
     if (!hits(touch, event)) return false;
     Node* target = event->getCurrentTarget();
-    std::string key;
-    if (target == s->suitButtonBastos.get()) key = "bastos1";
-    if (target == s->suitButtonCopas.get()) key = "copas1";
-    if (target == s->suitButtonOros.get()) key = "oros1";
-    if (target == s->suitButtonEspadas.get()) key = "espadas1";
-    if (key.empty()) return false;
-    auto* f = QVFunctions::getInstance();
-    f->closeSuitChoice();
-    f->drawTypeToPlay(key);
-    f->changeHand(false);
+    Suit suit = Suit::None;
+    if (target == s->suitButtonBastos.get()) suit = Suit::Bastos;
+    if (target == s->suitButtonCopas.get()) suit = Suit::Copas;
+    if (target == s->suitButtonOros.get()) suit = Suit::Oros;
+    if (target == s->suitButtonEspadas.get()) suit = Suit::Espadas;
+    if (suit == Suit::None || !table_) return false;
+    table_->closeSuitChoice();
+    table_->humanNamesSuit(suit);
     return true;
 }
 
@@ -163,7 +161,7 @@ bool QVTouchListener::onTouchBeganContinue(Touch* touch, Event* event) {
         s->nextRoundPanel->setVisible(false);
         s->nextRoundPanel->removeAllChildren();
     }
-    if (KorvelScene* table = KorvelScene::running()) table->newGame(true);
+    if (table_) table_->nextRound();
     return true;
 }
 
@@ -179,6 +177,6 @@ bool QVTouchListener::onTouchBeganReplay(Touch* touch, Event* event) {
                                   -2 * s->woodPanel->getContentSize().height);
         s->woodPanel->removeAllChildren();
     }
-    QVFunctions::getInstance()->replay();
+    if (table_) table_->replay();
     return true;
 }

@@ -4,6 +4,7 @@
 // touch; the event's current target is the sprite touched.
 
 #include "engine/core/Event.h"
+#include "table/TableActions.h"
 
 class QVCardBean;
 
@@ -20,6 +21,9 @@ class QVTouchListener {
     bool onTouchBeganContinue(engine::Touch* touch, engine::Event* event);
     bool onTouchBeganReplay(engine::Touch* touch, engine::Event* event);
 
+    // The controller the touches act on; the table's controller sets itself when it builds a table.
+    void setTable(TableActions* table) { table_ = table; }
+
     void clearTouchState();
     QVCardBean* getTouchedCard() const { return touchedCard_; }
 
@@ -28,4 +32,5 @@ class QVTouchListener {
     void released();
 
     QVCardBean* touchedCard_ = nullptr;
+    TableActions* table_ = nullptr;
 };

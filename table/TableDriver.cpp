@@ -132,13 +132,14 @@ void pressBack() {
 
 Board board() {
     auto* s = S();
+    const DialogMode mode = QVFunctions::getInstance()->dialogMode();
     if (s->woodPanel && s->woodPanel->isVisible() && s->woodPanel->getParent()) {
-        switch (s->woodPanel->getTag()) {
-            case 1:
+        switch (mode) {
+            case DialogMode::Leave:
                 return Board::Leave;
-            case 2:
+            case DialogMode::GameOver:
                 return Board::GameOver;
-            case 3:
+            case DialogMode::NoCards:
                 return Board::NoCards;
             default:
                 break;
@@ -148,8 +149,7 @@ Board board() {
         s->nextRoundPanel->getChildByTag(404))
         return Board::NextRound;
     if (s->suitChoiceShade && s->suitChoiceShade->isVisible()) return Board::SuitChoice;
-    if (s->woodPanel && s->woodPanel->isVisible() && s->woodPanel->getTag() == 5)
-        return Board::Hint;
+    if (s->woodPanel && s->woodPanel->isVisible() && mode == DialogMode::Hint) return Board::Hint;
     return Board::None;
 }
 

@@ -184,13 +184,13 @@ TEST(Drawing, RefillAfterASevenKeepsTheSevenOnTop) {
     EXPECT_EQ(t.hand(0).size(), 2u);
     EXPECT_EQ(t.top(), C(7));  // play goes on against the named suit
     ASSERT_GE(ev.size(), 2u);
-    EXPECT_EQ(ev[0].kind, Event::Kind::PileReturned);
+    EXPECT_EQ(ev[0].kind, MatchEvent::Kind::PileReturned);
     EXPECT_EQ(ev[0].count, 2);
 }
 
 // The events of one move, in order, for each special card.
 TEST(Events, EachMoveSaysWhatHappenedInOrder) {
-    using K = Event::Kind;
+    using K = MatchEvent::Kind;
     struct Case {
         const char* name;
         int seats;
@@ -263,7 +263,7 @@ TEST(Events, EachMoveSaysWhatHappenedInOrder) {
         t.startScripted(c.hands, Cards{C(4), C(5)}, c.pile, {}, c.penalty);
         Events ev = t.play(c.hands[0][0]);
         std::vector<K> kinds;
-        for (const Event& e : ev) kinds.push_back(e.kind);
+        for (const MatchEvent& e : ev) kinds.push_back(e.kind);
         EXPECT_EQ(kinds, c.kinds) << c.name;
         EXPECT_EQ(t.current(), c.turnTo) << c.name;
         EXPECT_EQ(ev[0].card, c.hands[0][0]) << c.name;
@@ -283,9 +283,9 @@ TEST(Events, ADrawListsEveryCardAndAnIllegalMoveChangesNothing) {
     ASSERT_EQ(ev.size(), 4u);
     EXPECT_EQ(ev[0].card, C(4));
     EXPECT_EQ(ev[1].card, C(5));
-    EXPECT_EQ(ev[2].kind, Event::Kind::CardsDrawn);
+    EXPECT_EQ(ev[2].kind, MatchEvent::Kind::CardsDrawn);
     EXPECT_EQ(ev[2].count, 2);
-    EXPECT_EQ(ev[3].kind, Event::Kind::TurnGiven);
+    EXPECT_EQ(ev[3].kind, MatchEvent::Kind::TurnGiven);
     EXPECT_EQ(t.pack().vector(), Cards{B(1)});
 }
 
@@ -305,7 +305,7 @@ TEST(Dealing, ARoundTurnsUpThenDealsAndTheHumanOpens) {
         EXPECT_EQ(dealt[0].card, nextFront);
         EXPECT_EQ(t.phase(), Match::Phase::Turn);
         EXPECT_EQ(t.current(), 0);
-        EXPECT_EQ(dealt[dealt.size() - 1].kind, Event::Kind::TurnGiven);
+        EXPECT_EQ(dealt[dealt.size() - 1].kind, MatchEvent::Kind::TurnGiven);
         for (int i = 0; i < seats; ++i) EXPECT_EQ(t.hand(i).size(), t.isActive(i) ? 5u : 0u);
     }
 }

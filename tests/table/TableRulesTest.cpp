@@ -43,8 +43,7 @@ TEST_F(TableTest, SideSeatCardLandsUprightAndBannerMovesTheTopHand) {
     openTable(4);
     arrange({{C(3)}, {E(4)}, {E(5)}, {O(11), E(6)}}, {C(1), C(4), C(5), C(6)}, {O(5)});
     QVPlayerBean* left = seat(3);
-    S()->currentPlayer = 3;
-    left->setMayMove(true);
+    ASSERT_TRUE(F()->setTurnForTest(3));
     QVCardBean* card = left->getCards()[0];
     F()->onAnimatePlayedCard(card, left);
     run(0.21);
@@ -179,8 +178,7 @@ TEST_F(TableTest, BackKeyWithEachBoard) {
     // The human goes out with the 3: the next-round board.
     tabledriver::playHumanByRule();
     run(0.3);
-    S()->currentPlayer = 0;
-    seat(0)->setMayMove(true);
+    ASSERT_TRUE(F()->setTurnForTest(0));
     tabledriver::playHumanByRule();
     run(1.5);
     ASSERT_EQ(tabledriver::board(), Board::NextRound);

@@ -1,0 +1,28 @@
+#pragma once
+// What the touch handling may ask of the table's controller. The touch listener sees the
+// controller only through this, so neither includes the other.
+
+#include "game/Rules.h"
+
+class QVCardBean;
+class QVPlayerBean;
+
+// What the wooden panel shows; the values are the panel's tags.
+enum class DialogMode { None = 0, Leave = 1, GameOver = 2, NoCards = 3, Hint = 5 };
+
+class TableActions {
+  public:
+    virtual ~TableActions() = default;
+    virtual bool isTurnGiven() const = 0;
+    virtual DialogMode dialogMode() const = 0;
+    virtual void setDialogMode(DialogMode mode) = 0;
+    // May this card be played now?
+    virtual bool onCardTouched(QVCardBean* card, QVPlayerBean* seat) = 0;
+    virtual void onAnimatePlayedCard(QVCardBean* card, QVPlayerBean* seat) = 0;
+    virtual void onAnimateBackCard(QVCardBean* card) = 0;
+    virtual bool catchCards(QVPlayerBean* seat) = 0;
+    virtual void closeSuitChoice() = 0;
+    virtual void humanNamesSuit(Suit suit) = 0;
+    virtual void nextRound() = 0;
+    virtual void replay() = 0;
+};

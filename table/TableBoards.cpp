@@ -1,0 +1,375 @@
+#include <cmath>
+
+#include "engine/core/Label.h"
+#include "game/Random.h"
+#include "table/QVFunctions.h"
+#include "table/QVTouchListener.h"
+#include "table/TableDeps.h"
+#include "table/TableView.h"
+
+// The end of a round as the table shows it, the boards (next round, game over, no cards, leaving)
+// and the suit panel.
+
+using namespace engine;
+using namespace tableview;
+
+namespace {
+
+// The round-end check of the model as the table reports it: scores of the seats that were in the
+// round (-1 for the others), and the losers in seat order.
+RoundResult resultOf(const RoundScore& score, const std::vector<QVPlayerBean*>& players) {
+    RoundResult r;
+    r.roundOver = score.roundOver;
+    r.seatsWithCards = score.seatsWithCards;
+    r.humanLost = score.humanLost;
+    r.matchOver = score.matchOver;
+    r.scores.assign(players.size(), -1);
+    for (std::size_t i = 0; i < players.size() && i < score.scores.size(); ++i) {
+        if (players[i]->isActif()) r.scores[i] = score.scores[i];
+        if (score.lost(static_cast<int>(i))) r.losers.push_back(static_cast<int>(i));
+    }
+    return r;
+}
+
+}  // namespace
+
+// ---- round end --------------------------------------------------------------------------------
+
+bool QVFunctions::checkForWinner() {
+    auto* s = S();
+    const RoundResult r = resultOf(match_.lastScore(), s->players);
+    for (std::size_t i = 0; i < s->players.size(); ++i) {
+        if (!s->players[i]->isActif()) continue;
+        s->players[i]->setMayMove(false);
+        s->players[i]->setScore(r.scores[i]);
+    }
+    if (r.roundOver) s->roundOver = true;
+    if (onRoundScored) onRoundScored(r);
+    sndzarkunkhser.clear();
+    s->finisherIndex = -1;
+    if (!r.roundOver) return false;
+    if (r.losers.empty()) {
+        // Every active hand is empty: nobody to eliminate, but the round still has to end
+        // somewhere.
+        if (s->mainLayer)
+            s->mainLayer->runAction(Sequence::create(
+                {DelayTime::create(1.0f), CallFunc::create([this] { nextRoundDialog(); })}));
+        return true;
+    }
+    const int number = gameRand();
+    for (int i : r.losers) {
+        QVPlayerBean* p = s->players[static_cast<std::size_t>(i)];
+        p->setActif(false);
+        if (p->getPlayerType() != 'y' && p->getName() == kVoiced)
+            sndzarkunkhser = odd(number) ? "snds/mp3/zarkun/_lose_makardach.mp3"
+                                         : "snds/mp3/zarkun/_lose_tab3inni.mp3";
+    }
+    if (!sndzarkunkhser.empty()) playEffect(sndzarkunkhser);
+    const bool over = r.matchOver;
+    if (s->mainLayer)
+        s->mainLayer->runAction(
+            Sequence::create({DelayTime::create(1.0f), CallFunc::create([this, over] {
+                                  if (over)
+                                      winningDialog();
+                                  else
+                                      nextRoundDialog();
+                              })}));
+    return true;
+}
+
+void QVFunctions::showInterstitial() {
+    ++interstitialsShown;
+    const std::string network = FirebaseHelper::getInstance()->getAdsNetwork();
+    if (network == "huawei" || network == "yodo1")
+        AdmobHelper::showHInterstitial();
+    else
+        AdmobHelper::showInterstitial(0);
+}
+
+// ---- boards -----------------------------------------------------------------------------------
+
+void QVFunctions::putOffScreen(Node* panel) {
+    panel->stopAllActions();
+    panel->setPosition(S()->visibleWidth * 0.5f, -2 * panel->getContentSize().height);
+    panel->setVisible(false);
+}
+
+void QVFunctions::slideIn(Node* panel, float step) {
+    auto* s = S();
+    panel->setVisible(true);
+    const float x = panel->getPositionX();
+    panel->runAction(Sequence::create({MoveTo::create(step, {x, s->visibleHeight * 0.5f + 50}),
+                                       MoveTo::create(step, {x, s->visibleHeight * 0.5f})}));
+}
+
+Node* QVFunctions::prepareWoodPanel(DialogMode mode) {
+    auto* s = S();
+    if (!s->woodPanel) return nullptr;
+    Node* panel = s->woodPanel.get();
+    putOffScreen(panel);
+    panel->setScale(1.0f);
+    panel->removeAllChildren();
+    setDialogMode(mode);
+    return panel;
+}
+
+void QVFunctions::putNextRoundBoardAway() {
+    auto* s = S();
+    if (s->nextRoundPanel && s->nextRoundPanel->getParent()) {
+        s->nextRoundPanel->removeAllChildren();
+        putOffScreen(s->nextRoundPanel.get());
+    }
+}
+
+void QVFunctions::fillBoardRows(Node* board, float topY, Color4B inColor, float lineHeight) {
+    auto* s = S();
+    const Size size = board->getContentSize();
+    float y = std::floor(topY);
+    const std::string you = LanguageManager::getInstance()->getStringForKey("you");
+    for (QVPlayerBean* p : s->players) {
+        if (auto& bar = p->getBarhand()) {
+            bar->setVisible(false);
+            bar->stopAllActions();
+        }
+        const bool human = p->getPlayerType() == 'y';
+        if (!human) {
+            if (auto& label = p->getPlname()) label->setVisible(false);
+            if (!p->getCards().empty() && !p->isDone()) {
+                Node* table = tableChild(tableLayer::kTableCards);
+                for (QVCardBean* c : p->getCards()) {
+                    auto& back = c->getAnimatedSpriteVerso();
+                    auto& face = c->getAnimatedSpriteHidden();
+                    const Vec2 at = back->getPosition();
+                    back->removeFromParentAndCleanup(true);
+                    face->removeFromParentAndCleanup(true);
+                    face->setPosition(at);
+                    face->setVisible(true);
+                    c->setAnimatedSprite(face);
+                    if (table) table->addChild(asNode(face));
+                }
+            }
+        }
+        const Color4B color = p->isActif() ? inColor : Color4B{153, 153, 153, 255};
+        auto name = Label::createWithTTF(human ? you : p->getName(), kFont, 20);
+        name->setAnchorPoint({0, 0});
+        name->setPosition(30, y);
+        name->setTextColor(color);
+        board->addChild(name);
+        auto score = Label::createWithTTF(std::to_string(p->getScore()), kFont, 20);
+        score->setAnchorPoint({0, 0});
+        score->setPosition(size.width - 80, y);
+        score->setTextColor(color);
+        board->addChild(score);
+        if (!p->isActif()) {
+            auto line = Sprite::create();
+            line->setColor({166, 166, 166});
+            line->setTextureRect(Rect(0, 0, size.width * 0.9f, lineHeight));
+            line->setPosition(size.width * 0.5f, y + name->getContentSize().height * 0.5f);
+            board->addChild(line, 1);
+            p->setDone(true);
+        }
+        y -= 30;
+    }
+}
+
+void QVFunctions::nextRoundDialog() {
+    auto* s = S();
+    showInterstitial();
+    playEffect(effectPath("shufflecards"));
+    if (!s->nextRoundPanel) {
+        auto board = Sprite::create("img/sabboura.png");
+        s->nextRoundPanel = board;
+        putOffScreen(board.get());
+        if (Node* l = tableChild(tableLayer::kNames)) l->addChild(board);
+    }
+    Node* board = s->nextRoundPanel.get();
+    slideIn(board, 0.2f);
+    board->setVisible(true);
+    board->removeAllChildren();
+    fillBoardRows(board, board->getContentSize().height - 40, {238, 238, 238, 255}, 2);
+    auto cont = Sprite::create("img/continuebutton.png");
+    cont->setPosition(board->getContentSize().width * 0.5f, -0.5f * cont->getContentSize().height);
+    cont->setTag(404);
+    board->addChild(cont);
+    addTouchBegan(cont.get(), [](Touch* a, Event* e) {
+        return QVTouchListener::getInstance()->onTouchBeganContinue(a, e);
+    });
+}
+
+void QVFunctions::winningDialog() {
+    auto* s = S();
+    showInterstitial();
+    putNextRoundBoardAway();
+    std::string picked = "/youlose.";
+    const int number = gameRand();
+    for (QVPlayerBean* p : s->players)
+        if (p->getPlayerType() != 'y' && p->isActif() && p->getName() == kVoiced)
+            picked = odd(number) ? "/zarkun/_win_m3ak." : "/zarkun/_win_khserti.";
+    Node* panel = prepareWoodPanel(DialogMode::GameOver);
+    if (!panel) return;
+    fillBoardRows(panel, panel->getContentSize().height - 25, {70, 70, 70, 255}, 1);
+    slideIn(panel, 0.2f);
+    const Size size = panel->getContentSize();
+    auto back = QVButton::create("img/backbutton.png", "img/backbutton.png", "");
+    if (back) {
+        back->setAnchorPoint({0, 0});
+        back->setCascadeOpacityEnabled(true);
+        back->setPosition(2, -back->getContentSize().height);
+        back->setTag(303);
+        back->addTouchEventListener(
+            [this](Node* sender, Button::TouchEventType type) { onTouchBeganBack(sender, type); });
+        panel->addChild(back);
+    }
+    auto again = QVButton::create("img/replaybtn.png", "img/replaybtn.png", "");
+    if (again) {
+        again->setAnchorPoint({1, 0});
+        again->setCascadeOpacityEnabled(true);
+        again->setPosition(size.width - 2, -again->getContentSize().height);
+        again->setTag(606);
+        again->addTouchEventListener(
+            [this](Node* sender, Button::TouchEventType type) { onTouchReplayGame(sender, type); });
+        panel->addChild(again);
+    }
+    if (sndzarkunkhser.empty() && !s->players.empty()) {
+        if (s->players[0]->isActif())
+            playEffect(effectPath("cheering"));
+        else
+            playEffect("snds/" + s->soundExt + picked + s->soundExt);
+    }
+    sndzarkunkhser.clear();
+}
+
+void QVFunctions::noCardsDialog() {
+    Node* panel = prepareWoodPanel(DialogMode::NoCards);
+    if (!panel) return;
+    putNextRoundBoardAway();
+    slideIn(panel, 0.2f);
+    const Size size = panel->getContentSize();
+    auto text =
+        Label::createWithTTF(LanguageManager::getInstance()->getStringForKey("nocards"), kFont, 30);
+    text->setTextColor({255, 0, 0, 255});
+    text->setPosition(size.width * 0.5f, size.height - text->getContentSize().height);
+    panel->addChild(text);
+    auto again = Sprite::create("img/replaybtn.png");
+    again->setPosition(size.width * 0.5f, again->getContentSize().height * 0.5f);
+    again->setTag(505);
+    panel->addChild(again);
+    addTouchBegan(again.get(), [](Touch* a, Event* e) {
+        return QVTouchListener::getInstance()->onTouchBeganReplay(a, e);
+    });
+}
+
+void QVFunctions::onOpenGPGBackDialog() {
+    Node* panel = prepareWoodPanel(DialogMode::Leave);
+    if (!panel) return;
+    slideIn(panel, 0.1f);
+    const Size size = panel->getContentSize();
+    auto question =
+        Label::createWithTTF(LanguageManager::getInstance()->getStringForKey("yousure"), kFont, 25);
+    question->setAlignment(TextHAlignment::CENTER);
+    question->setTextColor({33, 79, 141, 255});
+    question->setPosition(size.width * 0.5f,
+                          size.height - question->getContentSize().height * 0.5f - 5);
+    panel->addChild(question);
+    for (int tag : {5014, 5015}) {
+        auto button = Sprite::create("img/back_button.png");
+        const Size b = button->getContentSize();
+        button->setPosition(tag == 5014 ? b.width * 0.5f + 10 : size.width - b.width * 0.5f - 10,
+                            b.height * 0.5f + 10);
+        button->setTag(tag);
+        auto caption = Label::createWithTTF(LanguageManager::getInstance()->getStringForKey(
+                                                tag == 5014 ? "yousureno" : "yousureyes"),
+                                            kFont, 15);
+        caption->setTextColor({255, 255, 255, 255});
+        caption->setAnchorPoint({0.5f, 0.5f});
+        caption->setPosition(b.width * 0.5f, b.height * 0.5f);
+        button->addChild(caption);
+        auto l = EventListenerTouchOneByOne::create();
+        l->setSwallowTouches(true);
+        l->onTouchBegan = [tag](Touch* t, Event* e) {
+            Node* target = e->getCurrentTarget();
+            return target && target->getTag() == tag && target->hitTest(t->getLocation());
+        };
+        l->onTouchEnded = [this, tag](Touch*, Event*) {
+            auto* sh = S();
+            if (!sh->woodPanel) return;
+            if (tag == 5014) {
+                putOffScreen(sh->woodPanel.get());
+                setDialogMode(DialogMode::None);
+            } else if (sh->woodPanel->isVisible()) {
+                backMenu();
+            }
+        };
+        panel->addChild(button);
+        D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, button.get());
+    }
+}
+
+void QVFunctions::backMenu() {
+    auto* s = S();
+    if (auto* audio = D()->getAudio()) {
+        audio->stopAllEffects();
+        audio->stopBackgroundMusic();
+    }
+    ++generation_;
+    turnGiven_ = false;
+    pending_ = {};
+    dialogMode_ = DialogMode::None;
+    s->cardTouched = false;
+    QVTouchListener::getInstance()->clearTouchState();
+    if (s->mainLayer) {
+        s->mainLayer->stopAllActions();
+        s->mainLayer->cleanup();
+        s->mainLayer->removeAllChildren();
+    }
+    // Cards off the table still hold their sprites, whose flights were stopped above only if
+    // they were on the table; stop the others too so nothing of this table runs on.
+    for (QVCardBean* c : s->allCards)
+        for (const auto& sp : {c->getAnimatedSpriteHidden(), c->getAnimatedSpriteVerso()})
+            if (sp) sp->cleanup();
+    s->woodPanel = nullptr;
+    if (D()->getSceneCount() > 1) D()->popScene();
+    if (!s->roundOver) showInterstitial();
+}
+
+void QVFunctions::onTouchBeganBack(Node* sender, Button::TouchEventType type) {
+    if (type != Button::TouchEventType::ENDED || !sender || !sender->isVisible()) return;
+    auto* s = S();
+    if (s->woodPanel) {
+        auto panel = s->woodPanel;
+        putOffScreen(panel.get());
+        panel->removeAllChildren();
+        panel->removeFromParent();
+    }
+    backMenu();
+}
+
+void QVFunctions::onTouchReplayGame(Node* sender, Button::TouchEventType type) {
+    if (type != Button::TouchEventType::ENDED || !sender || !sender->isVisible()) return;
+    auto* s = S();
+    if (s->woodPanel && s->woodPanel->getParent()) {
+        // The button is a child of the panel: keep it alive until this call returns.
+        auto keep = sender->getSharedPtr();
+        putOffScreen(s->woodPanel.get());
+        s->woodPanel->removeAllChildren();
+    }
+    replay();
+}
+
+// ---- the suit panel ---------------------------------------------------------------------------
+
+void QVFunctions::openSuitChoice() {
+    auto* s = S();
+    if (s->suitChoiceShade) s->suitChoiceShade->setVisible(true);
+    if (s->suitChoicePanel) slideIn(s->suitChoicePanel.get(), 0.2f);
+}
+
+void QVFunctions::closeSuitChoice() {
+    auto* s = S();
+    if (s->suitChoiceShade) s->suitChoiceShade->setVisible(false);
+    if (s->suitChoicePanel) {
+        s->suitChoicePanel->stopAllActions();
+        s->suitChoicePanel->setPosition(s->visibleWidth * 0.5f,
+                                        -2 * s->suitChoicePanel->getContentSize().height);
+    }
+}

@@ -1,0 +1,429 @@
+#include <algorithm>
+
+#include "engine/core/KeyValueStore.h"
+#include "engine/core/Label.h"
+#include "engine/core/TextureCache.h"
+#include "game/HandLayout.h"
+#include "table/QVFunctions.h"
+#include "table/QVTouchListener.h"
+#include "table/TableDeps.h"
+#include "table/TableView.h"
+
+// Building the table: its long-lived pieces, the 40 cards, the gathering of the pack, the deal and
+// the laying out of a prepared position.
+
+using namespace engine;
+using namespace tableview;
+
+QVFunctions* QVFunctions::getInstance() {
+    static QVFunctions* instance = new QVFunctions();
+    return instance;
+}
+
+Node* QVFunctions::tableChild(int tag) const {
+    auto& main = S()->mainLayer;
+    return main ? main->getChildByTag(tag) : nullptr;
+}
+
+QVPlayerBean* QVFunctions::seatAt(int index) const {
+    auto& players = S()->players;
+    if (index < 0 || index >= static_cast<int>(players.size())) return nullptr;
+    return players[static_cast<std::size_t>(index)];
+}
+
+int QVFunctions::seatIndex(const QVPlayerBean* seat) const {
+    auto& players = S()->players;
+    auto it = std::find(players.begin(), players.end(), seat);
+    return it == players.end() ? -1 : static_cast<int>(it - players.begin());
+}
+
+QVCardBean* QVFunctions::bean(Card card) const {
+    const int i = static_cast<int>(card.suit) * 13 + card.rank;
+    return i >= 0 && i < static_cast<int>(beans_.size()) ? beans_[static_cast<std::size_t>(i)]
+                                                         : nullptr;
+}
+
+Events QVFunctions::ask(const Events& events) {
+    if (onEvent)
+        for (const MatchEvent& e : events) onEvent(e);
+    return events;
+}
+
+void QVFunctions::syncPackAndPile() {
+    auto* s = S();
+    s->pack.clear();
+    for (Card c : match_.pack()) s->pack.push_back(bean(c));
+    s->tablePile.clear();
+    for (Card c : match_.pile()) s->tablePile.push_back(bean(c));
+}
+
+void QVFunctions::ensureTableMetrics() {
+    auto* s = S();
+    if (s->visibleWidth > 0 && s->handGapX > 0) return;
+    Size v = D()->getVisibleSize();
+    s->visibleWidth = v.width;
+    s->visibleHeight = v.height;
+    s->centerX = v.width * 0.5f;
+    s->centerY = v.height * 0.5f;
+    float sheetW = s->cardWidth * 5, sheetH = s->cardHeight * 2;
+    if (auto sheet = TextureCache::getInstance()->getSize("baraja/bastos1.png")) {
+        sheetW = sheet->width;
+        sheetH = sheet->height;
+    }
+    storeHandLayout(computeHandLayout(sheetW, sheetH, v.width, v.height, s->bannerStepBack), *s);
+}
+
+void QVFunctions::addTouch(Node* node, bool cardHandlers) {
+    auto* t = QVTouchListener::getInstance();
+    if (!cardHandlers) {
+        addTouchBegan(node, [t](Touch* a, Event* e) { return t->onTouchBeganCatch(a, e); });
+        return;
+    }
+    auto l = EventListenerTouchOneByOne::create();
+    l->setSwallowTouches(true);
+    l->onTouchBegan = [t](Touch* a, Event* e) { return t->onTouchBeganPlay(a, e); };
+    l->onTouchMoved = [t](Touch* a, Event* e) { t->onTouchMovedPlay(a, e); };
+    l->onTouchEnded = [t](Touch* a, Event* e) { t->onTouchEndedPlay(a, e); };
+    l->onTouchCancelled = [t](Touch* a, Event* e) { t->onTouchCancelledPlay(a, e); };
+    D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, node);
+}
+
+void QVFunctions::addTouchBegan(Node* node, std::function<bool(Touch*, Event*)> began) {
+    auto l = EventListenerTouchOneByOne::create();
+    l->setSwallowTouches(true);
+    l->onTouchBegan = std::move(began);
+    D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, node);
+}
+
+// ---- set-up ----------------------------------------------------------------------------------
+
+void QVFunctions::init() {
+    auto* s = S();
+    QVTouchListener::getInstance()->setTable(this);
+    dialogMode_ = DialogMode::None;
+    for (auto* slot : {&s->woodPanel, &s->woodPanel2}) {
+        auto panel = Sprite::create("img/wood-2.png");
+        *slot = panel;
+        panel->setPosition(s->visibleWidth * 0.5f, -2 * panel->getContentSize().height);
+        panel->setVisible(false);
+        if (Node* dialogs = tableChild(tableLayer::kDialogs)) dialogs->addChild(panel, 1);
+    }
+}
+
+void QVFunctions::commonInitGame() {
+    auto* s = S();
+    turnGiven_ = false;
+    QVTouchListener::getInstance()->setTable(this);
+
+    auto choix = EventListenerTouchOneByOne::create();
+    choix->setSwallowTouches(true);
+    choix->onTouchBegan = [](Touch* a, Event* e) {
+        return QVTouchListener::getInstance()->onTouchBeganChoix(a, e);
+    };
+
+    s->suitButtonBastos = Sprite::create("img/signe/zarwata.png");
+    s->suitButtonOros = Sprite::create("img/signe/dhab.png");
+    s->suitButtonCopas = Sprite::create("img/signe/tabqa.png");
+    s->suitButtonEspadas = Sprite::create("img/signe/seef.png");
+
+    Node* dialogs = tableChild(tableLayer::kDialogs);
+    auto shade = Sprite::create();
+    shade->setVisible(false);
+    shade->setColor({55, 55, 55});
+    shade->setOpacity(220);
+    shade->setTextureRect(Rect(0, 0, s->visibleWidth, s->visibleHeight));
+    shade->setPosition(s->centerX, s->centerY);
+    s->suitChoiceShade = shade;
+    if (dialogs) dialogs->addChild(shade);
+
+    auto panel = Sprite::create("img/choice-cont.png");
+    panel->setPosition(s->visibleWidth * 0.5f, -2 * panel->getContentSize().height);
+    panel->setVisible(false);
+    s->suitChoicePanel = panel;
+    if (dialogs) dialogs->addChild(panel);
+
+    const float W = panel->getContentSize().width, H = panel->getContentSize().height;
+    s->suitButtonBastos->setPosition(W * 1 / 8, H * 0.5f);
+    s->suitButtonCopas->setPosition(W * 3 / 8, H * 0.5f);
+    s->suitButtonOros->setPosition(W * 5 / 8, H * 0.5f);
+    s->suitButtonEspadas->setPosition(W * 7 / 8, H * 0.5f);
+
+    auto title = Label::createWithTTF(LanguageManager::getInstance()->getStringForKey("choosetype"),
+                                      kFont, 30);
+    title->setAnchorPoint({0.5f, 0});
+    title->setPosition(W * 0.5f, H + 1);
+    title->setTextColor({15, 115, 145, 255});
+    title->enableOutline({255, 255, 255, 255}, 2);
+    panel->addChild(title);
+
+    for (auto* b :
+         {&s->suitButtonBastos, &s->suitButtonCopas, &s->suitButtonOros, &s->suitButtonEspadas})
+        panel->addChild(*b);
+    for (auto* b :
+         {&s->suitButtonBastos, &s->suitButtonCopas, &s->suitButtonOros, &s->suitButtonEspadas})
+        D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(choix->clone(), b->get());
+
+    s->tableRect = Rect(s->centerX, s->centerY, s->cardWidth, s->cardHeight);
+
+    s->suitIconCopas = Sprite::create("img/signe/tabqaCh.png");
+    s->suitIconBastos = Sprite::create("img/signe/zarwataCh.png");
+    s->suitIconOros = Sprite::create("img/signe/dhabCh.png");
+    s->suitIconEspadas = Sprite::create("img/signe/seefCh.png");
+
+    s->suitBoxLabel = Label::createWithTTF("12", kFont, 30);
+
+    suitBox_ = Sprite::create();
+    suitBox_->setColor({233, 233, 233});
+    suitBox_->setTextureRect(Rect(0, 0, 2.5f * s->suitIconCopas->getContentSize().width,
+                                  s->suitIconEspadas->getContentSize().height + 10));
+    suitBox_->setVisible(false);
+    suitBox_->setAnchorPoint({0, 0.5f});
+    const Size box = suitBox_->getContentSize();
+    suitBox_->setPosition(s->visibleWidth * 0.5f - 2 * s->cardWidth - box.width,
+                          s->visibleHeight * 0.5f);
+    if (Node* l = tableChild(tableLayer::kSuitBox)) l->addChild(suitBox_);
+
+    for (auto* icon :
+         {&s->suitIconBastos, &s->suitIconOros, &s->suitIconCopas, &s->suitIconEspadas}) {
+        auto& i = *icon;
+        i->setAnchorPoint({0, 0});
+        i->setPosition(box.width - i->getContentSize().width - 5,
+                       (box.height - i->getContentSize().height) * 0.5f);
+        i->setVisible(false);
+        suitBox_->addChild(i);
+    }
+    s->shownSuitIcon = nullptr;
+
+    s->suitBoxLabel->setPosition(3.5f, box.height * 0.5f);
+    s->suitBoxLabel->setTextColor({15, 115, 145, 255});
+    s->suitBoxLabel->setAnchorPoint({0, 0.5f});
+    s->suitBoxLabel->enableOutline({255, 255, 255, 255}, 1);
+    s->suitBoxLabel->setString("");
+    suitBox_->addChild(s->suitBoxLabel);
+
+    drawCartaToCatch();
+
+    for (auto* slot : {&s->wizardGlow, &s->wizardArrow}) {
+        auto sp = Sprite::create(slot == &s->wizardGlow ? "img/wizard/vmglow.png"
+                                                        : "img/wizard/swarrow.png");
+        sp->setPosition(s->centerX + 2 * s->cardWidth, s->centerY);
+        sp->setBlendFunc(BlendMode::Normal);
+        sp->setVisible(false);
+        if (slot == &s->wizardArrow) sp->setAnchorPoint({0.5f, 0});
+        *slot = sp;
+        if (Node* l = tableChild(tableLayer::kHint)) l->addChild(sp);
+    }
+}
+
+void QVFunctions::loadCartas() {
+    beans_.fill(nullptr);
+    for (Suit suit : kSuits) {
+        std::string key(suitKey(suit));
+        addCards(key, "baraja/" + key + ".png");
+    }
+}
+
+void QVFunctions::addCards(const std::string& key, const std::string& sheet) {
+    auto* s = S();
+    for (std::size_t i = 0; i < kRanks.size(); ++i) {
+        const int rank = kRanks[i];
+        QVCardBean* card = s->makeCard(key, rank);
+        const float col = static_cast<float>(i % 5), row = static_cast<float>(i / 5);
+        auto face = QVCardSprite::create();
+        face->initWithFile(
+            sheet, Rect(s->cardWidth * col, s->cardHeight * row, s->cardWidth, s->cardHeight));
+        face->setPosition(100, 200);
+        card->setAnimatedSpriteHidden(face);
+        auto back = QVCardSprite::create();
+        back->initWithFile("img/verso_2.png");
+        back->setPosition(100, 200);
+        card->setAnimatedSpriteVerso(back);
+        s->allCards.push_back(card);
+        beans_[static_cast<std::size_t>(static_cast<int>(card->card().suit) * 13 + rank)] = card;
+    }
+}
+
+void QVFunctions::commonReload(QVCardBean* card) {
+    card->setAnimatedSprite(nullptr);
+    for (const auto& sp : {card->getAnimatedSpriteVerso(), card->getAnimatedSpriteHidden()}) {
+        if (!sp) continue;
+        sp->setVisible(false);
+        sp->setRotation(0);
+        sp->setScale(1);
+        sp->setPosition(100, 200);
+        sp->setLocalZOrder(1);
+    }
+    S()->pack.push_back(card);
+}
+
+void QVFunctions::reloadCards(std::vector<QVCardBean*>& source, bool all) {
+    auto* s = S();
+    // The model has gathered the cards and decided which one stays on the table; the pictures
+    // follow. source may be the table pile itself, which is emptied below: walk a copy.
+    const std::vector<QVCardBean*> cards = source;
+    const QVCardBean* kept = !all && !match_.pile().empty() ? bean(match_.pile().back()) : nullptr;
+    s->pack.clear();
+    for (QVCardBean* c : cards)
+        if (c != kept) commonReload(c);
+    s->tablePile.clear();
+    if (kept) {
+        if (auto& face = kept->getAnimatedSpriteHidden()) face->setVisible(true);
+        s->tablePile.push_back(const_cast<QVCardBean*>(kept));
+    }
+}
+
+void QVFunctions::dispatchCardsPlayer(QVPlayerBean* seat, const std::string&) {
+    auto* s = S();
+    Node* hands = tableChild(tableLayer::kHands);
+    auto& cards = seat->getCards();
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        QVCardBean* card = cards[i];
+        card->setInitX(seat->getpX() + s->handGapX * static_cast<float>(i));
+        card->setInitY(seat->getpY());
+        auto& face = card->getAnimatedSpriteHidden();
+        auto& back = card->getAnimatedSpriteVerso();
+        if (seat->getPlayerType() == 'y') {
+            card->setAnimatedSprite(face);
+            face->removeFromParentAndCleanup(true);
+            face->setPosition(3, s->centerY);
+            face->setVisible(true);
+            addTouch(face.get(), true);
+            if (hands) hands->addChild(asNode(face), 1);
+        } else {
+            face->removeFromParentAndCleanup(true);
+            face->setPosition(card->getInitX(), card->getInitY());
+            face->setVisible(false);
+            card->setAnimatedSprite(back);
+            back->removeFromParentAndCleanup(true);
+            back->setVisible(true);
+            back->setPosition(3, s->centerY);
+            face->setScale(1);
+            if (seat->isVertical()) {
+                card->setInitX(seat->getpX());
+                card->setInitY(seat->getpY() + s->handGapY * static_cast<float>(i));
+                face->setPosition(card->getInitX(), card->getInitY());
+                face->setRotation(90);
+                back->setRotation(90);
+            }
+            if (hands) hands->addChild(asNode(back), 1);
+        }
+        animateDispatchedCard(card, seat);
+    }
+}
+
+void QVFunctions::animateDispatchedCard(QVCardBean* card, QVPlayerBean* seat) {
+    auto& sp = card->getAnimatedSprite();
+    if (!sp) return;
+    auto move = MoveTo::create(0.5f, {card->getInitX(), card->getInitY()});
+    if (seat->getPlayerType() == 'y')
+        sp->runAction(move);
+    else
+        sp->runAction(Spawn::create({move, ScaleTo::create(0.5f, 1.0f)}));
+}
+
+void QVFunctions::reloadPlayers() {
+    match_ = Match(static_cast<int>(S()->players.size()));
+    for (QVPlayerBean* p : S()->players) {
+        p->setMayMove(false);
+        p->setDone(false);
+        p->setScore(0);
+        p->setActif(true);
+        if (auto& label = p->getPlname()) label->setVisible(p->getPlayerType() != 'y');
+    }
+}
+
+void QVFunctions::replay() {
+    S()->currentPlayer = 0;
+    dialogMode_ = DialogMode::None;
+    D()->getEventDispatcher()->dispatchCustomEvent("replayNewGame");
+}
+
+void QVFunctions::nextRound() {
+    dialogMode_ = DialogMode::None;
+    D()->getEventDispatcher()->dispatchCustomEvent("nextRoundGame");
+}
+
+void QVFunctions::startRound(bool prepared) {
+    auto* s = S();
+    if (match_.seats() != static_cast<int>(s->players.size()) ||
+        match_.phase() == Match::Phase::MatchOver || match_.phase() == Match::Phase::NoCards)
+        match_ = Match(static_cast<int>(s->players.size()));
+    // Every card back to the pack, its pictures reset; then the model's shuffle and turn-up.
+    s->pack.clear();
+    for (QVCardBean* c : s->allCards) commonReload(c);
+    s->tablePile.clear();
+    ask(match_.startRound(prepared));
+    if (QVCardBean* first = getFirstCard(nullptr)) {
+        s->topCard->setFileName(first->getFileName());
+        s->topCard->setCode(first->getCode());
+        if (Node* table = tableChild(tableLayer::kTableCards))
+            table->addChild(asNode(first->getAnimatedSprite()), 1, tableLayer::kTopCard);
+        drawTypeToPlay();
+    }
+    syncPackAndPile();
+}
+
+void QVFunctions::dealRound() {
+    auto* s = S();
+    const Events ev = ask(match_.deal());
+    for (std::size_t i = 0; i < s->players.size(); ++i) {
+        QVPlayerBean* p = s->players[i];
+        if (!p->isActif()) continue;
+        if (p->getPlayerType() != 'y' && p->getPlname()) p->getPlname()->setVisible(true);
+        std::vector<QVCardBean*> cards;
+        for (Card c : match_.hand(static_cast<int>(i))) cards.push_back(bean(c));
+        p->setCards(cards);
+        dispatchCardsPlayer(p, "CPU");
+    }
+    syncPackAndPile();
+    if (!ev.empty() && ev[ev.size() - 1].kind == MatchEvent::Kind::TurnGiven) changeHand(false);
+}
+
+void QVFunctions::showPosition() {
+    auto* s = S();
+    if (Node* hands = tableChild(tableLayer::kHands)) hands->removeAllChildren();
+    if (Node* table = tableChild(tableLayer::kTableCards)) table->removeAllChildren();
+    s->pack.clear();
+    for (QVCardBean* c : s->allCards) commonReload(c);
+    for (std::size_t i = 0; i < s->players.size(); ++i) {
+        QVPlayerBean* p = s->players[i];
+        p->setActif(match_.isActive(static_cast<int>(i)));
+        p->setScore(match_.score(static_cast<int>(i)));
+        p->setMayMove(false);
+        std::vector<QVCardBean*> cards;
+        for (Card c : match_.hand(static_cast<int>(i))) cards.push_back(bean(c));
+        p->setCards(cards);
+        dispatchCardsPlayer(p, "CPU");
+    }
+    syncPackAndPile();
+    for (QVCardBean* c : s->tablePile) {
+        auto& face = c->getAnimatedSpriteHidden();
+        face->setVisible(true);
+        c->setAnimatedSprite(face);
+        face->setPosition(s->centerX, s->centerY);
+    }
+    if (!s->tablePile.empty())
+        if (Node* table = tableChild(tableLayer::kTableCards))
+            table->addChild(asNode(s->tablePile.back()->getAnimatedSprite()), 1,
+                            tableLayer::kTopCard);
+    const Card top = match_.top();
+    s->topCard->setFileName(std::string(suitKey(top.suit)));
+    s->topCard->setCode(top.rank);
+    drawTypeToPlay();
+    s->cardsToCatch = match_.penalty();
+    s->finisherIndex = match_.finisher();
+    s->roundOver = match_.roundOver();
+    if (match_.phase() == Match::Phase::Turn) changeHand(false);
+}
+
+bool QVFunctions::setTurnForTest(int seat) {
+    if (!match_.setTurn(seat)) return false;
+    S()->currentPlayer = seat;
+    if (QVPlayerBean* p = seatAt(seat)) p->setMayMove(true);
+    return true;
+}
+
+void QVFunctions::setDialogMode(DialogMode mode) {
+    dialogMode_ = mode;
+    if (S()->woodPanel && mode != DialogMode::None) S()->woodPanel->setTag(static_cast<int>(mode));
+}
