@@ -66,6 +66,16 @@ float Pace::flightScale() const {
     return flight_ == FlightSpeed::Fast ? 0.5f : 1.0f;
 }
 
+bool soundHeard(engine::KeyValueStore* store, const std::string& file) {
+    if (!store) return true;
+    if (!store->getBoolForKey(GameOptions::kSoundKey, true)) return false;
+    const int volume = store->getIntegerForKey(GameOptions::kEffectsVolumeKey, 100);
+    // An out-of-range volume reads as the default, as in load().
+    if (volume == 0) return false;
+    return !GameOptions::isVoiceLine(file) ||
+           store->getBoolForKey(GameOptions::kVoiceLinesKey, true);
+}
+
 void applyAudioOptions(const GameOptions& options, engine::AudioEngine* audio) {
     if (!audio) return;
     // The sound switch is not folded in: whoever plays a sound asks effectsAudible(), and the

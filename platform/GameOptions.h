@@ -87,6 +87,10 @@ class Pace {
     FlightSpeed flight_ = FlightSpeed::Normal;
 };
 
+// Whether this sound file is heard now, by the options in the store (all on without a store): the
+// same answer as GameOptions::load(store).hears(file), reading only the keys it needs.
+bool soundHeard(engine::KeyValueStore* store, const std::string& file);
+
 // Gives the audio service the effects volume.
 void applyAudioOptions(const GameOptions& options, engine::AudioEngine* audio);
 

@@ -46,7 +46,18 @@ QVCardBean* QVFunctions::bean(Card card) const {
 Events QVFunctions::ask(const Events& events) {
     if (onEvent)
         for (const MatchEvent& e : events) onEvent(e);
+    keeper_.note(events);
     return events;
+}
+
+void QVFunctions::keep() {
+    keeper_.checkpoint(match_, seatNames(), S()->smartWizard > 0);
+}
+
+std::vector<std::string> QVFunctions::seatNames() const {
+    std::vector<std::string> names;
+    for (const QVPlayerBean* p : S()->players) names.push_back(p->getName());
+    return names;
 }
 
 void QVFunctions::syncPackAndPile() {
@@ -101,6 +112,7 @@ void QVFunctions::init() {
     auto* s = S();
     QVTouchListener::getInstance()->setTable(this);
     dialogMode_ = DialogMode::None;
+    keeper_ = MatchKeeper();
     for (auto* slot : {&s->woodPanel, &s->woodPanel2}) {
         auto panel = Sprite::create("img/wood-2.png");
         *slot = panel;
@@ -113,6 +125,7 @@ void QVFunctions::init() {
 void QVFunctions::commonInitGame() {
     auto* s = S();
     turnGiven_ = false;
+    pace_ = platform::Pace::fromStore(D()->getStore());
     QVTouchListener::getInstance()->setTable(this);
 
     auto choix = EventListenerTouchOneByOne::create();
@@ -314,11 +327,11 @@ void QVFunctions::dispatchCardsPlayer(QVPlayerBean* seat, const std::string&) {
 void QVFunctions::animateDispatchedCard(QVCardBean* card, QVPlayerBean* seat) {
     auto& sp = card->getAnimatedSprite();
     if (!sp) return;
-    auto move = MoveTo::create(0.5f, {card->getInitX(), card->getInitY()});
+    auto move = MoveTo::create(pace_.flight(0.5f), {card->getInitX(), card->getInitY()});
     if (seat->getPlayerType() == 'y')
         sp->runAction(move);
     else
-        sp->runAction(Spawn::create({move, ScaleTo::create(0.5f, 1.0f)}));
+        sp->runAction(Spawn::create({move, ScaleTo::create(pace_.flight(0.5f), 1.0f)}));
 }
 
 void QVFunctions::reloadPlayers() {
@@ -414,6 +427,49 @@ void QVFunctions::showPosition() {
     s->finisherIndex = match_.finisher();
     s->roundOver = match_.roundOver();
     if (match_.phase() == Match::Phase::Turn) changeHand(false);
+}
+
+void QVFunctions::continueMatch(const SavedMatch& saved) {
+    auto* s = S();
+    s->smartWizard = 0;
+    for (std::size_t i = 1; i < s->players.size() && i < saved.names.size(); ++i) {
+        QVPlayerBean* p = s->players[i];
+        p->setName(saved.names[i]);
+        if (auto& label = p->getPlname()) {
+            label->setString(saved.names[i]);
+            label->setVisible(saved.match.isActive(static_cast<int>(i)));
+        }
+    }
+    for (std::size_t i = 0; i < s->players.size(); ++i)
+        s->players[i]->setDone(!saved.match.isActive(static_cast<int>(i)));
+    match_ = saved.match;
+    if (suitBox_) suitBox_->setVisible(true);
+    const Match::Phase phase = match_.phase();
+    turnGiven_ = phase != Match::Phase::Dealing;
+    // Lays the table out and, in the Turn phase, gives the turn (a computer seat then moves).
+    showPosition();
+    switch (phase) {
+        case Match::Phase::NamingSuit:
+            s->currentPlayer = match_.current();
+            activatePlayer();
+            if (match_.current() == 0) {
+                openSuitChoice();
+            } else {
+                deviceChooseType();
+                if (match_.phase() == Match::Phase::Turn) changeHand(false);
+            }
+            break;
+        case Match::Phase::RoundOver:
+            nextRoundDialog();
+            break;
+        case Match::Phase::Dealing:
+            if (s->mainLayer)
+                s->mainLayer->runAction(Sequence::create(
+                    {DelayTime::create(0.5f), CallFunc::create([this] { dealRound(); })}));
+            break;
+        default:
+            break;
+    }
 }
 
 bool QVFunctions::setTurnForTest(int seat) {

@@ -4,11 +4,12 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <limits>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/core/SqliteStatement.h"
 
 namespace engine {
 namespace {
@@ -22,25 +23,7 @@ T valueOr(const std::map<std::string, std::variant<int, bool, std::string>>& val
     return def;
 }
 
-// A statement with its parameters bound; finalized on scope exit.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        if (db && sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    bool ok() const { return stmt_ != nullptr; }
-    void bind(int i, const std::string& text) {
-        sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    }
-    int step() { return sqlite3_step(stmt_); }
-    sqlite3_stmt* get() { return stmt_; }
-
-private:
-    sqlite3_stmt* stmt_ = nullptr;
-};
+using Statement = SqliteStatement;
 
 bool parseInt(const std::string& text, int& out) {
     if (text.empty()) return false;
@@ -91,7 +74,9 @@ SqliteStore::SqliteStore(std::string path) : path_(std::move(path)) {
     if (!open()) log("store: cannot create %s; values will not persist", path_.c_str());
 }
 
-SqliteStore::~SqliteStore() { sqlite3_close(db_); }
+SqliteStore::~SqliteStore() {
+    sqlite3_close(db_);
+}
 
 bool SqliteStore::open() {
     sqlite3_close(db_);
@@ -112,9 +97,9 @@ bool SqliteStore::open() {
                            nullptr, nullptr) == SQLITE_OK;
     if (ok) {
         Statement check(db, "PRAGMA quick_check");
-        ok = check.ok() && check.step() == SQLITE_ROW &&
-             std::string(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0))) ==
-                 "ok";
+        ok =
+            check.ok() && check.step() == SQLITE_ROW &&
+            std::string(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0))) == "ok";
     }
     ok = ok && sqlite3_exec(db,
                             "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, "
@@ -145,15 +130,17 @@ bool SqliteStore::readText(const std::string& key, std::string& out) {
 }
 
 void SqliteStore::writeText(const std::string& key, const std::string& value) {
-    Statement st(db_, "INSERT INTO kv (key, value) VALUES (?1, ?2) "
-                      "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    Statement st(db_,
+                 "INSERT INTO kv (key, value) VALUES (?1, ?2) "
+                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     if (!st.ok()) {
         log("store: cannot write %s", key.c_str());
         return;
     }
     st.bind(1, key);
     st.bind(2, value);
-    if (st.step() != SQLITE_DONE) log("store: write of %s failed: %s", key.c_str(), sqlite3_errmsg(db_));
+    if (st.step() != SQLITE_DONE)
+        log("store: write of %s failed: %s", key.c_str(), sqlite3_errmsg(db_));
 }
 
 int SqliteStore::getIntegerForKey(const std::string& key, int defaultValue) {

@@ -133,6 +133,11 @@ TEST(GameOptions, WhatIsHeard) {
         EXPECT_EQ(o.hears("snds/mp3/zarkun/_12_chwwr.mp3"), c.voices);
         EXPECT_EQ(o.hears("snds/mp3/draw.mp3"), c.effects);
         EXPECT_EQ(o.hears("snds/mp3/zarkun/_win_m3ak.mp3"), c.voices);
+        // The table's quick reading of the store gives the same answers.
+        engine::MemoryStore store;
+        o.save(store);
+        for (const char* file : {"snds/mp3/zarkun/_12_chwwr.mp3", "snds/mp3/draw.mp3"})
+            EXPECT_EQ(platform::soundHeard(&store, file), o.hears(file)) << file;
     }
 
     engine::RecordingAudio audio;

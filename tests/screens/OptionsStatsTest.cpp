@@ -14,8 +14,11 @@
 #include "engine/core/Audio.h"
 #include "engine/core/Label.h"
 #include "engine/core/Sprite.h"
+#include "game/Match.h"
 #include "game/QVShared.h"
+#include "game/Random.h"
 #include "platform/GameOptions.h"
+#include "platform/MatchSaveStore.h"
 #include "platform/StatsStore.h"
 #include "screens/QVKorvelSceneMenu.h"
 #include "screens/QVKorvelSceneOptions.h"
@@ -116,11 +119,9 @@ class OptionsStatsTest : public ScreenTest {
   protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        platform::StatsStore::setInstance(std::make_unique<platform::StatsStore>(":memory:"));
         Director::getInstance()->setAudio(std::make_unique<RecordingAudio>());
     }
     void TearDown() override {
-        platform::StatsStore::setInstance(nullptr);
         LanguageManager::getInstance()->fillENValues();
         setScreen(480, 320);
         ScreenTest::TearDown();
@@ -365,6 +366,15 @@ TEST_F(OptionsStatsTest, ScreensFitWithoutOverlapAtEachSizeAndLanguage) {
             wide.cpuPace = platform::CpuPace::Instant;
             wide.voiceLines = false;
             wide.save(*store());
+            // A saved match, so that the menu offers to continue it.
+            Match saved(4);
+            {
+                SeededRandom rnd(9);
+                ScopedRandomSource scope(rnd);
+                saved.startAndDeal();
+            }
+            platform::MatchSaveStore::getInstance()->save(
+                {4, saved.serialize(), {"You", "Zarkun", "Lina", "Omar"}});
             auto* options = openOver<QVKorvelSceneOptions>();
             ASSERT_NE(options, nullptr);
             EXPECT_EQ(fitProblems(options, size.W, size.H), "") << "options";
@@ -392,6 +402,20 @@ TEST_F(OptionsStatsTest, ScreensFitWithoutOverlapAtEachSizeAndLanguage) {
                                   size.H, players),
                       "")
                 << "menu";
+            // The offer to continue stands clear of the players buttons, on the screen.
+            ASSERT_NE(menu->continueButton, nullptr);
+            const Rect offer = worldBox(menu->continueButton);
+            EXPECT_GE(offer.origin.x, 0);
+            EXPECT_GE(offer.origin.y, 0);
+            EXPECT_LE(offer.origin.x + offer.size.width, size.W);
+            for (int tag : players) {
+                const Rect b = worldBox(
+                    menu->getChildByTag(QVKorvelSceneMenu::kButtonsLayer)->getChildByTag(tag));
+                EXPECT_TRUE(offer.origin.y + offer.size.height <= b.origin.y ||
+                            offer.origin.x + offer.size.width <= b.origin.x ||
+                            b.origin.x + b.size.width <= offer.origin.x)
+                    << "the offer overlaps players button " << tag;
+            }
         }
     }
 }

@@ -3,17 +3,17 @@
 // can be continued, it is cleared when it ends or is left, and its rounds and its end go into the
 // player's statistics. The table reports to it; the menu asks it for a match to continue.
 //
-// Order of writes: the save comes before the statistics, so that a process killed between the
-// two counts a round once or not at all, never twice when the match is continued.
+// The table hands over the model's events as the model returns them (`note`), and says when a
+// move is complete (`checkpoint`): the save is written first and the statistics of the noted
+// events after it, so that a process killed between the two counts a round once or not at all,
+// never twice when the match is continued from the save.
 
 #include <optional>
 #include <string>
 #include <vector>
 
-// Only declared here: the game's Event would clash with the engine's in files that use both.
-class Match;
-class Events;
-struct SavedMatch;
+#include "game/Match.h"
+#include "game/SavedMatch.h"
 
 namespace platform {
 class MatchSaveStore;
@@ -22,25 +22,35 @@ class StatsStore;
 
 class MatchKeeper {
   public:
-    // The process-wide stores unless others are given.
+    // The process-wide stores unless others are given (looked up at each use, so that a store set
+    // later is the one written).
     explicit MatchKeeper(platform::MatchSaveStore* saves = nullptr,
                          platform::StatsStore* stats = nullptr);
 
-    // A move (or the deal) is complete: `after` is the match as it now stands and `events` what
-    // the move did. Saves the match (or clears the save once it cannot go on) and records the
-    // rounds and the match end found in the events. The tutorial's prepared deal is never saved.
+    // Events of a move, in the order the model returned them.
+    void note(const Events& events);
+    // A move (or the deal) is complete and `match` is the match as it now stands: saves it (or
+    // clears the save once it cannot go on), then records the rounds and the match end noted
+    // since the last checkpoint. The tutorial's prepared deal is never saved. A save identical to
+    // the last one written is not written again.
+    void checkpoint(const Match& match, const std::vector<std::string>& names,
+                    bool preparedDeal = false);
+    // Both at once, for a move whose events are at hand.
     void afterMove(const Match& after, const Events& events, const std::vector<std::string>& names,
-                   bool preparedDeal = false);
+                   bool preparedDeal = false) {
+        note(events);
+        checkpoint(after, names, preparedDeal);
+    }
     // The player left the table (back to the menu) before the match ended: counted as left, the
     // save cleared.
     void leftTable(const Match& match);
+
     // A saved match that can be continued, checked whole. A damaged, truncated, foreign or
     // inconsistent one is discarded with one warning line.
     std::optional<SavedMatch> findSaved();
     // A new match is started while one was saved: the saved one counts as left and is cleared;
     // an offer not yet taken by a table is withdrawn.
     void abandonSaved();
-
     // For the menu: the table size of a saved match that can be continued, 0 when there is none.
     int savedTableSize();
     // Hands the saved match to the next table built (see takeResume); returns its table size, or
@@ -48,6 +58,14 @@ class MatchKeeper {
     int offerSaved();
 
   private:
+    // Records the noted round and match ends of a table of `size` seats.
+    void record(int size);
+    platform::MatchSaveStore& saves() const;
+    platform::StatsStore& stats() const;
+
     platform::MatchSaveStore* saves_;
     platform::StatsStore* stats_;
+    // Round and match ends noted and not yet recorded.
+    std::vector<MatchEvent> unrecorded_;
+    std::string lastSaved_;
 };

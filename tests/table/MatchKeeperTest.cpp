@@ -15,7 +15,7 @@
 #include "platform/MatchSaveStore.h"
 #include "platform/SettingsFileTest.h"
 #include "platform/StatsStore.h"
-#include "screens/MatchKeeper.h"
+#include "table/MatchKeeper.h"
 
 namespace {
 

@@ -1,0 +1,92 @@
+// The player's options at the table: the voice lines apart from the other sounds, the card
+// flights' speed and the computer's pace, all through the same table code.
+
+#include <string>
+
+#include "TableFixture.h"
+#include "game/CardShorthand.h"
+#include "platform/GameOptions.h"
+
+using namespace engine;
+using namespace cards;
+using platform::CpuPace;
+using platform::FlightSpeed;
+using platform::GameOptions;
+
+namespace {
+
+bool played(const std::string& part) {
+    auto* audio = static_cast<RecordingAudio*>(Director::getInstance()->getAudio());
+    for (const std::string& f : audio->played)
+        if (f.find(part) != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(TableTest, TheVoiceLinesFollowTheirOwnOptionAndTheSoundSwitchStillSilencesAll) {
+    const struct {
+        bool sound, voice;
+        bool heardVoice, heardDraw;
+    } cases[] = {{true, true, true, true}, {true, false, false, true}, {false, true, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("sound ") + (c.sound ? "on" : "off") + ", voice " +
+                     (c.voice ? "on" : "off"));
+        tabledriver::installHeadless(pictures_);
+        store()->setIntegerForKey("smartwizard", 0);
+        store()->setBoolForKey(GameOptions::kSoundKey, c.sound);
+        store()->setBoolForKey(GameOptions::kVoiceLinesKey, c.voice);
+        openTable(2);
+        seat(1)->setName("Zarkun");
+        arrange({{O(4), C(6)}, {B(5), E(6)}}, {B(1), B(3), C(1)}, {O(3)});
+        audio().played.clear();
+        tabledriver::playHumanByRule();  // the 4 of oros; seat 1 cannot follow and draws
+        run(2.0);
+        EXPECT_EQ(seat(1)->getCards().size(), 3u);
+        EXPECT_EQ(played("/zarkun/"), c.heardVoice);
+        EXPECT_EQ(played("/draw."), c.heardDraw);
+    }
+}
+
+TEST_F(TableTest, ThePaceOptionsSetTheFlightsAndTheComputersDelay) {
+    const struct {
+        CpuPace pace;
+        FlightSpeed speed;
+        double flight, think;
+    } cases[] = {{CpuPace::Normal, FlightSpeed::Normal, 0.2, 1.0},
+                 {CpuPace::Fast, FlightSpeed::Fast, 0.1, 0.4},
+                 {CpuPace::Instant, FlightSpeed::Normal, 0.2, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(platform::paceName(c.pace)) + " / " +
+                     platform::flightName(c.speed));
+        tabledriver::installHeadless(pictures_);
+        store()->setIntegerForKey("smartwizard", 0);
+        store()->setStringForKey(GameOptions::kCpuPaceKey, platform::paceName(c.pace));
+        store()->setStringForKey(GameOptions::kFlightSpeedKey, platform::flightName(c.speed));
+        openTable(2);
+        arrange({{O(4), C(6)}, {O(5), E(6)}}, {B(1), B(3), C(1)}, {O(3)});
+        auto* d = Director::getInstance();
+        double released = -1, landed = -1, turnAtSeatOne = -1, seatOneMoved = -1;
+        F()->onCheckpoint = [&](const char* moment) {
+            const std::string m = moment;
+            if (m == "landing" && landed < 0) landed = d->getTotalTime();
+            if (m == "turn" && S()->currentPlayer == 1 && turnAtSeatOne < 0)
+                turnAtSeatOne = d->getTotalTime();
+        };
+        F()->onEvent = [&](const MatchEvent& e) {
+            if (e.kind == MatchEvent::Kind::CardPlayed && e.seat == 1 && seatOneMoved < 0)
+                seatOneMoved = d->getTotalTime();
+        };
+        released = d->getTotalTime();
+        ASSERT_TRUE(tabledriver::playHumanByRule());
+        run(2.5);
+        F()->onEvent = nullptr;
+        const double frameTime = 1.0 / 60;
+        ASSERT_GE(landed, 0);
+        ASSERT_GE(seatOneMoved, 0);
+        // A flight ends on the frame after its last step; the landing then waits one more.
+        EXPECT_NEAR(landed - released, c.flight, 2.5 * frameTime);
+        EXPECT_NEAR(seatOneMoved - turnAtSeatOne, c.think, 1.5 * frameTime);
+        EXPECT_FLOAT_EQ(F()->pace().flight(0.2f), static_cast<float>(c.flight));
+    }
+}
+
+}  // namespace
