@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
+#include <filesystem>
 #include <system_error>
 
 #include "engine/core/Log.h"
@@ -74,9 +74,7 @@ SqliteStore::SqliteStore(std::string path) : path_(std::move(path)) {
     if (!open()) log("store: cannot create %s; values will not persist", path_.c_str());
 }
 
-SqliteStore::~SqliteStore() {
-    sqlite3_close(db_);
-}
+SqliteStore::~SqliteStore() { sqlite3_close(db_); }
 
 bool SqliteStore::open() {
     sqlite3_close(db_);
@@ -97,9 +95,9 @@ bool SqliteStore::open() {
                            nullptr, nullptr) == SQLITE_OK;
     if (ok) {
         Statement check(db, "PRAGMA quick_check");
-        ok =
-            check.ok() && check.step() == SQLITE_ROW &&
-            std::string(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0))) == "ok";
+        ok = check.ok() && check.step() == SQLITE_ROW &&
+             std::string(reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0))) ==
+                 "ok";
     }
     ok = ok && sqlite3_exec(db,
                             "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, "
@@ -130,17 +128,15 @@ bool SqliteStore::readText(const std::string& key, std::string& out) {
 }
 
 void SqliteStore::writeText(const std::string& key, const std::string& value) {
-    Statement st(db_,
-                 "INSERT INTO kv (key, value) VALUES (?1, ?2) "
-                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    Statement st(db_, "INSERT INTO kv (key, value) VALUES (?1, ?2) "
+                      "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     if (!st.ok()) {
         log("store: cannot write %s", key.c_str());
         return;
     }
     st.bind(1, key);
     st.bind(2, value);
-    if (st.step() != SQLITE_DONE)
-        log("store: write of %s failed: %s", key.c_str(), sqlite3_errmsg(db_));
+    if (st.step() != SQLITE_DONE) log("store: write of %s failed: %s", key.c_str(), sqlite3_errmsg(db_));
 }
 
 int SqliteStore::getIntegerForKey(const std::string& key, int defaultValue) {
