@@ -122,6 +122,7 @@ struct MatchEvent {
     std::int8_t count = 0;
     Card card{};
     RoundScore score{};
+    bool operator==(const MatchEvent&) const = default;
 };
 
 // The events of one call, in order, kept in place.

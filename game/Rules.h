@@ -108,8 +108,8 @@ std::vector<std::size_t> pickNameIndices(std::size_t listSize, int seats, Rand&&
     if (listSize == 0 || seats <= 0) return picked;
     const std::size_t usable = listSize < 7 ? listSize : 7;
     auto draw = [&] { return static_cast<std::size_t>(rand()) % usable; };
-    // The original three draws u, v, w happen whatever the seat count: keep that so the names of a
-    // two-seat table come out the same as they always have.
+    // Three draws u, v, w happen whatever the seat count, so a given run of numbers names the
+    // opponents of a two-seat table as it names the first ones of a larger table.
     const int draws = seats < 3 ? 3 : seats;
     for (int k = 0; k < draws; ++k) {
         std::size_t index = draw();

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -111,11 +112,14 @@ void tap(const Node* node, int id) {
 }
 
 void drag(const Node* node, Vec2 to, int steps, bool release, int id) {
-    auto* e = Director::getInstance()->getEventDispatcher();
     // Hand cards overlap by half a card, the later one on top: take a card by its left part,
     // which is the part of it that shows.
     Size c = node->getContentSize();
-    Vec2 from = node->convertToWorldSpace({c.width * 0.2f, c.height * 0.5f});
+    dragFrom(node->convertToWorldSpace({c.width * 0.2f, c.height * 0.5f}), to, steps, release, id);
+}
+
+void dragFrom(Vec2 from, Vec2 to, int steps, bool release, int id) {
+    auto* e = Director::getInstance()->getEventDispatcher();
     e->dispatchTouchBegan(id, from);
     for (int i = 1; i <= steps; ++i) {
         float t = static_cast<float>(i) / static_cast<float>(steps);
@@ -166,6 +170,10 @@ bool humanToAct() {
     if (s->players.empty() || s->currentPlayer != 0 || s->roundOver) return false;
     if (!QVFunctions::getInstance()->isTurnGiven()) return false;
     if (!s->players[0]->isMayMove() || s->cardTouched) return false;
+    // A finger takes a card where it lies, not while it is still flying in from the deal.
+    for (QVCardBean* c : s->players[0]->getCards())
+        if (auto& sp = c->getAnimatedSprite(); sp && sp->getNumberOfRunningActions() > 0)
+            return false;
     return board() == Board::None || board() == Board::Hint;
 }
 
@@ -191,8 +199,19 @@ bool playHumanByRule() {
         return true;
     }
     Node* sprite = card->getAnimatedSprite().get();
+    // Take the card by the strip of it that shows: from its left edge to the left edge of the card
+    // lying over it (a long hand closes the cards up to less than half a card).
+    const Size c = sprite->getContentSize();
+    const float left = sprite->convertToWorldSpace({0, 0}).x;
+    float right = left + 0.4f * c.width;
+    auto& hand = me->getCards();
+    auto it = std::find(hand.begin(), hand.end(), card);
+    if (it != hand.end() && it + 1 != hand.end())
+        if (Node* over = (*(it + 1))->getAnimatedSprite().get())
+            right = std::min(right, over->convertToWorldSpace({0, 0}).x);
+    const Vec2 from{(left + right) * 0.5f, sprite->convertToWorldSpace({0, c.height * 0.5f}).y};
     // Drop the card with its centre on the drop zone's corner: its rectangle then overlaps.
-    drag(sprite, {s->centerX, s->centerY}, 3, true);
+    dragFrom(from, {s->centerX, s->centerY}, 3, true);
     return true;
 }
 

@@ -19,6 +19,8 @@ engine::Vec2 worldCenter(const engine::Node* node);
 void tap(const engine::Node* node, int touchId = 1);
 // Touch down on a node, move to `to` in `steps` moves, and optionally lift the finger.
 void drag(const engine::Node* node, engine::Vec2 to, int steps, bool release, int touchId = 1);
+// The same from a point of the screen.
+void dragFrom(engine::Vec2 from, engine::Vec2 to, int steps, bool release, int touchId = 1);
 void pressBack();
 
 enum class Board { None, SuitChoice, NextRound, GameOver, NoCards, Leave, Hint };

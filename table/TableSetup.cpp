@@ -112,6 +112,9 @@ void QVFunctions::init() {
     auto* s = S();
     QVTouchListener::getInstance()->setTable(this);
     dialogMode_ = DialogMode::None;
+    // A new table starts a new match, whatever the last table left behind.
+    match_ = Match();
+    pending_ = {};
     keeper_ = MatchKeeper();
     for (auto* slot : {&s->woodPanel, &s->woodPanel2}) {
         auto panel = Sprite::create("img/wood-2.png");

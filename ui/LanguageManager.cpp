@@ -100,8 +100,8 @@ void LanguageManager::fillENValues() {
 }
 
 void LanguageManager::fillFRValues() {
-    // The tutorial's hint bubbles were never translated: wizard2 to wizard8 and the end of
-    // wizard1 stay in English.
+    // The tutorial's hint bubbles wizard2 to wizard8, and the end of wizard1, are in English in
+    // this table.
     strings_.clear();
     strings_["wizard1"] = "Vous n'avez pas un '2'\nvous devez tirer\n2 cartes\nfrom the draw pack ";
     strings_["wizard2"] = "you don't have\nan identical card\n(symbol or number)\npick 1 card";

@@ -102,7 +102,7 @@ std::string dataDirectory(const std::string& override,
     if (!override.empty()) {
         dir = withSlash(override);
     } else if (std::string xdg = env("XDG_DATA_HOME"); !xdg.empty() && xdg[0] == '/') {
-        // The base directory specification says relative values are to be ignored.
+        // A relative value is ignored, as the XDG Base Directory rules require.
         dir = withSlash(xdg) + "vorna-korvel/";
     } else if (std::string home = env("HOME"); !home.empty() && home[0] == '/') {
         dir = withSlash(home) + ".local/share/vorna-korvel/";

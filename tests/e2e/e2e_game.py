@@ -105,8 +105,20 @@ class Game:
         self.proc = subprocess.Popen(
             [exe, "--lang", "en", "--size", f"{WIN_W}x{WIN_H}", "--data-dir",
              os.path.join(workdir, "data")], env=self.env, stdout=self.log, stderr=self.log)
-        out = self.xdo("search", "--sync", "--onlyvisible", "--name", "Vorna-Korvel", timeout=30)
-        self.window = out.split()[0]
+        # The display and the window come up in their own time on a loaded machine: look again
+        # until the window shows, the game ends or half a minute has passed.
+        deadline = time.monotonic() + 30
+        while True:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Vorna-Korvel"],
+                                   env=self.env, capture_output=True, text=True, timeout=10)
+            if found.returncode == 0 and found.stdout.split():
+                break
+            if self.proc.poll() is not None:
+                raise AssertionError(f"the game ended ({self.proc.returncode}) before its window")
+            if time.monotonic() > deadline:
+                raise AssertionError("no game window after 30 s")
+            time.sleep(0.1)
+        self.window = found.stdout.split()[0]
         self.xdo("windowmove", self.window, "0", "0")
         time.sleep(1.0)
 
@@ -128,6 +140,16 @@ class Game:
                     shutil.copy(self.shot_path, os.path.join(keep, f"{self.shots:02d}.png"))
                 return read_png(self.shot_path)
         raise AssertionError("no screenshot")
+
+    def wait_for(self, condition, what, timeout=10.0):
+        """Takes screenshots until condition(pixel) holds; checks it with the last one."""
+        deadline = time.monotonic() + timeout
+        while True:
+            _, _, p = self.shot()
+            if condition(p) or time.monotonic() > deadline:
+                check(condition(p), what)
+                return p
+            time.sleep(0.1)
 
     def click(self, point):
         x, y = px(point)
@@ -200,67 +222,62 @@ def run(exe, workdir):
 
         # A two-player table: five card faces in the bottom hand.
         g.click((VIS_W / 6, VIS_H / 2))
-        time.sleep(3.5)
-        _, _, p = g.shot()
+        five_wide = (GAP * 4 + CARD_W) * WIN_W / VIS_W
+        p = g.wait_for(lambda p: abs(hand_span(p) - five_wide) < 25, "five cards in hand")
         five = hand_span(p)
-        check(abs(five - (GAP * 4 + CARD_W) * WIN_W / VIS_W) < 25, f"five cards in hand ({five} px)")
 
         # Drag the cards onto the table one by one until a legal one lands: the hand shrinks.
         first = VIS_W / 2 - (GAP * 4 + CARD_W) / 2 + CARD_W / 2
         landed = False
         for i in range(5):
             g.drag((first + GAP * i - CARD_W * 0.3, CARD_H * 0.5), (VIS_W / 2, VIS_H / 2))
-            time.sleep(0.7)
-            _, _, p = g.shot()
-            if hand_span(p) < five - 30:
-                landed = True
+            deadline = time.monotonic() + 1.5
+            while time.monotonic() < deadline and not landed:
+                _, _, p = g.shot()
+                landed = hand_span(p) < five - 30
+            if landed:
                 break
         check(landed, f"a legal card landed on the table (card {i + 1})")
 
         # The back key asks whether to leave; its yes button returns to the menu.
-        time.sleep(2.0)
+        panel = (VIS_W / 2 - PANEL_W * 0.3, VIS_H / 2 + PANEL_H * 0.3)
         g.key("Escape")
-        time.sleep(0.8)
-        _, _, p = g.shot()
-        check(woody(p(*px((VIS_W / 2 - PANEL_W * 0.3, VIS_H / 2 + PANEL_H * 0.3)))),
-              "the leave dialog's panel in the middle")
+        g.wait_for(lambda p: woody(p(*px(panel))), "the leave dialog's panel in the middle")
         yes = (VIS_W / 2 + PANEL_W / 2 - BACK_W / 2 - 10, VIS_H / 2 - PANEL_H / 2 + BACK_H / 2 + 10)
+        time.sleep(0.3)  # the panel slides in; its buttons take touches once it rests
         g.click(yes)
-        time.sleep(1.5)
-        _, _, p = g.shot()
-        check(bluish(p(*px((VIS_W / 6 + 50, VIS_H / 2 + 40)))), "back on the menu")
+        on_menu = lambda p: bluish(p(*px((VIS_W / 6 + 50, VIS_H / 2 + 40))))  # noqa: E731
+        g.wait_for(on_menu, "back on the menu")
 
         # The rules: a white page that scrolls under the finger.
         g.click((4 * BUTTON, VIS_H - BUTTON))
-        time.sleep(1.2)
+        p = g.wait_for(lambda p: light(p(*px((VIS_W / 2, VIS_H / 2)))), "the rules page is shown")
+        time.sleep(0.3)
         _, _, p = g.shot()
-        check(light(p(*px((VIS_W / 2, VIS_H / 2)))), "the rules page is shown")
         before = patch(p, (100, 100), 60)
         g.drag((VIS_W / 2, 60), (VIS_W / 2, 260))
-        time.sleep(0.6)
-        _, _, p = g.shot()
-        check(patch(p, (100, 100), 60) != before, "the rules text scrolled")
+        g.wait_for(lambda p: patch(p, (100, 100), 60) != before, "the rules text scrolled")
         g.key("Escape")
-        time.sleep(1.2)
-        _, _, p = g.shot()
-        check(bluish(p(*px((VIS_W / 6 + 50, VIS_H / 2 + 40)))), "back on the menu from the rules")
+        g.wait_for(on_menu, "back on the menu from the rules")
 
         # The tutorial: five pictures, next wraps to the first.
         g.click((BUTTON, VIS_H - BUTTON))
-        time.sleep(1.5)
+        g.wait_for(lambda p: not on_menu(p), "the tutorial is shown")
+        time.sleep(0.5)
         _, _, p = g.shot()
         pages = [patch(p, (VIS_W / 2, VIS_H / 2), 120)]
         for _ in range(5):
             g.click((VIS_W - 22, VIS_H - 12))
-            time.sleep(0.4)
+            shown = pages[-1]
+            p = g.wait_for(lambda p: patch(p, (VIS_W / 2, VIS_H / 2), 120) != shown,
+                           "the next tutorial picture", timeout=5)
+            time.sleep(0.2)
             _, _, p = g.shot()
             pages.append(patch(p, (VIS_W / 2, VIS_H / 2), 120))
         check(len({tuple(x) for x in pages[:5]}) == 5, "five different tutorial pictures")
         check(pages[5] == pages[0], "next on the fifth picture returns to the first")
         g.key("Escape")
-        time.sleep(1.2)
-        _, _, p = g.shot()
-        check(bluish(p(*px((VIS_W / 6 + 50, VIS_H / 2 + 40)))), "the tutorial leaves to a new menu")
+        g.wait_for(on_menu, "the tutorial leaves to a new menu")
 
         # The back key on the menu ends the game.
         g.key("Escape")

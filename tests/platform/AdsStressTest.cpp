@@ -22,8 +22,8 @@ TEST_F(AdsStressTest, CallBacksFromSdkThreadsRaceWithTheMainThread) {
     AdmobHelper::initInterstitial();
     AdmobHelper::initInterstitialReward();
 
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
-    for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+    // A fixed amount of work rather than a stretch of wall time: the same race on a loaded machine.
+    for (int i = 0; i < 4000; ++i) {
         AdmobHelper::showInterstitial(0);
         AdmobHelper::showInterstitialReward(0);
         if (i % 3 == 0) AdmobHelper::updateState();

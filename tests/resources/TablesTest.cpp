@@ -156,7 +156,10 @@ TEST(ResourceTables, FillingAgainKeepsEntriesAlreadyPresent) {
     EXPECT_EQ(table.entries.begin()->first, "font/DKHobgoblin.otf");
     EXPECT_EQ(table.entries["font/DKHobgoblin.otf"],
               QVBaseResFont::getInstance()->entries["font/DKHobgoblin.otf"]);
-    EXPECT_EQ(QVBaseResFont::getInstance(), QVBaseResFont::getInstance());
+    // The shared table is one for the process: what one caller adds, the next one sees.
+    QVBaseResFont::getInstance()->entries["zz/probe"] = "seen";
+    EXPECT_EQ(QVBaseResFont::getInstance()->entries["zz/probe"], "seen");
+    QVBaseResFont::getInstance()->entries.erase("zz/probe");
 }
 
 }  // namespace

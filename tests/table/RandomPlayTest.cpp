@@ -41,6 +41,8 @@ TEST_F(TableTest, RandomPlayKeepsTheTableConsistent) {
                 failure = "turn given to inactive seat " + std::to_string(s->currentPlayer);
             else if (!s->players[0]->isActif() && !s->roundOver)
                 failure = std::string(moment) + ": human out while the match goes on";
+            else if (std::string d = viewDiffersFromModel(moment); !d.empty())
+                failure = std::string(moment) + ": the table shows another match: " + d;
         };
         const int perSeatCount = 700;
         for (int m = 0; m < perSeatCount; ++m) {
@@ -92,7 +94,6 @@ TEST_F(TableTest, RandomPlayKeepsTheTableConsistent) {
                     EXPECT_EQ(audio().played.size(), played) << "a sound of the old table";
                     EXPECT_EQ(d->getSceneCount(), 1u);
                     ++leaves;
-                    F()->onCheckpoint = F()->onCheckpoint;  // kept for the next table
                     d->pushScene(KorvelScene::createScene());
                     d->mainLoop(0);
                     d->runFor(0.6, 0.1f);

@@ -18,3 +18,37 @@ void TableTest::arrange(const std::vector<std::vector<Card>>& hands, const std::
     f->showPosition();
     run(0.6);  // the cards reach their homes
 }
+
+namespace {
+
+std::string listDiffers(const std::vector<QVCardBean*>& view, const CardList& model) {
+    if (view.size() != model.size())
+        return std::to_string(view.size()) + " pictures for " + std::to_string(model.size()) +
+               " cards";
+    for (std::size_t i = 0; i < view.size(); ++i)
+        if (!view[i] || view[i]->card() != model[i])
+            return "card " + std::to_string(i) + " differs";
+    return {};
+}
+
+}  // namespace
+
+std::string TableTest::viewDiffersFromModel(const char* moment) {
+    auto* s = S();
+    const Match& m = F()->match();
+    for (std::size_t i = 0; i < s->players.size(); ++i) {
+        const int seat = static_cast<int>(i);
+        if (std::string d = listDiffers(s->players[i]->getCards(), m.hand(seat)); !d.empty())
+            return "hand " + std::to_string(seat) + ": " + d;
+        if (s->players[i]->isActif() != m.isActive(seat))
+            return "seat " + std::to_string(seat) + " in or out";
+    }
+    if (std::string d = listDiffers(s->pack, m.pack()); !d.empty()) return "pack: " + d;
+    if (std::string d = listDiffers(s->tablePile, m.pile()); !d.empty()) return "pile: " + d;
+    if (s->cardsToCatch != m.penalty())
+        return "penalty " + std::to_string(s->cardsToCatch) + " for " + std::to_string(m.penalty());
+    if (std::string(moment) == "turn" && s->currentPlayer != m.current())
+        return "turn on " + std::to_string(s->currentPlayer) + " for " +
+               std::to_string(m.current());
+    return {};
+}

@@ -29,6 +29,7 @@ class TableTest : public ::testing::Test {
         auto* f = QVFunctions::getInstance();
         f->onCheckpoint = nullptr;
         f->onRoundScored = nullptr;
+        f->onEvent = nullptr;
         engine::Director::getInstance()->reset();
         scope_.reset();
     }
@@ -68,6 +69,10 @@ class TableTest : public ::testing::Test {
     // and this pile; top defaults to the pile's last card. The turn is given to seat 0.
     void arrange(const std::vector<std::vector<Card>>& hands, const std::vector<Card>& pack,
                  const std::vector<Card>& pile, Card top = {}, int penalty = 0);
+
+    // Where the table's pictures of the cards differ from the model's match (hands in order, pack,
+    // pile, seats in, penalty; the seat on turn at a "turn" checkpoint); empty when they agree.
+    static std::string viewDiffersFromModel(const char* moment);
 
     std::string pictures_;
     std::unique_ptr<SeededRandom> random_;

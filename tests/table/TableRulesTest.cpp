@@ -177,7 +177,7 @@ TEST_F(TableTest, BackKeyWithEachBoard) {
 
     // The human goes out with the 3: the next-round board.
     tabledriver::playHumanByRule();
-    run(0.3);
+    run(0.45);  // the card has landed and the hand has closed up
     ASSERT_TRUE(F()->setTurnForTest(0));
     tabledriver::playHumanByRule();
     run(1.5);
