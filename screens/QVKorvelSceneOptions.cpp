@@ -60,7 +60,7 @@ bool QVKorvelSceneOptions::init() {
     const float panelW = std::min(W - 40, 440.f);
     const float panelH = kRowCount * kRowHeight + 12;
     const float left = (W - panelW) / 2, top = H - 46;
-    auto panel = LayerColor::create({20, 30, 24, 150}, panelW, panelH);
+    auto panel = LayerColor::create(screens::kBackingColour, panelW, panelH);
     panel->setPosition(left, top - panelH);
     addChild(panel, 0, kPanelTag);
 

@@ -110,8 +110,9 @@ void QVKorvelSceneStats::refresh() {
     auto figures = Node::create();
     addChild(figures, 1, kFiguresTag);
     const float top = H - 52;
-    auto backing = LayerColor::create({20, 30, 24, 150}, kCaptionWidth + 3 * kColumnWidth + 12,
-                                      (kRows + 1) * kLineHeight + 8);
+    auto backing =
+        LayerColor::create(screens::kBackingColour, kCaptionWidth + 3 * kColumnWidth + 12,
+                           (kRows + 1) * kLineHeight + 8);
     backing->setPosition(left - 6, top - (kRows + 1) * kLineHeight - 4);
     figures->addChild(backing, -1);
     figures->addChild(cell(text("st_players"), {left, top - kLineHeight / 2}, {0, 0.5f}, pale));
@@ -137,6 +138,16 @@ void QVKorvelSceneStats::refresh() {
     const float base = top - (kRows + 1) * kLineHeight + 14;
     int most = 1;
     for (const auto& t : shown_.tables) most = std::max({most, t.won, t.lost});
+    // The picture stands on a board of its own, from below the size labels to above the legend,
+    // with a base line the bars rise from.
+    const float legendY = base + kBarHeight + 14;
+    auto board = LayerColor::create(screens::kBackingColour, barsRight - barsLeft + 12,
+                                    legendY + 12 - (base - 20));
+    board->setPosition(barsLeft - 6, base - 20);
+    bars->addChild(board, -1);
+    auto baseLine =
+        bar((barsLeft + barsRight) / 2, base - 1, barsRight - barsLeft, 1, {200, 200, 190});
+    bars->addChild(baseLine);
     const float group = (barsRight - barsLeft) / 3;
     const float barW = std::min(18.f, group / 3);
     for (int size = 2; size <= 4; ++size) {
@@ -154,7 +165,6 @@ void QVKorvelSceneStats::refresh() {
         bars->addChild(cell(std::to_string(size), {cx, base - 3}, {0.5f, 1}, pale));
     }
     // The legend above the bars.
-    const float legendY = base + kBarHeight + 14;
     const float half = (barsRight - barsLeft) / 2;
     const struct {
         const char* key;

@@ -15,6 +15,9 @@ namespace screens {
 inline constexpr const char* kScreenFont = "font/DKHobgoblin.otf";
 inline constexpr int kFrameBackTag = 1001;
 inline constexpr int kFrameTitleTag = 1002;
+// The dark board the figures and the option rows stand on, dense enough that the cards of the
+// background picture do not show through the text.
+inline constexpr engine::Color4B kBackingColour{20, 30, 24, 235};
 
 // Adds the background, the title and the back button to `layer`, and the back key.
 void buildScreenFrame(engine::Layer* layer, const std::string& title);

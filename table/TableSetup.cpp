@@ -451,6 +451,12 @@ void QVFunctions::continueMatch(const SavedMatch& saved) {
     turnGiven_ = phase != Match::Phase::Dealing;
     // Lays the table out and, in the Turn phase, gives the turn (a computer seat then moves).
     showPosition();
+    // The hands as play leaves them (closed up round their middle), not as a fresh deal does.
+    for (QVPlayerBean* p : s->players) {
+        for (QVCardBean* c : p->getCards())
+            if (auto& sp = c->getAnimatedSprite()) sp->stopAllActions();
+        reorderCards(p);
+    }
     switch (phase) {
         case Match::Phase::NamingSuit:
             s->currentPlayer = match_.current();
