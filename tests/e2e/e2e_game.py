@@ -1,10 +1,7 @@
-#!/ usr / bin / env python3
-""
-    "The real game under Xvfb, driven with real X input (xdotool): menu, a two-player table with a
-    card played,
-    the leave dialog,
-    the rules screen and the tutorial.The game writes a screenshot when it receives
-        SIGUSR1(VK_SIGNAL_SCREENSHOT); pixels are checked at chosen places.
+#!/usr/bin/env python3
+"""The real game under Xvfb, driven with real X input (xdotool): menu, a two-player table with a
+card played, the leave dialog, the rules screen and the tutorial. The game writes a screenshot
+when it receives SIGUSR1 (VK_SIGNAL_SCREENSHOT); pixels are checked at chosen places.
 
 Exits 77 (skipped) when Xvfb or xdotool is missing."""
 
@@ -21,7 +18,7 @@ import zlib
 
 SKIP = 77
 WIN_W, WIN_H = 1280, 720
-#The res1024 bucket(320 < 720 <= 768) : pixels per point of the pictures.
+# The res1024 bucket (320 < 720 <= 768): pixels per point of the pictures.
 SCALE = 1024 / 480
 VIS_W = math.ceil(WIN_W * 320 / WIN_H)
 VIS_H = 320.0
@@ -36,7 +33,8 @@ def px(point):
 def pts(pixels):
     return pixels / SCALE
 
-#Sizes from the picture catalogue(res1024 column), in points.
+
+# Sizes from the picture catalogue (res1024 column), in points.
 CARD_W, CARD_H = pts(500) / 5, pts(318) / 2
 GAP = CARD_W / 2
 BUTTON = pts(92)  # the round menu buttons
@@ -107,8 +105,8 @@ class Game:
         self.proc = subprocess.Popen(
             [exe, "--lang", "en", "--size", f"{WIN_W}x{WIN_H}", "--data-dir",
              os.path.join(workdir, "data")], env=self.env, stdout=self.log, stderr=self.log)
-#The display and the window come up in their own time on a loaded machine : look again
-#until the window shows, the game ends or half a minute has passed.
+        # The display and the window come up in their own time on a loaded machine: look again
+        # until the window shows, the game ends or half a minute has passed.
         deadline = time.monotonic() + 30
         while True:
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Vorna-Korvel"],
@@ -216,19 +214,19 @@ def check(condition, what):
 def run(exe, workdir):
     g = Game(exe, workdir)
     try:
-#The menu, with its three players buttons.
+        # The menu, with its three players buttons.
         _, _, p = g.shot()
         for i, x in enumerate((VIS_W / 6, VIS_W / 2, 5 * VIS_W / 6)):
             check(bluish(p(*px((x + 50, VIS_H / 2 + 40)))), f"players button {i + 2} on the menu")
         check(g.proc.poll() is None, "the game runs")
 
-#A two - player table : five card faces in the bottom hand.
+        # A two-player table: five card faces in the bottom hand.
         g.click((VIS_W / 6, VIS_H / 2))
         five_wide = (GAP * 4 + CARD_W) * WIN_W / VIS_W
         p = g.wait_for(lambda p: abs(hand_span(p) - five_wide) < 25, "five cards in hand")
         five = hand_span(p)
 
-#Drag the cards onto the table one by one until a legal one lands : the hand shrinks.
+        # Drag the cards onto the table one by one until a legal one lands: the hand shrinks.
         first = VIS_W / 2 - (GAP * 4 + CARD_W) / 2 + CARD_W / 2
         landed = False
         for i in range(5):
@@ -241,7 +239,7 @@ def run(exe, workdir):
                 break
         check(landed, f"a legal card landed on the table (card {i + 1})")
 
-#The back key asks whether to leave; its yes button returns to the menu.
+        # The back key asks whether to leave; its yes button returns to the menu.
         panel = (VIS_W / 2 - PANEL_W * 0.3, VIS_H / 2 + PANEL_H * 0.3)
         g.key("Escape")
         g.wait_for(lambda p: woody(p(*px(panel))), "the leave dialog's panel in the middle")
@@ -251,7 +249,7 @@ def run(exe, workdir):
         on_menu = lambda p: bluish(p(*px((VIS_W / 6 + 50, VIS_H / 2 + 40))))  # noqa: E731
         g.wait_for(on_menu, "back on the menu")
 
-#The rules : a white page that scrolls under the finger.
+        # The rules: a white page that scrolls under the finger.
         g.click((4 * BUTTON, VIS_H - BUTTON))
         p = g.wait_for(lambda p: light(p(*px((VIS_W / 2, VIS_H / 2)))), "the rules page is shown")
         time.sleep(0.3)
@@ -262,7 +260,7 @@ def run(exe, workdir):
         g.key("Escape")
         g.wait_for(on_menu, "back on the menu from the rules")
 
-#The tutorial : five pictures, next wraps to the first.
+        # The tutorial: five pictures, next wraps to the first.
         g.click((BUTTON, VIS_H - BUTTON))
         g.wait_for(lambda p: not on_menu(p), "the tutorial is shown")
         time.sleep(0.5)
@@ -281,7 +279,7 @@ def run(exe, workdir):
         g.key("Escape")
         g.wait_for(on_menu, "the tutorial leaves to a new menu")
 
-#The back key on the menu ends the game.
+        # The back key on the menu ends the game.
         g.key("Escape")
         g.proc.wait(10)
         check(g.proc.returncode == 0, "the back key on the menu ends the game")

@@ -1,5 +1,5 @@
-#!/ usr / bin / env python3
-"""Resume as a player finds it, with the real game under Xvfb and real X input: a card played at a
+#!/usr/bin/env python3
+"""Resume as a player finds it, with the real game under Xvfb and real X input: a card drawn at a
 two-player table, the game killed (SIGKILL) while the computer thinks, the next start offering to
 continue, the table coming back as it was, and the statistics in the terminal counting the match
 once it is left. Then the options and statistics screens at 480 x 320 and 1920 x 1080 (kept as
@@ -41,7 +41,9 @@ def draw_then_kill(g):
     p = g.wait_for(lambda p: abs(e.hand_span(p) - five_wide) < 25, "five cards in hand")
     five = e.hand_span(p)
     g.click((e.VIS_W / 2 + 2 * e.CARD_W, e.VIS_H / 2))
-    time.sleep(0.4)
+    # The drawn card flies for 0.2 s and the hand closes up for 0.4 s; the computer then thinks
+    # until 1.2 s after the click.
+    time.sleep(0.75)
     if os.path.exists(g.shot_path):
         os.remove(g.shot_path)
     g.proc.send_signal(signal.SIGUSR1)
@@ -84,49 +86,59 @@ def start(exe, workdir):
     for attempt in range(3):
         g = e.Game.__new__(e.Game)
         try:
-            g
-    .__init__(exe, workdir) break except AssertionError as failure
-        : g.close() #the display server it started if attempt
-            == 2 or
-        "before its window" not in str(failure)
-        : raise time.sleep(1) g.shots = _shots[0] return g
+            g.__init__(exe, workdir)
+            break
+        except AssertionError as failure:
+            g.close()  # the display server it started
+            if attempt == 2 or "before its window" not in str(failure):
+                raise
+            time.sleep(1)
+    g.shots = _shots[0]
+    return g
 
-        def stop(g)
-        : _shots[0] = g.shots g.close()
 
-                          def run(exe, workdir)
-        : data = os.path.join(workdir, "data") check =
-              e.check
-#A player past the tutorial's prepared first deal, which is never saved.
-              os.makedirs(data) with sqlite3.connect(os.path.join(data, "settings.db")) as db
-        : db.execute("CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)") db
-              .execute("INSERT INTO kv VALUES ('smartwizard', '0')")
+def stop(g):
+    _shots[0] = g.shots
+    g.close()
 
-                  g = start(exe, workdir) try
-        : check(table_size(stats(exe, data), 2)["played"] == 0, "no match counted before playing") g
-        .click((e.VIS_W / 6,
-                e.VIS_H / 2)) before = table_picture(draw_then_kill(g)) span = before[1] finally
-            : stop(g)
 
-                  g = start(exe, workdir) try
-            :
-#The menu offers to continue, under the players buttons.
-              offer = (e.VIS_W / 2, 52)
+def run(exe, workdir):
+    data = os.path.join(workdir, "data")
+    check = e.check
+    # A player past the tutorial's prepared first deal, which is never saved.
+    os.makedirs(data)
+    with sqlite3.connect(os.path.join(data, "settings.db")) as db:
+        db.execute("CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)")
+        db.execute("INSERT INTO kv VALUES ('smartwizard', '0')")
+
+    g = start(exe, workdir)
+    try:
+        check(table_size(stats(exe, data), 2)["played"] == 0, "no match counted before playing")
+        g.click((e.VIS_W / 6, e.VIS_H / 2))
+        before = table_picture(draw_then_kill(g))
+        span = before[1]
+    finally:
+        stop(g)
+
+    g = start(exe, workdir)
+    try:
+        # The menu offers to continue, under the players buttons.
+        offer = (e.VIS_W / 2, 52)
         _, _, p = g.shot()
         board = e.patch(p, offer, 30)
         check(sum(map(e.woody, board)) > len(board) // 3, "the offer to continue is on the menu")
         g.click(offer)
-#Before the computer's move the table is as it was killed; the cards first fly home.
+        # Before the computer's move the table is as it was killed; the cards first fly home.
         time.sleep(0.8)
         _, _, p = g.shot()
         after = table_picture(p)
         check(abs(after[1] - span) < 6, f"the hand came back ({after[1]} for {span} pixels)")
         check(after[0] == before[0], "the same card on the table")
         check(after[2] == before[2] and after[2] > 0, "the computer's hand came back")
-#The game goes on : the computer plays or draws, the pile or the pack changes.
+        # The game goes on: the computer plays or draws, the pile or the pack changes.
         g.wait_for(lambda p: table_picture(p) != after, "the computer moves on", timeout=5)
 
-#Leaving the table counts the match as left.
+        # Leaving the table counts the match as left.
         panel = (e.VIS_W / 2 - e.PANEL_W * 0.3, e.VIS_H / 2 + e.PANEL_H * 0.3)
         g.key("Escape")
         g.wait_for(lambda p: e.woody(p(*e.px(panel))), "the leave dialog")
@@ -142,7 +154,7 @@ def start(exe, workdir):
     two = table_size(stats(exe, data), 2)
     check(two["played"] == 1 and two["left"] == 1, f"the match counted as left: {two}")
 
-#The options and statistics screens at the smallest and at a large window.
+    # The options and statistics screens at the smallest and at a large window.
     for w, h in ((480, 320), (1920, 1080)):
         e.WIN_W, e.WIN_H = w, h
         e.SCALE = {320: 480, 1080: 2048}[h] / 480
@@ -161,7 +173,7 @@ def start(exe, workdir):
             g.key("Escape")
             g.proc.wait(10)
         finally:
-            g.close()
+            stop(g)
 
 
 def main():
