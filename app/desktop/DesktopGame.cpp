@@ -107,8 +107,12 @@ int runDesktopGame(int argc, char** argv) {
     d->setStore(std::make_unique<engine::SqliteStore>(data + "settings.db"));
     // Opened after the key-value table, which moves a damaged file aside first.
     platform::StatsStore::setInstance(std::make_unique<platform::StatsStore>(data + "settings.db"));
-    platform::MatchSaveStore::setInstance(
-        std::make_unique<platform::MatchSaveStore>(data + "settings.db"));
+    // The match in progress is rewritten after every move. Its commits do not wait for the disk:
+    // a killed process loses nothing committed (the log is in the system's hands), only a power
+    // cut can take the last moves back; a save then takes a tenth of a millisecond, where waiting
+    // for the disk takes a third of one on a quiet disk and several on a busy one.
+    platform::MatchSaveStore::setInstance(std::make_unique<platform::MatchSaveStore>(
+        data + "settings.db", platform::MatchSaveStore::Sync::Normal));
     d->setDevice(std::make_unique<engine::DesktopDevice>(o.language));
 
     // A fixed seed makes the deals repeatable (tests, bug reports).

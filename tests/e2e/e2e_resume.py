@@ -83,16 +83,17 @@ def start(exe, workdir):
     """The game started afresh on the same data; kept screenshots number on across starts. A
     display server started just after another one ended is sometimes not reachable at once: the
     start is tried again then."""
-    for attempt in range(3):
+    for attempt in range(4):
         g = e.Game.__new__(e.Game)
         try:
             g.__init__(exe, workdir)
             break
         except AssertionError as failure:
             g.close()  # the display server it started
-            if attempt == 2 or "before its window" not in str(failure):
+            if attempt == 3 or "before its window" not in str(failure):
                 raise
-            time.sleep(1)
+            print(f"start {attempt + 1} failed ({failure}); again")
+            time.sleep(2)
     g.shots = _shots[0]
     return g
 
