@@ -126,6 +126,11 @@ class QVFunctions : public TableActions {
     // The pace of this table (the computer's delay, the flights), read from the options when the
     // table is set up.
     const platform::Pace& pace() const { return pace_; }
+    // The player's options as this table read them when it was set up.
+    const platform::GameOptions& options() const { return options_; }
+    // How far a playable card is lifted when that aid is on: the anchor it is drawn from (the
+    // cards' own anchor is the middle, 0.5).
+    static constexpr float kLiftedAnchorY = 0.3f;
     // Puts the model in a prepared position (a test or tutorial aid); showPosition() then lays it
     // out.
     Match& arrangeMatch() { return match_; }
@@ -162,6 +167,10 @@ class QVFunctions : public TableActions {
     Events ask(const Events& events);
     // A move is complete: the keeper saves the match and records what the move ended.
     void keep();
+    // The aids of the options for the human on turn: its playable cards lifted, the pack pointed
+    // at when drawing is all it may do. `clearAids` takes them away (the human has moved).
+    void showAids();
+    void clearAids();
     void land(QVCardBean* card);
     void showInterstitial();
     void playEffect(const std::string& file) const;
@@ -189,6 +198,7 @@ class QVFunctions : public TableActions {
 
     Match match_;
     MatchKeeper keeper_;
+    platform::GameOptions options_;
     platform::Pace pace_;
     // Events of the last move that the table has yet to show (after a flight).
     Events pending_;

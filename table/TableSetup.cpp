@@ -128,7 +128,8 @@ void QVFunctions::init() {
 void QVFunctions::commonInitGame() {
     auto* s = S();
     turnGiven_ = false;
-    pace_ = platform::Pace::fromStore(D()->getStore());
+    options_ = platform::GameOptions::load(D()->getStore());
+    pace_ = platform::Pace(options_);
     QVTouchListener::getInstance()->setTable(this);
 
     auto choix = EventListenerTouchOneByOne::create();

@@ -76,6 +76,7 @@ void QVFunctions::changeHand(bool keepTurn) {
         }
     }
     activatePlayer();
+    showAids();
     keep();
     if (onCheckpoint) onCheckpoint("turn");
 }
@@ -221,6 +222,42 @@ void QVFunctions::humanNamesSuit(Suit suit) {
     if (showAfterMove(events, 0, 0) >= 0) changeHand(false);
 }
 
+void QVFunctions::showAids() {
+    auto* s = S();
+    if (s->players.empty()) return;
+    // The tutorial's hints have the table to themselves.
+    if (s->smartWizard > 0) return;
+    const bool humanOnTurn = match_.phase() == Match::Phase::Turn && match_.current() == 0;
+    bool anyPlayable = false;
+    for (QVCardBean* c : s->players[0]->getCards()) {
+        const bool playable = humanOnTurn && match_.isLegal(c->card());
+        anyPlayable = anyPlayable || playable;
+        if (auto& sp = c->getAnimatedSprite())
+            sp->setAnchorPoint({0.5f, playable && options_.liftPlayable ? kLiftedAnchorY : 0.5f});
+    }
+    if (auto& glow = s->wizardGlow) {
+        const bool point = humanOnTurn && !anyPlayable && options_.pointAtPack;
+        glow->stopAllActions();
+        glow->setVisible(point);
+        if (point) {
+            glow->setOpacity(255);
+            glow->runAction(RepeatForever::create(
+                Sequence::create({FadeOut::create(0.5f), FadeIn::create(0.5f)})));
+        }
+    }
+}
+
+void QVFunctions::clearAids() {
+    auto* s = S();
+    if (s->players.empty() || s->smartWizard > 0) return;
+    for (QVCardBean* c : s->players[0]->getCards())
+        if (auto& sp = c->getAnimatedSprite()) sp->setAnchorPoint({0.5f, 0.5f});
+    if (auto& glow = s->wizardGlow) {
+        glow->stopAllActions();
+        glow->setVisible(false);
+    }
+}
+
 // ---- computer seats ---------------------------------------------------------------------------
 
 QVCardBean* QVFunctions::devicePlayedCard(QVPlayerBean* seat) {
@@ -333,6 +370,7 @@ bool QVFunctions::catchCards(QVPlayerBean* seat) {
     if (player < 0 || player != match_.current() || match_.phase() != Match::Phase::Turn)
         return false;
     const Events events = ask(match_.draw());
+    if (player == 0) clearAids();
     s->cardsToCatch = 0;
     std::vector<QVCardBean*> taken;
     std::size_t i = 0;
@@ -437,6 +475,7 @@ void QVFunctions::onAnimatePlayedCard(QVCardBean* card, QVPlayerBean* seat) {
         onAnimateBackCard(card);
         return;
     }
+    if (seat->getPlayerType() == 'y') clearAids();
     pending_ = events;
     hand.erase(it);
     // One card in flight per turn: the seat may not play or draw again before it lands.

@@ -89,4 +89,39 @@ TEST_F(TableTest, ThePaceOptionsSetTheFlightsAndTheComputersDelay) {
     }
 }
 
+// The two aids, each off by default: the cards that may be played stand higher than the others,
+// and the pack is pointed at when drawing is all the human may do; both go once the human moves.
+TEST_F(TableTest, TheAidsLiftThePlayableCardsAndPointAtThePack) {
+    const struct {
+        bool lift, point;
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("lift ") + (c.lift ? "on" : "off") + ", point " +
+                     (c.point ? "on" : "off"));
+        tabledriver::installHeadless(pictures_);
+        store()->setIntegerForKey("smartwizard", 0);
+        store()->setBoolForKey(GameOptions::kLiftPlayableKey, c.lift);
+        store()->setBoolForKey(GameOptions::kPointPackKey, c.point);
+        openTable(2);
+        auto bottom = [](Suit suit, int rank) {
+            const Node* sp = find(suit, rank)->getAnimatedSprite().get();
+            return sp->convertToWorldSpace({0, 0}).y;
+        };
+        // The 4 of oros may go on the 3 of oros, the 6 of copas may not.
+        arrange({{O(4), C(6)}, {B(5), E(6)}}, {B(1), B(3), C(1)}, {O(3)});
+        EXPECT_EQ(bottom(Suit::Oros, 4) > bottom(Suit::Copas, 6) + 1, c.lift);
+        EXPECT_FALSE(S()->wizardGlow->isVisible());
+        tabledriver::playHumanByRule();  // the 4 flies to the table from its middle, lifted or not
+        EXPECT_FLOAT_EQ(find(Suit::Oros, 4)->getAnimatedSprite()->getAnchorPoint().y, 0.5f);
+
+        // Nothing matches the 3 of oros: drawing is all there is.
+        arrange({{C(6), E(5)}, {B(5), E(6)}}, {B(1), B(3), C(1)}, {O(3)});
+        EXPECT_EQ(S()->wizardGlow->isVisible(), c.point);
+        EXPECT_EQ(bottom(Suit::Copas, 6), bottom(Suit::Espadas, 5));
+        tabledriver::playHumanByRule();  // taps the pack
+        EXPECT_FALSE(S()->wizardGlow->isVisible());
+        run(2.5);
+    }
+}
+
 }  // namespace
