@@ -128,8 +128,9 @@ void QVFunctions::fillBoardRows(Node* board, float topY, Color4B inColor, float 
     const std::string you = LanguageManager::getInstance()->getStringForKey("you");
     for (QVPlayerBean* p : s->players) {
         if (auto& bar = p->getBarhand()) {
-            bar->setVisible(false);
+            // Stopped first: a blink that stops puts back the visibility it started from.
             bar->stopAllActions();
+            bar->setVisible(false);
         }
         const bool human = p->getPlayerType() == 'y';
         if (!human) {

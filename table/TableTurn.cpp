@@ -85,8 +85,9 @@ void QVFunctions::activatePlayer() {
     auto* s = S();
     for (QVPlayerBean* p : s->players) {
         if (auto& bar = p->getBarhand()) {
-            bar->setVisible(false);
+            // Stopped first: a blink that stops puts back the visibility it started from.
             bar->stopAllActions();
+            bar->setVisible(false);
         }
         if (auto& label = p->getPlname()) label->setTextColor(kGreyName);
     }
