@@ -148,3 +148,12 @@ foreach(_id res480 res1024 res2048 snds fonts)
 endforeach()
 
 add_custom_target(assets ALL DEPENDS ${VK_ASSET_STAMPS})
+# Every generated asset and table without compiling anything: what the reproducibility check
+# builds a second time.
+set(_table_outputs)
+foreach(_id res480 res1024 res2048 snds fonts)
+  list(APPEND _table_outputs ${VK_ASSETS_OUT}/tables/${_id}.b64 ${VK_ASSETS_OUT}/tables/${_id}.S
+       ${VK_ASSETS_OUT}/tables/${_id}.cpp)
+endforeach()
+add_custom_target(asset_tables DEPENDS ${_table_outputs})
+add_dependencies(asset_tables assets)

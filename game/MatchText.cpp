@@ -301,7 +301,7 @@ std::optional<Match> MatchText::read(std::string_view text, std::string& error) 
 std::string Match::inconsistency() const {
     if (activeSeats() == 0) return "no seat is in the match";
     // Every card exactly once, or (before any round) none at all.
-    std::array<int, 64> seen{};
+    std::array<int, 5 * 13> seen{};
     std::size_t total = pack_.size() + pile_.size();
     auto mark = [&](const CardList& l) {
         for (Card c : l) ++seen[static_cast<std::size_t>(static_cast<int>(c.suit) * 13 + c.rank)];

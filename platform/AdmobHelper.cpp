@@ -64,6 +64,11 @@ std::unique_ptr<platform::AdsSdk>& sdkSlot() {
     return sdk;
 }
 
+std::atomic<bool>& enabledFlag() {
+    static std::atomic<bool> on{true};
+    return on;
+}
+
 std::vector<std::string>& testDevices() {
     static std::vector<std::string> ids;
     return ids;
@@ -94,16 +99,16 @@ bool isCurrent(const Slot& slot, unsigned long long generation) {
 
 void logError(const Slot& slot, const char* what, const PendingResult& result) {
     const AdError e = result.error();
-    engine::log(" QUORIV: %s %s error %d: %s (%s)", slot.name, what, e.code, e.message.c_str(),
-                e.domain.c_str());
+    engine::logInfo(" QUORIV: %s %s error %d: %s (%s)", slot.name, what, e.code, e.message.c_str(),
+                    e.domain.c_str());
 }
 
 // Main thread: the initialisation of the current object failed.
 void retryLater(Slot& slot) {
     ++slot.failures;
     if (slot.failures > AdmobHelper::kMaxInitRetries) {
-        engine::log(" QUORIV: %s gave up after %d failed initialisations", slot.name,
-                    slot.failures - 1);
+        engine::logInfo(" QUORIV: %s gave up after %d failed initialisations", slot.name,
+                        slot.failures - 1);
         slot.retrying = false;
         slot.failures = 0;
         return;
@@ -151,13 +156,13 @@ void initSlot(Slot& slot) {
 
     slot.ad = sdkSlot()->createInterstitialAd();
     if (!slot.ad) {
-        engine::log(" QUORIV: %s could not be created", slot.name);
+        engine::logInfo(" QUORIV: %s could not be created", slot.name);
         return;
     }
     slot.ad->initialize();
     const PendingResult init = slot.ad->initializeLastResult();
     if (!init.valid()) {
-        engine::log(" QUORIV: %s has no initialisation result", slot.name);
+        engine::logInfo(" QUORIV: %s has no initialisation result", slot.name);
         retryLater(slot);
     } else if (init.errorCode() != 0) {
         init.onCompletion([&slot, generation](const PendingResult& r) {
@@ -189,8 +194,8 @@ void loadSlot(Slot& slot, const std::string& adUnit) {
     if (load.errorCode() != 0) {
         logError(slot, "load", load);
     } else {
-        engine::log(" QUORIV: %s load %s", slot.name,
-                    load.status() == ResultStatus::Complete ? "complete" : "pending");
+        engine::logDebug(" QUORIV: %s load %s", slot.name,
+                         load.status() == ResultStatus::Complete ? "complete" : "pending");
     }
 }
 
@@ -223,7 +228,7 @@ bool showSlot(Slot& slot) {
 // Any thread: the SDK could not show the current ad. The object is spent either way, so a fresh
 // one is made; otherwise the shown flag would stay set for the rest of the process.
 void onFailedToShow(Slot& slot, unsigned long long generation, const AdError& error) {
-    engine::log(" QUORIV: %s failed to show, error %d", slot.name, error.code);
+    engine::logInfo(" QUORIV: %s failed to show, error %d", slot.name, error.code);
     if (!isCurrent(slot, generation)) return;
     slot.shown = false;
     postToMain([&slot, generation] {
@@ -233,11 +238,21 @@ void onFailedToShow(Slot& slot, unsigned long long generation, const AdError& er
 
 }  // namespace
 
-void InterstFullScreenContentListener::OnAdClicked() {
-    engine::log(" QUORIV: interstitial clicked");
+void AdContentListener::OnAdClicked() {
+    engine::logDebug(" QUORIV: %s clicked", what());
 }
+void AdContentListener::OnAdFailedToShowFullScreenContent(const platform::AdError& error) {
+    onFailedToShow(rewarded_ ? rewardSlot() : interstitialSlot(), generation_, error);
+}
+void AdContentListener::OnAdImpression() {
+    engine::logDebug(" QUORIV: %s impression", what());
+}
+void AdContentListener::OnAdShowedFullScreenContent() {
+    engine::logDebug(" QUORIV: %s shown", what());
+}
+
 void InterstFullScreenContentListener::OnAdDismissedFullScreenContent() {
-    engine::log(" QUORIV: interstitial dismissed");
+    engine::logDebug(" QUORIV: interstitial dismissed");
     Slot& slot = interstitialSlot();
     if (!isCurrent(slot, generation_)) return;
     AdmobHelper::interstitialAdShown = false;
@@ -246,22 +261,9 @@ void InterstFullScreenContentListener::OnAdDismissedFullScreenContent() {
         if (isCurrent(interstitialSlot(), generation)) AdmobHelper::initInterstitial();
     });
 }
-void InterstFullScreenContentListener::OnAdFailedToShowFullScreenContent(
-    const platform::AdError& error) {
-    onFailedToShow(interstitialSlot(), generation_, error);
-}
-void InterstFullScreenContentListener::OnAdImpression() {
-    engine::log(" QUORIV: interstitial impression");
-}
-void InterstFullScreenContentListener::OnAdShowedFullScreenContent() {
-    engine::log(" QUORIV: interstitial shown");
-}
 
-void InterstRewardFullScreenContentListener::OnAdClicked() {
-    engine::log(" QUORIV: rewarded interstitial clicked");
-}
 void InterstRewardFullScreenContentListener::OnAdDismissedFullScreenContent() {
-    engine::log(" QUORIV: rewarded interstitial dismissed");
+    engine::logDebug(" QUORIV: rewarded interstitial dismissed");
     const bool current = isCurrent(rewardSlot(), generation_);
     if (current) AdmobHelper::interstitialRewardAdShown = false;
     const auto generation = generation_;
@@ -271,16 +273,6 @@ void InterstRewardFullScreenContentListener::OnAdDismissedFullScreenContent() {
         QVJNIHelper::openTable();
     });
 }
-void InterstRewardFullScreenContentListener::OnAdFailedToShowFullScreenContent(
-    const platform::AdError& error) {
-    onFailedToShow(rewardSlot(), generation_, error);
-}
-void InterstRewardFullScreenContentListener::OnAdImpression() {
-    engine::log(" QUORIV: rewarded interstitial impression");
-}
-void InterstRewardFullScreenContentListener::OnAdShowedFullScreenContent() {
-    engine::log(" QUORIV: rewarded interstitial shown");
-}
 
 void AdmobHelper::setSdk(std::unique_ptr<platform::AdsSdk> sdk) {
     sdkSlot() = sdk ? std::move(sdk) : platform::createDesktopAdsSdk();
@@ -288,6 +280,14 @@ void AdmobHelper::setSdk(std::unique_ptr<platform::AdsSdk> sdk) {
 
 platform::AdsSdk& AdmobHelper::sdk() {
     return *sdkSlot();
+}
+
+void AdmobHelper::setEnabled(bool on) {
+    enabledFlag() = on;
+}
+
+bool AdmobHelper::isEnabled() {
+    return enabledFlag();
 }
 
 void AdmobHelper::setTestDeviceIds(std::vector<std::string> ids) {
@@ -304,6 +304,7 @@ void AdmobHelper::reset() {
         slot->retrying = false;
     }
     retired().clear();
+    enabledFlag() = true;
     SHOW_ADS = true;
     SHOW_INTERSTITIAL_ADS = true;
     SHOW_REWARDED_ADS = true;
@@ -315,35 +316,41 @@ void AdmobHelper::reset() {
 }
 
 void AdmobHelper::initAdmob() {
+    if (!isEnabled()) return;
     auto& sdk = *sdkSlot();
     sdk.createApp();
     platform::InitResult result = platform::InitResult::Success;
     sdk.initialize(&result);
     if (result == platform::InitResult::FailedMissingDependency) {
-        engine::log(" QUORIV: ads SDK is missing a dependency");
+        engine::logInfo(" QUORIV: ads SDK is missing a dependency");
         return;
     }
     sdk.setRequestConfiguration(platform::RequestConfiguration{testDevices()});
-    engine::log(" QUORIV: ads SDK started, %zu test devices", testDevices().size());
+    engine::logInfo(" QUORIV: ads SDK started, %zu test devices", testDevices().size());
 }
 
 void AdmobHelper::initInterstitial() {
+    if (!isEnabled()) return;
     initSlot<InterstFullScreenContentListener>(interstitialSlot());
 }
 
 void AdmobHelper::initInterstitialReward() {
+    if (!isEnabled()) return;
     initSlot<InterstRewardFullScreenContentListener>(rewardSlot());
 }
 
 void AdmobHelper::loadInterstitial() {
+    if (!isEnabled()) return;
     loadSlot(interstitialSlot(), FirebaseHelper::getInstance()->getInterstitialAdUnit());
 }
 
 void AdmobHelper::loadInterstitialReward() {
+    if (!isEnabled()) return;
     loadSlot(rewardSlot(), FirebaseHelper::getInstance()->getInterstitialRewardAdUnit());
 }
 
 void AdmobHelper::showInterstitial(int /*n*/) {
+    if (!isEnabled()) return;
     showSlot(interstitialSlot());
 }
 
@@ -353,6 +360,7 @@ void AdmobHelper::showHInterstitial() {
 
 void AdmobHelper::showInterstitialReward(int /*n*/) {
     interstitialRewardAdReady = false;
+    if (!isEnabled()) return;
     showSlot(rewardSlot());
 }
 
@@ -362,12 +370,12 @@ void AdmobHelper::showHRewardedVideo() {
 
 void AdmobHelper::updateState() {
     Slot& slot = rewardSlot();
-    if (!slot.ad) {
+    if (!slot.ad || !isEnabled()) {
         interstitialRewardAdReady = false;
         return;
     }
     const PendingResult load = slot.ad->loadAdLastResult();
-    engine::log(" QUORIV: rewarded interstitial load state, error %d", load.errorCode());
+    engine::logDebug(" QUORIV: rewarded interstitial load state, error %d", load.errorCode());
     if (!load.valid()) {
         // No load was started: the initialisation failed. Start over unless a retry is waiting.
         interstitialRewardAdReady = false;

@@ -16,34 +16,35 @@
 
 #include "platform/AdsSdk.h"
 
-class InterstFullScreenContentListener : public platform::FullScreenContentListener {
+// What the listeners of both ads share: clicks, impressions and shows are logged, and a failed show
+// is handled on the ad's own slot. Each ad says what its dismissal does.
+class AdContentListener : public platform::FullScreenContentListener {
   public:
-    explicit InterstFullScreenContentListener(unsigned long long generation)
-        : generation_(generation) {}
-    ~InterstFullScreenContentListener() override = default;
+    AdContentListener(unsigned long long generation, bool rewarded)
+        : generation_(generation), rewarded_(rewarded) {}
     void OnAdClicked() override;
-    void OnAdDismissedFullScreenContent() override;
     void OnAdFailedToShowFullScreenContent(const platform::AdError& error) override;
     void OnAdImpression() override;
     void OnAdShowedFullScreenContent() override;
 
-  private:
+  protected:
+    const char* what() const { return rewarded_ ? "rewarded interstitial" : "interstitial"; }
     unsigned long long generation_;
+    bool rewarded_;
 };
 
-class InterstRewardFullScreenContentListener : public platform::FullScreenContentListener {
+class InterstFullScreenContentListener : public AdContentListener {
+  public:
+    explicit InterstFullScreenContentListener(unsigned long long generation)
+        : AdContentListener(generation, false) {}
+    void OnAdDismissedFullScreenContent() override;
+};
+
+class InterstRewardFullScreenContentListener : public AdContentListener {
   public:
     explicit InterstRewardFullScreenContentListener(unsigned long long generation)
-        : generation_(generation) {}
-    ~InterstRewardFullScreenContentListener() override = default;
-    void OnAdClicked() override;
+        : AdContentListener(generation, true) {}
     void OnAdDismissedFullScreenContent() override;
-    void OnAdFailedToShowFullScreenContent(const platform::AdError& error) override;
-    void OnAdImpression() override;
-    void OnAdShowedFullScreenContent() override;
-
-  private:
-    unsigned long long generation_;
 };
 
 class AdmobHelper {
@@ -65,6 +66,10 @@ class AdmobHelper {
     // Start-up and tests only, on the main thread.
     static void setSdk(std::unique_ptr<platform::AdsSdk> sdk);
     static platform::AdsSdk& sdk();
+    // Off (a desktop without ads): every entry that would reach the SDK returns at once, so no
+    // ad object is made, loaded or shown and nothing is retried. On by default and after reset.
+    static void setEnabled(bool on);
+    static bool isEnabled();
     // The test devices for the request configuration; the app passes QVShared::testDeviceIds.
     static void setTestDeviceIds(std::vector<std::string> ids);
     // Frees the ad objects and sets every flag to its start value. Tests only.

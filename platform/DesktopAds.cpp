@@ -103,7 +103,7 @@ class Placeholder : public engine::LayerColor {
         auto state = state_;
         // The engine keeps this node alive until the touch handler returns.
         removeFromParent();
-        engine::log(" QUORIV: simulated ad dismissed");
+        engine::logInfo(" QUORIV: simulated ad dismissed");
         if (state->listener) state->listener->OnAdDismissedFullScreenContent();
     }
 

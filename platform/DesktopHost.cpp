@@ -9,7 +9,7 @@ namespace platform {
 bool DesktopHost::removeDirectory(const std::string& path, bool /*flag*/) {
     const std::string& root = engine::FileUtils::getInstance()->getWritablePath();
     const bool removed = engine::removeResourceDirectory(root, path);
-    if (!removed) engine::log(" QUORIV: could not remove %s", path.c_str());
+    if (!removed) engine::logWarning(" QUORIV: could not remove %s", path.c_str());
     return removed;
 }
 
@@ -17,8 +17,8 @@ void DesktopHost::saveToFile(const std::string& name, const std::string& payload
                              const std::string& bucket, const std::string& kind) {
     const std::string& root = engine::FileUtils::getInstance()->getWritablePath();
     if (!engine::saveResourceFile(root, name, payload, bucket, kind)) {
-        engine::log(" QUORIV: could not write resource %s (bucket %s, kind %s)", name.c_str(),
-                    bucket.c_str(), kind.c_str());
+        engine::logWarning(" QUORIV: could not write resource %s (bucket %s, kind %s)",
+                           name.c_str(), bucket.c_str(), kind.c_str());
     }
 }
 

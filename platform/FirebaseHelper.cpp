@@ -66,7 +66,7 @@ void FirebaseHelper::reset() {
 
 void FirebaseHelper::QVFBInitialize() {
     backendSlot()->createApp();
-    engine::log(" QUORIV FB: app created");
+    engine::logDebug(" QUORIV FB: app created");
 }
 
 void FirebaseHelper::QVFBInitRemoteConfig() {
@@ -79,7 +79,7 @@ void FirebaseHelper::QVFBInitRemoteConfig() {
     });
     QVFBVarFetch();
     remoteConfig->fetch(0);
-    engine::log(" QUORIV FB: remote config started, fetch under way");
+    engine::logDebug(" QUORIV FB: remote config started, fetch under way");
 }
 
 void FirebaseHelper::QVFBVarFetch() {
@@ -90,14 +90,14 @@ void FirebaseHelper::QVFBVarFetch() {
     if (rewardTime < 0) {
         // A negative time would leave free play on for the rest of the process: it counts as
         // never delivered, which reads as the default.
-        engine::log(" QUORIV FB: rewardTime %lld ignored", static_cast<long long>(rewardTime));
+        engine::logInfo(" QUORIV FB: rewardTime %lld ignored", static_cast<long long>(rewardTime));
         rewardTime = kDefaultRewardTime;
     }
     interstitialAdUnit = remoteConfig->getString("AD_ID_INTERSTITIAL");
     interstitialRewardAdUnit = remoteConfig->getString("INTERSTITIAL_REWARD_ID");
     cpuNamesText = remoteConfig->getString("CPU_NAMES");
-    engine::log(" QUORIV FB: network %s, rewardTime %lld", adsNetwork.c_str(),
-                static_cast<long long>(rewardTime));
+    engine::logInfo(" QUORIV FB: network %s, rewardTime %lld", adsNetwork.c_str(),
+                    static_cast<long long>(rewardTime));
 }
 
 std::string FirebaseHelper::getAdsNetwork() {
@@ -131,7 +131,7 @@ std::string FirebaseHelper::getInterstitialRewardAdUnit() {
 std::string FirebaseHelper::getPrivacyLink() const {
     if (privacyLink.empty()) return builtInPrivacyLink();
     if (!isSafeLink(privacyLink)) {
-        engine::log(" QUORIV FB: privacy link refused, using the built-in one");
+        engine::logInfo(" QUORIV FB: privacy link refused, using the built-in one");
         return builtInPrivacyLink();
     }
     return privacyLink;

@@ -15,18 +15,18 @@ void GlobalConfig::schedule() {
     // Scheduling the key again while it runs keeps the elapsed time: the period is not extended.
     engine::Director::getInstance()->getScheduler()->schedule([this](float dt) { update(dt); },
                                                               this, seconds, false, kScheduleKey);
-    engine::log(" QUORIV: reward timer scheduled for %.0f s", seconds);
+    engine::logDebug(" QUORIV: reward timer scheduled for %.0f s", seconds);
 }
 
 void GlobalConfig::update(float /*dt*/) {
-    engine::log(" QUORIV: reward time is over");
+    engine::logDebug(" QUORIV: reward time is over");
     AdmobHelper::TIME_REWARDED_ADS = false;
     unschedule();
 }
 
 void GlobalConfig::unschedule() {
     engine::Director::getInstance()->getScheduler()->unschedule(kScheduleKey, this);
-    engine::log(" QUORIV: reward timer stopped");
+    engine::logDebug(" QUORIV: reward timer stopped");
 }
 
 bool GlobalConfig::isScheduled() const {

@@ -182,7 +182,7 @@ jint jniOnLoad(JavaVM* vm, const std::string& activityClass) {
     LocalRef cls(env, env->FindClass(activityClass.c_str()));
     if (!cls.get()) {
         clearException(env);
-        engine::log(" QUORIV: host activity class %s not found", activityClass.c_str());
+        engine::logWarning(" QUORIV: host activity class %s not found", activityClass.c_str());
         return JNI_VERSION_1_6;
     }
     if (jobject loader = classLoaderOf(env, static_cast<jclass>(cls.get()))) {
@@ -196,7 +196,7 @@ jint jniOnLoad(JavaVM* vm, const std::string& activityClass) {
     };
     if (env->RegisterNatives(static_cast<jclass>(cls.get()), methods, 2) != JNI_OK) {
         clearException(env);
-        engine::log(" QUORIV: native methods not registered on %s", activityClass.c_str());
+        engine::logWarning(" QUORIV: native methods not registered on %s", activityClass.c_str());
     }
     return JNI_VERSION_1_6;
 }
@@ -327,7 +327,7 @@ JniHost::Answer JniHost::call(Form form, const char* name, const char* signature
     }
     LocalRef resultRef(e, result);
     if (clearException(e)) {
-        engine::log(" QUORIV: %s threw, default answer", name);
+        engine::logWarning(" QUORIV: %s threw, default answer", name);
         return Answer{};
     }
     answer.called = true;

@@ -41,7 +41,7 @@ void QVJNIHelper::openTable() {
     if (openTableSlot()) {
         openTableSlot()();
     } else {
-        engine::log(" QUORIV: no table opener installed");
+        engine::logDebug(" QUORIV: no table opener installed");
     }
 }
 
@@ -101,10 +101,10 @@ bool QVJNIHelper::removeDirectory(const std::string& path, bool flag) {
 
 void QVJNIHelper::saveToFile(const std::string& name, const std::string& payload,
                              const std::string& bucket, const std::string& kind) {
-    engine::log(" QUORIV: saveToFile %s (%zu characters) bucket %s kind %s", name.c_str(),
-                payload.size(), bucket.c_str(), kind.c_str());
+    engine::logDebug(" QUORIV: saveToFile %s (%zu characters) bucket %s kind %s", name.c_str(),
+                     payload.size(), bucket.c_str(), kind.c_str());
     host().saveToFile(name, payload, bucket, kind);
-    engine::log(" QUORIV: saveToFile %s done", name.c_str());
+    engine::logDebug(" QUORIV: saveToFile %s done", name.c_str());
 }
 
 void QVJNIHelper::saveToFileBsq(const std::string& name, const std::string& payload,

@@ -50,7 +50,7 @@ class LayeredConfig : public RemoteConfig {
         std::int64_t value = 0;
         if (auto it = active_.find(key); it != active_.end()) {
             if (parseWhole(it->second, value)) return value;
-            engine::log(" QUORIV FB: %s is not a whole number, ignored", key.c_str());
+            engine::logWarning(" QUORIV FB: %s is not a whole number, ignored", key.c_str());
         }
         if (auto it = defaults_.find(key); it != defaults_.end()) {
             if (auto* n = std::get_if<std::int64_t>(&it->second)) return *n;
@@ -84,7 +84,7 @@ std::unique_ptr<RemoteConfig> createDesktopRemoteConfig(const std::string& path)
         const auto eq = t.find('=');
         const std::string key = eq == std::string::npos ? std::string() : trim(t.substr(0, eq));
         if (key.empty()) {
-            engine::log(" QUORIV FB: %s:%d ignored (no key = value)", path.c_str(), number);
+            engine::logWarning(" QUORIV FB: %s:%d ignored (no key = value)", path.c_str(), number);
             continue;
         }
         active[key] = trim(t.substr(eq + 1));

@@ -2,16 +2,6 @@
 // Embedded table of the pictures of the bucket "res480": file name -> Base64 payload, in byte order
 // of the names.
 
-#include <map>
-#include <string>
+#include "resources/QVBaseResTable.h"
 
-class QVBaseRes480 {
-  public:
-    // Built on the first call (the payloads are copied out of the program's read-only data then)
-    // and kept for the rest of the process.
-    static QVBaseRes480* getInstance();
-    void initInstance();
-
-    static QVBaseRes480* pinstance;
-    std::map<std::string, std::string> entries;
-};
+class QVBaseRes480 : public qvres::EmbeddedTable<QVBaseRes480, qvres::kTable_res480> {};

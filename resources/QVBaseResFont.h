@@ -1,16 +1,6 @@
 #pragma once
 // Embedded table of the fonts: file name -> Base64 payload, in byte order of the names.
 
-#include <map>
-#include <string>
+#include "resources/QVBaseResTable.h"
 
-class QVBaseResFont {
-  public:
-    // Built on the first call (the payloads are copied out of the program's read-only data then)
-    // and kept for the rest of the process.
-    static QVBaseResFont* getInstance();
-    void initInstance();
-
-    static QVBaseResFont* pinstance;
-    std::map<std::string, std::string> entries;
-};
+class QVBaseResFont : public qvres::EmbeddedTable<QVBaseResFont, qvres::kTable_fonts> {};

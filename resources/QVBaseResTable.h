@@ -34,4 +34,23 @@ extern const TableView kTable_fonts;
 // entry.
 void fillEntries(std::map<std::string, std::string>& entries, const TableView& view);
 
+// One embedded table as a process-wide object: built on the first call to getInstance() (the
+// payloads are copied out of the program's read-only data then) and kept for the rest of the
+// process. Each table is a named class over this, `Self` being that class.
+template <class Self, const TableView& View>
+class EmbeddedTable {
+  public:
+    static Self* getInstance() {
+        if (pinstance == nullptr) {
+            pinstance = new Self();
+            pinstance->initInstance();
+        }
+        return pinstance;
+    }
+    void initInstance() { fillEntries(entries, View); }
+
+    static inline Self* pinstance = nullptr;
+    std::map<std::string, std::string> entries;
+};
+
 }  // namespace qvres

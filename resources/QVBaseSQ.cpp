@@ -43,6 +43,17 @@ const std::string& bucket() {
     return QVShared::getInstance()->resolutionFolder;
 }
 
+// The image table of the bucket: exactly "res480" or "res1024", anything else the largest.
+const std::map<std::string, std::string>& imageEntries() {
+    if (bucket() == "res480") return QVBaseRes480::getInstance()->entries;
+    if (bucket() == "res1024") return QVBaseRes1024::getInstance()->entries;
+    return QVBaseRes2048::getInstance()->entries;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
 }  // namespace
 
 QVBaseSQ* QVBaseSQ::getInstance() {
@@ -75,34 +86,28 @@ bool QVBaseSQ::isUpgradable() {
 
 void QVBaseSQ::initInstance() {
     if (!isUpgradable()) {
-        engine::log("resources: version %d in place for %s", kResourceVersion, bucket().c_str());
+        engine::logDebug("resources: version %d in place for %s", kResourceVersion,
+                         bucket().c_str());
         return;
     }
     const std::string root = writablePath() + "Resources";
-    engine::log("resources: extracting version %d for %s into %s", kResourceVersion,
-                bucket().c_str(), root.c_str());
+    engine::logInfo("resources: extracting version %d for %s into %s", kResourceVersion,
+                    bucket().c_str(), root.c_str());
     QVJNIHelper::removeDirectory(root, false);
 
-    bool complete = true;
-    if (bucket() == "res480") {
-        complete = saveFiles(QVBaseRes480::getInstance()->entries, "resolution") && complete;
-    } else if (bucket() == "res1024") {
-        complete = saveFiles(QVBaseRes1024::getInstance()->entries, "resolution") && complete;
-    } else {
-        complete = saveFiles(QVBaseRes2048::getInstance()->entries, "resolution") && complete;
-    }
-    engine::log("resources: pictures written");
+    bool complete = saveFiles(imageEntries(), "resolution");
+    engine::logDebug("resources: pictures written");
     complete = saveFiles(QVBaseResSnds::getInstance()->entries, "snd") && complete;
-    engine::log("resources: sounds written");
+    engine::logDebug("resources: sounds written");
     complete = saveFiles(QVBaseResFont::getInstance()->entries, "font") && complete;
-    engine::log("resources: fonts written");
+    engine::logDebug("resources: fonts written");
 
     if (!complete) {
         engine::log("resources: some files were not written; the next start extracts again");
         return;
     }
     if (saveOne("dot.png", kMarker, "resolution")) {
-        engine::log("resources: marker written");
+        engine::logDebug("resources: marker written");
     } else {
         engine::log("resources: the marker was not written; the next start extracts again");
     }
@@ -126,4 +131,32 @@ bool QVBaseSQ::saveOne(const std::string& name, const std::string& payload,
                     static_cast<std::size_t>(st.st_size) == engine::base64DecodedSize(payload);
     if (!ok) engine::log("resources: %s (%s) is not in place", name.c_str(), kind.c_str());
     return ok;
+}
+
+bool QVBaseSQ::repairFile(const std::string& nameOrPath) {
+    const std::string root = writablePath() + "Resources/";
+    const std::string pictures = root + bucket() + "/";
+    std::string name = nameOrPath;
+    if (startsWith(name, pictures)) {
+        name.erase(0, pictures.size());
+    } else if (startsWith(name, root)) {
+        name.erase(0, root.size());
+    } else if (engine::FileUtils::isAbsolutePath(name)) {
+        return false;  // not one of ours
+    }
+    if (!engine::isSafeRelativeName(name)) return false;
+    const std::pair<const std::map<std::string, std::string>*, const char*> tables[] = {
+        {&imageEntries(), "resolution"},
+        {&QVBaseResSnds::getInstance()->entries, "snd"},
+        {&QVBaseResFont::getInstance()->entries, "font"},
+    };
+    for (const auto& [entries, kind] : tables) {
+        const auto it = entries->find(name);
+        if (it == entries->end()) continue;
+        engine::logWarning(
+            "resources: %s could not be loaded; written again from the program's copy",
+            name.c_str());
+        return saveOne(name, it->second, kind);
+    }
+    return false;
 }

@@ -23,6 +23,10 @@ class QVBaseSQ {
     // file is not in place afterwards.
     bool saveFiles(const std::map<std::string, std::string>& table, const std::string& kind);
 
+    // Writes one picture of the bucket, sound or font again from its table, for a file that could
+    // not be loaded (missing, truncated, damaged), with one warning line. `name` is the relative
+    // name or the full path under the resource directory; false for a name no table holds.
+    static bool repairFile(const std::string& name);
     // The marker's path for the bucket in QVShared::resolutionFolder.
     static std::string markerPath();
     // The marker picture as Base64 (a 547-byte 1 x 1 white PNG).
@@ -32,5 +36,6 @@ class QVBaseSQ {
     static bool dataSynched;
 
   private:
-    bool saveOne(const std::string& name, const std::string& payload, const std::string& kind);
+    static bool saveOne(const std::string& name, const std::string& payload,
+                        const std::string& kind);
 };

@@ -401,7 +401,7 @@ void QVKorvelSceneMenu::acceptAdDialog() {
         AdmobHelper::showInterstitialReward(0);
     }
     AdmobHelper::TIME_REWARDED_ADS = true;
-    engine::log(" RewardTime: Calling ... ");
+    engine::logDebug(" RewardTime: Calling ... ");
     if (FirebaseHelper::getInstance()->getRewardTime() >= 1)
         GlobalConfig::getInstance()->schedule();
 }

@@ -46,7 +46,7 @@ bool QVApplication::launch() {
     platform::applyAudioOptions(platform::GameOptions::load(d->getStore()), d->getAudio());
 
     AdmobHelper::SHOW_REWARDED_ADS = QVJNIHelper::isRewardEnabled();
-    engine::log(" QUORIV: rewarded ads %s", AdmobHelper::SHOW_REWARDED_ADS ? "on" : "off");
+    engine::logInfo(" QUORIV: rewarded ads %s", AdmobHelper::SHOW_REWARDED_ADS ? "on" : "off");
 
     // A watched rewarded ad opens the table over whatever is shown; the players were stored by
     // the watch-ad dialog.
@@ -75,6 +75,6 @@ void QVApplication::enterBackground() {
 
 void QVApplication::enterForeground() {
     Director::getInstance()->startAnimation();
-    engine::log(" QUORIV: back in the foreground");
-    engine::log(" QUORIV: frame loop restarted");
+    engine::logDebug(" QUORIV: back in the foreground");
+    engine::logDebug(" QUORIV: frame loop restarted");
 }

@@ -151,12 +151,23 @@ bool QVTouchListener::onTouchBeganChoix(Touch* touch, Event* event) {
     return true;
 }
 
+namespace {
+
+// A tap on a round board's continue (404) or replay (505) button: the button, kept alive while
+// its board is emptied; null when the touch is not on one.
+std::shared_ptr<Node> boardButtonTapped(Touch* touch, Event* event) {
+    Node* target = event->getCurrentTarget();
+    if (!target || (target->getTag() != 404 && target->getTag() != 505)) return nullptr;
+    if (!hits(touch, event)) return nullptr;
+    return target->getSharedPtr();
+}
+
+}  // namespace
+
 bool QVTouchListener::onTouchBeganContinue(Touch* touch, Event* event) {
     auto* s = S();
-    Node* target = event->getCurrentTarget();
-    if (!target || (target->getTag() != 404 && target->getTag() != 505)) return false;
-    if (!hits(touch, event)) return false;
-    auto keep = target->getSharedPtr();
+    auto keep = boardButtonTapped(touch, event);
+    if (!keep) return false;
     if (s->nextRoundPanel && s->nextRoundPanel->getParent()) {
         s->nextRoundPanel->setVisible(false);
         s->nextRoundPanel->removeAllChildren();
@@ -167,10 +178,8 @@ bool QVTouchListener::onTouchBeganContinue(Touch* touch, Event* event) {
 
 bool QVTouchListener::onTouchBeganReplay(Touch* touch, Event* event) {
     auto* s = S();
-    Node* target = event->getCurrentTarget();
-    if (!target || (target->getTag() != 404 && target->getTag() != 505)) return false;
-    if (!hits(touch, event)) return false;
-    auto keep = target->getSharedPtr();
+    auto keep = boardButtonTapped(touch, event);
+    if (!keep) return false;
     if (s->woodPanel && s->woodPanel->getParent()) {
         s->woodPanel->setVisible(false);
         s->woodPanel->setPosition(s->visibleWidth * 0.5f,

@@ -1,9 +1,8 @@
 #include "table/Simulator.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <sstream>
 
 #include "engine/core/Director.h"
@@ -27,7 +26,7 @@ enum class End { None, HumanWon, HumanOut, Together, NoCards };
 }  // namespace
 
 SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
-                              const std::string& pictureDir) {
+                              const std::string& pictureDir, std::ostream* dump) {
     SimulationStats st;
     st.players = players;
     st.eliminatedFirst.assign(static_cast<std::size_t>(players), 0);
@@ -50,7 +49,10 @@ SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
         if (std::string(moment) == "landing") ++st.plays;
     };
     f->onRoundScored = [&](const RoundResult& r) {
-        if (r.roundOver) ++st.rounds;
+        if (r.roundOver) {
+            ++st.rounds;
+            if (dump) *dump << "round " << st.rounds << ": " << f->match().serialize() << "\n";
+        }
         if (!r.losers.empty() && !firstOutSeen) {
             firstOutSeen = true;
             for (int i : r.losers) ++st.eliminatedFirst[static_cast<std::size_t>(i)];
@@ -127,56 +129,4 @@ std::string formatStats(const SimulationStats& st) {
         o << " " << (i == 0 ? "you" : "cpu" + std::to_string(i)) << "=" << st.eliminatedFirst[i];
     o << "\nvirtual time:       " << st.virtualSeconds << " s\n";
     return o.str();
-}
-
-namespace {
-
-bool parseInt(const char* text, long long lo, long long hi, long long& out) {
-    if (!text || !*text) return false;
-    char* end = nullptr;
-    long long v = std::strtoll(text, &end, 10);
-    if (*end != '\0' || v < lo || v > hi) return false;
-    out = v;
-    return true;
-}
-
-int usage(const char* problem) {
-    std::fprintf(stderr,
-                 "simulate: %s\nusage: vorna-korvel simulate --players N --matches M [--seed S]\n"
-                 "  N: 2, 3 or 4; M: 1 to 1000000; S: 0 to 4294967295\n",
-                 problem);
-    return 2;
-}
-
-}  // namespace
-
-int runSimulateCommand(int argc, char** argv) {
-    long long players = -1, matches = -1, seed = 1;
-    for (int i = 0; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (arg == "--players") {
-            if (!parseInt(value(), 2, 4, players)) return usage("--players needs 2, 3 or 4");
-        } else if (arg == "--matches") {
-            if (!parseInt(value(), 1, 1000000, matches))
-                return usage("--matches needs a number from 1 to 1000000");
-        } else if (arg == "--seed") {
-            if (!parseInt(value(), 0, 4294967295LL, seed))
-                return usage("--seed needs a number from 0 to 4294967295");
-        } else {
-            return usage(("unknown argument '" + arg + "'").c_str());
-        }
-    }
-    if (players < 0) return usage("--players is required");
-    if (matches < 0) return usage("--matches is required");
-    auto dir = std::filesystem::temp_directory_path() / "vorna-korvel-simulate";
-    SimulationStats st = runSimulation(static_cast<int>(players), static_cast<int>(matches),
-                                       static_cast<std::uint32_t>(seed), dir.string());
-    std::fputs(formatStats(st).c_str(), stdout);
-    if (st.matches < matches) {
-        std::fprintf(stderr, "simulate: a match did not end; stopped after %d matches\n",
-                     st.matches);
-        return 1;
-    }
-    return 0;
 }

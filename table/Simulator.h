@@ -1,8 +1,10 @@
 #pragma once
-// `simulate --players N --matches M [--seed S]`: whole matches through the real table with virtual
-// time, the human's seat played through touches by the computer's rule; prints statistics.
+// `simulate --players N --matches M [--seed S] [--dump]`: whole matches through the real table with
+// virtual time, the human's seat played through touches by the computer's rule; prints statistics
+// (and with --dump the match's state at every round end, in the model's text form).
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -23,10 +25,8 @@ struct SimulationStats {
 
 // Plays `matches` matches on one table. Throws nothing; a match that does not end within a
 // generous amount of virtual time counts as stuck and ends the run early (stats.matches tells).
+// With `dump`, the match's state in its text form is written there, one line, at every round end.
 SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
-                              const std::string& pictureDir);
+                              const std::string& pictureDir, std::ostream* dump = nullptr);
 
 std::string formatStats(const SimulationStats& stats);
-
-// argv after the word "simulate".
-int runSimulateCommand(int argc, char** argv);

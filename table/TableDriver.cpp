@@ -180,8 +180,8 @@ bool humanToAct() {
 bool playHumanByRule() {
     auto* s = S();
     if (board() == Board::SuitChoice) {
-        auto& hand = s->players[0]->getCards();
-        Suit suit = hand.empty() ? Suit::Oros : hand.front()->card().suit;
+        const Move move = classicMove(QVFunctions::getInstance()->match());
+        const Suit suit = move.kind == Move::Kind::NameSuit ? move.suit : Suit::Oros;
         Node* button = suit == Suit::Bastos  ? s->suitButtonBastos.get()
                        : suit == Suit::Copas ? s->suitButtonCopas.get()
                        : suit == Suit::Oros  ? s->suitButtonOros.get()

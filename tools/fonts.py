@@ -8,6 +8,7 @@ ending in .ttf (any case) must be TrueType (0x00010000 or "true").
 """
 
 import os
+import re
 import shutil
 import sys
 
@@ -20,6 +21,19 @@ def read_map(path):
             if line.strip() and not line.startswith("#"):
                 rows.append(tuple(line.split("|")))
     return rows
+
+
+COMMON_LICENCES = "/usr/share/common-licenses"
+
+
+def referenced_common_licences(text):
+    """The names of the files under /usr/share/common-licenses that `text` points to, in order."""
+    names = []
+    for match in re.finditer(re.escape(COMMON_LICENCES) + r"/([A-Za-z0-9+_-]+(?:\.[0-9]+)*)", text):
+        name = match.group(1)
+        if name not in names:
+            names.append(name)
+    return names
 
 
 def check_kind(name, path):
@@ -54,7 +68,13 @@ def main(argv):
         with open(os.path.join(lic_dir, package + ".txt"), "w", encoding="utf-8") as f:
             f.write(f"{name} is {os.path.basename(source)} from the Debian package {package}.\n\n")
             with open(f"/usr/share/doc/{package}/copyright", encoding="utf-8") as src:
-                f.write(src.read())
+                copyright_text = src.read()
+            f.write(copyright_text)
+            # A copyright file may only point to a licence in Debian's common-licenses; the text
+            # itself must travel with the font, as there is no such folder elsewhere.
+            for common in referenced_common_licences(copyright_text):
+                with open(os.path.join(COMMON_LICENCES, common), encoding="utf-8") as lic:
+                    f.write(f"\n\n--- {COMMON_LICENCES}/{common} ---\n\n{lic.read()}")
     return 1 if failed else 0
 
 

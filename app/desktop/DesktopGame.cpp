@@ -8,15 +8,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/desktop/DesktopOptions.h"
+#include "app/desktop/StatsCommand.h"
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/KeyValueStore.h"
 #include "engine/core/Log.h"
+#include "engine/sdl/DemoScene.h"
 #include "engine/sdl/DesktopApp.h"
 #include "engine/sdl/DesktopDevice.h"
 #include "game/QVShared.h"
@@ -28,9 +31,11 @@
 #include "platform/QVJNIHelper.h"
 #include "platform/RemoteConfig.h"
 #include "platform/StatsStore.h"
+#include "resources/QVBaseSQ.h"
 #include "screens/QVKorvelSceneMenu.h"
 #include "startup/QVApplication.h"
 #include "startup/QVWaitScene.h"
+#include "table/Simulator.h"
 
 namespace {
 
@@ -57,6 +62,9 @@ extern "C" void onScreenshotSignal(int) {
     screenshotRequested = true;
 }
 
+// The launcher entry's name, which the window's class matches.
+constexpr char kAppId[] = "org.vornakorvel.VornaKorvel";
+
 std::string programName(const char* argv0) {
     if (!argv0 || !*argv0) return "vorna-korvel";
     return std::filesystem::path(argv0).filename().string();
@@ -78,30 +86,136 @@ void followResize() {
         d->replaceScene(QVKorvelSceneMenu::createScene());
 }
 
-}  // namespace
-
-int runDesktopGame(int argc, char** argv) {
-    const std::string program = programName(argc > 0 ? argv[0] : nullptr);
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const desktop::ParsedOptions parsed = desktop::parseDesktopOptions(args);
-    if (!parsed.ok()) {
-        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.c_str(), parsed.error.c_str(),
-                     program.c_str());
-        return 2;
+// The level from VK_LOG, raised to debug by --verbose. A value that is not a level is named in
+// one warning and the default kept.
+void setLogLevelFromEnvironment(bool verbose) {
+    const char* wanted = std::getenv("VK_LOG");
+    if (wanted && *wanted) {
+        if (auto level = engine::parseLogLevel(wanted)) {
+            engine::setLogLevel(*level);
+        } else {
+            engine::logWarning("VK_LOG=%s is not one of error, warning, info, debug; ignored",
+                               wanted);
+        }
     }
-    const desktop::DesktopOptions& o = parsed.options;
-    if (o.help) {
-        std::fputs(desktop::usageText(program).c_str(), stdout);
-        return 0;
-    }
+    if (verbose) engine::setLogLevel(engine::LogLevel::Debug);
+}
 
+bool isSet(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// Opens the window, or prints the one line that says why there is none and returns false. Runs
+// before anything is written to disk, so a machine without a display is left as it was.
+bool openWindow(engine::DesktopApp& app, const std::string& program, bool offscreenWanted) {
+    // Checked before SDL starts, so that the one line below is all a user without a display sees.
+    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY") && !isSet("SDL_VIDEODRIVER")) {
+        if (!offscreenWanted) {
+            std::fprintf(
+                stderr, "%s\n",
+                desktop::noDisplayMessage(program, "neither DISPLAY nor WAYLAND_DISPLAY is set")
+                    .c_str());
+            return false;
+        }
+        // Straight to drawing off screen, without SDL trying (and the display libraries
+        // complaining about) the displays that are not there.
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    } else if (!isSet("SDL_VIDEODRIVER") && !offscreenWanted) {
+        // Only the displays that are named: SDL would otherwise fall back to drawing off screen
+        // when they do not answer, and the graphics driver would fill its shader cache on the
+        // way for a window nobody sees.
+        std::string drivers;
+        if (isSet("DISPLAY")) drivers = "x11";
+        if (isSet("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+    // Launchers group the window under the entry whose StartupWMClass (X11) or file name
+    // (Wayland) matches the window's class; the user's own choice wins.
+    setenv("SDL_VIDEO_X11_WMCLASS", kAppId, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", kAppId, 0);
+    SDL_SetHint(SDL_HINT_APP_NAME, "Vorna-Korvel");
+    // SDL's own complaint becomes part of the one line printed below; when the window opens,
+    // what was logged meanwhile (a missing sound device) is passed on as it was.
+    std::vector<std::string> lines;
+    auto previous =
+        engine::setLogSink([&lines](const std::string& line) { lines.push_back(line); });
+    const bool opened = app.init();
+    engine::setLogSink(previous);
+    if (!opened) {
+        const std::string reason = lines.empty() ? std::string() : lines.back();
+        std::fprintf(stderr, "%s\n", desktop::noDisplayMessage(program, reason).c_str());
+        return false;
+    }
+    for (const auto& line : lines) {
+        if (previous) {
+            previous(line);
+        } else {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+    }
+    // Without a display SDL falls back to drawing off screen, where nobody would see the game.
+    // That is fine for a screenshot, or when the driver was asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool invisible =
+        driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy");
+    if (invisible && !offscreenWanted && !isSet("SDL_VIDEODRIVER")) {
+        std::fprintf(stderr, "%s\n",
+                     desktop::noDisplayMessage(program, "no X11 or Wayland display").c_str());
+        return false;
+    }
+    return true;
+}
+
+engine::DesktopOptions windowOptions(const desktop::DesktopOptions& o) {
+    engine::DesktopOptions window;
+    window.title = "Vorna-Korvel";
+    window.width = o.width;
+    window.height = o.height;
+    window.fullscreen = o.fullscreen;
+    return window;
+}
+
+int runDemo(const desktop::DesktopOptions& o, const std::string& program) {
+    engine::DesktopApp app(windowOptions(o));
+    if (!openWindow(app, program, false)) return 1;
+    engine::Director::getInstance()->runWithScene(engine::createDemoScene());
+    const int status = app.run();
+    engine::Director::getInstance()->reset();
+    return status;
+}
+
+int runSimulate(const desktop::SimulateOptions& o) {
+    const auto dir = std::filesystem::temp_directory_path() / "vorna-korvel-simulate";
+    const SimulationStats st =
+        runSimulation(o.players, o.matches, o.seed, dir.string(), o.dump ? &std::cout : nullptr);
+    std::fputs(formatStats(st).c_str(), stdout);
+    if (st.matches < o.matches) {
+        std::fprintf(stderr, "simulate: a match did not end; stopped after %d matches\n",
+                     st.matches);
+        return 1;
+    }
+    return 0;
+}
+
+int runGame(const desktop::DesktopOptions& o, const std::string& program) {
+    engine::DesktopApp app(windowOptions(o));
+    if (!openWindow(app, program, !o.screenshot.empty())) return 1;
+
+    // Settings stay in the data directory; the extracted resources are a cache that can be made
+    // again. With --data-dir both live there, as they always did.
     const std::string data = engine::dataDirectory(o.dataDir);
     if (data.empty()) {
         std::fprintf(stderr, "%s: cannot create the data directory%s%s\n", program.c_str(),
                      o.dataDir.empty() ? "" : " ", o.dataDir.c_str());
         return 1;
     }
-    engine::FileUtils::getInstance()->setWritablePath(data);
+    std::string cache = o.dataDir.empty() ? engine::cacheDirectory() : data;
+    if (cache.empty()) cache = data;
+    if (cache != data) engine::moveOldTree(data + "Resources", cache + "Resources");
+    engine::FileUtils::getInstance()->setWritablePath(cache);
+    // A picture, sound or font that does not load is written again from the program's copy.
+    engine::FileUtils::getInstance()->setRepairHandler(&QVBaseSQ::repairFile);
 
     auto* d = engine::Director::getInstance();
     d->setStore(std::make_unique<engine::SqliteStore>(data + "settings.db"));
@@ -129,49 +243,8 @@ int runDesktopGame(int argc, char** argv) {
     QVJNIHelper::setHost(std::make_unique<GameHost>(simulatedAds, haveRemote));
     AdmobHelper::setSdk(simulatedAds ? platform::createSimulatedAdsSdk()
                                      : platform::createDesktopAdsSdk());
-
-    // Checked before SDL starts, so that the one line below is all a user without a display sees.
-    auto set = [](const char* name) {
-        const char* v = std::getenv(name);
-        return v && *v;
-    };
-    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER") &&
-        o.screenshot.empty()) {
-        std::fprintf(
-            stderr, "%s\n",
-            desktop::noDisplayMessage(program, "neither DISPLAY nor WAYLAND_DISPLAY is set")
-                .c_str());
-        return 1;
-    }
-
-    engine::DesktopOptions window;
-    window.title = "Vorna-Korvel";
-    window.width = o.width;
-    window.height = o.height;
-    window.fullscreen = o.fullscreen;
-    engine::DesktopApp app(window);
-    {
-        // SDL's own complaint becomes part of the one line printed below.
-        std::string reason;
-        auto previous = engine::setLogSink([&reason](const std::string& line) { reason = line; });
-        const bool opened = app.init();
-        engine::setLogSink(previous);
-        if (!opened) {
-            std::fprintf(stderr, "%s\n", desktop::noDisplayMessage(program, reason).c_str());
-            return 1;
-        }
-        // Without a display SDL falls back to drawing off screen, where nobody would see the
-        // game. That is fine for a screenshot, or when the driver was asked for by name.
-        const char* driver = SDL_GetCurrentVideoDriver();
-        const char* requested = std::getenv("SDL_VIDEODRIVER");
-        const bool invisible =
-            driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy");
-        if (invisible && o.screenshot.empty() && !(requested && *requested)) {
-            std::fprintf(stderr, "%s\n",
-                         desktop::noDisplayMessage(program, "no X11 or Wayland display").c_str());
-            return 1;
-        }
-    }
+    // Without ads the manager stays out of the way: no ad object, no load, no retry.
+    AdmobHelper::setEnabled(simulatedAds);
 
     QVApplication application;
     app.onEnterBackground = [&application] { application.enterBackground(); };
@@ -222,4 +295,34 @@ int runDesktopGame(int argc, char** argv) {
     // Scenes hold fonts and textures of the window; end them before the window goes.
     d->reset();
     return status;
+}
+
+}  // namespace
+
+int runDesktopProgram(int argc, char** argv) {
+    const std::string program = programName(argc > 0 ? argv[0] : nullptr);
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (!args.empty() && args[0] == "stats") return desktop::runStatsCommand(argc - 2, argv + 2);
+    const desktop::CommandLine line = desktop::parseCommandLine(args);
+    if (!line.ok()) {
+        std::fputs(desktop::usageErrorText(program, line).c_str(), stderr);
+        return 2;
+    }
+    setLogLevelFromEnvironment(line.verbose);
+    switch (line.command) {
+        case desktop::Command::Help:
+            std::fputs(desktop::usageText(program).c_str(), stdout);
+            return 0;
+        case desktop::Command::SimulateHelp:
+            std::fputs(desktop::simulateUsageText(program).c_str(), stdout);
+            return 0;
+        case desktop::Command::Version:
+            std::fputs(desktop::versionText(program, VK_VERSION).c_str(), stdout);
+            return 0;
+        case desktop::Command::Simulate:
+            return runSimulate(line.simulate);
+        case desktop::Command::Play:
+            break;
+    }
+    return line.options.demo ? runDemo(line.options, program) : runGame(line.options, program);
 }

@@ -1,5 +1,7 @@
 #include "app/desktop/DesktopOptions.h"
 
+#include <getopt.h>
+
 #include <charconv>
 #include <cstring>
 
@@ -41,102 +43,281 @@ std::optional<std::uint32_t> parseSeed(const char* text) {
     return value;
 }
 
-ParsedOptions parseDesktopOptions(const std::vector<std::string>& args) {
-    ParsedOptions result;
-    DesktopOptions& o = result.options;
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::optional<std::string> inlineValue;
-        if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-            inlineValue = name.substr(eq + 1);
-            name = name.substr(0, eq);
-        }
-        auto takesValue = name == "--lang" || name == "--size" || name == "--data-dir" ||
-                          name == "--ads" || name == "--screenshot";
-        if (!takesValue && inlineValue) {
-            result.error = "option " + name + " takes no value";
-            return result;
-        }
-        std::string value;
-        if (takesValue) {
-            if (inlineValue) {
-                value = *inlineValue;
-            } else if (i + 1 < args.size()) {
-                value = args[++i];
-            } else {
-                result.error = "option " + name + " needs a value";
-                return result;
-            }
-        }
+namespace {
 
-        if (name == "--help" || name == "-h") {
-            o.help = true;
-        } else if (name == "--fullscreen") {
-            o.fullscreen = true;
-        } else if (name == "--lang") {
-            o.language = parseLanguage(value);
-            if (!o.language) {
-                result.error = "--lang takes en, fr or ar, not '" + value + "'";
-                return result;
-            }
-        } else if (name == "--size") {
-            auto size = parseWindowSize(value);
-            if (!size) {
-                result.error = "--size takes WIDTHxHEIGHT (1 to 16384 each), not '" + value + "'";
-                return result;
-            }
-            o.width = size->first;
-            o.height = size->second;
-        } else if (name == "--data-dir") {
-            if (value.empty()) {
-                result.error = "--data-dir needs a directory";
-                return result;
-            }
-            o.dataDir = value;
-        } else if (name == "--ads") {
-            if (value == "off") {
-                o.ads = AdsMode::Off;
-            } else if (value == "simulated") {
-                o.ads = AdsMode::Simulated;
-            } else {
-                result.error = "--ads takes off or simulated, not '" + value + "'";
-                return result;
-            }
-        } else if (name == "--screenshot") {
-            if (value.empty()) {
-                result.error = "--screenshot needs a file name";
-                return result;
-            }
-            o.screenshot = value;
-        } else {
-            result.error = "unknown option '" + args[i] + "'";
-            return result;
+// getopt_long over a copy of the arguments; it keeps its state in globals, which are reset before
+// every run so that parsing twice (tests) starts afresh.
+class Getopt {
+  public:
+    Getopt(const std::string& program, const std::vector<std::string>& args) {
+        storage_.push_back(program);
+        storage_.insert(storage_.end(), args.begin(), args.end());
+        for (auto& a : storage_) argv_.push_back(a.data());
+        argv_.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(argv_.size()) - 1; }
+    char** argv() { return argv_.data(); }
+
+  private:
+    std::vector<std::string> storage_;
+    std::vector<char*> argv_;
+};
+
+// The one-line complaint for getopt_long's '?' or ':' answer.
+std::string getoptError(int answer, char** argv, const option* longOptions) {
+    const std::string given = optind > 0 ? argv[optind - 1] : "";
+    if (given.rfind("--", 0) != 0) {
+        const char c = static_cast<char>(optopt);
+        if (answer == ':') return std::string("option -") + c + " needs a value";
+        return std::string("unknown option '-") + c + "'";
+    }
+    const std::string name = given.substr(0, given.find('='));
+    if (answer == ':') return "option " + name + " needs a value";
+    for (const option* o = longOptions; o->name; ++o) {
+        if (name == std::string("--") + o->name && o->has_arg == no_argument &&
+            given.find('=') != std::string::npos)
+            return "option " + name + " takes no value";
+    }
+    return "unknown option '" + given + "'";
+}
+
+bool parseBounded(const char* text, long long lo, long long hi, long long& out) {
+    if (!text || !*text || *text == '+' || *text == '-') return false;
+    const char* end = text + std::strlen(text);
+    long long value = 0;
+    auto [ptr, ec] = std::from_chars(text, end, value);
+    if (ec != std::errc() || ptr != end || value < lo || value > hi) return false;
+    out = value;
+    return true;
+}
+
+enum Long {
+    kLang = 1000,
+    kSize,
+    kFullscreen,
+    kDataDir,
+    kAds,
+    kScreenshot,
+    kDemo,
+    kPlayers,
+    kMatches,
+    kSeed,
+    kDump
+};
+
+void parseGame(Getopt& g, CommandLine& line) {
+    static const option kOptions[] = {
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {"verbose", no_argument, nullptr, 'v'},
+        {"lang", required_argument, nullptr, kLang},
+        {"size", required_argument, nullptr, kSize},
+        {"fullscreen", no_argument, nullptr, kFullscreen},
+        {"data-dir", required_argument, nullptr, kDataDir},
+        {"ads", required_argument, nullptr, kAds},
+        {"screenshot", required_argument, nullptr, kScreenshot},
+        {"demo", no_argument, nullptr, kDemo},
+        {nullptr, 0, nullptr, 0},
+    };
+    DesktopOptions& o = line.options;
+    bool help = false, version = false;
+    int c = 0;
+    while (line.ok() && (c = getopt_long(g.argc(), g.argv(), "+:hVv", kOptions, nullptr)) != -1) {
+        const std::string value = optarg ? optarg : "";
+        switch (c) {
+            case 'h':
+                help = true;
+                break;
+            case 'V':
+                version = true;
+                break;
+            case 'v':
+                line.verbose = true;
+                break;
+            case kFullscreen:
+                o.fullscreen = true;
+                break;
+            case kDemo:
+                o.demo = true;
+                break;
+            case kLang:
+                o.language = parseLanguage(value);
+                if (!o.language) line.error = "--lang takes en, fr or ar, not '" + value + "'";
+                break;
+            case kSize:
+                if (auto size = parseWindowSize(value)) {
+                    o.width = size->first;
+                    o.height = size->second;
+                } else {
+                    line.error = "--size takes WIDTHxHEIGHT (1 to 16384 each), not '" + value + "'";
+                }
+                break;
+            case kDataDir:
+                o.dataDir = value;
+                if (value.empty()) line.error = "--data-dir needs a directory";
+                break;
+            case kAds:
+                if (value == "off") {
+                    o.ads = AdsMode::Off;
+                } else if (value == "simulated") {
+                    o.ads = AdsMode::Simulated;
+                } else {
+                    line.error = "--ads takes off or simulated, not '" + value + "'";
+                }
+                break;
+            case kScreenshot:
+                o.screenshot = value;
+                if (value.empty()) line.error = "--screenshot needs a file name";
+                break;
+            default:
+                line.error = getoptError(c, g.argv(), kOptions);
+                break;
         }
     }
-    return result;
+    if (line.ok() && optind < g.argc())
+        line.error = std::string("unexpected argument '") + g.argv()[optind] + "'";
+    if (line.ok() && help) line.command = Command::Help;
+    if (line.ok() && version && !help) line.command = Command::Version;
+}
+
+void parseSimulate(Getopt& g, CommandLine& line) {
+    static const option kOptions[] = {
+        {"help", no_argument, nullptr, 'h'},
+        {"verbose", no_argument, nullptr, 'v'},
+        {"players", required_argument, nullptr, kPlayers},
+        {"matches", required_argument, nullptr, kMatches},
+        {"seed", required_argument, nullptr, kSeed},
+        {"dump", no_argument, nullptr, kDump},
+        {nullptr, 0, nullptr, 0},
+    };
+    line.command = Command::Simulate;
+    long long players = -1, matches = -1, seed = 1;
+    bool dump = false;
+    bool help = false;
+    int c = 0;
+    while (line.ok() && (c = getopt_long(g.argc(), g.argv(), "+:hv", kOptions, nullptr)) != -1) {
+        switch (c) {
+            case 'h':
+                help = true;
+                break;
+            case 'v':
+                line.verbose = true;
+                break;
+            case kPlayers:
+                if (!parseBounded(optarg, 2, 4, players)) line.error = "--players takes 2, 3 or 4";
+                break;
+            case kMatches:
+                if (!parseBounded(optarg, 1, 1000000, matches))
+                    line.error = "--matches takes a number from 1 to 1000000";
+                break;
+            case kSeed:
+                if (!parseBounded(optarg, 0, 4294967295LL, seed))
+                    line.error = "--seed takes a number from 0 to 4294967295";
+                break;
+            case kDump:
+                dump = true;
+                break;
+            default:
+                line.error = getoptError(c, g.argv(), kOptions);
+                break;
+        }
+    }
+    if (line.ok() && optind < g.argc())
+        line.error = std::string("unexpected argument '") + g.argv()[optind] + "'";
+    if (!line.ok()) return;
+    if (help) {
+        line.command = Command::SimulateHelp;
+        return;
+    }
+    if (players < 0) {
+        line.error = "simulate needs --players";
+    } else if (matches < 0) {
+        line.error = "simulate needs --matches";
+    }
+    line.simulate = {static_cast<int>(players), static_cast<int>(matches),
+                     static_cast<std::uint32_t>(seed), dump};
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+    CommandLine line;
+    const bool simulate = !args.empty() && args[0] == "simulate";
+    Getopt g(simulate ? "simulate" : "vorna-korvel",
+             simulate ? std::vector<std::string>(args.begin() + 1, args.end()) : args);
+    opterr = 0;  // the caller prints the one line of error
+    optind = 0;  // GNU: start over, forgetting any half-parsed cluster
+    if (simulate) {
+        parseSimulate(g, line);
+    } else {
+        parseGame(g, line);
+    }
+    return line;
 }
 
 std::string usageText(const std::string& program) {
     return "Usage: " + program +
            " [--lang en|fr|ar] [--size WxH] [--fullscreen] [--data-dir DIR]\n"
-           "       [--ads off|simulated] [--screenshot FILE] [--help]\n"
+           "       [--ads off|simulated] [--screenshot FILE] [--verbose]\n"
+           "       " +
+           program +
+           " --demo [--size WxH] [--fullscreen]\n"
            "       " +
            program +
            " simulate --players N --matches M [--seed S]\n"
            "       " +
            program +
            " stats [--data-dir DIR] [--json]\n"
+           "       " +
+           program +
+           " --help | --version\n"
            "\n"
            "  --lang en|fr|ar     language of the texts (default: from the desktop's locale)\n"
            "  --size WxH          window size in pixels (default 1280x720)\n"
            "  --fullscreen        start in full screen (F11 or Alt+Enter toggles it)\n"
-           "  --data-dir DIR      keep settings and resources in DIR (default: the XDG data\n"
-           "                      directory, ~/.local/share/vorna-korvel)\n"
+           "  --data-dir DIR      keep settings and resources in DIR (default: settings in\n"
+           "                      ~/.local/share/vorna-korvel, resources in "
+           "~/.cache/vorna-korvel)\n"
            "  --ads off|simulated show placeholder ads (default off)\n"
            "  --screenshot FILE   write a PNG of the menu once it is shown, then exit\n"
-           "  --help              show this text\n"
+           "  --demo              show the engine's demo scene instead of the game\n"
+           "  -v, --verbose       log everything on standard error (VK_LOG=error|warning|info|\n"
+           "                      debug sets the level; the default is warning)\n"
+           "  -h, --help          show this text\n"
+           "  -V, --version       show the version and the licence\n"
            "  simulate ...        play whole matches without a window and print statistics\n"
+           "                      (" +
+           program + " simulate --help)\n"
            "  stats ...           print the player's statistics (--json: as one JSON object)\n";
+}
+
+std::string simulateUsageText(const std::string& program) {
+    return "Usage: " + program +
+           " simulate --players N --matches M [--seed S] [--dump] [--verbose]\n"
+           "\n"
+           "Plays whole matches through the real table without a window, the player's seat\n"
+           "played by the computer's rule, and prints statistics.\n"
+           "\n"
+           "  --players N   seats at the table: 2, 3 or 4\n"
+           "  --matches M   matches to play, 1 to 1000000\n"
+           "  --seed S      seed of the shuffles, 0 to 4294967295 (default 1)\n"
+           "  --dump        print the match's state as text at every round end\n"
+           "  -v, --verbose log everything on standard error\n"
+           "  -h, --help    show this text\n";
+}
+
+std::string versionText(const std::string& program, const std::string& version) {
+    return program + " " + version +
+           "\n"
+           "Copyright (C) 2026 The Vorna-Korvel developers.\n"
+           "Free software under the MIT licence; there is NO WARRANTY. The embedded fonts keep\n"
+           "their own free licences, installed with the documentation (font-licenses).\n";
+}
+
+std::string usageErrorText(const std::string& program, const CommandLine& line) {
+    const bool simulate = line.command == Command::Simulate;
+    return program + (simulate ? " simulate" : "") + ": " + line.error + "\nTry '" + program +
+           (simulate ? " simulate" : "") + " --help'.\n";
 }
 
 std::string noDisplayMessage(const std::string& program, const std::string& reason) {

@@ -1,6 +1,7 @@
 #pragma once
-// The command line of the windowed game: parsing and the texts it prints. Pure: no window, no
-// file system, no environment.
+// The command line of the desktop program: one getopt_long parser for the windowed game, the
+// demo scene and the `simulate` sub-command, and the texts it prints. Pure: no window, no file
+// system, no environment.
 
 #include <cstdint>
 #include <optional>
@@ -19,24 +20,41 @@ struct DesktopOptions {
     int width = 1280;
     int height = 720;
     bool fullscreen = false;
-    // Where the store and the extracted resources live; empty = the XDG data directory.
+    // Where the store and the extracted resources live; empty = the XDG data and cache
+    // directories.
     std::string dataDir;
     AdsMode ads = AdsMode::Off;
     // Write a PNG of the first menu frames here and exit; empty = play.
     std::string screenshot;
-    bool help = false;
+    // The engine's demo scene instead of the game.
+    bool demo = false;
 };
 
-struct ParsedOptions {
+struct SimulateOptions {
+    int players = 0;
+    int matches = 0;
+    std::uint32_t seed = 1;
+    // Print the match's state in its text form at every round end.
+    bool dump = false;
+};
+
+enum class Command { Play, Simulate, Help, SimulateHelp, Version };
+
+struct CommandLine {
+    Command command = Command::Play;
     DesktopOptions options;
+    SimulateOptions simulate;
+    // --verbose: every log line down to debug.
+    bool verbose = false;
     // Empty when the command line was understood; otherwise one line saying what was wrong.
     std::string error;
     bool ok() const { return error.empty(); }
 };
 
-// Parses the arguments after the program name. Options take their value either as the next
-// argument or after '=' ("--size 800x600", "--size=800x600").
-ParsedOptions parseDesktopOptions(const std::vector<std::string>& args);
+// Parses the arguments after the program name. A first argument "simulate" selects the
+// sub-command and the rest are its options. Options take their value either as the next argument
+// or after '=' ("--size 800x600", "--size=800x600").
+CommandLine parseCommandLine(const std::vector<std::string>& args);
 
 // "WxH" with both sides whole numbers from 1 to 16384.
 std::optional<std::pair<int, int>> parseWindowSize(const std::string& text);
@@ -46,6 +64,11 @@ std::optional<std::pair<int, int>> parseWindowSize(const std::string& text);
 std::optional<std::uint32_t> parseSeed(const char* text);
 
 std::string usageText(const std::string& program);
+std::string simulateUsageText(const std::string& program);
+// Name, version and the licence in a few lines.
+std::string versionText(const std::string& program, const std::string& version);
+// The two lines printed for a command line that was not understood.
+std::string usageErrorText(const std::string& program, const CommandLine& line);
 // One line for a machine without a display, pointing to the headless mode.
 std::string noDisplayMessage(const std::string& program, const std::string& reason);
 

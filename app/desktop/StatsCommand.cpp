@@ -106,6 +106,18 @@ int runStatsCommand(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--json") {
             json = true;
+        } else if (arg == "-h" || arg == "--help") {
+            std::fputs(
+                "Usage: vorna-korvel stats [--data-dir DIR] [--json]\n"
+                "\n"
+                "Prints the player's statistics per table size and in all: matches played, won,\n"
+                "lost and left, rounds played, the current and the best winning streak, and the\n"
+                "average points left in hand at a round's end.\n"
+                "\n"
+                "  --data-dir DIR  the game's data directory (default: ~/.local/share/vorna-korvel)\n"
+                "  --json          print one JSON object instead of a table\n",
+                stdout);
+            return 0;
         } else if (arg == "--data-dir" || arg.rfind("--data-dir=", 0) == 0) {
             if (arg == "--data-dir") {
                 if (i + 1 >= argc || !*argv[i + 1]) return usage("--data-dir needs a directory");

@@ -71,15 +71,16 @@ ALL = sorted(EFFECTS + list(COUNT_CALLS) + list(VOICE_LINES))
 
 
 def sox(*args):
-    subprocess.run(["sox", "-V1", *args], check=True)
+    # -R: sox dithers and synthesises noise from a fixed seed, so every build makes the same bytes.
+    subprocess.run(["sox", "-V1", "-R", *args], check=True)
 
 
 def swish(out, length=0.16, centre=3500, width=3000, seed=1):
     """A card sliding: band-passed noise with a fast attack and a soft tail."""
-    sox("-R", "-n", "-r", RATE, "-c", "1", out, "synth", str(length), "pinknoise",
+    sox("-n", "-r", RATE, "-c", "1", out, "synth", str(length), "pinknoise",
         "band", str(centre), str(width), "highpass", "900",
         "fade", "q", "0.012", str(length), str(length * 0.75), "gain", "-n", "-3")
-    del seed  # sox's -R keeps every run identical; the seed only names variants
+    del seed  # every run is identical (see sox()); the seed only names variants
 
 
 def tone(out, notes, wave="sawtooth", gap=0.0, lowpass=2400):
@@ -87,7 +88,7 @@ def tone(out, notes, wave="sawtooth", gap=0.0, lowpass=2400):
     pieces = []
     for i, (freq, dur) in enumerate(notes):
         p = f"{out}.{i}.wav"
-        sox("-R", "-n", "-r", RATE, "-c", "1", p, "synth", str(dur), wave, str(freq),
+        sox("-n", "-r", RATE, "-c", "1", p, "synth", str(dur), wave, str(freq),
             "lowpass", str(lowpass), "fade", "t", "0.01", str(dur), str(min(0.08, dur / 3)))
         pieces.append(p)
         if gap:
@@ -124,7 +125,7 @@ def make_effect(name, tmp, wav):
         parts = []
         for i in range(26):
             p = t(f"c{i}.wav")
-            sox("-R", "-n", "-r", RATE, "-c", "1", p, "synth", "0.012", "whitenoise",
+            sox("-n", "-r", RATE, "-c", "1", p, "synth", "0.012", "whitenoise",
                 "band", str(2500 + 90 * (i % 7)), "2000", "fade", "q", "0.001", "0.012", "0.009",
                 "gain", str(-12 + 10 * (1 - abs(i - 13) / 13)))
             parts.append(p)
@@ -148,7 +149,7 @@ def make_effect(name, tmp, wav):
             sox(p, d, "pad", str(0.07 * i), "0", "vol", "0.8")
             crowd.append(d)
         applause = t("applause.wav")
-        sox("-R", "-n", "-r", RATE, "-c", "1", applause, "synth", "1.6", "pinknoise",
+        sox("-n", "-r", RATE, "-c", "1", applause, "synth", "1.6", "pinknoise",
             "band", "2500", "3000", "tremolo", "13", "70", "fade", "q", "0.05", "1.6", "0.6",
             "vol", "0.45")
         sox("-m", applause, *crowd, wav)
@@ -157,14 +158,14 @@ def make_effect(name, tmp, wav):
         notes = t("notes.wav")
         tone(notes, [(392, 0.22), (370, 0.22), (349, 0.22)], gap=0.04)
         last = t("last.wav")
-        sox("-R", "-n", "-r", RATE, "-c", "1", last, "synth", "0.8", "sawtooth", "330",
+        sox("-n", "-r", RATE, "-c", "1", last, "synth", "0.8", "sawtooth", "330",
             "lowpass", "1800", "tremolo", "6", "40", "fade", "t", "0.01", "0.8", "0.35")
         sox(notes, last, wav)
     elif name.endswith("/equality.mp3"):
         # A draw: two equal bell tones.
         a, b = t("a.wav"), t("b.wav")
         for p in (a, b):
-            sox("-R", "-n", "-r", RATE, "-c", "1", p, "synth", "0.35", "sine", "660",
+            sox("-n", "-r", RATE, "-c", "1", p, "synth", "0.35", "sine", "660",
                 "sine", "1320", "remix", "1", "fade", "l", "0.005", "0.35", "0.3")
         g = t("g.wav")
         sox("-n", "-r", RATE, "-c", "1", g, "trim", "0", "0.08")
@@ -172,9 +173,9 @@ def make_effect(name, tmp, wav):
     elif name.endswith("/snapsarraq.mp3"):
         # A quick snatch: a snap followed by a whoosh.
         snap, whoosh = t("snap.wav"), t("whoosh.wav")
-        sox("-R", "-n", "-r", RATE, "-c", "1", snap, "synth", "0.03", "whitenoise",
+        sox("-n", "-r", RATE, "-c", "1", snap, "synth", "0.03", "whitenoise",
             "highpass", "2000", "fade", "q", "0.001", "0.03", "0.025")
-        sox("-R", "-n", "-r", RATE, "-c", "1", whoosh, "synth", "0.35", "pinknoise",
+        sox("-n", "-r", RATE, "-c", "1", whoosh, "synth", "0.35", "pinknoise",
             "sinc", "400-4000", "fade", "h", "0.12", "0.35", "0.2", "vol", "0.6")
         sox(snap, whoosh, wav)
     else:

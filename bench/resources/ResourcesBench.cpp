@@ -1,5 +1,6 @@
-// Base64 decoding speed, and extraction of each bucket's files beside plain writes of the same
-// bytes. Run base64_coreutils.sh beside it for the ratio against coreutils' decoder.
+// Base64 decoding speed, the PNG check before decoding, and extraction of each bucket's files
+// beside plain writes of the same bytes. Run base64_coreutils.sh beside it for the ratio against
+// coreutils' decoder.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/Base64.h"
+#include "engine/core/PngCheck.h"
 #include "engine/core/ResourceFiles.h"
 #include "resources/QVBaseRes1024.h"
 #include "resources/QVBaseRes2048.h"
@@ -46,6 +48,27 @@ void BM_Base64Decode(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_Base64Decode)->Unit(benchmark::kMillisecond);
+
+// The whole-file check that runs before every picture is decoded, over all the pictures of the
+// largest bucket (the bytes a first menu and table load at most).
+void BM_PngCheckBucket2048(benchmark::State& state) {
+    std::vector<std::string> files;
+    std::size_t bytes = 0;
+    for (const auto& [name, payload] : QVBaseRes2048::getInstance()->entries) {
+        files.push_back(engine::base64Decode(payload).value());
+        bytes += files.back().size();
+    }
+    for (auto _ : state) {
+        bool all = true;
+        for (const auto& f : files)
+            all = engine::isIntactPng(reinterpret_cast<const unsigned char*>(f.data()), f.size()) &&
+                  all;
+        if (!all) state.SkipWithError("a picture of the table is damaged");
+        benchmark::DoNotOptimize(all);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_PngCheckBucket2048)->Unit(benchmark::kMillisecond);
 
 using Table = std::map<std::string, std::string>;
 

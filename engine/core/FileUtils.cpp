@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -22,6 +23,16 @@ FileUtils* FileUtils::getInstance() {
     return instance;
 }
 
+void FileUtils::setRepairHandler(RepairHandler handler) {
+    repair_ = std::move(handler);
+    repairAsked_.clear();
+}
+
+bool FileUtils::repairFile(const std::string& name) {
+    if (!repair_ || name.empty() || !repairAsked_.insert(name).second) return false;
+    return repair_(name);
+}
+
 void FileUtils::setWritablePath(const std::string& path) {
     writablePath_ = withSlash(path);
     std::error_code ec;
@@ -33,7 +44,9 @@ void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
     for (auto& p : paths) searchPaths_.push_back(withSlash(p));
 }
 
-void FileUtils::addSearchPath(const std::string& path) { searchPaths_.push_back(withSlash(path)); }
+void FileUtils::addSearchPath(const std::string& path) {
+    searchPaths_.push_back(withSlash(path));
+}
 
 void FileUtils::setDefaultResourceRootPath(const std::string& path) {
     defaultRoot_ = path.empty() ? std::string() : withSlash(path);

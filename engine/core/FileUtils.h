@@ -2,7 +2,9 @@
 // Resource files: the writable directory, the search paths (the packaged assets stay searchable
 // after them), and lookups of relative resource names.
 
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,10 +32,21 @@ public:
     std::optional<std::string> getStringFromFile(const std::string& name) const;
     static bool isAbsolutePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
+    // Writes a resource again from a copy the program carries, for a file that could not be
+    // loaded (missing, truncated, damaged). It gets the name the loader asked for, relative or
+    // full, and returns true when the file was written again.
+    using RepairHandler = std::function<bool(const std::string& name)>;
+    void setRepairHandler(RepairHandler handler);
+    // Asks the handler once per name for the rest of the run (a second failure of the same file
+    // is not repaired again); true when the file was written again and is worth loading once more.
+    bool repairFile(const std::string& name);
+
 private:
     std::string writablePath_;
     std::vector<std::string> searchPaths_;
     std::string defaultRoot_;
+    RepairHandler repair_;
+    std::set<std::string> repairAsked_;
 };
 
 }  // namespace engine

@@ -25,15 +25,24 @@ TextureCache* TextureCache::getInstance() {
 }
 
 std::optional<Size> TextureCache::getPixelSize(const std::string& file) {
-    std::string full = FileUtils::getInstance()->fullPathForFilename(file);
-    if (full.empty()) return std::nullopt;
-    if (auto it = sizes_.find(full); it != sizes_.end()) return it->second;
-    unsigned char header[24];
-    std::ifstream in(full, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return std::nullopt;
-    auto size = pngSizeFromHeader(header, sizeof header);
-    if (size) sizes_[full] = *size;
-    return size;
+    auto* files = FileUtils::getInstance();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::string full = files->fullPathForFilename(file);
+        if (!full.empty()) {
+            if (auto it = sizes_.find(full); it != sizes_.end()) return it->second;
+            unsigned char header[24];
+            std::ifstream in(full, std::ios::binary);
+            if (in.read(reinterpret_cast<char*>(header), sizeof header)) {
+                if (auto size = pngSizeFromHeader(header, sizeof header)) {
+                    sizes_[full] = *size;
+                    return size;
+                }
+            }
+        }
+        // Missing or not a PNG: written again from the program's copy, if it has one.
+        if (attempt == 0 && !files->repairFile(file)) break;
+    }
+    return std::nullopt;
 }
 
 std::optional<Size> TextureCache::getSize(const std::string& file) {

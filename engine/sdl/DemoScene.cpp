@@ -3,7 +3,6 @@
 #include "engine/core/Action.h"
 #include "engine/core/Director.h"
 #include "engine/core/Event.h"
-#include "engine/core/FileUtils.h"
 #include "engine/core/Label.h"
 #include "engine/core/Sprite.h"
 #include "engine/sdl/TtfFonts.h"
@@ -40,9 +39,8 @@ std::shared_ptr<Scene> createDemoScene() {
         ScaleTo::create(0.3f, 1.f),
     })));
 
-    // DejaVu from the system when it is there (fonts-dejavu-core), else the fallback font.
-    std::string font = FileUtils::getInstance()->fullPathForFilename(
-        "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
+    // A bold sans of the system as fontconfig finds it, else the fallback font.
+    std::string font = systemFontFile("DejaVu Sans:style=Bold");
     if (font.empty()) font = findFallbackFontFile();
     auto title = Label::createWithTTF("Vorna-Korvel", font, vs.height * 0.09f);
     title->enableOutline(Color4B{20, 20, 20, 255}, 2);

@@ -92,29 +92,59 @@ bool ensureDirectory(const std::string& path) {
 }
 }  // namespace
 
-std::string dataDirectory(const std::string& override,
-                          const std::function<const char*(const char*)>& getenv) {
+namespace {
+// $<variable>/vorna-korvel/ for an absolute value (a relative one is ignored, as the XDG Base
+// Directory rules require), else $HOME/<homeFallback>/vorna-korvel/; empty for none.
+std::string xdgDirectory(const std::function<const char*(const char*)>& getenv,
+                         const char* variable, const char* homeFallback) {
     auto env = [&](const char* name) -> std::string {
         const char* v = getenv ? getenv(name) : std::getenv(name);
         return v ? std::string(v) : std::string();
     };
-    std::string dir;
-    if (!override.empty()) {
-        dir = withSlash(override);
-    } else if (std::string xdg = env("XDG_DATA_HOME"); !xdg.empty() && xdg[0] == '/') {
-        // A relative value is ignored, as the XDG Base Directory rules require.
-        dir = withSlash(xdg) + "vorna-korvel/";
-    } else if (std::string home = env("HOME"); !home.empty() && home[0] == '/') {
-        dir = withSlash(home) + ".local/share/vorna-korvel/";
-    } else if (char* pref = SDL_GetPrefPath("", "vorna-korvel")) {
-        dir = pref;
-        SDL_free(pref);
+    if (std::string xdg = env(variable); !xdg.empty() && xdg[0] == '/')
+        return withSlash(xdg) + "vorna-korvel/";
+    if (std::string home = env("HOME"); !home.empty() && home[0] == '/')
+        return withSlash(home) + homeFallback + "/vorna-korvel/";
+    return {};
+}
+}  // namespace
+
+std::string dataDirectory(const std::string& override,
+                          const std::function<const char*(const char*)>& getenv) {
+    std::string dir = override.empty() ? xdgDirectory(getenv, "XDG_DATA_HOME", ".local/share")
+                                       : withSlash(override);
+    if (dir.empty()) {
+        if (char* pref = SDL_GetPrefPath("", "vorna-korvel")) {
+            dir = pref;
+            SDL_free(pref);
+        }
     }
     if (dir.empty() || !ensureDirectory(dir)) {
         log("data directory %s cannot be created", dir.c_str());
         return {};
     }
     return dir;
+}
+
+std::string cacheDirectory(const std::function<const char*(const char*)>& getenv) {
+    std::string dir = xdgDirectory(getenv, "XDG_CACHE_HOME", ".cache");
+    if (dir.empty() || !ensureDirectory(dir)) return {};
+    return dir;
+}
+
+void moveOldTree(const std::string& from, const std::string& to) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (from.empty() || to.empty() || !fs::is_directory(fs::symlink_status(from, ec)) ||
+        fs::exists(fs::symlink_status(to, ec)))
+        return;
+    fs::create_directories(fs::path(to).parent_path(), ec);
+    fs::rename(from, to, ec);
+    if (ec) {
+        // Another file system: the tree can be made again, so it is not copied.
+        fs::remove_all(from, ec);
+        logDebug("old resources in %s removed (%s)", from.c_str(), ec.message().c_str());
+    }
 }
 
 }  // namespace engine

@@ -43,4 +43,15 @@ class DesktopDevice : public Device {
 std::string dataDirectory(const std::string& override = {},
                           const std::function<const char*(const char*)>& getenv = nullptr);
 
+// The game's cache, for files it can make again (the extracted resources), ending with '/':
+// $XDG_CACHE_HOME/vorna-korvel/ (an absolute XDG_CACHE_HOME only), else
+// $HOME/.cache/vorna-korvel/. Created when missing; empty when there is none or it cannot be
+// created.
+std::string cacheDirectory(const std::function<const char*(const char*)>& getenv = nullptr);
+
+// Moves the directory `from` to `to` once: only when `from` is a directory (not a link) and
+// nothing is at `to`. Where it cannot be moved (another file system) `from` is removed instead,
+// since what it holds can be made again. Says nothing.
+void moveOldTree(const std::string& from, const std::string& to);
+
 }  // namespace engine

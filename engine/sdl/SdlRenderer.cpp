@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/Label.h"
 #include "engine/core/Log.h"
+#include "engine/core/PngCheck.h"
 
 namespace engine {
 namespace {
@@ -94,23 +98,39 @@ SDL_Texture* SdlRenderer::texture(const std::string& file, bool greyed) {
     // resources may be written after the first frame asked for them.
     const std::string nameKey = greyed ? file + "\n#grey" : file;
     if (auto it = byName_.find(nameKey); it != byName_.end()) return it->second;
-    const std::string path = FileUtils::getInstance()->fullPathForFilename(file);
+    auto* files = FileUtils::getInstance();
+    std::string path = files->fullPathForFilename(file);
+    if (path.empty() && files->repairFile(file)) path = files->fullPathForFilename(file);
     if (path.empty()) return nullptr;
     const std::string key = greyed ? path + "\n#grey" : path;
     if (auto it = textures_.find(key); it != textures_.end()) {
         if (it->second) byName_[nameKey] = it->second;
         return it->second;
     }
-    SDL_Texture* tex = nullptr;
-    if (SDL_Surface* loaded = IMG_Load(path.c_str())) {
+    auto load = [&]() -> SDL_Texture* {
+        // Checked whole before decoding: a damaged file is not handed to the decoder, which
+        // would complain on standard error by itself.
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+        if (!isIntactPng(data, bytes.size())) {
+            SDL_SetError("damaged or not a PNG picture");
+            return nullptr;
+        }
+        SDL_Surface* loaded =
+            IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+        if (!loaded) return nullptr;
         SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
         SDL_FreeSurface(loaded);
-        if (s) {
-            if (greyed) makeGrey(s);
-            tex = SDL_CreateTextureFromSurface(renderer_, s);
-            SDL_FreeSurface(s);
-        }
-    }
+        if (!s) return nullptr;
+        if (greyed) makeGrey(s);
+        SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
+        SDL_FreeSurface(s);
+        return t;
+    };
+    SDL_Texture* tex = load();
+    // A damaged file is written again from the program's copy and decoded once more.
+    if (!tex && files->repairFile(file)) tex = load();
     if (tex) {
         SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
         byName_[nameKey] = tex;

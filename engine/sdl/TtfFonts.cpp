@@ -1,5 +1,7 @@
 #include "engine/sdl/TtfFonts.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -10,18 +12,39 @@
 
 namespace engine {
 
-namespace {
-std::string systemFallbackFontFile() {
-    // Liberation Sans has Arial's metrics, so texts laid out for Arial keep their line breaks.
-    static const char* const kSystem[] = {
-        "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
-        "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
-        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    };
+std::string systemFontFile(const char* pattern) {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return {};
+    std::string file;
+    if (FcPattern* wanted = FcNameParse(reinterpret_cast<const FcChar8*>(pattern))) {
+        FcConfigSubstitute(config, wanted, FcMatchPattern);
+        FcDefaultSubstitute(wanted);
+        FcResult result = FcResultNoMatch;
+        if (FcPattern* match = FcFontMatch(config, wanted, &result)) {
+            FcChar8* path = nullptr;
+            if (result == FcResultMatch &&
+                FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path)
+                file = reinterpret_cast<const char*>(path);
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(wanted);
+    }
+    FcConfigDestroy(config);
     std::error_code ec;
-    for (const char* path : kSystem)
-        if (std::filesystem::is_regular_file(path, ec)) return path;
-    return {};
+    if (!file.empty() && !std::filesystem::is_regular_file(file, ec)) file.clear();
+    return file;
+}
+
+namespace {
+
+std::string systemFallbackFontFile() {
+    // Liberation Sans has Arial's metrics, so texts laid out for Arial keep their line breaks;
+    // fontconfig answers with its nearest font (Arial's metric twin, else the desktop's sans)
+    // when it is not installed.
+    std::string file = systemFontFile("Liberation Sans:style=Regular");
+    if (file.empty()) file = systemFontFile("sans-serif:style=Regular");
+    if (file.empty()) log("fonts: fontconfig knows no sans-serif font; texts are not drawn");
+    return file;
 }
 }  // namespace
 
@@ -35,7 +58,10 @@ std::string findFallbackFontFile() {
 
 std::string resolveFontFile(const TextStyle& style) {
     if (!style.systemFont && !style.font.empty()) {
-        std::string path = FileUtils::getInstance()->fullPathForFilename(style.font);
+        auto* files = FileUtils::getInstance();
+        std::string path = files->fullPathForFilename(style.font);
+        if (path.empty() && files->repairFile(style.font))
+            path = files->fullPathForFilename(style.font);
         if (!path.empty()) return path;
     }
     return findFallbackFontFile();
@@ -63,6 +89,9 @@ TTF_Font* FontLibrary::get(const std::string& path, int pixelSize, int outline) 
     auto key = std::make_tuple(path, pixelSize, outline);
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
     TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
+    // A damaged file is written again from the program's copy and opened once more.
+    if (!font && FileUtils::getInstance()->repairFile(path))
+        font = TTF_OpenFont(path.c_str(), pixelSize);
     if (!font) {
         log("fonts: cannot open %s: %s", path.c_str(), TTF_GetError());
         return nullptr;

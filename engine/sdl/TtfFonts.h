@@ -13,8 +13,12 @@
 
 namespace engine {
 
-// The TTF used for system font names: "fonts/arial.ttf" through FileUtils, then Liberation Sans,
-// then DejaVu Sans from /usr/share/fonts. Empty when none exists.
+// fontconfig's best font file for a pattern such as "DejaVu Sans:style=Bold" (the nearest font
+// when that family is not installed), or empty. A configuration of its own is loaded and freed,
+// so no global state of fontconfig is left behind.
+std::string systemFontFile(const char* pattern);
+// The TTF used for system font names: "fonts/arial.ttf" through FileUtils, then the system's
+// Liberation Sans as fontconfig finds it, then fontconfig's sans-serif. Empty when none exists.
 std::string findFallbackFontFile();
 // The font file a label style draws with (a missing file falls back like a system font).
 std::string resolveFontFile(const TextStyle& style);

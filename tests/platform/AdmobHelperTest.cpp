@@ -175,6 +175,30 @@ TEST_F(AdmobHelperTest, UpdateStateCountsAPendingLoadAsReadyAndRestartsAFailedOn
     EXPECT_TRUE(AdmobHelper::interstitialRewardAdReady);
 }
 
+// The desktop without ads: the start-up sequence, the menu's shows and the state refresh all
+// return before the SDK, so it never creates an app, an ad object or an error to report.
+TEST_F(AdmobHelperTest, SwitchedOffTheManagerNeverReachesTheSdk) {
+    AdmobHelper::setEnabled(false);
+    AdmobHelper::interstitialRewardAdReady = true;
+    AdmobHelper::initAdmob();
+    AdmobHelper::initInterstitial();
+    AdmobHelper::initInterstitialReward();
+    AdmobHelper::loadInterstitial();
+    AdmobHelper::showInterstitial(0);
+    AdmobHelper::showInterstitialReward(0);
+    AdmobHelper::updateState();
+    frames(600);
+    EXPECT_EQ(control->createAppCalls, 0);
+    EXPECT_EQ(control->initializeCalls, 0);
+    EXPECT_EQ(control->adCount(), 0u);
+    EXPECT_FALSE(AdmobHelper::interstitialRewardAdReady);
+
+    AdmobHelper::reset();
+    EXPECT_TRUE(AdmobHelper::isEnabled()) << "reset switches it back on";
+    AdmobHelper::initInterstitial();
+    EXPECT_EQ(control->adCount(), 1u);
+}
+
 TEST_F(AdmobHelperTest, DismissingTheRewardedInterstitialOpensTheTableOnTheMainThread) {
     AdmobHelper::SHOW_REWARDED_ADS = false;  // the menu stops offering it; it still loads
     AdmobHelper::initInterstitialReward();

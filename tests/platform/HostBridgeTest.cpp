@@ -61,6 +61,7 @@ TEST_F(HostBridgeTest, AnEmptyAdsNetworkKeyBecomesTheGoogleKey) {
 TEST_F(HostBridgeTest, SaveToFileLogsAroundTheCallAndSaveToFileBsqDoesNot) {
     std::vector<std::string> calls, lines;
     QVJNIHelper::setHost(std::make_unique<RecordingHost>(HostAnswers{}, &calls));
+    engine::ScopedLogLevel debug(engine::LogLevel::Debug);
     engine::setLogSink([&](const std::string& line) { lines.push_back(line); });
     QVJNIHelper::saveToFile("baraja/oros1.png", "AAAA", "res480", "resolution");
     EXPECT_EQ(lines.size(), 2u);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -271,6 +272,55 @@ TEST_F(Extraction, AFileThatDidNotArriveLeavesNoMarkerAndTheNextStartRepairs) {
         launch();
         EXPECT_TRUE(calls.empty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A damaged file under a current marker is not extracted again; the loader asks for it to be
+// written again instead, by the name it used or by the path it found.
+TEST_F(Extraction, ADamagedFileIsWrittenAgainByNameOrByPath) {
+    launch();
+    const std::string pictures = root + "Resources/res480/";
+    const struct {
+        std::string asked, path, payload;
+    } cases[] = {
+        {"cmn/menubg.png", pictures + "cmn/menubg.png",
+         QVBaseRes480::getInstance()->entries.at("cmn/menubg.png")},
+        {pictures + "img/rules.png", pictures + "img/rules.png",
+         QVBaseRes480::getInstance()->entries.at("img/rules.png")},
+        {"snds/mp3/draw.mp3", root + "Resources/snds/mp3/draw.mp3",
+         QVBaseResSnds::getInstance()->entries.at("snds/mp3/draw.mp3")},
+        {root + "Resources/fonts/Marker Felt.ttf", root + "Resources/fonts/Marker Felt.ttf",
+         QVBaseResFont::getInstance()->entries.at("fonts/Marker Felt.ttf")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        { std::ofstream(c.path, std::ios::binary | std::ios::trunc) << "damaged"; }
+        calls.clear();
+        EXPECT_TRUE(QVBaseSQ::repairFile(c.asked));
+        EXPECT_EQ(readAll(c.path), engine::base64Decode(c.payload).value());
+        EXPECT_EQ(saved().size(), 1u) << "one file, not a new extraction";
+    }
+    fs::remove(pictures + "img/cpu.png");
+    EXPECT_TRUE(QVBaseSQ::repairFile("img/cpu.png")) << "a missing file too";
+    EXPECT_TRUE(fs::exists(pictures + "img/cpu.png"));
+
+    calls.clear();
+    for (const std::string& foreign :
+         {std::string("img/carpet/bg_tapis_2.png"), std::string("/etc/passwd"),
+          std::string("../Resources/res480/cmn/menubg.png"), pictures + "../../settings.db",
+          std::string("dot.png"), std::string()}) {
+        SCOPED_TRACE(foreign);
+        EXPECT_FALSE(QVBaseSQ::repairFile(foreign));
+    }
+    EXPECT_TRUE(saved().empty());
 }
 
 }  // namespace

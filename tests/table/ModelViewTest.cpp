@@ -44,7 +44,7 @@ const char* kindName(MatchEvent::Kind k) {
 // and its pictures must show the model's match at every landing, draw and turn.
 TEST_F(TableTest, TheTablePlaysTheModelsMatchMoveForMove) {
     auto* d = Director::getInstance();
-    constexpr int kMatches = 200;
+    constexpr int kMatches = 700;
     for (int players = 2; players <= 4; ++players) {
         SCOPED_TRACE("players " + std::to_string(players));
         tabledriver::installHeadless(pictures_);

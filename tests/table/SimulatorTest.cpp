@@ -1,34 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/Director.h"
+#include "game/Match.h"
 #include "table/Simulator.h"
 
 namespace {
-
-int runArgs(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    return runSimulateCommand(static_cast<int>(argv.size()), argv.data());
-}
-
-TEST(Simulate, RefusesBadArguments) {
-    const std::vector<std::vector<std::string>> bad = {
-        {},
-        {"--players", "5", "--matches", "3"},
-        {"--players", "1", "--matches", "3"},
-        {"--players", "3"},
-        {"--players", "3", "--matches", "0"},
-        {"--players", "3", "--matches", "x"},
-        {"--players", "3", "--matches", "2", "--seed", "-1"},
-        {"--players", "3", "--matches", "2", "--fast"},
-        {"--players"},
-    };
-    for (const auto& args : bad) EXPECT_NE(runArgs(args), 0);
-}
 
 TEST(Simulate, PlaysWholeMatchesForEachSeatCount) {
     const auto dir = (std::filesystem::temp_directory_path() / "vk-sim-tests").string();
@@ -46,6 +27,26 @@ TEST(Simulate, PlaysWholeMatchesForEachSeatCount) {
         EXPECT_EQ(again.plays, st.plays);
         EXPECT_EQ(again.eliminatedFirst, st.eliminatedFirst);
     }
+    engine::Director::getInstance()->reset();
+}
+
+TEST(Simulate, DumpsTheStateAtEveryRoundEndInAFormThatReadsBack) {
+    const auto dir = (std::filesystem::temp_directory_path() / "vk-sim-tests").string();
+    std::ostringstream out;
+    const SimulationStats st = runSimulation(3, 6, 11, dir, &out);
+    std::istringstream lines(out.str());
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++count;
+        const std::string prefix = "round " + std::to_string(count) + ": ";
+        ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+        std::string error;
+        const auto match = Match::deserialize(line.substr(prefix.size()), &error);
+        ASSERT_TRUE(match) << error;
+        EXPECT_TRUE(match->roundOver()) << line;
+    }
+    // A round that ran out of cards ends unscored and writes nothing.
+    EXPECT_EQ(count, st.rounds - st.noCards);
     engine::Director::getInstance()->reset();
 }
 

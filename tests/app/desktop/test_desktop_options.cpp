@@ -1,17 +1,20 @@
-// The windowed game's command line: every option in both spellings, defaults, and the errors a
-// user can make.
+// The program's command line: every option in both spellings, the sub-command, defaults, and
+// the errors a user can make.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "app/desktop/DesktopOptions.h"
 
 using desktop::AdsMode;
-using desktop::parseDesktopOptions;
+using desktop::Command;
+using desktop::parseCommandLine;
 
 namespace {
 
 TEST(DesktopOptions, DefaultsOpenA1280By720WindowWithoutAds) {
-    const auto p = parseDesktopOptions({});
+    const auto p = parseCommandLine({});
     ASSERT_TRUE(p.ok());
     EXPECT_EQ(p.options.width, 1280);
     EXPECT_EQ(p.options.height, 720);
@@ -20,7 +23,9 @@ TEST(DesktopOptions, DefaultsOpenA1280By720WindowWithoutAds) {
     EXPECT_EQ(p.options.ads, AdsMode::Off);
     EXPECT_TRUE(p.options.dataDir.empty());
     EXPECT_TRUE(p.options.screenshot.empty());
-    EXPECT_FALSE(p.options.help);
+    EXPECT_FALSE(p.options.demo);
+    EXPECT_FALSE(p.verbose);
+    EXPECT_EQ(p.command, Command::Play);
 }
 
 TEST(DesktopOptions, EveryOptionInBothSpellings) {
@@ -41,7 +46,7 @@ TEST(DesktopOptions, EveryOptionInBothSpellings) {
         add("--ads", "simulated");
         add("--screenshot", "menu.png");
         args.push_back("--fullscreen");
-        const auto p = parseDesktopOptions(args);
+        const auto p = parseCommandLine(args);
         ASSERT_TRUE(p.ok()) << p.error;
         EXPECT_EQ(p.options.language, engine::LanguageType::FRENCH);
         EXPECT_EQ(p.options.width, 800);
@@ -53,28 +58,102 @@ TEST(DesktopOptions, EveryOptionInBothSpellings) {
     }
 }
 
-TEST(DesktopOptions, LanguagesAndHelp) {
-    EXPECT_EQ(parseDesktopOptions({"--lang", "en"}).options.language,
-              engine::LanguageType::ENGLISH);
-    EXPECT_EQ(parseDesktopOptions({"--lang", "ar"}).options.language, engine::LanguageType::ARABIC);
-    EXPECT_TRUE(parseDesktopOptions({"--help"}).options.help);
-    EXPECT_TRUE(parseDesktopOptions({"-h"}).options.help);
-    EXPECT_EQ(parseDesktopOptions({"--ads", "off"}).options.ads, AdsMode::Off);
+TEST(DesktopOptions, LanguagesFlagsAndCommands) {
+    EXPECT_EQ(parseCommandLine({"--lang", "en"}).options.language, engine::LanguageType::ENGLISH);
+    EXPECT_EQ(parseCommandLine({"--lang", "ar"}).options.language, engine::LanguageType::ARABIC);
+    EXPECT_EQ(parseCommandLine({"--ads", "off"}).options.ads, AdsMode::Off);
+    EXPECT_TRUE(parseCommandLine({"--demo", "--size", "640x360"}).options.demo);
+    EXPECT_TRUE(parseCommandLine({"-v"}).verbose);
+    EXPECT_TRUE(
+        parseCommandLine({"simulate", "--players", "2", "--matches", "1", "--verbose"}).verbose);
+    const struct {
+        std::vector<std::string> args;
+        Command command;
+    } cases[] = {
+        {{"--help"}, Command::Help},
+        {{"-h"}, Command::Help},
+        {{"--lang", "fr", "--help"}, Command::Help},
+        {{"--version"}, Command::Version},
+        {{"-V"}, Command::Version},
+        {{"--version", "--help"}, Command::Help},
+        {{"simulate", "--help"}, Command::SimulateHelp},
+        {{"simulate", "--players", "3", "--matches=5"}, Command::Simulate},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        const auto p = parseCommandLine(c.args);
+        ASSERT_TRUE(p.ok()) << p.error;
+        EXPECT_EQ(p.command, c.command);
+    }
+}
+
+TEST(DesktopOptions, SimulateTakesItsNumbersInBothSpellings) {
+    const auto p = parseCommandLine({"simulate", "--players=3", "--matches", "12", "--seed=0"});
+    ASSERT_TRUE(p.ok()) << p.error;
+    EXPECT_EQ(p.simulate.players, 3);
+    EXPECT_EQ(p.simulate.matches, 12);
+    EXPECT_EQ(p.simulate.seed, 0u);
+    EXPECT_FALSE(p.simulate.dump);
+    EXPECT_TRUE(
+        parseCommandLine({"simulate", "--players", "2", "--matches", "1", "--dump"}).simulate.dump);
+    EXPECT_EQ(parseCommandLine({"simulate", "--players", "4", "--matches", "1"}).simulate.seed, 1u)
+        << "the default seed";
+    EXPECT_EQ(
+        parseCommandLine({"simulate", "--players", "2", "--matches", "1", "--seed", "4294967295"})
+            .simulate.seed,
+        4294967295u);
 }
 
 TEST(DesktopOptions, MistakesAreReportedInOneLine) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--lang", "de"},     {"--lang"},         {"--size", "800"},     {"--size", "0x600"},
-        {"--size", "-5x600"}, {"--size", "80x"},  {"--size", "99999x1"}, {"--size", "8x6x2"},
-        {"--ads", "always"},  {"--data-dir", ""}, {"--screenshot="},     {"--fullscreen=yes"},
-        {"--frobnicate"},     {"simulate"},       {"--help=1"},
+        {"--lang", "de"},
+        {"--lang"},
+        {"--size", "800"},
+        {"--size", "0x600"},
+        {"--size", "-5x600"},
+        {"--size", "80x"},
+        {"--size", "99999x1"},
+        {"--size", "8x6x2"},
+        {"--ads", "always"},
+        {"--data-dir", ""},
+        {"--screenshot="},
+        {"--fullscreen=yes"},
+        {"--frobnicate"},
+        {"--help=1"},
+        {"-x"},
+        {"extra"},
+        {"--lang=en", "x"},
+        {"--demo=1"},
+        {"simulate"},
+        {"simulate", "--players", "2"},
+        {"simulate", "--matches", "2"},
+        {"simulate", "--players", "5", "--matches", "1"},
+        {"simulate", "--players", "2", "--matches", "0"},
+        {"simulate", "--players", "2", "--matches", "1", "--seed", "-1"},
+        {"simulate", "--players", "2", "--matches", "1", "--seed", "4294967296"},
+        {"simulate", "--players", "2x", "--matches", "1"},
+        {"simulate", "--players"},
+        {"simulate", "--lang", "fr"},
+        {"simulate", "4"},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args.empty() ? "" : args[0] + (args.size() > 1 ? " " + args[1] : ""));
-        const auto p = parseDesktopOptions(args);
+        const auto p = parseCommandLine(args);
         EXPECT_FALSE(p.ok());
         EXPECT_EQ(p.error.find('\n'), std::string::npos);
+        // One line of error and the hint once, naming the sub-command when it was given.
+        const std::string text = desktop::usageErrorText("vorna-korvel", p);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+        EXPECT_EQ(text.find(p.error), text.rfind(p.error)) << text;
+        const bool simulate = args[0] == "simulate";
+        EXPECT_EQ(text.find("Try 'vorna-korvel simulate --help'") != std::string::npos, simulate)
+            << text;
     }
+    // What the line says for getopt_long's own complaints.
+    EXPECT_EQ(parseCommandLine({"--frobnicate"}).error, "unknown option '--frobnicate'");
+    EXPECT_EQ(parseCommandLine({"--help=1"}).error, "option --help takes no value");
+    EXPECT_EQ(parseCommandLine({"--lang"}).error, "option --lang needs a value");
+    EXPECT_EQ(parseCommandLine({"-x"}).error, "unknown option '-x'");
 }
 
 TEST(DesktopOptions, SeedFromTheEnvironment) {

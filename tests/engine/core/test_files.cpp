@@ -177,6 +177,34 @@ TEST_F(FilesTest, SpriteSizesComeFromThePicture) {
     EXPECT_EQ(logged.size(), 1u);
 }
 
+// A picture that cannot be read is handed to the repair handler once per name for the run; one
+// that was written again is read at once, one that was not stays missing without asking again.
+TEST_F(FilesTest, AnUnreadablePictureIsRepairedOnceAndReadAgain) {
+    FileUtils::getInstance()->setSearchPaths({tempDir().string()});
+    put("img/cut.png", "\x89PNG");  // cut short inside the header
+    std::vector<std::string> asked;
+    FileUtils::getInstance()->setRepairHandler([&](const std::string& name) {
+        asked.push_back(name);
+        if (name != "img/cut.png" && name != "img/gone.png") return false;
+        put(name, pngHeader(40, 20));
+        return true;
+    });
+    EXPECT_EQ(TextureCache::getInstance()->getPixelSize("img/cut.png"), Size(40, 20));
+    EXPECT_EQ(TextureCache::getInstance()->getPixelSize("img/gone.png"), Size(40, 20));
+    EXPECT_FALSE(TextureCache::getInstance()->getPixelSize("img/foreign.png").has_value());
+    EXPECT_FALSE(TextureCache::getInstance()->getPixelSize("img/foreign.png").has_value());
+    EXPECT_EQ(asked, (std::vector<std::string>{"img/cut.png", "img/gone.png", "img/foreign.png"}));
+
+    // Damaged again later in the same run: not repaired a second time.
+    TextureCache::getInstance()->removeAllTextures();
+    put("img/cut.png", "\x89PNG");
+    EXPECT_FALSE(FileUtils::getInstance()->repairFile("img/cut.png"));
+    EXPECT_FALSE(TextureCache::getInstance()->getPixelSize("img/cut.png").has_value());
+    EXPECT_EQ(asked.size(), 3u);
+    FileUtils::getInstance()->setRepairHandler(nullptr);
+    EXPECT_FALSE(FileUtils::getInstance()->repairFile("img/other.png")) << "no handler";
+}
+
 // Headless label sizes grow with the text: longer lines are wider, more lines are taller, and a
 // line width wraps text into more lines instead of widening the label.
 TEST_F(FilesTest, EstimatedLabelSizesGrowWithText) {

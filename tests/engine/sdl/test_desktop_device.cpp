@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <string>
 
 #include "SdlFixture.h"
 #include "engine/sdl/DesktopDevice.h"
@@ -106,6 +108,57 @@ TEST_F(DataDirectoryTest, FollowsOverrideThenXdgThenHome) {
     // A path that cannot be a directory gives no data directory rather than a wrong one.
     { std::ofstream(root + "/file") << "x"; }
     EXPECT_EQ(dataDirectory(root + "/file/sub", getenv), "");
+}
+
+TEST_F(DataDirectoryTest, TheCacheFollowsXdgThenHomeAndIsNeverRelative) {
+    const std::string root = tempDir().string();
+    std::map<std::string, std::string> env;
+    auto getenv = [&](const char* name) -> const char* {
+        auto it = env.find(name);
+        return it == env.end() ? nullptr : it->second.c_str();
+    };
+    EXPECT_EQ(cacheDirectory(getenv), "") << "no HOME and no XDG_CACHE_HOME";
+    env["HOME"] = "relative/home";
+    EXPECT_EQ(cacheDirectory(getenv), "");
+    env["HOME"] = root + "/home";
+    EXPECT_EQ(cacheDirectory(getenv), root + "/home/.cache/vorna-korvel/");
+    env["XDG_CACHE_HOME"] = "cache";
+    EXPECT_EQ(cacheDirectory(getenv), root + "/home/.cache/vorna-korvel/");
+    env["XDG_CACHE_HOME"] = root + "/xdg-cache";
+    EXPECT_EQ(cacheDirectory(getenv), root + "/xdg-cache/vorna-korvel/");
+    EXPECT_TRUE(std::filesystem::is_directory(root + "/xdg-cache/vorna-korvel"));
+}
+
+TEST_F(DataDirectoryTest, AnOldTreeMovesOnceAndNeverOverAnotherOne) {
+    namespace fs = std::filesystem;
+    const fs::path root = tempDir();
+    auto write = [](const fs::path& p, const char* text) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << text;
+    };
+    auto read = [](const fs::path& p) {
+        std::ifstream in(p);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    write(root / "data/Resources/res480/cmn/menubg.png", "old");
+    moveOldTree((root / "data/Resources").string(), (root / "cache/vk/Resources").string());
+    EXPECT_FALSE(fs::exists(root / "data/Resources"));
+    EXPECT_EQ(read(root / "cache/vk/Resources/res480/cmn/menubg.png"), "old");
+
+    // A new tree in place is kept; the old one stays where it is.
+    write(root / "data/Resources/x.png", "older");
+    moveOldTree((root / "data/Resources").string(), (root / "cache/vk/Resources").string());
+    EXPECT_EQ(read(root / "data/Resources/x.png"), "older");
+    EXPECT_EQ(read(root / "cache/vk/Resources/res480/cmn/menubg.png"), "old");
+    EXPECT_FALSE(fs::exists(root / "cache/vk/Resources/x.png"));
+
+    // A link is not a tree of ours, and nothing at `from` is nothing to do.
+    fs::create_directory_symlink(root / "data/Resources", root / "link");
+    moveOldTree((root / "link").string(), (root / "cache/other").string());
+    EXPECT_TRUE(fs::is_symlink(root / "link"));
+    EXPECT_FALSE(fs::exists(root / "cache/other"));
+    moveOldTree((root / "absent").string(), (root / "cache/absent").string());
+    EXPECT_FALSE(fs::exists(root / "cache/absent"));
 }
 
 }  // namespace

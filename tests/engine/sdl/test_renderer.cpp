@@ -3,7 +3,10 @@
 
 #include <SDL_image.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "SdlFixture.h"
 #include "engine/sdl/SdlRenderer.h"
@@ -320,6 +323,43 @@ TEST_F(RendererTest, PictureWrittenAfterAFailedLookupIsFoundLater) {
     EXPECT_EQ(renderer->texture("missing.png"), nullptr);
 }
 
+// A damaged picture is not handed to the decoder: the repair handler writes it again and it is
+// drawn in the same frame; one that stays damaged is asked for once and then left blank.
+TEST_F(RendererTest, ADamagedPictureIsWrittenAgainAndDrawnAtOnce) {
+    writeQuadrantPng("hurt.png");
+    writeQuadrantPng("lost.png");
+    for (const char* name : {"hurt.png", "lost.png"}) {
+        const auto size = std::filesystem::file_size(tempDir() / name);
+        std::filesystem::resize_file(tempDir() / name, size - 20);  // IEND and a bit more
+    }
+    std::vector<std::string> asked;
+    FileUtils::getInstance()->setRepairHandler([&](const std::string& name) {
+        asked.push_back(name);
+        if (name != "hurt.png") return false;
+        writeQuadrantPng(name);
+        return true;
+    });
+    std::vector<std::string> logged;
+    auto previous = setLogSink([&](const std::string& line) { logged.push_back(line); });
+    EXPECT_NE(renderer->texture("hurt.png"), nullptr);
+    EXPECT_TRUE(logged.empty()) << logged.front();
+    EXPECT_EQ(renderer->texture("lost.png"), nullptr);
+    EXPECT_EQ(renderer->texture("lost.png"), nullptr);
+    setLogSink(previous);
+    FileUtils::getInstance()->setRepairHandler(nullptr);
+    EXPECT_EQ(asked, (std::vector<std::string>{"hurt.png", "lost.png"}));
+    ASSERT_EQ(logged.size(), 1u) << "one line for the picture that stays damaged";
+    EXPECT_NE(logged[0].find("lost.png"), std::string::npos);
+
+    auto sprite = Sprite::create("hurt.png");
+    sprite->setAnchorPoint({0, 0});
+    sprite->setPosition(10, 10);
+    scene->addChild(sprite);
+    drawAndShoot();
+    EXPECT_TRUE(near(at(12, 22), kRed));
+    EXPECT_TRUE(near(at(22, 12), kWhite));
+}
+
 TEST_F(RendererTest, MetricsMeasureInPointsWhateverThePixelScale) {
     TtfFontMetrics metrics(*fonts);
     TextStyle style;
@@ -348,6 +388,10 @@ TEST_F(RendererTest, MetricsMeasureInPointsWhateverThePixelScale) {
     const Size o = metrics.measure("Hello world", outlined);
     EXPECT_NEAR(o.width, two.width + 4, 0.01);
     EXPECT_NEAR(o.height, two.height + 4, 0.01);
+
+    // fontconfig finds the installed families by name, and a near one for a family it lacks.
+    EXPECT_NE(systemFontFile("DejaVu Sans:style=Bold").find("DejaVuSans-Bold"), std::string::npos);
+    EXPECT_FALSE(systemFontFile("No Such Family At All:style=Regular").empty());
 
     // System font names map to a font on the machine.
     TextStyle system = style;

@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""The program's command line from outside, without a display: --version and --help exit 0 and
+print on standard output only; a command line that is not understood prints one line and the
+hint once and exits 2; without a display the game and the demo say so in one line, exit 1 at
+once and leave a fresh home exactly as it was, while a screenshot is drawn off screen.
+
+Usage: cli.py PROGRAM VERSION"""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+# Generous: a start that spins instead of exiting is caught, a slow machine is not.
+TIMEOUT = 30
+
+
+def tree(root):
+    found = []
+    for base, dirs, files in os.walk(root):
+        found += [os.path.relpath(os.path.join(base, n), root) for n in dirs + files]
+    return sorted(found)
+
+
+def main(program, version):
+    failures = []
+
+    def check(ok, what):
+        if not ok:
+            failures.append(what)
+
+    with tempfile.TemporaryDirectory(prefix="vk-cli-") as home:
+        for sub in ("data", "cache", "config", "runtime"):
+            os.mkdir(os.path.join(home, sub))
+        os.chmod(os.path.join(home, "runtime"), 0o700)
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "VK_LOG")}
+        env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+                   XDG_CACHE_HOME=os.path.join(home, "cache"),
+                   XDG_CONFIG_HOME=os.path.join(home, "config"),
+                   XDG_RUNTIME_DIR=os.path.join(home, "runtime"))
+        before = tree(home)
+
+        def run(args):
+            return subprocess.run([program, *args], env=env, capture_output=True, text=True,
+                                  timeout=TIMEOUT)
+
+        # args, exit status, text that stdout starts with (None: stdout empty), stderr lines
+        cases = [
+            (["--version"], 0, f"vorna-korvel {version}\n", 0),
+            (["-V"], 0, f"vorna-korvel {version}\n", 0),
+            (["--help"], 0, "Usage: vorna-korvel ", 0),
+            (["--lang", "fr", "-h"], 0, "Usage: vorna-korvel ", 0),
+            (["simulate", "--help"], 0, "Usage: vorna-korvel simulate ", 0),
+            (["--bogus"], 2, None, 2),
+            (["--lang"], 2, None, 2),
+            (["--size", "0x0"], 2, None, 2),
+            (["--help=yes"], 2, None, 2),
+            (["stray"], 2, None, 2),
+            (["simulate", "--players", "9", "--matches", "1"], 2, None, 2),
+            (["simulate", "--players", "2"], 2, None, 2),
+            ([], 1, None, 1),
+            (["--demo"], 1, None, 1),
+            (["--lang", "fr", "--verbose"], 1, None, 1),
+        ]
+        for args, status, out, lines in cases:
+            name = " ".join(args) or "(no arguments)"
+            try:
+                r = run(args)
+            except subprocess.TimeoutExpired:
+                failures.append(f"{name}: still running after {TIMEOUT} s")
+                continue
+            check(r.returncode == status, f"{name}: exit {r.returncode}, not {status}")
+            if out is None:
+                check(r.stdout == "", f"{name}: printed {r.stdout!r} on standard output")
+            else:
+                check(r.stdout.startswith(out), f"{name}: standard output {r.stdout[:80]!r}")
+            err = r.stderr.splitlines()
+            check(len(err) == lines, f"{name}: {len(err)} lines on standard error: {r.stderr!r}")
+            if status == 2:
+                check(r.stderr.count("--help'") == 1 and err[0].startswith("vorna-korvel"),
+                      f"{name}: {r.stderr!r}")
+            if status == 1:
+                check("no display" in r.stderr, f"{name}: {r.stderr!r}")
+        # A display that is named but does not answer: the window cannot open, and still
+        # nothing is written.
+        for args in ([], ["--demo"]):
+            r = subprocess.run([program, *args], env=dict(env, DISPLAY=":997", SDL_AUDIODRIVER="dummy"),
+                               capture_output=True, text=True, timeout=TIMEOUT)
+            check(r.returncode == 1 and len(r.stderr.splitlines()) == 1 and
+                  "no display" in r.stderr, f"DISPLAY=:997 {args}: {r.returncode} {r.stderr!r}")
+        check(tree(home) == before, f"files appeared: {sorted(set(tree(home)) - set(before))}")
+
+        # A screenshot needs no display: drawn off screen, without a word on standard error.
+        # (In a sanitizer build the graphics driver's libraries are unloaded at exit with
+        # allocations the leak checker can neither name nor suppress; leaks are not looked for
+        # in this one run.)
+        shot = os.path.join(home, "menu.png")
+        asan = os.environ.get("ASAN_OPTIONS", "")
+        r = subprocess.run([program, "--screenshot", shot, "--data-dir",
+                            os.path.join(home, "shot-data")],
+                           env=dict(env, SDL_AUDIODRIVER="dummy",
+                                    ASAN_OPTIONS=(asan + ":" if asan else "") + "detect_leaks=0"),
+                           capture_output=True, text=True, timeout=120)
+        check(r.returncode == 0 and r.stderr == "", f"--screenshot: {r.returncode} {r.stderr!r}")
+        with open(shot, "rb") as f:
+            check(f.read(8) == b"\x89PNG\r\n\x1a\n", "--screenshot wrote no PNG")
+
+        # simulate runs without any display and writes its statistics.
+        r = run(["simulate", "--players", "2", "--matches", "2", "--seed", "3"])
+        check(r.returncode == 0 and "matches:" in r.stdout and r.stderr == "",
+              f"simulate: {r.returncode} {r.stderr!r}")
+
+    for f in failures:
+        print("FAIL:", f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1], sys.argv[2]))
