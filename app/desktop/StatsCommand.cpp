@@ -114,7 +114,8 @@ int runStatsCommand(int argc, char** argv) {
                 "lost and left, rounds played, the current and the best winning streak, and the\n"
                 "average points left in hand at a round's end.\n"
                 "\n"
-                "  --data-dir DIR  the game's data directory (default: ~/.local/share/vorna-korvel)\n"
+                "  --data-dir DIR  the game's data directory (default: "
+                "~/.local/share/vorna-korvel)\n"
                 "  --json          print one JSON object instead of a table\n",
                 stdout);
             return 0;
