@@ -75,6 +75,10 @@ std::string QVBaseSQ::markerPath() {
 
 bool QVBaseSQ::isUpgradable() {
     engine::KeyValueStore* store = engine::Director::getInstance()->getStore();
+    // A store that cannot be read cannot keep the version either: the marker alone decides, so
+    // that such a store does not cost a full extraction at every start.
+    if (!store->readsSavedValues())
+        return !engine::FileUtils::getInstance()->isFileExist(markerPath());
     if (store->getIntegerForKey(kVersionKey, 0) == kResourceVersion) {
         return !engine::FileUtils::getInstance()->isFileExist(markerPath());
     }
@@ -101,6 +105,8 @@ void QVBaseSQ::initInstance() {
     engine::logDebug("resources: sounds written");
     complete = saveFiles(QVBaseResFont::getInstance()->entries, "font") && complete;
     engine::logDebug("resources: fonts written");
+    // The host may write through its own means (JNI): lookups that missed look again.
+    engine::FileUtils::getInstance()->noteFilesWritten();
 
     if (!complete) {
         engine::log("resources: some files were not written; the next start extracts again");

@@ -25,8 +25,9 @@ struct SimulationStats {
 
 // Plays `matches` matches on one table. Throws nothing; a match that does not end within a
 // generous amount of virtual time counts as stuck and ends the run early (stats.matches tells).
-// With `dump`, the match's state in its text form is written there, one line, at every round end.
+// `pictureDir` as for tabledriver::installHeadless: empty for no picture files at all. With `dump`,
+// the match's state in its text form is written there, one line, at every round end.
 SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
-                              const std::string& pictureDir, std::ostream* dump = nullptr);
+                              const std::string& pictureDir = {}, std::ostream* dump = nullptr);
 
 std::string formatStats(const SimulationStats& stats);

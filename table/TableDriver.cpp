@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 
 #include "engine/core/Audio.h"
@@ -56,25 +57,31 @@ QVShared* S() {
 
 }  // namespace
 
+namespace {
+
+struct Pic {
+    const char* name;
+    unsigned w, h;
+};
+constexpr Pic kPictures[] = {
+    {"baraja/bastos1.png", 255, 162},   {"baraja/oros1.png", 255, 162},
+    {"baraja/copas1.png", 255, 162},    {"baraja/espadas1.png", 255, 162},
+    {"img/verso_2.png", 51, 81},        {"img/versomore_2.png", 51, 81},
+    {"img/wood-2.png", 300, 200},       {"img/sabboura.png", 300, 220},
+    {"img/choice-cont.png", 320, 90},   {"img/signe/zarwata.png", 60, 60},
+    {"img/signe/dhab.png", 60, 60},     {"img/signe/tabqa.png", 60, 60},
+    {"img/signe/seef.png", 60, 60},     {"img/signe/zarwataCh.png", 24, 24},
+    {"img/signe/dhabCh.png", 24, 24},   {"img/signe/tabqaCh.png", 24, 24},
+    {"img/signe/seefCh.png", 24, 24},   {"img/wizard/vmglow.png", 70, 100},
+    {"img/wizard/swarrow.png", 30, 40}, {"img/continuebutton.png", 120, 40},
+    {"img/backbutton.png", 60, 40},     {"img/replaybtn.png", 60, 40},
+    {"img/back_button.png", 80, 36},    {"img/carpet/bg_tapis_1.png", 480, 320},
+};
+
+}  // namespace
+
 void installPlaceholderPictures(const std::string& dir) {
-    struct Pic {
-        const char* name;
-        unsigned w, h;
-    } pics[] = {
-        {"baraja/bastos1.png", 255, 162},   {"baraja/oros1.png", 255, 162},
-        {"baraja/copas1.png", 255, 162},    {"baraja/espadas1.png", 255, 162},
-        {"img/verso_2.png", 51, 81},        {"img/versomore_2.png", 51, 81},
-        {"img/wood-2.png", 300, 200},       {"img/sabboura.png", 300, 220},
-        {"img/choice-cont.png", 320, 90},   {"img/signe/zarwata.png", 60, 60},
-        {"img/signe/dhab.png", 60, 60},     {"img/signe/tabqa.png", 60, 60},
-        {"img/signe/seef.png", 60, 60},     {"img/signe/zarwataCh.png", 24, 24},
-        {"img/signe/dhabCh.png", 24, 24},   {"img/signe/tabqaCh.png", 24, 24},
-        {"img/signe/seefCh.png", 24, 24},   {"img/wizard/vmglow.png", 70, 100},
-        {"img/wizard/swarrow.png", 30, 40}, {"img/continuebutton.png", 120, 40},
-        {"img/backbutton.png", 60, 40},     {"img/replaybtn.png", 60, 40},
-        {"img/back_button.png", 80, 36},    {"img/carpet/bg_tapis_1.png", 480, 320},
-    };
-    for (const auto& p : pics) {
+    for (const auto& p : kPictures) {
         auto path = std::filesystem::path(dir) / p.name;
         if (!std::filesystem::exists(path)) writePngHeader(path, p.w, p.h);
     }
@@ -85,6 +92,13 @@ void installPlaceholderPictures(const std::string& dir) {
     TextureCache::getInstance()->removeAllTextures();
 }
 
+void installPlaceholderSizes() {
+    std::map<std::string, Size> sizes;
+    for (const auto& p : kPictures)
+        sizes[p.name] = Size(static_cast<float>(p.w), static_cast<float>(p.h));
+    TextureCache::getInstance()->setStandInSizes(std::move(sizes));
+}
+
 void installHeadless(const std::string& pictureDir) {
     auto* d = Director::getInstance();
     d->reset();
@@ -93,7 +107,11 @@ void installHeadless(const std::string& pictureDir) {
     d->setStore(std::make_unique<MemoryStore>());
     d->setAudio(std::make_unique<RecordingAudio>());
     if (!d->getFontMetrics()) d->setFontMetrics(std::make_unique<EstimatedFontMetrics>());
-    installPlaceholderPictures(pictureDir);
+    if (pictureDir.empty()) {
+        installPlaceholderSizes();
+    } else {
+        installPlaceholderPictures(pictureDir);
+    }
     auto* s = S();
     s->visibleWidth = 0;  // measured again by the next table
     s->handGapX = 0;

@@ -12,7 +12,11 @@ namespace tabledriver {
 // Writes picture headers of the table's sizes under dir (enough for sizes and hit tests when the
 // real resources are not extracted) and adds dir to the search paths.
 void installPlaceholderPictures(const std::string& dir);
-// A headless director with a 480 x 320 design size, a memory store and recording audio.
+// The same sizes answered without any file (TextureCache stand-ins).
+void installPlaceholderSizes();
+// A headless director with a 480 x 320 design size, a memory store and recording audio; the
+// placeholder pictures are written under `pictureDir`, or, when it is empty, only their sizes are
+// known.
 void installHeadless(const std::string& pictureDir);
 
 engine::Vec2 worldCenter(const engine::Node* node);

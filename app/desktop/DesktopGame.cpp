@@ -186,9 +186,9 @@ int runDemo(const desktop::DesktopOptions& o, const std::string& program) {
 }
 
 int runSimulate(const desktop::SimulateOptions& o) {
-    const auto dir = std::filesystem::temp_directory_path() / "vorna-korvel-simulate";
+    // The headless table needs the pictures' sizes only: no folder, no file.
     const SimulationStats st =
-        runSimulation(o.players, o.matches, o.seed, dir.string(), o.dump ? &std::cout : nullptr);
+        runSimulation(o.players, o.matches, o.seed, {}, o.dump ? &std::cout : nullptr);
     std::fputs(formatStats(st).c_str(), stdout);
     if (st.matches < o.matches) {
         std::fprintf(stderr, "simulate: a match did not end; stopped after %d matches\n",
@@ -198,7 +198,25 @@ int runSimulate(const desktop::SimulateOptions& o) {
     return 0;
 }
 
+// SQLite cannot open a store at a longer path: settings would never be kept and every start would
+// extract the resources again. Refused at start, where the user can still pick another, in one
+// line.
+bool storePathTooLong(const std::string& dir, const std::string& program) {
+    const std::string data = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+    const std::size_t extra = std::string("settings.db").size();
+    if (data.size() + extra <= engine::SqliteStore::kMaxPathLength) return false;
+    std::fprintf(stderr, "%s: the data directory's path is too long (%zu bytes; at most %zu): %s\n",
+                 program.c_str(), data.size(), engine::SqliteStore::kMaxPathLength - extra,
+                 data.c_str());
+    return true;
+}
+
 int runGame(const desktop::DesktopOptions& o, const std::string& program) {
+    // A --data-dir the store cannot use is refused before anything opens or is written.
+    if (!o.dataDir.empty() && storePathTooLong(o.dataDir, program)) return 1;
+    // Taken before the window shows: a tool that sees the window may ask at once.
+    const char* signalShot = std::getenv("VK_SIGNAL_SCREENSHOT");
+    if (signalShot && *signalShot) std::signal(SIGUSR1, onScreenshotSignal);
     engine::DesktopApp app(windowOptions(o));
     if (!openWindow(app, program, !o.screenshot.empty())) return 1;
 
@@ -210,6 +228,8 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program) {
                      o.dataDir.empty() ? "" : " ", o.dataDir.c_str());
         return 1;
     }
+    if (storePathTooLong(data, program)) return 1;
+    const std::string storePath = data + "settings.db";
     std::string cache = o.dataDir.empty() ? engine::cacheDirectory() : data;
     if (cache.empty()) cache = data;
     if (cache != data) engine::moveOldTree(data + "Resources", cache + "Resources");
@@ -218,15 +238,15 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program) {
     engine::FileUtils::getInstance()->setRepairHandler(&QVBaseSQ::repairFile);
 
     auto* d = engine::Director::getInstance();
-    d->setStore(std::make_unique<engine::SqliteStore>(data + "settings.db"));
+    d->setStore(std::make_unique<engine::SqliteStore>(storePath));
     // Opened after the key-value table, which moves a damaged file aside first.
-    platform::StatsStore::setInstance(std::make_unique<platform::StatsStore>(data + "settings.db"));
+    platform::StatsStore::setInstance(std::make_unique<platform::StatsStore>(storePath));
     // The match in progress is rewritten after every move. Its commits do not wait for the disk:
     // a killed process loses nothing committed (the log is in the system's hands), only a power
     // cut can take the last moves back; a save then takes a tenth of a millisecond, where waiting
     // for the disk takes a third of one on a quiet disk and several on a busy one.
-    platform::MatchSaveStore::setInstance(std::make_unique<platform::MatchSaveStore>(
-        data + "settings.db", platform::MatchSaveStore::Sync::Normal));
+    platform::MatchSaveStore::setInstance(
+        std::make_unique<platform::MatchSaveStore>(storePath, platform::MatchSaveStore::Sync::Normal));
     d->setDevice(std::make_unique<engine::DesktopDevice>(o.language));
 
     // A fixed seed makes the deals repeatable (tests, bug reports).
@@ -252,12 +272,7 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program) {
     application.launch();
     app.onResize = [](int, int) { followResize(); };
 
-    const char* signalShot = std::getenv("VK_SIGNAL_SCREENSHOT");
-    if (signalShot && *signalShot) std::signal(SIGUSR1, onScreenshotSignal);
-
-    // The frame loop: real frame time, paced to the Director's interval when vsync does not.
-    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    Uint64 last = SDL_GetPerformanceCounter();
+    // The frame loop: real frame time; the app sleeps until the next due call-back or input.
     float dt = 0;
     int menuFrames = 0;
     int status = 0;
@@ -265,6 +280,9 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program) {
     // so that start-up can be timed without the cost of writing a screenshot.
     const char* exitAtMenu = std::getenv("VK_EXIT_AT_MENU");
     const bool quitAtMenu = exitAtMenu && std::string(exitAtMenu) == "1";
+    // The aids below count frames or look at a flag set by a signal, which wakes no wait.
+    if (quitAtMenu || !o.screenshot.empty()) app.setContinuousFrames(true);
+    if (signalShot && *signalShot) app.setMaxWait(0.1);
     while (app.frame(dt)) {
         if (quitAtMenu && QVKorvelSceneMenu::running() && !d->isTransitioning()) break;
         if (screenshotRequested.exchange(false)) {
@@ -281,16 +299,7 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program) {
                              o.screenshot.c_str());
             break;
         }
-        if (app.isInBackground()) {
-            SDL_WaitEventTimeout(nullptr, 100);
-        } else {
-            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / freq;
-            const double interval = d->getAnimationInterval();
-            if (spent < interval) SDL_Delay(static_cast<Uint32>((interval - spent) * 1000));
-        }
-        const Uint64 now = SDL_GetPerformanceCounter();
-        dt = static_cast<float>(std::min(0.25, static_cast<double>(now - last) / freq));
-        last = now;
+        dt = app.waitForNextFrame();
     }
     // Scenes hold fonts and textures of the window; end them before the window goes.
     d->reset();

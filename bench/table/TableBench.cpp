@@ -1,17 +1,14 @@
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-
 #include "table/Simulator.h"
 
 // Complete four-player matches through the table controller and scene in virtual time, the human
 // played through touches.
 static void BM_FourPlayerMatchThroughTheTable(benchmark::State& state) {
-    const auto dir = (std::filesystem::temp_directory_path() / "vk-bench-table").string();
     std::int64_t matches = 0;
     std::uint32_t seed = 1;
     for (auto _ : state) {
-        SimulationStats st = runSimulation(4, 50, seed++, dir);
+        SimulationStats st = runSimulation(4, 50, seed++);
         matches += st.matches;
         benchmark::DoNotOptimize(st.plays);
     }

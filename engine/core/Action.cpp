@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/Node.h"
 
@@ -127,6 +128,14 @@ void Blink::update(float t) {
     float m = std::fmod(t, slice);
     target_->setVisible(m > slice / 2);
 }
+double Blink::timeToNextChange() const {
+    if (done_ || duration_ <= 0) return 0;
+    // The visibility flips at every half slice of the duration. The wait ends a millisecond past
+    // the flip, so that rounding in update() cannot leave the flip for one more half slice.
+    const double half = duration_ / (2.0 * times_);
+    const double next = std::min(duration_, (std::floor(elapsed_ / half) + 1) * half);
+    return std::max(0.0, next - elapsed_) + 1e-3;
+}
 void Blink::stop() {
     if (target_) target_->setVisible(originalVisible_);
 }
@@ -182,6 +191,10 @@ double Sequence::advance(double dt) {
     }
     return dt;
 }
+double Sequence::timeToNextChange() const {
+    if (current_ >= actions_.size() || !currentStarted_) return 0;
+    return actions_[current_]->timeToNextChange();
+}
 double Sequence::getDuration() const {
     double d = 0;
     for (auto& a : actions_) d += a->getDuration();
@@ -228,6 +241,13 @@ double Spawn::advance(double dt) {
     if (!all) return -1;
     done_ = true;
     return left;
+}
+double Spawn::timeToNextChange() const {
+    if (done_ || finished_.size() != actions_.size()) return 0;
+    double next = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < actions_.size(); ++i)
+        if (!finished_[i]) next = std::min(next, actions_[i]->timeToNextChange());
+    return std::isinf(next) ? 0 : next;
 }
 double Spawn::getDuration() const {
     double d = 0;
@@ -407,6 +427,19 @@ void ActionManager::update(float dt) {
             if (left >= 0 && !action->removedFromManager) removeAction(action.get());
         }
     }
+}
+
+double ActionManager::timeToNextChange() const {
+    double next = std::numeric_limits<double>::infinity();
+    for (const auto& [target, entry] : entries_) {
+        if (entry.paused || entry.node.expired()) continue;
+        for (const auto& action : entry.actions) {
+            if (action->removedFromManager) continue;
+            next = std::min(next, action->timeToNextChange());
+            if (next <= 0) return 0;
+        }
+    }
+    return next;
 }
 
 void ActionManager::removeAllActions() {

@@ -5,6 +5,7 @@
 // exact end time and a call-back at the end of a sequence runs in the frame in which the action
 // before it ends, never a frame early or late.
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <list>
@@ -30,6 +31,10 @@ class Action {
     virtual bool isDone() const = 0;
     virtual double getDuration() const { return 0; }
     virtual std::shared_ptr<Action> clone() const = 0;
+    // Virtual time until stepping this action can next change a node or run a call-back; 0 when
+    // it may change something on every step (a move, a fade, an action not started yet). The frame
+    // loop may sleep that long when nothing else is due.
+    virtual double timeToNextChange() const { return 0; }
 
     Node* getTarget() const { return target_; }
     int getTag() const { return tag_; }
@@ -166,6 +171,7 @@ class Blink : public ActionInterval {
     void startWithTarget(Node* target) override;
     void update(float t) override;
     void stop() override;
+    double timeToNextChange() const override;
     ActionPtr clone() const override { return std::make_shared<Blink>(*this); }
 
   private:
@@ -178,6 +184,9 @@ class DelayTime : public ActionInterval {
     static std::shared_ptr<DelayTime> create(float duration);
     explicit DelayTime(float duration) : ActionInterval(duration) {}
     void update(float) override {}
+    double timeToNextChange() const override {
+        return done_ ? 0 : std::max(0.0, duration_ - elapsed_);
+    }
     ActionPtr clone() const override { return std::make_shared<DelayTime>(*this); }
 };
 
@@ -219,6 +228,7 @@ class Sequence : public Action {
     double advance(double dt) override;
     bool isDone() const override { return current_ >= actions_.size(); }
     double getDuration() const override;
+    double timeToNextChange() const override;
     ActionPtr clone() const override;
 
   private:
@@ -238,6 +248,7 @@ class Spawn : public Action {
     double advance(double dt) override;
     bool isDone() const override { return done_; }
     double getDuration() const override;
+    double timeToNextChange() const override;
     ActionPtr clone() const override;
 
   private:
@@ -256,6 +267,9 @@ class Repeat : public Action {
     double advance(double dt) override;
     bool isDone() const override { return count_ >= times_; }
     double getDuration() const override { return inner_->getDuration() * times_; }
+    double timeToNextChange() const override {
+        return count_ < times_ ? inner_->timeToNextChange() : 0;
+    }
     ActionPtr clone() const override;
 
   private:
@@ -273,6 +287,7 @@ class RepeatForever : public Action {
     void stop() override;
     double advance(double dt) override;
     bool isDone() const override { return false; }
+    double timeToNextChange() const override { return inner_->timeToNextChange(); }
     ActionPtr clone() const override;
 
   private:
@@ -295,6 +310,9 @@ class ActionManager {
     // Steps the actions that existed when the call began; actions added meanwhile start next frame.
     void update(float dt);
     void removeAllActions();
+    // Virtual time until the next step of any running action can change something (0: every
+    // frame); infinity when no action runs.
+    double timeToNextChange() const;
 
   private:
     struct Entry {

@@ -5,7 +5,8 @@
 // which is what headless runs and tests need.
 
 #include <string>
-#include <vector>
+#include <cstddef>
+#include <deque>
 
 namespace engine {
 
@@ -27,21 +28,37 @@ class AudioEngine {
     float effectsVolume_ = 1.f;
 };
 
+// Keeps the most recent effects asked for (a bounded record: a headless run of a million matches
+// must not grow with every sound) and counts them all.
 class RecordingAudio : public AudioEngine {
-  public:
+public:
+    explicit RecordingAudio(std::size_t keep = 256) : keep_(keep) {}
     int playEffect(const std::string& file) override {
-        played.push_back(file);
-        volumes.push_back(getEffectsVolume());
-        return static_cast<int>(played.size());
+        if (keep_ == 0) {
+            // nothing is kept
+        } else if (played.size() == keep_) {
+            played.pop_front();
+            played.push_back(file);
+            volumes.pop_front();
+            volumes.push_back(getEffectsVolume());
+        } else {
+            played.push_back(file);
+            volumes.push_back(getEffectsVolume());
+        }
+        ++total;
+        return static_cast<int>(total % 0x7fffffff);
     }
     void stopAllEffects() override { ++stopAllCount; }
     void stopBackgroundMusic() override { ++stopMusicCount; }
 
-    std::vector<std::string> played;
-    // The effects volume each of `played` started at.
-    std::vector<float> volumes;
+    std::deque<std::string> played;  // the most recent ones, oldest first
+    std::deque<float> volumes;       // the effects volume each of `played` started at
+    std::size_t total = 0;           // every effect asked for
     int stopAllCount = 0;
     int stopMusicCount = 0;
+
+private:
+    std::size_t keep_;
 };
 
 }  // namespace engine

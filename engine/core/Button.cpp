@@ -6,11 +6,15 @@
 
 namespace engine {
 
-Button::Button() { anchor_ = {0.5f, 0.5f}; }
+Button::Button() {
+    anchor_ = {0.5f, 0.5f};
+}
 
 Button::~Button() = default;
 
-std::shared_ptr<Button> Button::create() { return createNode<Button>(); }
+std::shared_ptr<Button> Button::create() {
+    return createNode<Button>();
+}
 
 std::shared_ptr<Button> Button::create(const std::string& normal, const std::string& pressed,
                                        const std::string& disabled) {
@@ -19,7 +23,9 @@ std::shared_ptr<Button> Button::create(const std::string& normal, const std::str
     return b;
 }
 
-bool Button::init() { return init("", "", ""); }
+bool Button::init() {
+    return init("", "", "");
+}
 
 bool Button::init(const std::string& normal, const std::string& pressed,
                   const std::string& disabled) {
@@ -50,7 +56,10 @@ void Button::loadTextureNormal(const std::string& file) {
     updateSize();
 }
 
-void Button::loadTexturePressed(const std::string& file) { pressed_ = file; }
+void Button::loadTexturePressed(const std::string& file) {
+    pressed_ = file;
+    noteDrawChange();
+}
 
 void Button::updateSize() {
     if (!normal_.empty()) {
@@ -62,6 +71,7 @@ void Button::updateSize() {
         contentSize_ = {};
     }
     if (title_) title_->setPosition(contentSize_.width * 0.5f, contentSize_.height * 0.5f);
+    noteDrawChange();
 }
 
 void Button::setTitleText(const std::string& text) {
@@ -77,7 +87,9 @@ void Button::setTitleText(const std::string& text) {
     updateSize();
 }
 
-std::string Button::getTitleText() const { return title_ ? title_->getString() : std::string(); }
+std::string Button::getTitleText() const {
+    return title_ ? title_->getString() : std::string();
+}
 
 void Button::setTitleFontName(const std::string& font) {
     titleFont_ = font;
@@ -108,23 +120,28 @@ bool Button::onTouchBegan(Touch* touch) {
     if (!touchEnabled_ || !enabled_ || !isVisibleInTree() || !isRunning()) return false;
     if (!hitTest(touch->getLocation())) return false;
     highlighted_ = true;
+    noteDrawChange();
     send(TouchEventType::BEGAN);
     return true;
 }
 
 void Button::onTouchMoved(Touch* touch) {
-    highlighted_ = hitTest(touch->getLocation());
+    const bool highlighted = hitTest(touch->getLocation());
+    if (highlighted != highlighted_) noteDrawChange();
+    highlighted_ = highlighted;
     send(TouchEventType::MOVED);
 }
 
 void Button::onTouchEnded(Touch* touch) {
     bool inside = highlighted_ && hitTest(touch->getLocation());
     highlighted_ = false;
+    noteDrawChange();
     send(inside ? TouchEventType::ENDED : TouchEventType::CANCELED);
 }
 
 void Button::onTouchCancelled() {
     highlighted_ = false;
+    noteDrawChange();
     send(TouchEventType::CANCELED);
 }
 
@@ -150,8 +167,8 @@ void Button::draw(Renderer& renderer, const Affine& world, Color4B color) const 
         if (size) {
             Affine w = world;
             if (highlighted_ && zoomOnPress_) {
-                Affine zoom{1.1f, 0, 0, 1.1f, -contentSize_.width * 0.05f,
-                            -contentSize_.height * 0.05f};
+                Affine zoom{
+                    1.1f, 0, 0, 1.1f, -contentSize_.width * 0.05f, -contentSize_.height * 0.05f};
                 w = world * zoom;
             }
             renderer.drawTexture(file, Rect(0, 0, size->width, size->height), w, contentSize_,

@@ -16,13 +16,14 @@
 namespace engine {
 
 class Button : public Node {
-public:
+  public:
     enum class TouchEventType { BEGAN, MOVED, ENDED, CANCELED };
     using Callback = std::function<void(Node* sender, TouchEventType type)>;
 
     // Without pictures: the title alone makes the button.
     static std::shared_ptr<Button> create();
-    static std::shared_ptr<Button> create(const std::string& normal, const std::string& pressed = "",
+    static std::shared_ptr<Button> create(const std::string& normal,
+                                          const std::string& pressed = "",
                                           const std::string& disabled = "");
     Button();
     ~Button() override;
@@ -44,10 +45,18 @@ public:
     Color3B getTitleColor() const { return titleColor_; }
     Label* getTitleLabel() const { return title_.get(); }
 
-    void setEnabled(bool on) { enabled_ = on; }
+    void setEnabled(bool on) {
+        if (on == enabled_) return;
+        enabled_ = on;
+        noteDrawChange();
+    }
     bool isEnabled() const { return enabled_; }
     // A button that is not bright is drawn greyed.
-    void setBright(bool on) { bright_ = on; }
+    void setBright(bool on) {
+        if (on == bright_) return;
+        bright_ = on;
+        noteDrawChange();
+    }
     bool isBright() const { return bright_; }
     void setTouchEnabled(bool on) { touchEnabled_ = on; }
     bool isTouchEnabled() const { return touchEnabled_; }
@@ -58,7 +67,7 @@ public:
 
     void draw(Renderer& renderer, const Affine& world, Color4B color) const override;
 
-private:
+  private:
     void updateSize();
     bool onTouchBegan(Touch* touch);
     void onTouchMoved(Touch* touch);

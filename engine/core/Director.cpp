@@ -1,6 +1,7 @@
 #include "engine/core/Director.h"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/core/KeyValueStore.h"
 #include "engine/core/Label.h"
@@ -45,6 +46,7 @@ void Director::reset() {
     resumeFrame_ = false;
     frames_ = 0;
     totalTime_ = 0;
+    Node::noteDrawChange();
 }
 
 void Director::mainLoop(float dt) {
@@ -65,7 +67,14 @@ void Director::mainLoop(float dt) {
     if (transition_) {
         transition_->elapsed += dt;
         if (transition_->elapsed + 1e-6 >= transition_->duration) finishTransition();
+        Node::noteDrawChange();  // the fade's colour moved
     }
+}
+
+double Director::getTimeToNextFrame() const {
+    if (!animating_ || ended_) return std::numeric_limits<double>::infinity();
+    if (!pending_.empty() || transition_ || resumeFrame_ || tasks_.pending() > 0) return 0;
+    return std::min(actions_.timeToNextChange(), scheduler_.timeToNextCall());
 }
 
 void Director::runFor(double seconds, float step) {
@@ -147,6 +156,7 @@ void Director::applyPendingChanges() {
 }
 
 void Director::applyChange(PendingChange pending) {
+    Node::noteDrawChange();
     // A new change ends a fade still in progress at once.
     if (transition_) finishTransition();
     const Change change = pending.change;
@@ -201,6 +211,7 @@ void Director::finishTransition() {
     auto t = std::move(transition_);
     if (t->replaceOut) exitScene(t->out.get(), true);
     dispatcher_.setEnabled(true);
+    Node::noteDrawChange();
 }
 
 void Director::setFrameSize(float width, float height) {
@@ -211,6 +222,7 @@ void Director::setFrameSize(float width, float height) {
 void Director::setDesignResolutionSize(float width, float height, ResolutionPolicy policy) {
     designSize_ = {width, height};
     policy_ = policy;
+    Node::noteDrawChange();
     if (policy == ResolutionPolicy::FIXED_HEIGHT) {
         // The design height spans the frame; the width follows the frame's aspect, rounded up to
         // whole points so that the whole design area stays visible.
@@ -249,6 +261,7 @@ void Director::setFontMetrics(std::unique_ptr<FontMetrics> metrics) {
 }
 
 void Director::render(Renderer& renderer) const {
+    drawnChanges_ = Node::getDrawChanges();
     const Affine identity;
     if (transition_) {
         const double t =

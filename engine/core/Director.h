@@ -53,6 +53,18 @@ class Director {
     double getTotalTime() const { return totalTime_; }
     void setAnimationInterval(double seconds) { animationInterval_ = seconds; }
     double getAnimationInterval() const { return animationInterval_; }
+    // Virtual time until the next frame can change anything: 0 while something moves every frame
+    // (an action, a per-frame update, a fade between scenes, a queued task or scene change), the
+    // time until the next timer or discrete action step otherwise, and infinity when nothing is
+    // scheduled or the animation is stopped. A frame loop may sleep that long (or until input).
+    double getTimeToNextFrame() const;
+    // Whether what render() draws may differ from the last time it drew: a node, the tree, the
+    // scene stack, a fade or the metrics changed, or a backend asked (a texture arrived, the
+    // window was exposed).
+    // A scene change asked for and not yet made (it is made at the start of the next frame).
+    bool hasPendingSceneChange() const { return !pending_.empty(); }
+    bool needsRedraw() const { return Node::getDrawChanges() != drawnChanges_; }
+    void setNeedsRedraw() { Node::noteDrawChange(); }
     void setDisplayStats(bool on) { displayStats_ = on; }
     bool isDisplayStats() const { return displayStats_; }
 
@@ -83,7 +95,10 @@ class Director {
     float getFrameScaleX() const { return frameScaleX_; }
     float getFrameScaleY() const { return frameScaleY_; }
     // Pixels of the pictures per point (the resolution bucket's factor).
-    void setContentScaleFactor(float f) { contentScale_ = f > 0 ? f : 1.f; }
+    void setContentScaleFactor(float f) {
+        contentScale_ = f > 0 ? f : 1.f;
+        Node::noteDrawChange();
+    }
     float getContentScaleFactor() const { return contentScale_; }
     // A frame pixel (origin top-left, y down) in world points (origin bottom-left, y up).
     Vec2 convertFrameToPoints(Vec2 pixel) const;
@@ -143,6 +158,8 @@ class Director {
     unsigned long long frames_ = 0;
     double totalTime_ = 0;
     double animationInterval_ = 1.0 / 60;
+    // The draw-change count at the last render().
+    mutable unsigned long long drawnChanges_ = ~0ull;
 
     Size frameSize_{480, 320};
     Size designSize_{480, 320};

@@ -40,6 +40,7 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(
     listener->registered_ = true;
     listener->serial_ = ++serial_;
     listeners_.push_back(std::move(listener));
+    orderValid_ = false;
 }
 
 void EventDispatcher::addEventListenerWithFixedPriority(std::shared_ptr<EventListener> listener,
@@ -50,6 +51,7 @@ void EventDispatcher::addEventListenerWithFixedPriority(std::shared_ptr<EventLis
     listener->registered_ = true;
     listener->serial_ = ++serial_;
     listeners_.push_back(std::move(listener));
+    orderValid_ = false;
 }
 
 std::shared_ptr<EventListenerCustom> EventDispatcher::addCustomEventListener(
@@ -65,9 +67,11 @@ void EventDispatcher::removeEventListener(EventListener* listener) {
     if (it == listeners_.end()) return;
     (*it)->registered_ = false;
     listeners_.erase(it);
+    orderValid_ = false;
 }
 
 void EventDispatcher::removeEventListenersForTarget(const Node* node) {
+    orderValid_ = false;
     std::erase_if(listeners_, [&](const auto& l) {
         if (l->node_ != node) return false;
         l->registered_ = false;
@@ -76,6 +80,7 @@ void EventDispatcher::removeEventListenersForTarget(const Node* node) {
 }
 
 void EventDispatcher::removeCustomEventListeners(const std::string& name) {
+    orderValid_ = false;
     std::erase_if(listeners_, [&](const auto& l) {
         auto* c = dynamic_cast<EventListenerCustom*>(l.get());
         if (!c || c->name_ != name) return false;
@@ -87,6 +92,7 @@ void EventDispatcher::removeCustomEventListeners(const std::string& name) {
 void EventDispatcher::removeAllEventListeners() {
     for (auto& l : listeners_) l->registered_ = false;
     listeners_.clear();
+    orderValid_ = false;
     touches_.clear();
 }
 
@@ -97,33 +103,63 @@ size_t EventDispatcher::countListenersForTarget(const Node* node) const {
 
 // Fixed-priority listeners first (by priority, then age), then node listeners from the node drawn
 // on top to the node drawn first; several listeners of one node in the order they were added.
-std::vector<std::shared_ptr<EventListener>> EventDispatcher::orderedListeners(
-    bool includeNodeBound) const {
+EventDispatcher::Order EventDispatcher::orderedListeners(bool includeNodeBound) const {
+    // Sorting the listeners and walking the tree for every touch would cost more than the touch:
+    // the order is kept until a listener comes or goes, or the tree changes.
+    const Scene* running = Director::getInstance()->getRunningScene();
+    if (includeNodeBound && orderValid_ && orderTree_ == Node::getTreeChanges() &&
+        orderScene_ == running)
+        return order_;
     std::vector<std::shared_ptr<EventListener>> fixed;
-    std::unordered_map<const Node*, std::vector<std::shared_ptr<EventListener>>> byNode;
+    // Node listeners with the path from the scene down to their node: the draw order of two
+    // nodes follows from where their paths part, without walking the whole tree.
+    struct Bound {
+        std::shared_ptr<EventListener> listener;
+        std::vector<const Node*> path;  // the scene first
+    };
+    std::vector<Bound> bound;
     for (auto& l : listeners_) {
         if (!l->node_) {
             fixed.push_back(l);
-        } else if (includeNodeBound) {
-            byNode[l->node_].push_back(l);
+        } else if (includeNodeBound && running && l->node_->isRunning()) {
+            Bound b{l, {}};
+            for (const Node* n = l->node_; n; n = n->getParent()) b.path.push_back(n);
+            if (b.path.back() != running) continue;  // not in the scene shown
+            std::reverse(b.path.begin(), b.path.end());
+            bound.push_back(std::move(b));
         }
     }
     std::stable_sort(fixed.begin(), fixed.end(), [](const auto& a, const auto& b) {
         return a->fixedPriority_ < b->fixedPriority_;
     });
     std::vector<std::shared_ptr<EventListener>> out = std::move(fixed);
-    if (!byNode.empty()) {
-        if (Scene* scene = Director::getInstance()->getRunningScene()) {
-            std::vector<Node*> order;
-            scene->collectInDrawOrder(order);
-            for (auto it = order.rbegin(); it != order.rend(); ++it) {
-                auto found = byNode.find(*it);
-                if (found == byNode.end() || !(*it)->isRunning()) continue;
-                for (auto& l : found->second) out.push_back(l);
-            }
-        }
+    // Whether the node at the end of path `a` is drawn after the one at the end of `b`: a child
+    // of negative z is drawn before its parent, the others after it; siblings by z, then arrival.
+    auto drawnLater = [](const std::vector<const Node*>& a, const std::vector<const Node*>& b) {
+        size_t i = 0;
+        while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+        if (i == a.size() && i == b.size()) return false;       // the same node
+        if (i == a.size()) return b[i]->getLocalZOrder() < 0;   // a is an ancestor of b
+        if (i == b.size()) return a[i]->getLocalZOrder() >= 0;  // b is an ancestor of a
+        const Node* x = a[i];
+        const Node* y = b[i];
+        if (x->getLocalZOrder() != y->getLocalZOrder())
+            return x->getLocalZOrder() > y->getLocalZOrder();
+        return x->getOrderOfArrival() > y->getOrderOfArrival();
+    };
+    // The node drawn on top first; several listeners of one node keep the order they were added.
+    std::stable_sort(bound.begin(), bound.end(),
+                     [&](const Bound& a, const Bound& b) { return drawnLater(a.path, b.path); });
+    for (auto& b : bound) out.push_back(std::move(b.listener));
+    auto order =
+        std::make_shared<const std::vector<std::shared_ptr<EventListener>>>(std::move(out));
+    if (includeNodeBound) {
+        order_ = order;
+        orderValid_ = true;
+        orderTree_ = Node::getTreeChanges();
+        orderScene_ = running;
     }
-    return out;
+    return order;
 }
 
 void EventDispatcher::dispatchTouchBegan(int id, Vec2 location) {
@@ -132,7 +168,8 @@ void EventDispatcher::dispatchTouchBegan(int id, Vec2 location) {
     auto& touch = touches_[id];
     touch = std::make_unique<Touch>(id, location);
     Touch* t = touch.get();
-    for (auto& base : orderedListeners(true)) {
+    const Order order = orderedListeners(true);
+    for (auto& base : *order) {
         auto* l = dynamic_cast<EventListenerTouchOneByOne*>(base.get());
         if (!l || !l->registered_ || !l->isEnabled() || !l->onTouchBegan) continue;
         // An earlier handler of this dispatch may have taken the node off the stage.
@@ -156,7 +193,8 @@ void EventDispatcher::dispatchTouchMoved(int id, Vec2 location) {
     if (it == touches_.end()) return;
     Touch* t = it->second.get();
     t->moveTo(location);
-    for (auto& base : orderedListeners(true)) {
+    const Order order = orderedListeners(true);
+    for (auto& base : *order) {
         auto* l = dynamic_cast<EventListenerTouchOneByOne*>(base.get());
         if (!l || !l->registered_ || !l->onTouchMoved) continue;
         if (std::find(l->claimed_.begin(), l->claimed_.end(), id) == l->claimed_.end()) continue;
@@ -185,10 +223,22 @@ void EventDispatcher::finishTouch(int id, Vec2 location, bool cancelled) {
     touch->moveTo(location);
     // Every listener that took the touch hears its end, also one whose node has left the stage:
     // those on the stage first, in the order they were asked at the touch's start, then the rest.
-    std::vector<std::shared_ptr<EventListener>> all = orderedListeners(true);
-    for (auto& l : listeners_)
-        if (std::find(all.begin(), all.end(), l) == all.end()) all.push_back(l);
-    for (auto& base : all) {
+    std::vector<std::shared_ptr<EventListener>> takers;
+    for (auto& l : listeners_) {
+        auto* t = dynamic_cast<EventListenerTouchOneByOne*>(l.get());
+        if (t && std::find(t->claimed_.begin(), t->claimed_.end(), id) != t->claimed_.end())
+            takers.push_back(l);
+    }
+    if (takers.size() > 1) {
+        const Order order = orderedListeners(true);
+        std::vector<std::shared_ptr<EventListener>> sorted;
+        for (auto& l : *order)
+            if (std::find(takers.begin(), takers.end(), l) != takers.end()) sorted.push_back(l);
+        for (auto& l : takers)
+            if (std::find(sorted.begin(), sorted.end(), l) == sorted.end()) sorted.push_back(l);
+        takers = std::move(sorted);
+    }
+    for (auto& base : takers) {
         auto* l = dynamic_cast<EventListenerTouchOneByOne*>(base.get());
         if (!l) continue;
         auto pos = std::find(l->claimed_.begin(), l->claimed_.end(), id);
@@ -205,7 +255,8 @@ void EventDispatcher::finishTouch(int id, Vec2 location, bool cancelled) {
 
 void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
     if (!enabled_) return;
-    for (auto& base : orderedListeners(true)) {
+    const Order order = orderedListeners(true);
+    for (auto& base : *order) {
         auto* l = dynamic_cast<EventListenerKeyboard*>(base.get());
         if (!l || !l->registered_ || !l->isEnabled()) continue;
         if (l->node_ && !l->node_->isRunning()) continue;
@@ -219,7 +270,8 @@ void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
 }
 
 void EventDispatcher::dispatchCustomEvent(const std::string& name, void* userData) {
-    for (auto& base : orderedListeners(true)) {
+    const Order order = orderedListeners(true);
+    for (auto& base : *order) {
         auto* l = dynamic_cast<EventListenerCustom*>(base.get());
         if (!l || !l->registered_ || !l->isEnabled() || l->name_ != name || !l->callback_) continue;
         if (l->node_ && !l->node_->isRunning()) continue;

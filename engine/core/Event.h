@@ -36,8 +36,9 @@ enum class KeyCode : int {
 };
 
 class Touch {
-public:
-    Touch(int id, Vec2 location) : id_(id), start_(location), previous_(location), location_(location) {}
+  public:
+    Touch(int id, Vec2 location)
+        : id_(id), start_(location), previous_(location), location_(location) {}
     int getID() const { return id_; }
     // World co-ordinates in points.
     Vec2 getLocation() const { return location_; }
@@ -49,13 +50,13 @@ public:
         location_ = location;
     }
 
-private:
+  private:
     int id_;
     Vec2 start_, previous_, location_;
 };
 
 class Event {
-public:
+  public:
     enum class Type { Touch, Keyboard, Custom };
     explicit Event(Type type) : type_(type) {}
     Type getType() const { return type_; }
@@ -69,7 +70,7 @@ public:
     const std::string& getEventName() const { return name_; }
     void setEventName(std::string name) { name_ = std::move(name); }
 
-private:
+  private:
     Type type_;
     Node* currentTarget_ = nullptr;
     bool stopped_ = false;
@@ -78,14 +79,14 @@ private:
 };
 
 class EventListener {
-public:
+  public:
     virtual ~EventListener() = default;
     virtual std::shared_ptr<EventListener> clone() const = 0;
     void setEnabled(bool on) { enabled_ = on; }
     bool isEnabled() const { return enabled_; }
     Node* getAssociatedNode() const { return node_; }
 
-private:
+  private:
     friend class EventDispatcher;
     bool enabled_ = true;
     bool registered_ = false;
@@ -95,7 +96,7 @@ private:
 };
 
 class EventListenerTouchOneByOne : public EventListener {
-public:
+  public:
     static std::shared_ptr<EventListenerTouchOneByOne> create() {
         return std::make_shared<EventListenerTouchOneByOne>();
     }
@@ -108,14 +109,14 @@ public:
     std::function<void(Touch*, Event*)> onTouchEnded;
     std::function<void(Touch*, Event*)> onTouchCancelled;
 
-private:
+  private:
     friend class EventDispatcher;
     bool swallow_ = false;
     std::vector<int> claimed_;
 };
 
 class EventListenerKeyboard : public EventListener {
-public:
+  public:
     static std::shared_ptr<EventListenerKeyboard> create() {
         return std::make_shared<EventListenerKeyboard>();
     }
@@ -125,7 +126,7 @@ public:
 };
 
 class EventListenerCustom : public EventListener {
-public:
+  public:
     static std::shared_ptr<EventListenerCustom> create(std::string name,
                                                        std::function<void(Event*)> callback) {
         auto l = std::make_shared<EventListenerCustom>();
@@ -136,20 +137,21 @@ public:
     std::shared_ptr<EventListener> clone() const override;
     const std::string& getEventName() const { return name_; }
 
-private:
+  private:
     friend class EventDispatcher;
     std::string name_;
     std::function<void(Event*)> callback_;
 };
 
 class EventDispatcher {
-public:
+  public:
     // Bound to a node: heard only while the node is running, removed with the node's cleanup.
-    void addEventListenerWithSceneGraphPriority(std::shared_ptr<EventListener> listener, Node* node);
+    void addEventListenerWithSceneGraphPriority(std::shared_ptr<EventListener> listener,
+                                                Node* node);
     // Not bound to a node; lower priorities are asked first, before node listeners.
     void addEventListenerWithFixedPriority(std::shared_ptr<EventListener> listener, int priority);
-    std::shared_ptr<EventListenerCustom> addCustomEventListener(const std::string& name,
-                                                                std::function<void(Event*)> callback);
+    std::shared_ptr<EventListenerCustom> addCustomEventListener(
+        const std::string& name, std::function<void(Event*)> callback);
     void removeEventListener(EventListener* listener);
     void removeEventListenersForTarget(const Node* node);
     void removeCustomEventListeners(const std::string& name);
@@ -171,14 +173,21 @@ public:
     // Touches whose listeners have not yet been told of their end.
     size_t activeTouchCount() const { return touches_.size(); }
 
-private:
+  private:
     struct Registered {
         std::shared_ptr<EventListener> listener;
     };
-    std::vector<std::shared_ptr<EventListener>> orderedListeners(bool includeNodeBound) const;
+    using Order = std::shared_ptr<const std::vector<std::shared_ptr<EventListener>>>;
+    // A snapshot: a dispatch keeps iterating it while handlers add or remove listeners.
+    Order orderedListeners(bool includeNodeBound) const;
     void finishTouch(int id, Vec2 location, bool cancelled);
 
     std::vector<std::shared_ptr<EventListener>> listeners_;
+    // The order of the last dispatch, kept while neither the listeners nor the tree changed.
+    mutable Order order_;
+    mutable bool orderValid_ = false;
+    mutable unsigned long long orderTree_ = 0;
+    mutable const Node* orderScene_ = nullptr;
     std::map<int, std::unique_ptr<Touch>> touches_;
     unsigned long long serial_ = 0;
     bool enabled_ = true;

@@ -30,7 +30,9 @@ void FileUtils::setRepairHandler(RepairHandler handler) {
 
 bool FileUtils::repairFile(const std::string& name) {
     if (!repair_ || name.empty() || !repairAsked_.insert(name).second) return false;
-    return repair_(name);
+    if (!repair_(name)) return false;
+    noteFilesWritten();
+    return true;
 }
 
 void FileUtils::setWritablePath(const std::string& path) {
@@ -42,14 +44,17 @@ void FileUtils::setWritablePath(const std::string& path) {
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
     searchPaths_.clear();
     for (auto& p : paths) searchPaths_.push_back(withSlash(p));
+    noteFilesWritten();
 }
 
 void FileUtils::addSearchPath(const std::string& path) {
     searchPaths_.push_back(withSlash(path));
+    noteFilesWritten();
 }
 
 void FileUtils::setDefaultResourceRootPath(const std::string& path) {
     defaultRoot_ = path.empty() ? std::string() : withSlash(path);
+    noteFilesWritten();
 }
 
 std::string FileUtils::fullPathForFilename(const std::string& name) const {

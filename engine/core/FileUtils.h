@@ -2,6 +2,7 @@
 // Resource files: the writable directory, the search paths (the packaged assets stay searchable
 // after them), and lookups of relative resource names.
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <set>
@@ -11,7 +12,7 @@
 namespace engine {
 
 class FileUtils {
-public:
+  public:
     static FileUtils* getInstance();
 
     // The per-application writable directory; always ends with a '/'. Created when set.
@@ -41,12 +42,21 @@ public:
     // is not repaired again); true when the file was written again and is worth loading once more.
     bool repairFile(const std::string& name);
 
-private:
+    // Whoever writes resource files (the extraction, a repair) says so here, once per batch or
+    // file. Lookups that found nothing are remembered until then instead of being tried on every
+    // frame: a picture that is missing now is looked for again only after something was written.
+    // Changing the search paths counts as well. Safe to call from any thread.
+    void noteFilesWritten() { generation_.fetch_add(1, std::memory_order_release); }
+    // Changes whenever a lookup may find something else than before.
+    unsigned filesGeneration() const { return generation_.load(std::memory_order_acquire); }
+
+  private:
     std::string writablePath_;
     std::vector<std::string> searchPaths_;
     std::string defaultRoot_;
     RepairHandler repair_;
     std::set<std::string> repairAsked_;
+    std::atomic<unsigned> generation_{0};
 };
 
 }  // namespace engine

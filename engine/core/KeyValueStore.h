@@ -3,8 +3,10 @@
 // SqliteStore keeps them in one SQLite file and commits every write at once, so a value once
 // written survives a crash or a killed process. Keys are bound as parameters: any text works.
 
+#include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -13,7 +15,7 @@ struct sqlite3;
 namespace engine {
 
 class KeyValueStore {
-public:
+  public:
     virtual ~KeyValueStore() = default;
     virtual int getIntegerForKey(const std::string& key, int defaultValue) = 0;
     virtual bool getBoolForKey(const std::string& key, bool defaultValue) = 0;
@@ -24,6 +26,9 @@ public:
     virtual void setStringForKey(const std::string& key, const std::string& value) = 0;
     virtual bool hasKey(const std::string& key) = 0;
     virtual void deleteValueForKey(const std::string& key) = 0;
+    // False when values saved by an earlier run exist but could not be read (the file is not
+    // readable): every read answers the default, which says nothing about what was saved.
+    virtual bool readsSavedValues() const { return true; }
 
     int getIntegerForKey(const std::string& key) { return getIntegerForKey(key, 0); }
     bool getBoolForKey(const std::string& key) { return getBoolForKey(key, false); }
@@ -32,7 +37,7 @@ public:
 
 // For tests and for running without a writable directory.
 class MemoryStore : public KeyValueStore {
-public:
+  public:
     int getIntegerForKey(const std::string& key, int defaultValue) override;
     bool getBoolForKey(const std::string& key, bool defaultValue) override;
     std::string getStringForKey(const std::string& key, const std::string& defaultValue) override;
@@ -44,15 +49,29 @@ public:
     bool hasKey(const std::string& key) override { return values_.count(key) != 0; }
     void deleteValueForKey(const std::string& key) override { values_.erase(key); }
 
-private:
+  private:
     std::map<std::string, std::variant<int, bool, std::string>> values_;
 };
 
 class SqliteStore : public KeyValueStore {
-public:
-    // Opens (or creates) the store file. A file that cannot be opened as a store, or that fails
-    // SQLite's check, is moved aside under a new name (never deleted), one line is logged, and a
-    // fresh store takes its place. Falls back to memory when even that fails.
+  public:
+    // How much of the file this run can use.
+    enum class Access {
+        ReadWrite,  // values are read and every write is committed to the file
+        ReadOnly,   // values are read from the file; writes are kept in memory for this run
+        None,       // the file cannot be read or created: defaults and memory only
+    };
+
+    // The longest store path SQLite can open on this system, in bytes.
+    static constexpr std::size_t kMaxPathLength = 500;
+
+    // Opens (or creates) the store file. The file is first checked with a read-only connection,
+    // so nothing in it changes before it is known to be sound. A file that is not a store, or
+    // fails SQLite's check, is moved aside untouched under a name no other file has (it is never
+    // deleted or overwritten), one line is logged, and a fresh store takes its place. A file that
+    // merely cannot be written (permissions, a read-only directory) is read as it is, with one
+    // warning that changes will not be kept; one that cannot be read at all is left alone and the
+    // run uses defaults. A path longer than kMaxPathLength is not tried.
     explicit SqliteStore(std::string path);
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
@@ -70,17 +89,26 @@ public:
     const std::string& path() const { return path_; }
     // Where a damaged file was moved at opening; empty when none was.
     const std::string& movedAsidePath() const { return movedAside_; }
-    bool isPersistent() const { return db_ != nullptr; }
+    bool isPersistent() const { return access_ == Access::ReadWrite; }
+    bool readsSavedValues() const override { return access_ != Access::None; }
+    Access access() const { return access_; }
 
-private:
-    bool open();
+  private:
+    enum class Check { Sound, Damaged, Unavailable };
+    Check checkReadOnly();
+    bool openReadWrite();
+    bool openReadOnly();
+    bool moveAside();
     bool readText(const std::string& key, std::string& out);
     void writeText(const std::string& key, const std::string& value);
 
     std::string path_;
     std::string movedAside_;
     sqlite3* db_ = nullptr;
-    MemoryStore fallback_;
+    Access access_ = Access::None;
+    bool hadJournal_ = false;  // a "-wal" file was there before this store looked at the file
+    // Values written in this run when the file cannot take them; a missing optional is a delete.
+    std::map<std::string, std::optional<std::string>> unsaved_;
 };
 
 }  // namespace engine

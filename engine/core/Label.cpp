@@ -58,11 +58,12 @@ Size EstimatedFontMetrics::measure(const std::string& text, const TextStyle& sty
     return {text.empty() ? 0.f : widest + pad, lines * lineH + pad};
 }
 
-Label::Label() { anchor_ = {0.5f, 0.5f}; }
+Label::Label() {
+    anchor_ = {0.5f, 0.5f};
+}
 
 std::shared_ptr<Label> Label::createWithTTF(const std::string& text, const std::string& fontFile,
-                                            float size, Size dimensions,
-                                            TextHAlignment alignment) {
+                                            float size, Size dimensions, TextHAlignment alignment) {
     auto l = std::make_shared<Label>();
     l->text_ = text;
     l->style_.font = fontFile;
@@ -140,6 +141,7 @@ void Label::relayout() {
     Size s = Director::getInstance()->getFontMetrics()->measure(text_, style_);
     if (fixedHeight_ > 0) s.height = fixedHeight_;
     contentSize_ = s;
+    noteDrawChange();
 }
 
 void Label::draw(Renderer& renderer, const Affine& world, Color4B color) const {

@@ -21,21 +21,22 @@ struct TextStyle {
 };
 
 class FontMetrics {
-public:
+  public:
     virtual ~FontMetrics() = default;
     virtual Size measure(const std::string& text, const TextStyle& style) = 0;
 };
 
 // Headless estimate: about 0.55 em per character, 1.25 em per line, words wrapped at lineWidth.
 class EstimatedFontMetrics : public FontMetrics {
-public:
+  public:
     Size measure(const std::string& text, const TextStyle& style) override;
 };
 
 class Label : public Node {
-public:
-    static std::shared_ptr<Label> createWithTTF(const std::string& text, const std::string& fontFile,
-                                                float size, Size dimensions = {},
+  public:
+    static std::shared_ptr<Label> createWithTTF(const std::string& text,
+                                                const std::string& fontFile, float size,
+                                                Size dimensions = {},
                                                 TextHAlignment alignment = TextHAlignment::LEFT);
     static std::shared_ptr<Label> createWithSystemFont(
         const std::string& text, const std::string& fontName, float size, Size dimensions = {},
@@ -44,7 +45,11 @@ public:
 
     void setString(const std::string& text);
     const std::string& getString() const { return text_; }
-    void setTextColor(Color4B color) { textColor_ = color; }
+    void setTextColor(Color4B color) {
+        if (color == textColor_) return;
+        textColor_ = color;
+        noteDrawChange();
+    }
     Color4B getTextColor() const { return textColor_; }
     void enableOutline(Color4B color, int width);
     void disableOutline();
@@ -69,7 +74,7 @@ public:
 
     void draw(Renderer& renderer, const Affine& world, Color4B color) const override;
 
-private:
+  private:
     void relayout();
     std::string text_;
     TextStyle style_;

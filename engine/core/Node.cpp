@@ -54,6 +54,8 @@ void Node::attachChild(std::shared_ptr<Node> child, int localZOrder, int tag, bo
     Node* raw = child.get();
     children_.push_back(std::move(child));
     childrenDirty_ = true;
+    noteDrawChange();
+    noteTreeChange();
     if (running_) raw->onEnter();
 }
 
@@ -90,6 +92,8 @@ void Node::removeFromParentAndCleanup(bool cleanup) {
 void Node::detachChild(std::vector<std::shared_ptr<Node>>::iterator it, bool cleanup) {
     std::shared_ptr<Node> keep = *it;  // alive until this call returns
     children_.erase(it);
+    noteDrawChange();
+    noteTreeChange();
     if (keep->running_) keep->onExit();
     if (cleanup) keep->cleanup();
     keep->parent_ = nullptr;
@@ -110,6 +114,8 @@ void Node::removeChildByTag(int tag, bool cleanup) {
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
     auto children = std::move(children_);
     children_.clear();
+    noteDrawChange();
+    noteTreeChange();
     for (auto& c : children) {
         if (c->running_) c->onExit();
         if (cleanup) c->cleanup();
@@ -122,6 +128,8 @@ void Node::reorderChild(Node* child, int localZOrder) {
     child->localZOrder_ = localZOrder;
     child->orderOfArrival_ = nextArrival();
     childrenDirty_ = true;
+    noteDrawChange();
+    noteTreeChange();
 }
 
 void Node::setLocalZOrder(int z) {
@@ -129,11 +137,14 @@ void Node::setLocalZOrder(int z) {
         parent_->reorderChild(this, z);
     } else {
         localZOrder_ = z;
+        noteDrawChange();
+        noteTreeChange();
     }
 }
 
 void Node::onEnter() {
     running_ = true;
+    noteTreeChange();
     auto* d = Director::getInstance();
     d->getScheduler()->resumeTarget(this);
     d->getActionManager()->resumeTarget(this);
@@ -144,6 +155,7 @@ void Node::onEnter() {
 
 void Node::onExit() {
     running_ = false;
+    noteTreeChange();
     auto* d = Director::getInstance();
     d->getScheduler()->pauseTarget(this);
     d->getActionManager()->pauseTarget(this);
@@ -253,7 +265,9 @@ void Node::scheduleUpdate() {
         this, 0, !running_);
 }
 
-void Node::unscheduleUpdate() { Director::getInstance()->getScheduler()->unscheduleUpdate(this); }
+void Node::unscheduleUpdate() {
+    Director::getInstance()->getScheduler()->unscheduleUpdate(this);
+}
 
 void Node::schedule(Scheduler::Callback callback, float interval, const std::string& key) {
     schedule(std::move(callback), interval, Scheduler::kRepeatForever, 0.f, key);
@@ -311,7 +325,9 @@ void Node::collectInDrawOrder(std::vector<Node*>& out) {
     for (; i < children_.size(); ++i) children_[i]->collectInDrawOrder(out);
 }
 
-std::shared_ptr<Layer> Layer::create() { return createNode<Layer>(); }
+std::shared_ptr<Layer> Layer::create() {
+    return createNode<Layer>();
+}
 
 bool Layer::init() {
     ignoreAnchor_ = true;
@@ -320,7 +336,9 @@ bool Layer::init() {
     return true;
 }
 
-std::shared_ptr<Scene> Scene::create() { return createNode<Scene>(); }
+std::shared_ptr<Scene> Scene::create() {
+    return createNode<Scene>();
+}
 
 bool Scene::init() {
     ignoreAnchor_ = true;

@@ -29,7 +29,7 @@ class Renderer;
 class Touch;
 
 class Node : public std::enable_shared_from_this<Node> {
-public:
+  public:
     static std::shared_ptr<Node> create();
     Node();
     virtual ~Node();
@@ -65,40 +65,75 @@ public:
     virtual void cleanup();
 
     // Properties.
-    virtual void setPosition(Vec2 p) { position_ = p; }
+    virtual void setPosition(Vec2 p) {
+        if (p == position_) return;
+        position_ = p;
+        noteDrawChange();
+    }
     void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
     Vec2 getPosition() const { return position_; }
     float getPositionX() const { return position_.x; }
     float getPositionY() const { return position_.y; }
     void setPositionX(float x) { setPosition(Vec2(x, position_.y)); }
     void setPositionY(float y) { setPosition(Vec2(position_.x, y)); }
-    void setAnchorPoint(Vec2 a) { anchor_ = a; }
+    void setAnchorPoint(Vec2 a) {
+        anchor_ = a;
+        noteDrawChange();
+    }
     Vec2 getAnchorPoint() const { return anchor_; }
     Vec2 getAnchorPointInPoints() const {
         return {anchor_.x * contentSize_.width, anchor_.y * contentSize_.height};
     }
-    virtual void setContentSize(Size s) { contentSize_ = s; }
+    virtual void setContentSize(Size s) {
+        contentSize_ = s;
+        noteDrawChange();
+    }
     Size getContentSize() const { return contentSize_; }
-    void setScale(float s) { scaleX_ = scaleY_ = s; }
-    void setScale(float sx, float sy) { scaleX_ = sx, scaleY_ = sy; }
-    void setScaleX(float s) { scaleX_ = s; }
-    void setScaleY(float s) { scaleY_ = s; }
+    void setScale(float s) { setScale(s, s); }
+    void setScale(float sx, float sy) {
+        if (sx == scaleX_ && sy == scaleY_) return;
+        scaleX_ = sx, scaleY_ = sy;
+        noteDrawChange();
+    }
+    void setScaleX(float s) { setScale(s, scaleY_); }
+    void setScaleY(float s) { setScale(scaleX_, s); }
     float getScale() const { return scaleX_; }
     float getScaleX() const { return scaleX_; }
     float getScaleY() const { return scaleY_; }
     // Degrees, clockwise on the screen.
-    void setRotation(float degrees) { rotation_ = degrees; }
+    void setRotation(float degrees) {
+        if (degrees == rotation_) return;
+        rotation_ = degrees;
+        noteDrawChange();
+    }
     float getRotation() const { return rotation_; }
-    virtual void setOpacity(std::uint8_t o) { opacity_ = o; }
+    virtual void setOpacity(std::uint8_t o) {
+        if (o == opacity_) return;
+        opacity_ = o;
+        noteDrawChange();
+    }
     std::uint8_t getOpacity() const { return opacity_; }
     // Children multiply their opacity (colour) by this node's when cascading is on.
-    void setCascadeOpacityEnabled(bool on) { cascadeOpacity_ = on; }
+    void setCascadeOpacityEnabled(bool on) {
+        cascadeOpacity_ = on;
+        noteDrawChange();
+    }
     bool isCascadeOpacityEnabled() const { return cascadeOpacity_; }
-    void setCascadeColorEnabled(bool on) { cascadeColor_ = on; }
+    void setCascadeColorEnabled(bool on) {
+        cascadeColor_ = on;
+        noteDrawChange();
+    }
     bool isCascadeColorEnabled() const { return cascadeColor_; }
-    virtual void setColor(Color3B c) { color_ = c; }
+    virtual void setColor(Color3B c) {
+        color_ = c;
+        noteDrawChange();
+    }
     Color3B getColor() const { return color_; }
-    virtual void setVisible(bool v) { visible_ = v; }
+    virtual void setVisible(bool v) {
+        if (v == visible_) return;
+        visible_ = v;
+        noteDrawChange();
+    }
     bool isVisible() const { return visible_; }
     void setTag(int tag) { tag_ = tag; }
     int getTag() const { return tag_; }
@@ -106,8 +141,13 @@ public:
     const std::string& getName() const { return name_; }
     void setLocalZOrder(int z);
     int getLocalZOrder() const { return localZOrder_; }
+    // Among siblings of the same z order, the later arrival is drawn later.
+    unsigned long long getOrderOfArrival() const { return orderOfArrival_; }
     // Layers and scenes are placed by their lower-left corner whatever their anchor.
-    void setIgnoreAnchorPointForPosition(bool ignore) { ignoreAnchor_ = ignore; }
+    void setIgnoreAnchorPointForPosition(bool ignore) {
+        ignoreAnchor_ = ignore;
+        noteDrawChange();
+    }
     bool isIgnoreAnchorPointForPosition() const { return ignoreAnchor_; }
 
     // Geometry.
@@ -142,6 +182,17 @@ public:
     void unschedule(const std::string& key);
     void unscheduleAllCallbacks();
 
+    // Every change that can alter what is drawn (a property, the tree, a picture, a text) counts
+    // here, for all nodes together; the frame loop draws again only when the count has moved since
+    // its last drawing. Nodes live on the main thread only.
+    static unsigned long long getDrawChanges() { return drawChanges_; }
+    static void noteDrawChange() { ++drawChanges_; }
+    // Changes of the tree's shape and order and of which nodes run (children added, removed or
+    // re-ordered, a node entering or leaving the stage), for all nodes together: what an order
+    // of nodes computed from the tree depends on.
+    static unsigned long long getTreeChanges() { return treeChanges_; }
+    static void noteTreeChange() { ++treeChanges_; }
+
     // Drawing: visit draws children of negative z first, then this node, then the others.
     virtual void visit(Renderer& renderer, const Affine& parentWorld, std::uint8_t parentOpacity,
                        Color3B parentColor) const;
@@ -149,7 +200,7 @@ public:
     // Depth-first in drawing order, including invisible nodes (the touch order is its reverse).
     void collectInDrawOrder(std::vector<Node*>& out);
 
-protected:
+  protected:
     void sortChildrenIfNeeded() const;
     void attachChild(std::shared_ptr<Node> child, int localZOrder, int tag, bool setTag);
     void detachChild(std::vector<std::shared_ptr<Node>>::iterator it, bool cleanup);
@@ -173,25 +224,29 @@ protected:
     Node* parent_ = nullptr;
     mutable std::vector<std::shared_ptr<Node>> children_;
     mutable bool childrenDirty_ = false;
+
+  private:
+    inline static unsigned long long drawChanges_ = 0;
+    inline static unsigned long long treeChanges_ = 0;
 };
 
 // A full-screen container: content size = the visible size, placed by its lower-left corner.
 class Layer : public Node {
-public:
+  public:
     static std::shared_ptr<Layer> create();
     bool init() override;
 };
 
 // The root of a screen. The Director owns the scenes of its stack.
 class Scene : public Node {
-public:
+  public:
     static std::shared_ptr<Scene> create();
     bool init() override;
 };
 
 // A layer filled with one colour (content size = the visible size unless given).
 class LayerColor : public Layer {
-public:
+  public:
     static std::shared_ptr<LayerColor> create(Color4B color);
     static std::shared_ptr<LayerColor> create(Color4B color, float width, float height);
     bool initWithColor(Color4B color);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/Base64.h"
+#include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -119,6 +120,7 @@ bool saveResourceFile(const std::string& writableRoot, const std::string& name,
     bool ok = decoded;
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = ::rename(part.c_str(), target.c_str()) == 0;
+    if (ok) FileUtils::getInstance()->noteFilesWritten();
     if (!ok) {
         ::unlink(part.c_str());
         log("resource file %s: %s", name.c_str(),

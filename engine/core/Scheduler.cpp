@@ -1,6 +1,7 @@
 #include "engine/core/Scheduler.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace engine {
@@ -142,6 +143,20 @@ void Scheduler::update(float dt) {
             }
         }
     }
+}
+
+double Scheduler::timeToNextCall() const {
+    for (const auto& [target, entry] : updates_)
+        if (!entry->paused) return 0;
+    double next = std::numeric_limits<double>::infinity();
+    for (const auto& [key, timer] : timers_) {
+        if (timer->paused) continue;
+        const double delay = timer->delayDone ? 0 : timer->delay;
+        const double interval = timer->interval > 0 ? timer->interval : 0;
+        next = std::min(next, std::max(0.0, delay + interval - timer->elapsed));
+        if (next <= 0) return 0;
+    }
+    return next;
 }
 
 void Scheduler::unscheduleAll() {

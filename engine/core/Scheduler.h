@@ -13,7 +13,7 @@
 namespace engine {
 
 class Scheduler {
-public:
+  public:
     using Callback = std::function<void(float dt)>;
     static constexpr unsigned kRepeatForever = ~0u;
 
@@ -40,11 +40,14 @@ public:
     // Advances every timer by dt. Timers and updates added during this call start next frame.
     void update(float dt);
     void unscheduleAll();
+    // Virtual time until the next call: 0 while a per-frame update or an interval-0 timer runs,
+    // infinity when nothing is scheduled (paused targets do not count).
+    double timeToNextCall() const;
 
     // Elapsed time of a timer since its last call (for tests and diagnostics); -1 when unknown.
     float getElapsed(const std::string& key, const void* target) const;
 
-private:
+  private:
     struct Timer {
         Callback callback;
         double interval = 0;

@@ -11,13 +11,16 @@
 namespace engine {
 
 class ScrollView : public Layer {
-public:
+  public:
     enum class Direction { HORIZONTAL, VERTICAL, BOTH };
     static std::shared_ptr<ScrollView> create(Size viewSize, std::shared_ptr<Node> container = {});
     ~ScrollView() override;
     bool initWithViewSize(Size viewSize, std::shared_ptr<Node> container);
 
-    void setViewSize(Size size) { viewSize_ = size; }
+    void setViewSize(Size size) {
+        viewSize_ = size;
+        noteDrawChange();
+    }
     Size getViewSize() const { return viewSize_; }
     void setContainer(std::shared_ptr<Node> container);
     Node* getContainer() const { return container_.get(); }
@@ -34,7 +37,7 @@ public:
     Vec2 maxContainerOffset() const;
     bool isDragging() const { return dragging_; }
 
-private:
+  private:
     bool onTouchBegan(Touch* touch);
     void onTouchMoved(Touch* touch);
     void onTouchEnded();

@@ -5,9 +5,13 @@
 
 namespace engine {
 
-Sprite::Sprite() { anchor_ = {0.5f, 0.5f}; }
+Sprite::Sprite() {
+    anchor_ = {0.5f, 0.5f};
+}
 
-bool Sprite::init() { return true; }
+bool Sprite::init() {
+    return true;
+}
 
 std::shared_ptr<Sprite> Sprite::create() {
     auto s = std::make_shared<Sprite>();
@@ -34,7 +38,8 @@ bool Sprite::initWithFile(const std::string& file) {
 
 bool Sprite::initWithFile(const std::string& file, const Rect& rect) {
     file_ = file;
-    if (!TextureCache::getInstance()->getSize(file)) log("sprite: picture %s not found", file.c_str());
+    if (!TextureCache::getInstance()->getSize(file))
+        log("sprite: picture %s not found", file.c_str());
     setTextureRect(rect);
     return true;
 }
@@ -52,6 +57,7 @@ void Sprite::setTexture(const std::string& file) {
 void Sprite::setTextureRect(const Rect& rect) {
     rect_ = rect;
     contentSize_ = rect.size;
+    noteDrawChange();
 }
 
 void Sprite::draw(Renderer& renderer, const Affine& world, Color4B color) const {

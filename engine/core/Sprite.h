@@ -12,7 +12,7 @@
 namespace engine {
 
 class Sprite : public Node {
-public:
+  public:
     // A plain rectangle; give it a size with setTextureRect or setContentSize.
     static std::shared_ptr<Sprite> create();
     static std::shared_ptr<Sprite> create(const std::string& file);
@@ -28,15 +28,22 @@ public:
     bool hasTexture() const { return !file_.empty(); }
     void setTextureRect(const Rect& rect);
     Rect getTextureRect() const { return rect_; }
-    void setBlendFunc(BlendMode mode) { blend_ = mode; }
+    void setBlendFunc(BlendMode mode) {
+        blend_ = mode;
+        noteDrawChange();
+    }
     BlendMode getBlendFunc() const { return blend_; }
     // Drawn in shades of grey (a button without a disabled picture).
-    void setGreyed(bool on) { greyed_ = on; }
+    void setGreyed(bool on) {
+        if (on == greyed_) return;
+        greyed_ = on;
+        noteDrawChange();
+    }
     bool isGreyed() const { return greyed_; }
 
     void draw(Renderer& renderer, const Affine& world, Color4B color) const override;
 
-private:
+  private:
     std::string file_;
     Rect rect_;
     BlendMode blend_ = BlendMode::Normal;

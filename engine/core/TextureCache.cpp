@@ -26,23 +26,29 @@ TextureCache* TextureCache::getInstance() {
 
 std::optional<Size> TextureCache::getPixelSize(const std::string& file) {
     auto* files = FileUtils::getInstance();
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::string full = files->fullPathForFilename(file);
+    if (files->filesGeneration() != generation_) {
+        // Files were written or the search paths changed: every answer may differ now.
+        sizes_.clear();
+        generation_ = files->filesGeneration();
+    }
+    if (auto it = sizes_.find(file); it != sizes_.end()) return it->second;
+    std::optional<Size> size;
+    for (int attempt = 0; attempt < 2 && !size; ++attempt) {
+        const std::string full = files->fullPathForFilename(file);
         if (!full.empty()) {
-            if (auto it = sizes_.find(full); it != sizes_.end()) return it->second;
             unsigned char header[24];
             std::ifstream in(full, std::ios::binary);
-            if (in.read(reinterpret_cast<char*>(header), sizeof header)) {
-                if (auto size = pngSizeFromHeader(header, sizeof header)) {
-                    sizes_[full] = *size;
-                    return size;
-                }
-            }
+            if (in.read(reinterpret_cast<char*>(header), sizeof header))
+                size = pngSizeFromHeader(header, sizeof header);
+        } else if (auto it = standIns_.find(file); it != standIns_.end()) {
+            size = it->second;
+            break;
         }
         // Missing or not a PNG: written again from the program's copy, if it has one.
-        if (attempt == 0 && !files->repairFile(file)) break;
+        if (!size && (attempt > 0 || !files->repairFile(file))) break;
     }
-    return std::nullopt;
+    sizes_[file] = size;
+    return size;
 }
 
 std::optional<Size> TextureCache::getSize(const std::string& file) {

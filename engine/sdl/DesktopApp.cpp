@@ -3,9 +3,12 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "engine/core/Director.h"
 #include "engine/core/Event.h"
+#include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
 #include "engine/sdl/SdlAudio.h"
 
@@ -21,6 +24,7 @@ DesktopApp::DesktopApp(DesktopOptions options) : options_(std::move(options)) {}
 
 DesktopApp::~DesktopApp() {
     Director* d = Director::getInstance();
+    d->getTaskQueue().setWakeUp(nullptr);
     // The installed metrics refer to this app's fonts, which die with it.
     d->setFontMetrics(nullptr);
     sceneRenderer_.reset();
@@ -58,7 +62,18 @@ bool DesktopApp::init() {
     Director* d = Director::getInstance();
     d->setFontMetrics(std::make_unique<TtfFontMetrics>(fonts_));
     if (options_.audio) d->setAudio(std::make_unique<SdlAudio>());
+    // A task posted from another thread wakes an idle wait; SDL_PushEvent is thread-safe.
+    wakeEvent_ = SDL_RegisterEvents(1);
+    if (wakeEvent_ != static_cast<Uint32>(-1)) {
+        const Uint32 type = wakeEvent_;
+        d->getTaskQueue().setWakeUp([type] {
+            SDL_Event e{};
+            e.type = type;
+            SDL_PushEvent(&e);
+        });
+    }
     updateFrameSize();
+    d->setNeedsRedraw();
     return true;
 }
 
@@ -137,6 +152,8 @@ void DesktopApp::handleEvent(const SDL_Event& e) {
             enterForeground();
             break;
         case SDL_WINDOWEVENT:
+            // Exposed, resized, shown: what is on screen has to be drawn again.
+            Director::getInstance()->setNeedsRedraw();
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_MINIMIZED:
                 case SDL_WINDOWEVENT_HIDDEN:
@@ -229,9 +246,15 @@ bool DesktopApp::frame(float dt) {
     d->mainLoop(dt);
     if (d->isEnded()) return false;
     ++frames_;
-    if (!background_) {
+    const bool screenshotDue =
+        !options_.screenshotFile.empty() && frames_ >= std::max(1, options_.screenshotFrames);
+    // Pictures written since the last frame (the extraction, a repair) may fill places drawn empty.
+    const unsigned files = FileUtils::getInstance()->filesGeneration();
+    if (!background_ && (d->needsRedraw() || screenshotDue || files != drawnFiles_)) {
+        drawnFiles_ = files;
         sceneRenderer_->renderFrame(*d);
-        if (!options_.screenshotFile.empty() && frames_ >= std::max(1, options_.screenshotFrames)) {
+        ++drawn_;
+        if (screenshotDue) {
             // Read back before presenting: the back buffer is undefined after a present.
             screenshotFailed_ = !saveRendererPng(renderer_, options_.screenshotFile);
             if (!screenshotFailed_) log("screenshot saved to %s", options_.screenshotFile.c_str());
@@ -243,27 +266,54 @@ bool DesktopApp::frame(float dt) {
     return !quit_;
 }
 
+float DesktopApp::waitForNextFrame() {
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    if (lastFrame_ == 0) lastFrame_ = SDL_GetPerformanceCounter();
+    Director* d = Director::getInstance();
+    const double interval = d->getAnimationInterval();
+    const double spent = static_cast<double>(SDL_GetPerformanceCounter() - lastFrame_) / freq;
+    // Virtual time until something changes; a frame interval at the least.
+    double wait = background_ ? std::numeric_limits<double>::infinity() : d->getTimeToNextFrame();
+    if (continuous_) wait = 0;
+    wait = std::max(wait, interval);
+    if (maxWait_ >= 0) wait = std::min(wait, std::max(maxWait_, interval));
+    if (wait <= interval) {
+        // Vsync paces the loop on a real display; without one (Xvfb, dummy driver) this keeps
+        // the loop from spinning faster than the Director's frame interval. A scene change that
+        // waits for the next frame (the wait screen done, the menu ready) is not paced: nothing
+        // moves meanwhile.
+        if (spent < interval && !d->hasPendingSceneChange())
+            SDL_Delay(static_cast<Uint32>((interval - spent) * 1000));
+    } else if (std::isinf(wait)) {
+        SDL_WaitEvent(nullptr);
+    } else if (spent < wait) {
+        // Whole milliseconds, rounded up: waking a little late reaches the due time, waking early
+        // would cost one more wake-up.
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil((wait - spent) * 1000)));
+    }
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const double real = static_cast<double>(now - lastFrame_) / freq;
+    lastFrame_ = now;
+    // A stall (a debugger, a dragged window) must not jump the game's timers by seconds; a
+    // planned sleep is no stall. Nothing is due during an endless wait, so its length is moot.
+    const double limit = 0.25 + (std::isinf(wait) ? 0 : wait);
+    const auto dt = static_cast<float>(std::min(real, limit));
+    if (wait > interval && SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        // Input ended an idle wait: what was running catches up first, so that an action the
+        // input starts begins now instead of being stepped by the whole wait.
+        d->mainLoop(dt);
+        return 0;
+    }
+    return dt;
+}
+
 int DesktopApp::run() {
     if (!renderer_) return 1;
-    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    Uint64 last = SDL_GetPerformanceCounter();
+    // A fixed number of frames is counted in frames, not in changes.
+    if (options_.maxFrames > 0 || !options_.screenshotFile.empty()) continuous_ = true;
+    lastFrame_ = SDL_GetPerformanceCounter();
     float dt = 0;
-    while (frame(dt)) {
-        if (background_) {
-            // Nothing is drawn while minimised; sleep until something happens.
-            SDL_WaitEventTimeout(nullptr, 100);
-        } else {
-            // Vsync paces the loop on a real display; without one (Xvfb, dummy driver) this keeps
-            // the loop from spinning faster than the Director's frame interval.
-            const double interval = Director::getInstance()->getAnimationInterval();
-            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / freq;
-            if (spent < interval) SDL_Delay(static_cast<Uint32>((interval - spent) * 1000));
-        }
-        const Uint64 now = SDL_GetPerformanceCounter();
-        // A stall (a debugger, a dragged window) must not jump the game's timers by seconds.
-        dt = static_cast<float>(std::min(0.25, static_cast<double>(now - last) / freq));
-        last = now;
-    }
+    while (frame(dt)) dt = waitForNextFrame();
     return screenshotFailed_ ? 1 : 0;
 }
 

@@ -54,8 +54,23 @@ class DesktopApp {
     // Runs frames until the window closes, the Director ends or the frame limit; returns the exit
     // status (non-zero when a requested screenshot could not be saved).
     int run();
-    // One frame: events, Director::mainLoop(dt), drawing, present. False once the app should quit.
+    // One frame: events, Director::mainLoop(dt), and drawing and presenting when something on
+    // screen may have changed. False once the app should quit.
     bool frame(float dt);
+    // Sleeps until the next frame is due and returns its dt (the real time since the previous
+    // call). While something moves that is the Director's frame interval; otherwise the wait
+    // lasts until the Director's next due call-back or the next event (input, a window event, a
+    // task posted from another thread), so an idle game does not wake at all. The dt is capped
+    // at a quarter second past the planned wait: a stall (a debugger, a dragged window) must not
+    // jump the game's timers.
+    float waitForNextFrame();
+    // Every frame paced at the frame interval, never an idle wait (fixed frame counts, aids that
+    // count frames).
+    void setContinuousFrames(bool on) { continuous_ = on; }
+    // The longest idle wait in seconds (an aid that must look at a flag now and then).
+    void setMaxWait(double seconds) { maxWait_ = seconds; }
+    // Frames drawn and presented so far.
+    long long drawnFrames() const { return drawn_; }
     // Handles one SDL event (the loop calls it; tests feed synthetic events).
     void handleEvent(const SDL_Event& event);
     bool shouldQuit() const { return quit_; }
@@ -100,7 +115,13 @@ class DesktopApp {
     Size windowSize_{1, 1};
     Size pixelSize_{1, 1};
     long long frames_ = 0;
+    long long drawn_ = 0;
     bool screenshotFailed_ = false;
+    bool continuous_ = false;
+    double maxWait_ = -1;
+    Uint64 lastFrame_ = 0;
+    Uint32 wakeEvent_ = 0;
+    unsigned drawnFiles_ = 0;  // FileUtils::filesGeneration() at the last drawn frame
 };
 
 }  // namespace engine

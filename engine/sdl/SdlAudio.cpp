@@ -1,6 +1,8 @@
 #include "engine/sdl/SdlAudio.h"
 
-#include <SDL.h>
+#include <algorithm>
+#include <cmath>
+#include <mutex>
 
 #if VK_HAVE_ALSA
 #include <alsa/asoundlib.h>
@@ -20,6 +22,12 @@ int mixerVolume(float volume) {
 }
 
 namespace {
+
+// SDL_mixer is one per process. Opening and closing the device, and the calls that may meet a
+// closing from the timer thread, are behind this lock. The mixing thread's call-back takes no lock
+// (it runs while SDL holds the device's own lock, which the calls under this one take).
+std::recursive_mutex gAudioMutex;
+std::atomic<SdlAudio*> gInstance{nullptr};
 
 #if VK_HAVE_ALSA
 // ALSA reports every step of a failed device search on standard error by itself (eight lines on
@@ -46,42 +54,116 @@ void quietSoundLibraries() {
 
 }  // namespace
 
-SdlAudio::SdlAudio() {
+SdlAudio::SdlAudio(double closeAfterSilence)
+    : closeAfterMs_(static_cast<Uint32>(std::max(0.0, std::ceil(closeAfterSilence * 1000)))) {
     quietSoundLibraries();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_TIMER) != 0) {
         logWarning("audio: no sound device (%s); the game runs silent", SDL_GetError());
         return;
     }
     Mix_Init(MIX_INIT_MP3);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    std::lock_guard lock(gAudioMutex);
+    gInstance = this;
+    if (!openDevice()) {
         logWarning("audio: no sound device (%s); the game runs silent", Mix_GetError());
+        gInstance = nullptr;
         Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_TIMER);
         return;
     }
-    Mix_AllocateChannels(16);
+    available_ = true;
     const char* driver = SDL_GetCurrentAudioDriver();
     logDebug("audio: playing through %s", driver ? driver : "an unnamed driver");
-    open_ = true;
 }
 
 SdlAudio::~SdlAudio() {
-    if (!open_) return;
-    Mix_HaltChannel(-1);
-    for (auto& [path, chunk] : chunks_)
-        if (chunk) Mix_FreeChunk(chunk);
-    Mix_CloseAudio();
+    if (!available_) return;
+    {
+        std::lock_guard lock(gAudioMutex);
+        if (timer_) SDL_RemoveTimer(timer_);
+        timer_ = 0;
+        gInstance = nullptr;
+        closeDeviceLocked();
+        for (auto& [path, chunk] : chunks_)
+            if (chunk) Mix_FreeChunk(chunk);
+        chunks_.clear();
+        gInstance = nullptr;
+    }
     Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_TIMER);
+}
+
+bool SdlAudio::openDevice() {
+    if (deviceOpen_) return true;
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) return false;
+    Mix_AllocateChannels(16);
+    Mix_ChannelFinished(&SdlAudio::onChannelFinished);
+    // While the device is open the timer looks now and then whether it has been silent long
+    // enough.
+    lastSound_ = SDL_GetTicks64();
+    timer_ = SDL_AddTimer(std::max<Uint32>(1, closeAfterMs_), &onSilenceTimer, this);
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&frequency, &format, &channels);
+    if (frequency != spec_.freq || format != spec_.format || channels != spec_.channels) {
+        // Chunks are converted to the device's format when decoded; another format needs them
+        // decoded again.
+        for (auto& [path, chunk] : chunks_)
+            if (chunk) Mix_FreeChunk(chunk);
+        chunks_.clear();
+    }
+    spec_.freq = frequency;
+    spec_.format = format;
+    spec_.channels = static_cast<Uint8>(channels);
+    deviceOpen_ = true;
+    return true;
+}
+
+void SdlAudio::closeDeviceLocked() {
+    if (!deviceOpen_) return;
+    // Returns once no call-back is running on the mixing thread.
+    Mix_ChannelFinished(nullptr);
+    Mix_HaltChannel(-1);
+    Mix_CloseAudio();
+    deviceOpen_ = false;
+}
+
+bool SdlAudio::isDeviceOpen() const {
+    std::lock_guard lock(gAudioMutex);
+    return deviceOpen_;
+}
+
+void SdlAudio::onChannelFinished(int) {
+    if (SdlAudio* self = gInstance.load()) self->lastSound_ = SDL_GetTicks64();
+}
+
+Uint32 SdlAudio::onSilenceTimer(Uint32, void* param) {
+    std::lock_guard lock(gAudioMutex);
+    auto* self = static_cast<SdlAudio*>(param);
+    // Compared, not followed: after the destructor the pointer names nothing.
+    if (self != gInstance.load() || !self->deviceOpen_) return 0;
+    const Uint64 quiet = SDL_GetTicks64() - self->lastSound_;
+    if (Mix_Playing(-1) > 0 || quiet < self->closeAfterMs_) {
+        const Uint64 left = Mix_Playing(-1) > 0 ? self->closeAfterMs_ : self->closeAfterMs_ - quiet;
+        return static_cast<Uint32>(std::max<Uint64>(1, left));
+    }
+    self->timer_ = 0;
+    self->closeDeviceLocked();
+    return 0;
 }
 
 int SdlAudio::playEffect(const std::string& file) {
-    if (!open_) return -1;
+    if (!available_) return -1;
     auto* files = FileUtils::getInstance();
     std::string path = files->fullPathForFilename(file);
     if (path.empty() && files->repairFile(file)) path = files->fullPathForFilename(file);
     if (path.empty()) {
         log("audio: effect %s not found", file.c_str());
+        return -1;
+    }
+    std::lock_guard lock(gAudioMutex);
+    if (!openDevice()) {
+        log("audio: cannot open the audio device again (%s)", Mix_GetError());
         return -1;
     }
     auto it = chunks_.find(path);
@@ -103,6 +185,7 @@ int SdlAudio::playEffect(const std::string& file) {
     }
     if (!it->second) return -1;
     const int channel = Mix_PlayChannel(-1, it->second, 0);
+    lastSound_ = SDL_GetTicks64();
     if (channel < 0) {
         log("audio: no free channel for %s", file.c_str());
         return channel;
@@ -114,11 +197,13 @@ int SdlAudio::playEffect(const std::string& file) {
 }
 
 void SdlAudio::stopAllEffects() {
-    if (open_) Mix_HaltChannel(-1);
+    std::lock_guard lock(gAudioMutex);
+    if (deviceOpen_) Mix_HaltChannel(-1);
 }
 
 void SdlAudio::stopBackgroundMusic() {
-    if (open_) Mix_HaltMusic();
+    std::lock_guard lock(gAudioMutex);
+    if (deviceOpen_) Mix_HaltMusic();
 }
 
 }  // namespace engine

@@ -1,9 +1,15 @@
 #pragma once
 // One-shot effects through SDL_mixer. Without an audio device (CI machines have none) it logs one
 // line and plays nothing, so the game runs the same with or without sound.
+//
+// An open device keeps a mixing thread that wakes the process dozens of times a second even when
+// nothing plays, so the device is closed after a spell of silence and opened again by the next
+// effect; the decoded effects stay cached across that.
 
+#include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <atomic>
 #include <string>
 #include <unordered_map>
 
@@ -16,7 +22,8 @@ int mixerVolume(float volume);
 
 class SdlAudio : public AudioEngine {
   public:
-    SdlAudio();
+    // `closeAfterSilence`: seconds without a playing effect after which the device is closed.
+    explicit SdlAudio(double closeAfterSilence = 3.0);
     ~SdlAudio() override;
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
@@ -26,11 +33,24 @@ class SdlAudio : public AudioEngine {
     void stopAllEffects() override;
     void stopBackgroundMusic() override;
 
-    bool isAvailable() const { return open_; }
+    // A device could be opened when this was made.
+    bool isAvailable() const { return available_; }
+    // The device is open now (it closes itself after the silence above).
+    bool isDeviceOpen() const;
     size_t cachedEffects() const { return chunks_.size(); }
 
   private:
-    bool open_ = false;
+    bool openDevice();
+    void closeDeviceLocked();
+    static void onChannelFinished(int channel);
+    static Uint32 onSilenceTimer(Uint32 interval, void* param);
+
+    bool available_ = false;
+    bool deviceOpen_ = false;
+    Uint32 closeAfterMs_;
+    SDL_AudioSpec spec_{};  // what the device was opened with, to know whether chunks still fit
+    SDL_TimerID timer_ = 0;
+    std::atomic<Uint64> lastSound_{0};  // SDL ticks of the last effect started or finished
     std::unordered_map<std::string, Mix_Chunk*> chunks_;
 };
 

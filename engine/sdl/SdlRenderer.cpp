@@ -3,15 +3,20 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/Label.h"
 #include "engine/core/Log.h"
+#include "engine/core/Node.h"
 #include "engine/core/PngCheck.h"
 
 namespace engine {
@@ -58,6 +63,9 @@ void SdlRenderer::clearCaches() {
         if (tex) SDL_DestroyTexture(tex);
     textures_.clear();
     byName_.clear();
+    missing_.clear();
+    for (auto& [key, surface] : decoded_) SDL_FreeSurface(surface);
+    decoded_.clear();
     for (auto& e : textLru_) SDL_DestroyTexture(e.texture);
     textLru_.clear();
     textIndex_.clear();
@@ -81,7 +89,89 @@ void SdlRenderer::beginFrame(const Director& director, SDL_Color clear) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
+namespace {
+
+// A picture as the renderer keeps it: ARGB8888, greyed when asked. Touches no renderer state, so
+// several threads may decode at once.
+SDL_Surface* decodePicture(const std::string& path, bool greyed) {
+    // Checked whole before decoding: a damaged file is not handed to the decoder, which would
+    // complain on standard error by itself.
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    if (!isIntactPng(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())) {
+        SDL_SetError("damaged or not a PNG picture");
+        return nullptr;
+    }
+    SDL_Surface* loaded =
+        IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+    if (!loaded) return nullptr;
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (s && greyed) makeGrey(s);
+    return s;
+}
+
+// Walks a frame without drawing it and notes the pictures it would draw.
+class PictureCollector : public Renderer {
+  public:
+    void drawTexture(const std::string& file, const Rect&, const Affine&, Size, Color4B, BlendMode,
+                     bool greyed) override {
+        pictures.emplace_back(file, greyed);
+    }
+    void drawRect(const Affine&, Size, Color4B) override {}
+    void drawLabel(const Label&, const Affine&, Color4B) override {}
+    void pushClip(const Rect&) override {}
+    void popClip() override {}
+    std::vector<std::pair<std::string, bool>> pictures;
+};
+
+}  // namespace
+
+void SdlRenderer::decodeAhead(const Director& director) {
+    PictureCollector collector;
+    director.render(collector);
+    struct Job {
+        std::string key, path;
+        bool greyed;
+        SDL_Surface* surface = nullptr;
+    };
+    std::vector<Job> jobs;
+    auto* files = FileUtils::getInstance();
+    for (const auto& [file, greyed] : collector.pictures) {
+        if (byName_.count(greyed ? file + "\n#grey" : file)) continue;
+        const std::string path = files->fullPathForFilename(file);
+        if (path.empty()) continue;
+        std::string key = greyed ? path + "\n#grey" : path;
+        if (textures_.count(key) || decoded_.count(key)) continue;
+        if (std::any_of(jobs.begin(), jobs.end(), [&](const Job& j) { return j.key == key; }))
+            continue;
+        jobs.push_back({std::move(key), path, greyed});
+    }
+    if (jobs.size() < 2) return;  // one picture decodes as fast where it is drawn
+    IMG_Init(IMG_INIT_PNG);       // the decoder's library is loaded before the threads use it
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    const size_t workers = std::min<size_t>({jobs.size(), cores - 1, 4});
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < jobs.size();)
+            jobs[i].surface = decodePicture(jobs[i].path, jobs[i].greyed);
+    };
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < workers; ++i) threads.emplace_back(work);
+    work();
+    for (auto& t : threads) t.join();
+    for (auto& j : jobs)
+        if (j.surface) decoded_.emplace(j.key, j.surface);
+}
+
 void SdlRenderer::renderFrame(const Director& director, SDL_Color clear) {
+    const unsigned long long tree = Node::getTreeChanges();
+    const unsigned filesNow = FileUtils::getInstance()->filesGeneration();
+    if (tree != aheadTree_ || filesNow != aheadFiles_) {
+        aheadTree_ = tree;
+        aheadFiles_ = filesNow;
+        decodeAhead(director);
+    }
     beginFrame(director, clear);
     director.render(*this);
     // A scene that forgets a popClip must not clip the next frame's overlay.
@@ -94,43 +184,48 @@ SDL_FPoint SdlRenderer::toPixels(Vec2 world) const {
 }
 
 SDL_Texture* SdlRenderer::texture(const std::string& file, bool greyed) {
-    // Names are resolved once they have been found; a name not found yet is looked up again, since
-    // resources may be written after the first frame asked for them.
+    // Names are resolved once they have been found; a name not found yet is looked up again once
+    // files have been written, since resources may arrive after the first frame asked for them.
     const std::string nameKey = greyed ? file + "\n#grey" : file;
     if (auto it = byName_.find(nameKey); it != byName_.end()) return it->second;
     auto* files = FileUtils::getInstance();
+    const unsigned generation = files->filesGeneration();
+    if (generation != failedGeneration_) {
+        // A file that could not be decoded may have been written again meanwhile.
+        for (auto it = textures_.begin(); it != textures_.end();)
+            it = it->second ? std::next(it) : textures_.erase(it);
+        failedGeneration_ = generation;
+    }
+    if (auto it = missing_.find(nameKey); it != missing_.end() && it->second == generation)
+        return nullptr;
     std::string path = files->fullPathForFilename(file);
     if (path.empty() && files->repairFile(file)) path = files->fullPathForFilename(file);
-    if (path.empty()) return nullptr;
+    if (path.empty()) {
+        missing_[nameKey] = files->filesGeneration();
+        return nullptr;
+    }
+    missing_.erase(nameKey);
     const std::string key = greyed ? path + "\n#grey" : path;
     if (auto it = textures_.find(key); it != textures_.end()) {
         if (it->second) byName_[nameKey] = it->second;
         return it->second;
     }
-    auto load = [&]() -> SDL_Texture* {
-        // Checked whole before decoding: a damaged file is not handed to the decoder, which
-        // would complain on standard error by itself.
-        std::ifstream in(path, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-        if (!isIntactPng(data, bytes.size())) {
-            SDL_SetError("damaged or not a PNG picture");
-            return nullptr;
+    auto load = [&](bool again) -> SDL_Texture* {
+        SDL_Surface* s = nullptr;
+        if (auto ahead = decoded_.find(key); !again && ahead != decoded_.end()) {
+            s = ahead->second;
+            decoded_.erase(ahead);
+        } else {
+            s = decodePicture(path, greyed);
         }
-        SDL_Surface* loaded =
-            IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
-        if (!loaded) return nullptr;
-        SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(loaded);
         if (!s) return nullptr;
-        if (greyed) makeGrey(s);
         SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
         SDL_FreeSurface(s);
         return t;
     };
-    SDL_Texture* tex = load();
+    SDL_Texture* tex = load(false);
     // A damaged file is written again from the program's copy and decoded once more.
-    if (!tex && files->repairFile(file)) tex = load();
+    if (!tex && files->repairFile(file)) tex = load(true);
     if (tex) {
         SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
         byName_[nameKey] = tex;

@@ -36,6 +36,10 @@ class SdlRenderer : public Renderer {
     // Draws the Director's running scene in a fresh frame (not presented).
     void renderFrame(const Director& director, SDL_Color clear = {0, 0, 0, 255});
 
+    // Decodes, on several threads at once, the pictures the next frame draws for the first time;
+    // the textures are then made from them on this thread as the frame draws. renderFrame calls
+    // it when the tree or the files changed.
+    void decodeAhead(const Director& director);
     void drawTexture(const std::string& file, const Rect& textureRect, const Affine& world,
                      Size size, Color4B color, BlendMode blend, bool greyed) override;
     void drawRect(const Affine& world, Size size, Color4B color) override;
@@ -69,7 +73,14 @@ class SdlRenderer : public Renderer {
     float contentScale_ = 1;
     std::unordered_map<std::string, SDL_Texture*> textures_;  // by full path; owns the textures
     std::unordered_map<std::string, SDL_Texture*> byName_;    // by the name drawn with
-    std::list<TextEntry> textLru_;                            // most recently used first
+    // Names not found, looked for again only once files were written (FileUtils::noteFilesWritten).
+    std::unordered_map<std::string, unsigned> missing_;
+    unsigned failedGeneration_ = 0;
+    // Pictures decoded ahead of the frame that first draws them, by texture key (see decodeAhead).
+    std::unordered_map<std::string, SDL_Surface*> decoded_;
+    unsigned long long aheadTree_ = ~0ull;
+    unsigned aheadFiles_ = ~0u;
+    std::list<TextEntry> textLru_;  // most recently used first
     std::unordered_map<std::string, std::list<TextEntry>::iterator> textIndex_;
     size_t textLimit_ = 256;
     // The clip stack in pixels; an empty intersection draws nothing.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <jni.h>
+#include <jvmti.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -82,6 +83,43 @@ JNIEnv* envOfThisThread() {
     JNIEnv* env = nullptr;
     jvm()->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6);
     return env;
+}
+
+// The JNI local references this thread holds right now, in all its frames, as the JVM's tool
+// interface reports them among the heap roots. -Xcheck:jni used to warn when a frame outgrew its
+// capacity, but later JDK 17 updates dropped that warning; counting the roots works on every
+// build. -1 when the tool interface is not available.
+long localRefsOfThisThread() {
+    static jvmtiEnv* ti = [] {
+        jvmtiEnv* e = nullptr;
+        if (jvm()->GetEnv(reinterpret_cast<void**>(&e), JVMTI_VERSION_1_2) != JNI_OK) return e;
+        jvmtiCapabilities wanted{};
+        wanted.can_tag_objects = 1;
+        if (e->AddCapabilities(&wanted) != JVMTI_ERROR_NONE) return static_cast<jvmtiEnv*>(nullptr);
+        return e;
+    }();
+    if (!ti) return -1;
+    constexpr jlong kThreadTag = 0x7e57;
+    // The tag marks this thread's object; the reference GetCurrentThread makes goes again before
+    // counting.
+    jthread self = nullptr;
+    if (ti->GetCurrentThread(&self) != JVMTI_ERROR_NONE) return -1;
+    ti->SetTag(self, kThreadTag);
+    envOfThisThread()->DeleteLocalRef(self);
+    struct Count {
+        long refs = 0;
+    } count;
+    jvmtiHeapCallbacks callbacks{};
+    callbacks.heap_reference_callback = [](jvmtiHeapReferenceKind kind,
+                                           const jvmtiHeapReferenceInfo* info, jlong, jlong, jlong,
+                                           jlong*, jlong*, jint, void* data) -> jint {
+        if (kind == JVMTI_HEAP_REFERENCE_JNI_LOCAL && info->jni_local.thread_tag == kThreadTag)
+            ++static_cast<Count*>(data)->refs;
+        return 0;  // roots only: nothing behind them is visited
+    };
+    if (ti->FollowReferences(0, nullptr, nullptr, &callbacks, &count) != JVMTI_ERROR_NONE)
+        return -1;
+    return count.refs;
 }
 
 constexpr const char* kFull = "org/vornakorvel/test/FullHost";
@@ -312,6 +350,9 @@ TEST_F(JniHostTest, MissingClassesGiveEveryDefault) {
 
 TEST_F(JniHostTest, ManyCallsLeaveNoLocalReferenceBehind) {
     install(kFull);
+    QVJNIHelper::isRewardEnabled();  // classes and method ids looked up once, before counting
+    const long before = localRefsOfThisThread();
+    ASSERT_GE(before, 0) << "the JVM's tool interface is not available";
     for (int i = 0; i < 500; ++i) {
         QVJNIHelper::isRewardEnabled();
         QVJNIHelper::getAdsNetworkKey();
@@ -320,16 +361,14 @@ TEST_F(JniHostTest, ManyCallsLeaveNoLocalReferenceBehind) {
         QVJNIHelper::removeDirectory("/data/Resources", false);
         QVJNIHelper::saveToFileBsq("n", "p", "b", "k");
     }
+    EXPECT_EQ(localRefsOfThisThread(), before);
+    // The count sees a leak: references made here and not deleted are counted, one each.
+    jstring leaked[40];
+    for (auto& l : leaked) l = env->NewStringUTF("leak");
+    EXPECT_EQ(localRefsOfThisThread(), before + 40) << "the leak check has no teeth";
+    for (auto& l : leaked) env->DeleteLocalRef(l);
+    EXPECT_EQ(localRefsOfThisThread(), before);
     takeCalls(kFull);
-    // TearDown checks that -Xcheck:jni said nothing; make sure it would have: a deliberate leak
-    // inside a small frame is reported.
-    ASSERT_EQ(env->PushLocalFrame(4), JNI_OK);
-    for (int i = 0; i < 40; ++i) env->NewStringUTF("leak");
-    env->PopLocalFrame(nullptr);
-    jclass probe = cls(kFull);  // one more checked call after the leak for the report
-    env->DeleteLocalRef(probe);
-    const std::string out = takeJvmOutput();
-    EXPECT_NE(out.find("local refs"), std::string::npos) << "the leak check has no teeth: " << out;
 }
 
 TEST_F(JniHostTest, NativeMethodsFromManyJavaThreadsOnlyQueueOrSetTheFlag) {

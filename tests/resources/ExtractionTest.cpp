@@ -69,6 +69,12 @@ class RecordingHost : public platform::DesktopHost {
     std::vector<Call>* calls_;
 };
 
+// A store whose file exists but cannot be read: every read answers the default.
+class UnreadableStore : public engine::MemoryStore {
+  public:
+    bool readsSavedValues() const override { return false; }
+};
+
 class Extraction : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -171,12 +177,15 @@ TEST_F(Extraction, DecisionTable) {
         bool markerInPlace;
         const char* bucketNow;
         bool extracts;
+        bool storeReadable = true;
     } cases[] = {
         {"new installation", -1, false, "res480", true},
         {"everything in place", 15, true, "res480", false},
         {"marker deleted", 15, false, "res480", true},
         {"older version, marker present", 14, true, "res480", true},
         {"another bucket", 15, true, "res1024", true},
+        {"store unreadable, marker present", 15, true, "res480", false, false},
+        {"store unreadable, marker deleted", 15, false, "res480", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,10 +203,16 @@ TEST_F(Extraction, DecisionTable) {
         if (!c.markerInPlace) fs::remove(root + "Resources/res480/dot.png");
         const auto stale = fs::last_write_time(root + "Resources/res480/baraja/oros1.png");
         QVShared::getInstance()->resolutionFolder = c.bucketNow;
+        if (!c.storeReadable) {
+            engine::Director::getInstance()->setStore(std::make_unique<UnreadableStore>());
+            store = engine::Director::getInstance()->getStore();
+        }
 
         launch();
         EXPECT_EQ(!calls.empty(), c.extracts);
-        EXPECT_EQ(store->getIntegerForKey("resver", 0), 15);
+        if (c.storeReadable) {
+            EXPECT_EQ(store->getIntegerForKey("resver", 0), 15);
+        }
         EXPECT_TRUE(markerPresent());
         EXPECT_TRUE(QVBaseSQ::dataSynched);
         if (!c.extracts) {

@@ -88,10 +88,10 @@ TEST_F(TableTest, RandomPlayKeepsTheTableConsistent) {
                         << "scenes " << d->getSceneCount() << " yes at "
                         << tabledriver::worldCenter(yes).x << "," << tabledriver::worldCenter(yes).y
                         << " visible " << S()->woodPanel.get();
-                    const auto played = audio().played.size();
+                    const auto played = audio().total;
                     d->runFor(3.0, 0.1f);
                     EXPECT_EQ(d->getTaskQueue().pending(), 0u);
-                    EXPECT_EQ(audio().played.size(), played) << "a sound of the old table";
+                    EXPECT_EQ(audio().total, played) << "a sound of the old table";
                     EXPECT_EQ(d->getSceneCount(), 1u);
                     ++leaves;
                     d->pushScene(KorvelScene::createScene());

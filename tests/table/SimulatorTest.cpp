@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +15,60 @@
 #include "table/Simulator.h"
 
 namespace {
+
+// A simulation writes no file: whatever the temporary folder is (missing, blocked by a file of the
+// name it once used, read-only), it plays, and leaves that folder as it was.
+TEST(Simulate, NeedsNoTemporaryFolder) {
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path() / ("vk-sim-tmp-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base);
+    const char* previous = std::getenv("TMPDIR");
+    const std::string saved = previous ? previous : "";
+    struct Case {
+        const char* name;
+        std::function<fs::path()> make;  // returns the TMPDIR to use
+    };
+    const std::vector<Case> cases = {
+        {"missing folder", [&] { return base / "missing"; }},
+        {"the old folder's name taken by a file",
+         [&] {
+             fs::create_directories(base / "file");
+             std::ofstream(base / "file" / "vorna-korvel-simulate") << "x";
+             return base / "file";
+         }},
+        {"read-only folder",
+         [&] {
+             fs::create_directories(base / "ro");
+             ::chmod((base / "ro").c_str(), 0555);
+             return base / "ro";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path tmp = c.make();
+        std::vector<fs::path> before;
+        if (fs::exists(tmp))
+            for (const auto& e : fs::recursive_directory_iterator(tmp)) before.push_back(e.path());
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        ::testing::internal::CaptureStdout();
+        const SimulationStats st = runSimulation(2, 2, 1);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(st.matches, 2);
+        std::vector<fs::path> after;
+        if (fs::exists(tmp))
+            for (const auto& e : fs::recursive_directory_iterator(tmp)) after.push_back(e.path());
+        EXPECT_EQ(after, before);
+    }
+    if (previous) {
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    ::chmod((base / "ro").c_str(), 0755);
+    fs::remove_all(base);
+    engine::Director::getInstance()->reset();
+}
 
 TEST(Simulate, PlaysWholeMatchesForEachSeatCount) {
     const auto dir = (std::filesystem::temp_directory_path() / "vk-sim-tests").string();

@@ -210,9 +210,9 @@ TEST_F(TableTest, LeavingMidRoundShowsAnInterstitialAndStopsEverything) {
     frame();
     EXPECT_EQ(F()->interstitialsShown, ads + 1);
     EXPECT_EQ(Director::getInstance()->getActionManager()->getNumberOfRunningActions(), 0u);
-    const auto sounds = audio().played.size();
+    const auto sounds = audio().total;
     run(5);
-    EXPECT_EQ(audio().played.size(), sounds);
+    EXPECT_EQ(audio().total, sounds);
 }
 
 class PreparedDeal : public TableTest, public ::testing::WithParamInterface<int> {};

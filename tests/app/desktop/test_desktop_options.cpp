@@ -2,10 +2,16 @@
 // the errors a user can make.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
+#include "app/desktop/DesktopGame.h"
 #include "app/desktop/DesktopOptions.h"
+#include "engine/core/KeyValueStore.h"
 
 using desktop::AdsMode;
 using desktop::Command;
@@ -172,6 +178,25 @@ TEST(DesktopOptions, NoDisplayMessagePointsToTheHeadlessMode) {
     EXPECT_NE(line.find("no display"), std::string::npos);
     EXPECT_NE(line.find("vorna-korvel simulate"), std::string::npos);
     EXPECT_NE(desktop::usageText("vorna-korvel").find("--data-dir DIR"), std::string::npos);
+}
+
+// A data directory whose store path SQLite could not open is refused at start with one line,
+// instead of a game that forgets its settings and extracts everything at every start.
+TEST(DesktopOptions, DataDirectoryTooLongForTheStoreIsRefused) {
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path() / ("vk-long-" + std::to_string(::getpid()));
+    std::string dir = base.string();
+    while (dir.size() < engine::SqliteStore::kMaxPathLength) dir += "/" + std::string(100, 'd');
+    std::vector<std::string> args = {"vorna-korvel", "--data-dir", dir};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    ::testing::internal::CaptureStderr();
+    const int status = runDesktopProgram(static_cast<int>(argv.size()), argv.data());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    fs::remove_all(base);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(said.find("too long"), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
 }
 
 }  // namespace

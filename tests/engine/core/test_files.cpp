@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CoreFixture.h"
+#include "engine/core/ResourceFiles.h"
 
 namespace {
 
@@ -203,6 +204,33 @@ TEST_F(FilesTest, AnUnreadablePictureIsRepairedOnceAndReadAgain) {
     EXPECT_EQ(asked.size(), 3u);
     FileUtils::getInstance()->setRepairHandler(nullptr);
     EXPECT_FALSE(FileUtils::getInstance()->repairFile("img/other.png")) << "no handler";
+}
+
+// A picture that is missing is not looked for again on every use, only once a writer says it
+// wrote files; a headless run's stand-in sizes answer for names without a file, and a real file
+// goes before them.
+TEST_F(FilesTest, MissingPicturesAreLookedForAgainOnlyAfterFilesWereWritten) {
+    auto* files = FileUtils::getInstance();
+    auto* cache = TextureCache::getInstance();
+    files->setSearchPaths({tempDir().string()});
+    EXPECT_FALSE(cache->getPixelSize("img/late.png"));
+    put("img/late.png", pngHeader(40, 30));
+    EXPECT_FALSE(cache->getPixelSize("img/late.png")) << "looked for again without a notice";
+    files->noteFilesWritten();
+    EXPECT_EQ(cache->getPixelSize("img/late.png"), Size(40, 30));
+
+    cache->setStandInSizes({{"img/stand-in.png", Size(12, 8)}, {"img/late.png", Size(1, 1)}});
+    EXPECT_EQ(cache->getPixelSize("img/stand-in.png"), Size(12, 8));
+    EXPECT_EQ(cache->getPixelSize("img/late.png"), Size(40, 30));
+    EXPECT_FALSE(cache->getPixelSize("img/other.png"));
+    cache->setStandInSizes({});
+
+    // The desktop writer of resource files gives the notice itself.
+    const unsigned before = files->filesGeneration();
+    files->setWritablePath(tempDir().string());
+    ASSERT_TRUE(
+        saveResourceFile(files->getWritablePath(), "img/x.png", "AAAA", "res480", "resolution"));
+    EXPECT_NE(files->filesGeneration(), before);
 }
 
 // Headless label sizes grow with the text: longer lines are wider, more lines are taller, and a

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -207,6 +208,26 @@ TEST_F(StoreTest, DamagedFileIsMovedAsideAndAFreshStoreWorks) {
              }
              fs::resize_file(p, 1500);
          }},
+        {"damaged database kept with a rollback journal",
+         [](const std::string& p) {
+             // Written by another program in SQLite's default journal mode: switching that mode
+             // rewrites the header, so the check has to come before any change.
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(p.c_str(), &db), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(db,
+                                    "PRAGMA journal_mode=DELETE; CREATE TABLE kv (key TEXT PRIMARY "
+                                    "KEY NOT NULL, value TEXT NOT NULL); WITH RECURSIVE n(i) AS "
+                                    "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) INSERT "
+                                    "INTO kv SELECT 'key' || i, printf('%.300c', 'v') FROM n",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(db);
+             // The first page stays sound; a page in the middle is overwritten.
+             std::string bytes = readAll(p);
+             ASSERT_GT(bytes.size(), 8u * 4096);
+             for (size_t i = 4 * 4096; i < 5 * 4096; ++i) bytes[i] = static_cast<char>(i * 7);
+             writeAll(p, bytes);
+         }},
         {"header damaged",
          [](const std::string& p) {
              {
@@ -232,7 +253,8 @@ TEST_F(StoreTest, DamagedFileIsMovedAsideAndAFreshStoreWorks) {
             setLogSink(previous);
             ASSERT_FALSE(store.movedAsidePath().empty());
             EXPECT_NE(store.movedAsidePath(), path);
-            EXPECT_EQ(readAll(store.movedAsidePath()), damagedBytes);
+            EXPECT_TRUE(readAll(store.movedAsidePath()) == damagedBytes)
+                << "changed when moved aside";
             EXPECT_EQ(logged.size(), 1u);
             ASSERT_TRUE(store.isPersistent());
             EXPECT_EQ(store.getIntegerForKey("nbusers", 4), 4);
@@ -262,6 +284,146 @@ TEST_F(StoreTest, SecondDamagedFileGetsItsOwnName) {
     EXPECT_NE(aside[0], aside[1]);
     EXPECT_EQ(readAll(aside[0]),
               "first junk file, long enough to be looked at as a database......");
+}
+
+// However many files earlier damage left, the next one gets a name of its own and none of them is
+// replaced.
+TEST_F(StoreTest, MovingAsideNeverReplacesAnEarlierFile) {
+    const std::string path = storePath();
+    fs::create_directories(fs::path(path).parent_path());
+    for (int n = 1; n <= 999; ++n)
+        writeAll(path + ".corrupt-" + std::to_string(n), std::to_string(n));
+    writeAll(path, "junk that no one could take for a database, long enough to be opened at all");
+    auto previous = setLogSink([](const std::string&) {});
+    std::string aside;
+    {
+        SqliteStore store(path);
+        aside = store.movedAsidePath();
+        EXPECT_TRUE(store.isPersistent());
+    }
+    setLogSink(previous);
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(readAll(aside),
+              "junk that no one could take for a database, long enough to be opened at all");
+    for (int n = 1; n <= 999; ++n)
+        ASSERT_EQ(readAll(path + ".corrupt-" + std::to_string(n)), std::to_string(n)) << n;
+}
+
+// What a store can do when the file or its folder may not be read or written, seen by a process
+// without root's right to ignore permissions (a child that gives them up when the tests run as
+// root). A file that cannot be written is read as it is; one that cannot be read is left alone;
+// neither is taken for damage, and in neither case does the file change.
+TEST_F(StoreTest, PermissionProblemsAreNotDamage) {
+    struct Case {
+        const char* name;
+        mode_t fileMode;
+        mode_t dirMode;
+        const char* expected;  // what the child saw, see below
+    };
+    const std::vector<Case> cases = {
+        {"file cannot be read", 0000, 0777, "persistent=0 aside=0 nbusers=4 after-set=2"},
+        {"file read-only", 0444, 0777, "persistent=0 aside=0 nbusers=3 after-set=2"},
+        {"folder read-only", 0644, 0555, "persistent=0 aside=0 nbusers=3 after-set=2"},
+        {"folder and file read-only", 0444, 0555, "persistent=0 aside=0 nbusers=3 after-set=2"},
+        {"everything writable", 0666, 0777, "persistent=1 aside=0 nbusers=3 after-set=2"},
+    };
+    fs::permissions(tempDir(), fs::perms(0755));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = tempDir() / c.name;
+        fs::create_directories(dir);
+        const std::string path = (dir / "settings.db").string();
+        {
+            SqliteStore s(path);
+            s.setIntegerForKey("nbusers", 3);
+        }
+        ASSERT_FALSE(fs::exists(path + "-wal"));
+        const std::string before = readAll(path);
+        fs::permissions(path, fs::perms(c.fileMode));
+        fs::permissions(dir, fs::perms(c.dirMode));
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(fds[0]);
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+            std::string seen;
+            {
+                auto previous = setLogSink([](const std::string&) {});
+                SqliteStore store(path);
+                seen = "persistent=" + std::to_string(store.isPersistent()) +
+                       " aside=" + std::to_string(!store.movedAsidePath().empty()) +
+                       " nbusers=" + std::to_string(store.getIntegerForKey("nbusers", 4));
+                store.setIntegerForKey("nbusers", 2);
+                seen += " after-set=" + std::to_string(store.getIntegerForKey("nbusers", 4));
+                setLogSink(previous);
+            }
+            const bool sent =
+                write(fds[1], seen.data(), seen.size()) == static_cast<ssize_t>(seen.size());
+            _exit(sent ? 0 : 4);
+        }
+        close(fds[1]);
+        std::string seen;
+        char buffer[256];
+        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+        close(fds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        fs::permissions(dir, fs::perms(0777));
+        fs::permissions(path, fs::perms(0666));
+        EXPECT_EQ(seen, c.expected);
+        const bool wrote = std::string(c.name) == "everything writable";
+        if (!wrote) {
+            EXPECT_TRUE(readAll(path) == before) << "the file changed";
+        }
+        size_t files = 0;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            if (e.path().filename() == "settings.db") continue;
+            ++files;
+            ADD_FAILURE() << "left beside the store: " << e.path().filename();
+        }
+        EXPECT_EQ(files, 0u) << "nothing beside the store is left behind or moved aside";
+        SqliteStore reopened(path);
+        EXPECT_EQ(reopened.getIntegerForKey("nbusers", 4), wrote ? 2 : 3);
+    }
+}
+
+// A store path up to the documented length opens, keeps its values and its journal; a longer one
+// is refused with a line that says why, instead of failing later on every write.
+TEST_F(StoreTest, LongPathsOpenUpToTheLimitAndAreRefusedBeyondIt) {
+    auto pathOfLength = [&](size_t length) {
+        const std::string name = "/settings.db";
+        std::string p = tempDir().string();
+        for (size_t rest = length - p.size() - name.size(); rest > 0;) {
+            size_t m = std::min<size_t>(200, rest - 1);
+            if (rest - (m + 1) == 1) --m;  // a folder of its own needs two bytes at least
+            p += "/" + std::string(m, 'd');
+            rest -= m + 1;
+        }
+        return p + name;
+    };
+    const std::string fits = pathOfLength(SqliteStore::kMaxPathLength);
+    ASSERT_EQ(fits.size(), SqliteStore::kMaxPathLength);
+    {
+        SqliteStore store(fits);
+        ASSERT_TRUE(store.isPersistent());
+        store.setIntegerForKey("resver", 15);
+    }
+    SqliteStore again(fits);
+    EXPECT_EQ(again.getIntegerForKey("resver", 0), 15);
+
+    const std::string tooLong = pathOfLength(SqliteStore::kMaxPathLength + 1);
+    std::vector<std::string> logged;
+    auto previous = setLogSink([&](const std::string& line) { logged.push_back(line); });
+    SqliteStore refused(tooLong);
+    setLogSink(previous);
+    EXPECT_FALSE(refused.isPersistent());
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("long"), std::string::npos) << logged[0];
+    refused.setIntegerForKey("nbusers", 3);
+    EXPECT_EQ(refused.getIntegerForKey("nbusers", 4), 3);
 }
 
 // An empty file (left by a crash before the first write) is a valid empty store, not damage.

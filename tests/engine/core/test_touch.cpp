@@ -1,6 +1,7 @@
 // Touch dispatch: the node drawn on top is asked first, a taken touch is swallowed, its moves and
 // end go only to its taker, and only nodes of the running scene hear anything.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -155,6 +156,51 @@ TEST_F(TouchTest, TopmostNodeIsAskedFirstAndSwallows) {
 
 // Moves and the end of a touch go only to the listener that took it, even when the finger wanders
 // over other nodes; a new touch is dispatched afresh.
+// The order of the listeners is kept between touches; every change of the tree or of the
+// listeners between two touches is seen by the next one.
+TEST_F(TouchTest, OrderFollowsChangesBetweenTouches) {
+    auto a = target("a", false);
+    auto b = target("b", false);
+    auto c = target("c", false);
+    scene->addChild(a, 1);
+    scene->addChild(b, 2);
+    auto holder = Node::create();
+    scene->addChild(holder, 3);
+    holder->addChild(c);
+    struct Step {
+        const char* change;
+        std::function<void()> apply;
+        std::vector<std::string> asked;
+    };
+    const std::vector<Step> steps = {
+        {"as built", [] {}, {"c", "b", "a"}},
+        {"nothing changed", [] {}, {"c", "b", "a"}},
+        {"a brought to the top", [&] { a->setLocalZOrder(9); }, {"a", "c", "b"}},
+        {"c's holder taken off the stage",
+         [&] { holder->removeFromParentAndCleanup(false); },
+         {"a", "b"}},
+        {"the holder back at b's level, added later",
+         [&] { scene->addChild(holder, 2); },
+         {"a", "c", "b"}},
+        {"b's listener removed",
+         [&] { dispatcher()->removeEventListenersForTarget(b.get()); },
+         {"a", "c"}},
+        {"a second listener on b",
+         [&] { attachListener(b.get(), "b2", false, true); },
+         {"a", "c", "b2"}},
+        {"a child added on top of a",
+         [&] { a->addChild(target("d", false)); },
+         {"d", "a", "c", "b2"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.apply();
+        log.clear();
+        tap();
+        EXPECT_EQ(asked(), step.asked);
+    }
+}
+
 TEST_F(TouchTest, MovedAndEndedGoOnlyToTheTaker) {
     auto left = target("left");
     auto right = target("right");

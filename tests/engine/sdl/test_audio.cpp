@@ -91,6 +91,26 @@ TEST_F(AudioTest, EachEffectStartsAtTheEffectsVolume) {
     for (const auto& c : cases) EXPECT_EQ(mixerVolume(c.volume), c.mixer) << c.volume;
 }
 
+// A silent device is closed (its mixing thread would wake the process all the time), never while
+// an effect plays, and the next effect opens it again with the cached sound.
+TEST_F(AudioTest, TheDeviceClosesAfterSilenceAndOpensForTheNextEffect) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SdlAudio audio(0.05);
+    ASSERT_TRUE(audio.isAvailable());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const Uint64 started = SDL_GetTicks64();
+        ASSERT_GE(audio.playEffect("beep.wav"), 0);  // a tenth of a second
+        EXPECT_TRUE(audio.isDeviceOpen());
+        while (audio.isDeviceOpen() && SDL_GetTicks64() - started < 10000) SDL_Delay(5);
+        EXPECT_FALSE(audio.isDeviceOpen());
+        EXPECT_GE(SDL_GetTicks64() - started, 100u + 50u) << "closed before the effect and the "
+                                                             "silence after it were over";
+        EXPECT_EQ(audio.cachedEffects(), 1u);
+    }
+    audio.stopAllEffects();  // harmless on a closed device
+}
+
 TEST_F(AudioTest, WithoutADeviceEverythingIsSilentAndSafe) {
     setenv("SDL_AUDIODRIVER", "vk-no-such-driver", 1);
     {

@@ -308,7 +308,7 @@ TEST_F(RendererTest, TextTexturesAreCachedAndOldOnesEvicted) {
     EXPECT_EQ(renderer->textCacheSize(), 2u);
 }
 
-TEST_F(RendererTest, PictureWrittenAfterAFailedLookupIsFoundLater) {
+TEST_F(RendererTest, PictureWrittenAfterAFailedLookupIsFoundOnceTheWriterSaysSo) {
     auto sprite = Sprite::create();
     sprite->setTexture("late.png");  // not there yet: no size, nothing drawn
     sprite->setTextureRect(Rect(0, 0, 16, 16));
@@ -318,6 +318,10 @@ TEST_F(RendererTest, PictureWrittenAfterAFailedLookupIsFoundLater) {
     drawAndShoot();
     EXPECT_TRUE(near(at(95, 55), kBlack));
     writeQuadrantPng("late.png");
+    // A missing name is not looked for on every frame, only after a writer said it wrote files.
+    drawAndShoot();
+    EXPECT_TRUE(near(at(95, 55), kBlack));
+    FileUtils::getInstance()->noteFilesWritten();
     drawAndShoot();
     EXPECT_TRUE(near(at(95, 55), kRed));
     EXPECT_EQ(renderer->texture("missing.png"), nullptr);
