@@ -14,13 +14,10 @@ import signal
 import sqlite3
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_game as e  # noqa: E402
-
-SKIP = 77
 
 
 def stats(exe, data):
@@ -179,24 +176,7 @@ def run(exe, workdir):
 
 
 def main():
-    exe = sys.argv[1]
-    for tool in ("Xvfb", "xdotool"):
-        if shutil.which(tool) is None:
-            print(f"skipped: {tool} is not installed")
-            return SKIP
-    workdir = tempfile.mkdtemp(prefix="vk-e2e-resume-")
-    try:
-        run(exe, workdir)
-    except Exception as ex:  # noqa: BLE001 - one line for the CTest log, then the game's log
-        print("FAILED:", ex)
-        with open(os.path.join(workdir, "game.log")) as f:
-            sys.stdout.write(f.read()[-3000:])
-        keep = os.environ.get("VK_E2E_KEEP")
-        if keep:
-            shutil.copytree(workdir, keep, dirs_exist_ok=True)
-        return 1
-    shutil.rmtree(workdir, ignore_errors=True)
-    return 0
+    return e.main(run, "vk-e2e-resume-")
 
 
 if __name__ == "__main__":

@@ -15,6 +15,17 @@ using platform::GameOptions;
 
 namespace {
 
+class OptionsTableTest : public TableTest {
+  protected:
+    // A fresh two-seat table set up with these options, past the tutorial's deal.
+    void openWith(const GameOptions& options) {
+        tabledriver::installHeadless(pictures_);
+        store()->setIntegerForKey("smartwizard", 0);
+        options.save(*store());
+        openTable(2);
+    }
+};
+
 bool played(const std::string& part) {
     auto* audio = static_cast<RecordingAudio*>(Director::getInstance()->getAudio());
     for (const std::string& f : audio->played)
@@ -22,7 +33,7 @@ bool played(const std::string& part) {
     return false;
 }
 
-TEST_F(TableTest, TheVoiceLinesFollowTheirOwnOptionAndTheSoundSwitchStillSilencesAll) {
+TEST_F(OptionsTableTest, TheVoiceLinesFollowTheirOwnOptionAndTheSoundSwitchStillSilencesAll) {
     const struct {
         bool sound, voice;
         bool heardVoice, heardDraw;
@@ -30,11 +41,10 @@ TEST_F(TableTest, TheVoiceLinesFollowTheirOwnOptionAndTheSoundSwitchStillSilence
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("sound ") + (c.sound ? "on" : "off") + ", voice " +
                      (c.voice ? "on" : "off"));
-        tabledriver::installHeadless(pictures_);
-        store()->setIntegerForKey("smartwizard", 0);
-        store()->setBoolForKey(GameOptions::kSoundKey, c.sound);
-        store()->setBoolForKey(GameOptions::kVoiceLinesKey, c.voice);
-        openTable(2);
+        GameOptions options;
+        options.sound = c.sound;
+        options.voiceLines = c.voice;
+        openWith(options);
         seat(1)->setName("Zarkun");
         arrange({{O(4), C(6)}, {B(5), E(6)}}, {B(1), B(3), C(1)}, {O(3)});
         audio().played.clear();
@@ -46,7 +56,7 @@ TEST_F(TableTest, TheVoiceLinesFollowTheirOwnOptionAndTheSoundSwitchStillSilence
     }
 }
 
-TEST_F(TableTest, ThePaceOptionsSetTheFlightsAndTheComputersDelay) {
+TEST_F(OptionsTableTest, ThePaceOptionsSetTheFlightsAndTheComputersDelay) {
     const struct {
         CpuPace pace;
         FlightSpeed speed;
@@ -57,11 +67,10 @@ TEST_F(TableTest, ThePaceOptionsSetTheFlightsAndTheComputersDelay) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(platform::paceName(c.pace)) + " / " +
                      platform::flightName(c.speed));
-        tabledriver::installHeadless(pictures_);
-        store()->setIntegerForKey("smartwizard", 0);
-        store()->setStringForKey(GameOptions::kCpuPaceKey, platform::paceName(c.pace));
-        store()->setStringForKey(GameOptions::kFlightSpeedKey, platform::flightName(c.speed));
-        openTable(2);
+        GameOptions options;
+        options.cpuPace = c.pace;
+        options.flightSpeed = c.speed;
+        openWith(options);
         arrange({{O(4), C(6)}, {O(5), E(6)}}, {B(1), B(3), C(1)}, {O(3)});
         auto* d = Director::getInstance();
         double released = -1, landed = -1, turnAtSeatOne = -1, seatOneMoved = -1;
@@ -91,18 +100,17 @@ TEST_F(TableTest, ThePaceOptionsSetTheFlightsAndTheComputersDelay) {
 
 // The two aids, each off by default: the cards that may be played stand higher than the others,
 // and the pack is pointed at when drawing is all the human may do; both go once the human moves.
-TEST_F(TableTest, TheAidsLiftThePlayableCardsAndPointAtThePack) {
+TEST_F(OptionsTableTest, TheAidsLiftThePlayableCardsAndPointAtThePack) {
     const struct {
         bool lift, point;
     } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("lift ") + (c.lift ? "on" : "off") + ", point " +
                      (c.point ? "on" : "off"));
-        tabledriver::installHeadless(pictures_);
-        store()->setIntegerForKey("smartwizard", 0);
-        store()->setBoolForKey(GameOptions::kLiftPlayableKey, c.lift);
-        store()->setBoolForKey(GameOptions::kPointPackKey, c.point);
-        openTable(2);
+        GameOptions options;
+        options.liftPlayable = c.lift;
+        options.pointAtPack = c.point;
+        openWith(options);
         auto bottom = [](Suit suit, int rank) {
             const Node* sp = find(suit, rank)->getAnimatedSprite().get();
             return sp->convertToWorldSpace({0, 0}).y;
