@@ -142,6 +142,10 @@ MatchSaveStore* MatchSaveStore::getInstance() {
     return slot.get();
 }
 
+MatchSaveStore* MatchSaveStore::installed() {
+    return instanceSlot().get();
+}
+
 void MatchSaveStore::setInstance(std::unique_ptr<MatchSaveStore> store) {
     instanceSlot() = std::move(store);
 }

@@ -69,6 +69,9 @@ class MatchSaveStore {
 
     // The process-wide store: the one set last, or an in-memory one until then.
     static MatchSaveStore* getInstance();
+    // The store set for this process, or null when none was: a headless table (the simulator,
+    // most tests) then keeps nothing and pays nothing for it.
+    static MatchSaveStore* installed();
     static void setInstance(std::unique_ptr<MatchSaveStore> store);
 
   private:

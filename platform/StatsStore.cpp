@@ -208,6 +208,10 @@ StatsStore* StatsStore::getInstance() {
     return slot.get();
 }
 
+StatsStore* StatsStore::installed() {
+    return instanceSlot().get();
+}
+
 void StatsStore::setInstance(std::unique_ptr<StatsStore> store) {
     instanceSlot() = std::move(store);
 }

@@ -90,6 +90,8 @@ class StatsStore {
 
     // The process-wide statistics: the one set last, or an in-memory one until then.
     static StatsStore* getInstance();
+    // The statistics set for this process, or null when none was (a headless table keeps none).
+    static StatsStore* installed();
     static void setInstance(std::unique_ptr<StatsStore> store);
 
   private:

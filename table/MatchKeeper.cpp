@@ -7,12 +7,12 @@
 MatchKeeper::MatchKeeper(platform::MatchSaveStore* saves, platform::StatsStore* stats)
     : saves_(saves), stats_(stats) {}
 
-platform::MatchSaveStore& MatchKeeper::saves() const {
-    return saves_ ? *saves_ : *platform::MatchSaveStore::getInstance();
+platform::MatchSaveStore* MatchKeeper::saves() const {
+    return saves_ ? saves_ : platform::MatchSaveStore::installed();
 }
 
-platform::StatsStore& MatchKeeper::stats() const {
-    return stats_ ? *stats_ : *platform::StatsStore::getInstance();
+platform::StatsStore* MatchKeeper::stats() const {
+    return stats_ ? stats_ : platform::StatsStore::installed();
 }
 
 void MatchKeeper::note(const Events& events) {
@@ -31,31 +31,35 @@ void MatchKeeper::note(const Events& events) {
 
 void MatchKeeper::checkpoint(const Match& match, const std::vector<std::string>& names,
                              bool preparedDeal) {
-    if (!SavedMatch::worthSaving(match)) {
-        if (!lastSaved_.empty() || saves().hasSave()) saves().clear();
+    if (platform::MatchSaveStore* store = saves(); !store) {
+        // Nothing to keep the match in.
+    } else if (!SavedMatch::worthSaving(match)) {
+        if (!lastSaved_.empty() || store->hasSave()) store->clear();
         lastSaved_.clear();
     } else if (!preparedDeal) {
         std::string text = match.serialize();
-        if (text != lastSaved_ && saves().save({match.seats(), text, names}))
+        if (text != lastSaved_ && store->save({match.seats(), text, names}))
             lastSaved_ = std::move(text);
     }
     record(match.seats());
 }
 
 void MatchKeeper::record(int size) {
+    platform::StatsStore* figures = stats();
     for (const MatchEvent& e : unrecorded_) {
+        if (!figures) break;
         switch (e.kind) {
             case MatchEvent::Kind::RoundEnded:
                 // The human is still seated at every round's end it is told about.
-                stats().recordRoundEnd(size, e.score.scores[0]);
+                figures->recordRoundEnd(size, e.score.scores[0]);
                 break;
             case MatchEvent::Kind::MatchEnded:
-                stats().recordMatchEnd(
+                figures->recordMatchEnd(
                     size, e.score.humanLost ? platform::Outcome::Lost : platform::Outcome::Won);
                 break;
             case MatchEvent::Kind::NoCards:
                 // Nothing left to draw ends the match without a result.
-                stats().recordMatchEnd(size, platform::Outcome::Left);
+                figures->recordMatchEnd(size, platform::Outcome::Left);
                 break;
             default:
                 break;
@@ -68,13 +72,15 @@ void MatchKeeper::leftTable(const Match& match) {
     // What the last move ended still counts, even if its flight had not landed.
     record(match.seats());
     lastSaved_.clear();
-    saves().clear();
-    if (SavedMatch::worthSaving(match))
-        stats().recordMatchEnd(match.seats(), platform::Outcome::Left);
+    if (platform::MatchSaveStore* store = saves()) store->clear();
+    if (SavedMatch::worthSaving(match) && stats())
+        stats()->recordMatchEnd(match.seats(), platform::Outcome::Left);
 }
 
 std::optional<SavedMatch> MatchKeeper::findSaved() {
-    const auto loaded = saves().load();
+    platform::MatchSaveStore* store = saves();
+    if (!store) return std::nullopt;
+    const auto loaded = store->load();
     using State = platform::MatchSaveStore::Loaded::State;
     if (loaded.state == State::None) return std::nullopt;
     std::string why = loaded.why;
@@ -84,15 +90,15 @@ std::optional<SavedMatch> MatchKeeper::findSaved() {
             return saved;
     }
     engine::log("resume: the saved match was discarded: %s", why.c_str());
-    saves().clear();
+    store->clear();
     return std::nullopt;
 }
 
 void MatchKeeper::abandonSaved() {
     takeResume();
     if (auto saved = findSaved()) {
-        saves().clear();
-        stats().recordMatchEnd(saved->tableSize(), platform::Outcome::Left);
+        saves()->clear();
+        if (stats()) stats()->recordMatchEnd(saved->tableSize(), platform::Outcome::Left);
     }
 }
 

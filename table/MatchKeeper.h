@@ -23,9 +23,13 @@ class StatsStore;
 class MatchKeeper {
   public:
     // The process-wide stores unless others are given (looked up at each use, so that a store set
-    // later is the one written).
+    // later is the one written). Without a saved-match store set for the process, nothing is
+    // saved and no saved match is found; without statistics set, nothing is counted.
     explicit MatchKeeper(platform::MatchSaveStore* saves = nullptr,
                          platform::StatsStore* stats = nullptr);
+
+    // Whether matches are saved at all (a saved-match store is there).
+    bool savesMatches() const { return saves() != nullptr; }
 
     // Events of a move, in the order the model returned them.
     void note(const Events& events);
@@ -60,8 +64,8 @@ class MatchKeeper {
   private:
     // Records the noted round and match ends of a table of `size` seats.
     void record(int size);
-    platform::MatchSaveStore& saves() const;
-    platform::StatsStore& stats() const;
+    platform::MatchSaveStore* saves() const;
+    platform::StatsStore* stats() const;
 
     platform::MatchSaveStore* saves_;
     platform::StatsStore* stats_;
