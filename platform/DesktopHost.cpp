@@ -1,10 +1,23 @@
 #include "platform/DesktopHost.h"
 
+#include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
 #include "engine/core/ResourceFiles.h"
 
+#ifndef VK_PROJECT_URL
+#error "VK_PROJECT_URL must be set by the build"
+#endif
+
 namespace platform {
+
+const char* projectPage() {
+    return VK_PROJECT_URL;
+}
+
+void DesktopHost::rateGame() {
+    engine::Director::getInstance()->openURL(projectPage());
+}
 
 bool DesktopHost::removeDirectory(const std::string& path, bool /*flag*/) {
     const std::string& root = engine::FileUtils::getInstance()->getWritablePath();

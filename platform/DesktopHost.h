@@ -1,7 +1,8 @@
 #pragma once
 // The host of the desktop build: every query answers its default (no rewarded ads, no Google Play
-// services, not connected, no banner), the store page and consent form do nothing, and the
-// resource files are really written under the engine's writable directory.
+// services, not connected, no banner), the consent form does nothing, rating opens the game's
+// project page in the browser (there is no store on the desktop), and the resource files are
+// really written under the engine's writable directory.
 
 #include <memory>
 #include <string>
@@ -9,6 +10,10 @@
 #include "platform/Host.h"
 
 namespace platform {
+
+// Where the desktop's rate button sends the player: the project page (a setting of the build,
+// the same address as the launcher entry's home page).
+const char* projectPage();
 
 class DesktopHost : public Host {
   public:
@@ -23,7 +28,8 @@ class DesktopHost : public Host {
     void showHRewardedVideo() override {}
     void rewardAdIsNotShowing() override {}
     bool stepBackForBannerAd() override { return false; }
-    void rateGame() override {}
+    // Through the device's URL opener, which opens only http and https addresses.
+    void rateGame() override;
     void consent() override {}
     bool removeDirectory(const std::string& path, bool flag) override;
     void saveToFile(const std::string& name, const std::string& payload, const std::string& bucket,

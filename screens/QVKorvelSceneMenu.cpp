@@ -1,5 +1,7 @@
 #include "screens/QVKorvelSceneMenu.h"
 
+#include <algorithm>
+
 #include "engine/core/Director.h"
 #include "engine/core/KeyValueStore.h"
 #include "engine/core/Label.h"
@@ -16,6 +18,7 @@
 #include "table/KorvelScene.h"
 #include "table/MatchKeeper.h"
 #include "table/QVFunctions.h"
+#include "ui/FocusRing.h"
 #include "ui/LanguageManager.h"
 #include "ui/QVButton.h"
 #include "ui/QVLYRLayerColor.h"
@@ -26,6 +29,12 @@ namespace {
 
 constexpr const char* kPrivacyFont = "fonts/SlimJim.ttf";
 constexpr const char* kDialogFont = "font/DKHobgoblin.otf";
+// The game's colours: gold titles with a dark ink edge, cream captions.
+constexpr Color4B kGold{243, 197, 74, 255};
+constexpr Color4B kInk{42, 33, 24, 255};
+constexpr Color4B kCream{255, 245, 221, 255};
+// Space kept between pieces of the menu and from the screen's edges, in points.
+constexpr float kMargin = 8;
 
 QVShared* S() {
     return QVShared::getInstance();
@@ -68,6 +77,15 @@ QVKorvelSceneMenu::~QVKorvelSceneMenu() = default;
 void QVKorvelSceneMenu::onEnter() {
     Layer::onEnter();
     leaving_ = false;
+    // The window changed shape while a screen lay over this menu: a new menu is built for it.
+    auto* s = S();
+    if (builtFor_.width != s->visibleWidth || builtFor_.height != s->visibleHeight)
+        scheduleOnce(
+            [](float) {
+                if (QVKorvelSceneMenu::running() && !D()->isTransitioning())
+                    D()->replaceScene(QVKorvelSceneMenu::createScene());
+            },
+            0, "rebuild");
 }
 
 bool QVKorvelSceneMenu::init() {
@@ -78,8 +96,12 @@ bool QVKorvelSceneMenu::init() {
     auto keys = EventListenerKeyboard::create();
     keys->onKeyReleased = [this](KeyCode k, Event* e) { onKeyReleased(k, e); };
     D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+    auto mouse = EventListenerMouse::create();
+    mouse->onMouseMove = [this](Vec2 at, Event*) { hoverAt(at); };
+    D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
 
     const float W = s->visibleWidth, H = s->visibleHeight;
+    builtFor_ = {W, H};
     if (auto grey = QVLYRLayerColor::createLayer()) addChild(grey, -9);
     auto background = Sprite::create("cmn/menubg.png");
     const Size bg = background->getContentSize();
@@ -104,8 +126,19 @@ bool QVKorvelSceneMenu::init() {
     container(kDialogLayer)->addChild(panel, 1);
 
     schedule([this](float dt) { updateMenu(dt); }, 2.0f, "updateMenu");
+    // Above everything of the menu, so that it hears the keys first.
+    auto ring = FocusRing::create();
+    focusRing = ring.get();
+    ring->onFocusChanged = [this](Node*, Node*) { updateCaption(); };
+    addChild(ring, 100, kFocusTag);
     menugame();
     return true;
+}
+
+std::vector<Rect> QVKorvelSceneMenu::cardFanAreas(float W, float H) {
+    // Measured on the picture: the left fan takes the lower-left corner up to a third of the
+    // height, the right fan the lower-right one.
+    return {Rect(0, 0, 0.235f * W, 0.34f * H), Rect(0.73f * W, 0, 0.27f * W, 0.34f * H)};
 }
 
 void QVKorvelSceneMenu::menugame() {
@@ -116,6 +149,8 @@ void QVKorvelSceneMenu::menugame() {
         touchMenuGamesEvent(sender, type);
     };
 
+    // The privacy link (and consent beside it) sit at the bottom, between the two card fans of
+    // the background: the lower-left corner belongs to a fan at every window shape.
     auto privacy = Button::create();
     privacy->setTitleFontName(kPrivacyFont);
     privacy->setTitleFontSize(10);
@@ -123,11 +158,11 @@ void QVKorvelSceneMenu::menugame() {
     privacy->setTitleText(text("privacypolicy"));
     privacy->setTouchEnabled(true);
     const Size p = privacy->getContentSize();
-    privacy->setPosition(p.width / 2 + 10, p.height / 2 + 10);
     privacy->addTouchEventListener(handler);
     privacyButton = privacy.get();
     buttons->addChild(privacy, 1, kPrivacyTag);
 
+    Button* consentButton = nullptr;
     auto* store = D()->getStore();
     if (store && store->getBoolForKey("IN_EEA", false)) {
         auto consent = Button::create();
@@ -136,9 +171,19 @@ void QVKorvelSceneMenu::menugame() {
         consent->setTitleColor(kWhite);
         consent->setTitleText("Consent");
         consent->setTouchEnabled(true);
-        consent->setPosition(consent->getContentSize().width / 2 + 10, 5 * p.height);
         consent->addTouchEventListener(handler);
+        consentButton = consent.get();
         addChild(consent, 1, kConsentTag);
+    }
+    const float linksY = p.height / 2 + 10;
+    if (consentButton) {
+        const float gap = 2 * kMargin;
+        const float d = consentButton->getContentSize().width;
+        const float left = W / 2 - (p.width + gap + d) / 2;
+        privacy->setPosition(left + p.width / 2, linksY);
+        consentButton->setPosition(left + p.width + gap + d / 2, linksY);
+    } else {
+        privacy->setPosition(W / 2, linksY);
     }
 
     auto make = [&](const std::string& normal, const std::string& pressed, int tag) {
@@ -148,15 +193,62 @@ void QVKorvelSceneMenu::menugame() {
         return b.get();
     };
     auto badge = [](QVButton* b) {
+        // In the top-right corner, clear of the number and of the word under the table.
         auto ad = Sprite::create("cmn/menuplayad.png");
-        ad->setAnchorPoint({0, 0});
-        ad->setPosition(0, 0);
+        const Size c = b->getContentSize();
+        ad->setAnchorPoint({1, 1});
+        ad->setPosition(c.width, c.height);
         b->addChild(ad, 2, kBadgeTag);
         // Built disabled; the first tick gives them their state.
         b->setEnable(false);
     };
 
+    // The round buttons along the top, the game's name to their right where it fits. They stand a
+    // button and a half apart; on a narrow screen they draw closer (never nearer than a margin)
+    // and then smaller, so that the name keeps room enough to be read (0.6 of its size).
+    wizardButton = make("img/wizard.png", "img/wizardp.png", kWizardTag);
+    const Size full = wizardButton->getContentSize();
+    const float titleRoom =
+        0.6f * Label::createWithTTF("Vorna-Korvel", kDialogFont, 30)->getContentSize().width;
+    const float rowScale =
+        full.width > 0 ? std::clamp((W - 9 * kMargin - titleRoom) / (6.5f * full.width), 0.7f, 1.f)
+                       : 1.f;
+    const Size w{full.width * rowScale, full.height * rowScale};
+    const float step =
+        std::max(w.width + kMargin,
+                 std::min(1.5f * w.width, (W - 4 * kMargin - titleRoom - 1.5f * w.width) / 5));
+    wizardButton->initPosition(w.width, H - w.height);
+    rateButton = make("img/star5.png", "img/star5p.png", kRateTag);
+    rateButton->initPosition(w.width + step, H - w.height);
+    rulesButton = make("img/rules.png", "img/rulesp.png", kRulesTag);
+    rulesButton->initPosition(w.width + 2 * step, H - w.height);
+    const bool on = soundOn();
+    soundButton = make(on ? "img/soundon.png" : "img/soundoff.png",
+                       on ? "img/soundonp.png" : "img/soundoffp.png", kSoundTag);
+    soundButton->initPosition(w.width + 3 * step, H - w.height);
+    // The options and the statistics continue the same row, at the same spacing.
+    optionsButton = make("img/settings.png", "img/settingsp.png", kOptionsTag);
+    optionsButton->initPosition(w.width + 4 * step, H - w.height);
+    statsButton = make("img/scores.png", "img/scoresp.png", kStatsTag);
+    statsButton->initPosition(w.width + 5 * step, H - w.height);
+    for (QVButton* b :
+         {wizardButton, rateButton, rulesButton, soundButton, optionsButton, statsButton})
+        b->setScale(rowScale);
+    addTitle(1.5f * w.width + 5 * step + 2 * kMargin, W - 2 * kMargin, H - w.height, w.height);
+    addCaption();
+
+    // The players tiles at a sixth, a half and five sixths of the width; on a narrow screen they
+    // shrink until they keep a margin between them and from the edges, and they stay under the
+    // top row and its captions.
     twoPlayersButton = make("cmn/menuplay2.png", "cmn/menuplay2h.png", kTwoPlayersTag);
+    const Size tile = twoPlayersButton->getContentSize();
+    float scale = 1;
+    if (tile.width > 0 && tile.height > 0) {
+        scale = std::min(scale, (W / 3 - 2 * kMargin) / tile.width);
+        const float topRoom = H - 1.5f * w.height - captionLabel->getContentSize().height - kMargin;
+        scale = std::min(scale, 2 * (topRoom - H / 2) / tile.height);
+        scale = std::max(scale, 0.1f);
+    }
     twoPlayersButton->initPosition(W / 6, H / 2);
     threePlayersButton = make("cmn/menuplay3.png", "cmn/menuplay3h.png", kThreePlayersTag);
     threePlayersButton->initPosition(W / 2, H / 2);
@@ -164,24 +256,88 @@ void QVKorvelSceneMenu::menugame() {
     fourPlayersButton = make("cmn/menuplay4.png", "cmn/menuplay4h.png", kFourPlayersTag);
     fourPlayersButton->initPosition(5 * W / 6, H / 2);
     if (AdmobHelper::SHOW_REWARDED_ADS) badge(fourPlayersButton);
-
-    wizardButton = make("img/wizard.png", "img/wizardp.png", kWizardTag);
-    const Size w = wizardButton->getContentSize();
-    wizardButton->initPosition(w.width, H - w.height);
-    rateButton = make("img/star5.png", "img/star5p.png", kRateTag);
-    rateButton->initPosition(2.5f * w.width, H - w.height);
-    rulesButton = make("img/rules.png", "img/rulesp.png", kRulesTag);
-    rulesButton->initPosition(4 * w.width, H - w.height);
-    const bool on = soundOn();
-    soundButton = make(on ? "img/soundon.png" : "img/soundoff.png",
-                       on ? "img/soundonp.png" : "img/soundoffp.png", kSoundTag);
-    soundButton->initPosition(5.5f * w.width, H - w.height);
-    // The options and the statistics continue the same row, at the same spacing.
-    optionsButton = make("img/settings.png", "img/settingsp.png", kOptionsTag);
-    optionsButton->initPosition(7 * w.width, H - w.height);
-    statsButton = make("img/scores.png", "img/scoresp.png", kStatsTag);
-    statsButton->initPosition(8.5f * w.width, H - w.height);
+    for (QVButton* b : {twoPlayersButton, threePlayersButton, fourPlayersButton})
+        b->setScale(scale);
     addContinueButton();
+
+    // Tab order: the tiles, the round buttons, then the links.
+    for (Button* b :
+         {static_cast<Button*>(twoPlayersButton), static_cast<Button*>(threePlayersButton),
+          static_cast<Button*>(fourPlayersButton), continueButton,
+          static_cast<Button*>(wizardButton), static_cast<Button*>(rateButton),
+          static_cast<Button*>(rulesButton), static_cast<Button*>(soundButton),
+          static_cast<Button*>(optionsButton), static_cast<Button*>(statsButton), privacyButton,
+          consentButton})
+        if (b) focusRing->addButton(b);
+}
+
+void QVKorvelSceneMenu::addTitle(float left, float right, float centreY, float rowHeight) {
+    auto title = Label::createWithTTF("Vorna-Korvel", kDialogFont, 30, {}, TextHAlignment::CENTER);
+    title->setTextColor(kGold);
+    title->enableOutline(kInk, 2);
+    title->setAnchorPoint({0.5f, 0.5f});
+    const Size t = title->getContentSize();
+    const float room = right - left;
+    if (t.width <= 0 || t.height <= 0 || room <= 0) return;
+    const float scale = std::min({1.f, room / t.width, (rowHeight + kMargin) / t.height});
+    // Smaller than this it would no longer read as a title: leave the space empty.
+    if (scale < 0.55f) return;
+    title->setScale(scale);
+    title->setPosition(left + room / 2, centreY);
+    titleLabel = title.get();
+    container(kButtonsLayer)->addChild(title, 1, kTitleTag);
+}
+
+void QVKorvelSceneMenu::addCaption() {
+    auto caption = Label::createWithTTF(" ", kDialogFont, 14, {}, TextHAlignment::CENTER);
+    caption->setTextColor(kCream);
+    caption->enableOutline(kInk, 1);
+    caption->setAnchorPoint({0.5f, 1});
+    caption->setVisible(false);
+    captionLabel = caption.get();
+    container(kButtonsLayer)->addChild(caption, 5, kCaptionTag);
+}
+
+const char* QVKorvelSceneMenu::captionKey(const Node* button) const {
+    if (!button) return nullptr;
+    if (button == wizardButton) return "wizardmW";
+    if (button == rateButton) return "wizardm5";
+    if (button == rulesButton) return "wizardm2";
+    if (button == soundButton) return "wizardm3";
+    if (button == optionsButton) return "opt_title";
+    if (button == statsButton) return "st_title";
+    return nullptr;
+}
+
+void QVKorvelSceneMenu::hoverAt(Vec2 location) {
+    Node* over = nullptr;
+    for (Node* b : {static_cast<Node*>(wizardButton), static_cast<Node*>(rateButton),
+                    static_cast<Node*>(rulesButton), static_cast<Node*>(soundButton),
+                    static_cast<Node*>(optionsButton), static_cast<Node*>(statsButton)})
+        if (b && b->isVisibleInTree() && b->hitTest(location)) over = b;
+    if (over == hovered_) return;
+    hovered_ = over;
+    updateCaption();
+}
+
+void QVKorvelSceneMenu::updateCaption() {
+    if (!captionLabel) return;
+    // The pointer wins over the keyboard focus: it is where the player looks.
+    Node* target = captionKey(hovered_) ? hovered_ : focusRing ? focusRing->focused() : nullptr;
+    const char* key = captionKey(target);
+    if (!key) {
+        captionLabel->setVisible(false);
+        return;
+    }
+    captionLabel->setString(text(key));
+    const Rect b = target->getBoundingBox();
+    const float W = S()->visibleWidth;
+    const float half = captionLabel->getContentSize().width / 2;
+    // Under its button, kept inside the screen.
+    const float x =
+        std::clamp(b.getMidX(), kMargin + half, std::max(kMargin + half, W - kMargin - half));
+    captionLabel->setPosition(x, b.getMinY() - 2);
+    captionLabel->setVisible(true);
 }
 
 void QVKorvelSceneMenu::addContinueButton() {
@@ -200,15 +356,20 @@ void QVKorvelSceneMenu::addContinueButton() {
     button->setTouchEnabled(true);
     button->addTouchEventListener(
         [this](Node* sender, Button::TouchEventType type) { touchMenuGamesEvent(sender, type); });
-    // Midway between the players buttons and the bottom edge, on a stretched wooden board.
-    const float below = H / 2 - twoPlayersButton->getContentSize().height / 2;
+    // Midway between the players tiles and the links at the bottom, on a stretched wooden board.
+    const float tilesBottom =
+        H / 2 - twoPlayersButton->getContentSize().height * twoPlayersButton->getScaleY() / 2;
+    const float linksTop =
+        privacyButton ? privacyButton->getPositionY() + privacyButton->getContentSize().height / 2
+                      : 0;
+    const float y = (tilesBottom + linksTop) / 2;
     const Size c = button->getContentSize();
-    button->setPosition(W / 2, below / 2);
+    button->setPosition(W / 2, y);
     auto board = Sprite::create("img/back_button.png");
     const Size b = board->getContentSize();
     if (b.width > 0 && b.height > 0)
         board->setScale((c.width + 28) / b.width, (c.height + 16) / b.height);
-    board->setPosition(W / 2, below / 2);
+    board->setPosition(W / 2, y);
     Node* buttons = container(kButtonsLayer);
     buttons->addChild(board, 1);
     continueButton = button.get();
@@ -335,16 +496,31 @@ void QVKorvelSceneMenu::watchAdDialog(int players) {
     question->setPosition(P.width / 2, P.height / 2);
     adPanel->addChild(question);
 
-    addDialogButton(text("ad_watch_ok"), kAcceptTag, true);
-    addDialogButton(text("ad_watch_cancel"), kCancelTag, false);
+    Sprite* accept = addDialogButton(text("ad_watch_ok"), kAcceptTag, true);
+    Sprite* cancel = addDialogButton(text("ad_watch_cancel"), kCancelTag, false);
+
+    // The keyboard stays in the dialog while it is open; a player who came by keyboard starts
+    // on its accept button.
+    const bool byKeyboard = focusRing->focused() != nullptr;
+    if (focusRing->scopeCount() > 1) focusRing->closeScope();
+    focusRing->openScope();
+    focusRing->addItem(accept, [this] {
+        if (adPanel->isVisible()) acceptAdDialog();
+    });
+    focusRing->addItem(cancel, [this] {
+        if (adPanel->isVisible()) dismissAdDialog();
+    });
+    focusRing->addButton(close.get());
 
     adPanel->setVisible(true);
+    // Only a shown piece takes the focus.
+    if (byKeyboard) focusRing->focus(accept);
     adPanel->runAction(
         Sequence::create({MoveTo::create(0.1f, {adPanel->getPositionX(), H / 2 + 50}),
                           MoveTo::create(0.1f, {adPanel->getPositionX(), H / 2})}));
 }
 
-void QVKorvelSceneMenu::addDialogButton(const std::string& caption, int tag, bool alignLeft) {
+Sprite* QVKorvelSceneMenu::addDialogButton(const std::string& caption, int tag, bool alignLeft) {
     const Size P = adPanel->getContentSize();
     auto sprite = Sprite::create("img/back_button.png");
     sprite->setAnchorPoint({alignLeft ? 0.f : 1.f, 0.5f});
@@ -379,6 +555,7 @@ void QVKorvelSceneMenu::addDialogButton(const std::string& caption, int tag, boo
         }
     };
     D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, target);
+    return target;
 }
 
 void QVKorvelSceneMenu::dismissAdDialog() {
@@ -387,6 +564,7 @@ void QVKorvelSceneMenu::dismissAdDialog() {
     adPanel->setVisible(false);
     adPanel->setPosition(s->visibleWidth / 2, -2 * adPanel->getContentSize().height);
     container(kDialogLayer)->removeChildByTag(kOverlayTag, true);
+    if (focusRing && focusRing->scopeCount() > 1) focusRing->closeScope();
 }
 
 void QVKorvelSceneMenu::acceptAdDialog() {
@@ -407,5 +585,12 @@ void QVKorvelSceneMenu::acceptAdDialog() {
 }
 
 void QVKorvelSceneMenu::onKeyReleased(KeyCode key, Event* /*event*/) {
-    if (key == KeyCode::KEY_BACK) D()->end();
+    if (key != KeyCode::KEY_BACK) return;
+    // On the watch-ad dialog the back key answers it as its close button does; only the bare
+    // menu ends the application.
+    if (adPanel && adPanel->isVisible()) {
+        dismissAdDialog();
+        return;
+    }
+    D()->end();
 }

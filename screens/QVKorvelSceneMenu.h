@@ -5,13 +5,17 @@
 // period runs.
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/core/Button.h"
 #include "engine/core/Event.h"
+#include "engine/core/Label.h"
 #include "engine/core/Node.h"
 #include "engine/core/Sprite.h"
 
 class QVButton;
+class FocusRing;
 
 class QVKorvelSceneMenu : public engine::Layer {
   public:
@@ -35,9 +39,16 @@ class QVKorvelSceneMenu : public engine::Layer {
     static constexpr int kAcceptTag = 30001;
     static constexpr int kCancelTag = 30002;
     static constexpr int kCloseTag = 30003;
+    static constexpr int kTitleTag = 10020;
+    static constexpr int kCaptionTag = 10021;
+    static constexpr int kFocusTag = 10022;
     // Container layers by tag: 0 holds the buttons, 6 the dialog.
     static constexpr int kButtonsLayer = 0;
     static constexpr int kDialogLayer = 6;
+
+    // The card fans of the background picture, in world points for a menu of W x H (the picture
+    // is stretched over the whole menu): no button or text is put over them.
+    static std::vector<engine::Rect> cardFanAreas(float W, float H);
 
     static std::shared_ptr<engine::Scene> createScene();
     // The menu layer of the running scene, if the running scene is a menu.
@@ -52,6 +63,8 @@ class QVKorvelSceneMenu : public engine::Layer {
     void updateMenu(float dt);
     void watchAdDialog(int players);
     void onKeyReleased(engine::KeyCode key, engine::Event* event);
+    // The pointer hovers over `location` (world points): the round buttons show their caption.
+    void hoverAt(engine::Vec2 location);
 
     // The buttons live in the menu's node tree; these only point at them.
     QVButton* twoPlayersButton = nullptr;
@@ -67,6 +80,11 @@ class QVKorvelSceneMenu : public engine::Layer {
     // Present only while a saved match can be continued.
     engine::Button* continueButton = nullptr;
     engine::Sprite* adPanel = nullptr;
+    // The game's name, shown where the top row leaves room; null where it does not fit.
+    engine::Label* titleLabel = nullptr;
+    // The caption of the round button under the pointer or the keyboard focus.
+    engine::Label* captionLabel = nullptr;
+    FocusRing* focusRing = nullptr;
 
   private:
     void startGame(int players);
@@ -74,10 +92,18 @@ class QVKorvelSceneMenu : public engine::Layer {
     void continueGame();
     void dismissAdDialog();
     void acceptAdDialog();
-    void addDialogButton(const std::string& caption, int tag, bool alignLeft);
+    engine::Sprite* addDialogButton(const std::string& caption, int tag, bool alignLeft);
+    void addTitle(float left, float right, float centreY, float rowHeight);
+    void addCaption();
+    void updateCaption();
+    // The caption's text key for one of the round buttons, or null for any other node.
+    const char* captionKey(const engine::Node* button) const;
     engine::Node* container(int tag) const { return getChildByTag(tag); }
 
     int adPlayers_ = 0;
+    // The visible size the menu was laid out for.
+    engine::Size builtFor_;
+    engine::Node* hovered_ = nullptr;
     // A screen change has been asked for and not yet made. The table resets gameStarting while
     // it is being built, so this is what keeps a second tap during the fade from opening a second
     // table over the first.

@@ -1,6 +1,7 @@
 #pragma once
-// The rules of the game as one long, vertically scrolling English text, with a localized back
-// button in the top-right corner. Pushed by the menu.
+// The rules of the game as one long, vertically scrolling English text on a dark page over the
+// menu's felt, with a localized back button in the top-right corner. The finger drags it, the
+// wheel turns it, and the arrows, Page Up/Down, Space, Home and End move it. Pushed by the menu.
 
 #include <memory>
 #include <string>
@@ -8,6 +9,8 @@
 #include "engine/core/Button.h"
 #include "engine/core/Event.h"
 #include "engine/core/Node.h"
+#include "engine/core/ScrollView.h"
+#include "engine/core/Sprite.h"
 
 class QVKorvelSceneRules : public engine::Layer {
   public:
@@ -16,10 +19,25 @@ class QVKorvelSceneRules : public engine::Layer {
     static std::shared_ptr<engine::Scene> createScene();
     // The whole rules text, line breaks included.
     static std::string rulesText();
+    // The rules layer of the running scene, if the running scene is the rules screen.
+    static QVKorvelSceneRules* running();
+    // The window changed shape: the screen is laid out again, at the same place in the text.
+    void followResize();
 
     ~QVKorvelSceneRules() override;
     bool init() override;
     void gamerules();
     void touchBackEvent(engine::Node* sender, engine::Button::TouchEventType type);
     void onKeyReleased(engine::KeyCode key, engine::Event* event);
+    // The view onto the text.
+    engine::ScrollView* scrollView() const;
+    // Moves the text by whole lines (positive: further down), stopping at its ends.
+    void scrollLines(float lines);
+
+  private:
+    void onKeyPressed(engine::KeyCode key);
+    void updateThumb();
+
+    engine::ScrollView* scroll_ = nullptr;
+    engine::Sprite* thumb_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "screens/QVKorvelSceneWizard.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/Director.h"
@@ -36,6 +37,13 @@ bool QVKorvelSceneWizard::init() {
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys,
                                                                                           this);
 
+    build();
+    for (auto* b : tourButtons) b->disappear();
+    return true;
+}
+
+void QVKorvelSceneWizard::build() {
+    auto* s = QVShared::getInstance();
     const float W = s->visibleWidth, H = s->visibleHeight;
     if (auto grey = QVLYRLayerColor::createLayer()) addChild(grey, -9);
     addChild(Layer::create(), -6, 0);
@@ -63,8 +71,27 @@ bool QVKorvelSceneWizard::init() {
 
     gameplay();
     menugame();
-    for (auto* b : tourButtons) b->disappear();
-    return true;
+}
+
+QVKorvelSceneWizard* QVKorvelSceneWizard::running() {
+    Scene* scene = Director::getInstance()->getRunningScene();
+    if (!scene) return nullptr;
+    for (const auto& child : scene->getChildren())
+        if (auto* wizard = dynamic_cast<QVKorvelSceneWizard*>(child.get())) return wizard;
+    return nullptr;
+}
+
+void QVKorvelSceneWizard::followResize() {
+    // Built again for the new size, on the same page; the tour buttons are long gone.
+    const std::int32_t page = step;
+    removeAllChildren();
+    pageImages.clear();
+    tourButtons.clear();
+    build();
+    for (auto* b : tourButtons) b->removeFromParent();
+    tourButtons.clear();
+    step = page;
+    wizardNextStep();
 }
 
 Button* QVKorvelSceneWizard::addNavigation(const char* key, Color3B titleColor, Color3B buttonColor,
@@ -100,9 +127,28 @@ void QVKorvelSceneWizard::gameplay() {
     auto* s = QVShared::getInstance();
     Node* pages = getChildByTag(0);
     pageImages.clear();
+    // The pictures lie between the navigation along the top and the leave button at the bottom;
+    // a picture taller than that band (a small window) shrinks to fit it, so that no caption is
+    // covered.
+    const float W = s->visibleWidth, H = s->visibleHeight;
+    float top = H, bottom = 0;
+    for (Button* b : {next_, previous_, leave_}) {
+        if (!b || !b->getParent()) continue;
+        const Rect r = b->getParent()->getBoundingBox();
+        if (r.getMidY() > H / 2) {
+            top = std::min(top, r.getMinY());
+        } else {
+            bottom = std::max(bottom, r.getMaxY());
+        }
+    }
+    constexpr float kGap = 4;
+    const float bandHeight = std::max(1.f, top - bottom - 2 * kGap);
     for (int i = 0; i < kPictures; ++i) {
         auto picture = Sprite::create("img/wizard/gameplay" + std::to_string(i + 1) + ".png");
-        picture->setPosition(s->visibleWidth / 2, s->visibleHeight / 2);
+        const Size p = picture->getContentSize();
+        if (p.width > 0 && p.height > 0)
+            picture->setScale(std::min({1.f, bandHeight / p.height, (W - 2 * kGap) / p.width}));
+        picture->setPosition(W / 2, (top + bottom) / 2);
         picture->setVisible(false);
         pageImages.push_back(picture.get());
         pages->addChild(picture, 20 + i);

@@ -21,6 +21,10 @@ class QVKorvelSceneWizard : public engine::Layer {
     static constexpr std::int32_t kLastPage = 12;
 
     static std::shared_ptr<engine::Scene> createScene();
+    // The tutorial layer of the running scene, if the running scene is the tutorial.
+    static QVKorvelSceneWizard* running();
+    // The window changed shape: the tutorial is laid out again, on the same page.
+    void followResize();
 
     ~QVKorvelSceneWizard() override;
     bool init() override;
@@ -43,6 +47,8 @@ class QVKorvelSceneWizard : public engine::Layer {
     std::vector<QVButton*> tourButtons;
 
   private:
+    // The node tree: backgrounds, navigation, pictures and tour buttons.
+    void build();
     engine::Button* addNavigation(const char* key, engine::Color3B titleColor,
                                   engine::Color3B buttonColor, engine::Color3B background,
                                   engine::Vec2 anchor, engine::Vec2 position, bool pulse,

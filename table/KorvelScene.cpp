@@ -56,11 +56,9 @@ bool KorvelScene::init() {
 
     const int carpetNumber = readInt("ncarpet", 1);
     auto carpet = Sprite::create("img/carpet/bg_tapis_" + std::to_string(carpetNumber) + ".png");
-    const Size c = carpet->getContentSize();
-    if (c.width > 0 && c.height > 0)
-        carpet->setScale(s->visibleWidth / c.width, s->visibleHeight / c.height);
-    carpet->setPosition(s->centerX, s->centerY);
+    carpet_ = carpet.get();
     addChild(carpet, -10);
+    fitCarpet();
 
     const int tags[] = {0, 4, 5, 2, 1, 6, 7};
     for (int i = 0; i < 7; ++i) {
@@ -89,6 +87,20 @@ bool KorvelScene::init() {
     else
         newGame(false);
     return true;
+}
+
+void KorvelScene::fitCarpet() {
+    auto* s = S();
+    if (!carpet_) return;
+    const Size c = carpet_->getContentSize();
+    if (c.width > 0 && c.height > 0)
+        carpet_->setScale(s->visibleWidth / c.width, s->visibleHeight / c.height);
+    carpet_->setPosition(s->centerX, s->centerY);
+}
+
+void KorvelScene::followResize() {
+    fitCarpet();
+    QVFunctions::getInstance()->relayoutTable();
 }
 
 void KorvelScene::initPlayers() {
@@ -127,6 +139,9 @@ void KorvelScene::initPlayers() {
     auto myLabel = makeLabel("", {s->visibleWidth * 0.5f, s->bottomHandY + 5}, 0, {0.5f, 0.5f});
     myLabel->setVisible(false);
     me->setPlname(myLabel);
+    auto* f = QVFunctions::getInstance();
+    f->styleNameLabel(me, false);
+    f->placeSeatMarks(me);
     s->players.push_back(me);
 
     clockShuffle(s->cpuNames);
@@ -173,8 +188,10 @@ void KorvelScene::initPlayers() {
         seat->setDone(false);
         seat->setBarhand(makeBar(barSize.width, barSize.height, barAt, anchor));
         auto label = makeLabel(name, labelAt, rotation, anchor);
-        label->setTextColor({153, 153, 153, 150});
         seat->setPlname(label);
+        // Readable at all times: a plate of its own, beside the hand rather than across it.
+        f->styleNameLabel(seat, false);
+        f->placeSeatMarks(seat);
         s->players.push_back(seat);
     }
 }
@@ -232,6 +249,12 @@ void KorvelScene::onKeyReleased(KeyCode key, Event*) {
     if (key != KeyCode::KEY_BACK) return;
     auto* s = S();
     const DialogMode mode = QVFunctions::getInstance()->dialogMode();
+    // On the leave dialog the back key answers it as its "no" does; the boards have no such
+    // answer and ignore it.
+    if (s->woodPanel && s->woodPanel->isVisible() && mode == DialogMode::Leave) {
+        QVFunctions::getInstance()->dismissLeaveDialog();
+        return;
+    }
     if (s->woodPanel && s->woodPanel->isVisible() && mode != DialogMode::None &&
         mode != DialogMode::Hint)
         return;

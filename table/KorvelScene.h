@@ -20,4 +20,10 @@ class KorvelScene : public engine::Layer {
     void startDispatchingCards();
     void replayNewGame();
     void onKeyReleased(engine::KeyCode key, engine::Event* event);
+    // The window changed shape: the table is laid out again for it, the match as it is.
+    void followResize();
+
+  private:
+    void fitCarpet();
+    engine::Node* carpet_ = nullptr;
 };

@@ -98,6 +98,8 @@ class QVFunctions : public TableActions {
     void winningDialog();
     void noCardsDialog();
     void onOpenGPGBackDialog();
+    // The leave dialog's "no": the dialog goes away and play goes on.
+    void dismissLeaveDialog();
     void backMenu();
     void onTouchBeganBack(engine::Node* sender, engine::Button::TouchEventType type);
     void onTouchReplayGame(engine::Node* sender, engine::Button::TouchEventType type);
@@ -106,8 +108,26 @@ class QVFunctions : public TableActions {
     // The continue button of the next-round board: the next round with the seats still in.
     void nextRound() override;
 
-    // Hands and flights.
-    void reorderCards(QVPlayerBean* seat);
+    // Hands and flights. The hand slides to its homes in 0.4 s, or stands there at once.
+    void reorderCards(QVPlayerBean* seat, bool animated = true);
+    // The step between neighbouring cards of the seat's hand when it holds `cards`: half a card,
+    // closer when a long hand would otherwise leave the window or reach a side seat.
+    float handGapFor(const QVPlayerBean* seat, std::size_t cards) const;
+
+    // Layout for the window as it is now (TableLayout.cpp). The seat's anchor, turn bar and name
+    // plate from the shared metrics.
+    void placeSeatMarks(QVPlayerBean* seat);
+    // The seat's name plate, waiting or on its turn.
+    void styleNameLabel(QVPlayerBean* seat, bool onTurn);
+    // Every turn bar off and every plate waiting: a board is up.
+    void dimTurnMarks();
+    // Everything on the table where the current window puts it (after a resize), the match as it
+    // is: hands, pile, pack, suit box, seats' marks and any board or panel on screen.
+    void relayoutTable();
+    // The line an end board shows above its rows: who won the match, or who is out with how many
+    // points; empty when nobody left the match at this round end. Read before the rows are
+    // filled (they mark the seats that are out as done).
+    std::string outcomeLine(bool matchOver) const;
     void onAnimatePlayedCard(QVCardBean* card, QVPlayerBean* seat) override;
     void onAnimateBackCard(QVCardBean* card) override;
 
@@ -176,7 +196,18 @@ class QVFunctions : public TableActions {
     void playEffect(const std::string& file) const;
     std::string effectPath(const std::string& name) const;
     void showWizardHint();
-    void slideIn(engine::Node* panel, float step);
+    // Slides a board in to its resting place: the middle of the window where the board, with
+    // what hangs `below` and `above` it, fits between the human's hand and the window's top; a
+    // board too big for that band is scaled down.
+    void slideBoardIn(engine::Node* panel, float step, float below, float above);
+    static engine::Vec2 boardRestingPlace(engine::Node* panel, float below, float above);
+    static float boardHangBelow(engine::Node* board);
+    static float boardHangAbove(engine::Node* board);
+    float suitPanelTitleHeight() const;
+    void placeSuitBox();
+    void placePack();
+    // Adds the outcome line above a board; returns the height it takes.
+    float addOutcomeLine(engine::Node* board, const std::string& text);
     void putOffScreen(engine::Node* panel);
     void fillBoardRows(engine::Node* board, float topY, engine::Color4B inColor, float lineHeight);
     // Prepares the wooden panel for a board of this mode: emptied, off screen, full size.

@@ -94,14 +94,6 @@ void QVFunctions::putOffScreen(Node* panel) {
     panel->setVisible(false);
 }
 
-void QVFunctions::slideIn(Node* panel, float step) {
-    auto* s = S();
-    panel->setVisible(true);
-    const float x = panel->getPositionX();
-    panel->runAction(Sequence::create({MoveTo::create(step, {x, s->visibleHeight * 0.5f + 50}),
-                                       MoveTo::create(step, {x, s->visibleHeight * 0.5f})}));
-}
-
 Node* QVFunctions::prepareWoodPanel(DialogMode mode) {
     auto* s = S();
     if (!s->woodPanel) return nullptr;
@@ -144,6 +136,10 @@ void QVFunctions::fillBoardRows(Node* board, float topY, Color4B inColor, float 
                     back->removeFromParentAndCleanup(true);
                     face->removeFromParentAndCleanup(true);
                     face->setPosition(at);
+                    // Shown at the size of the back it replaces: a side seat's faces, turned
+                    // across the edge, would otherwise reach out of the window.
+                    const float faceW = face->getContentSize().width;
+                    if (faceW > 0) face->setScale(back->getContentSize().width / faceW);
                     face->setVisible(true);
                     c->setAnimatedSprite(face);
                     if (table) table->addChild(asNode(face));
@@ -155,11 +151,15 @@ void QVFunctions::fillBoardRows(Node* board, float topY, Color4B inColor, float 
         name->setAnchorPoint({0, 0});
         name->setPosition(30, y);
         name->setTextColor(color);
+        // Dark grey alone hardly stands out on the wood: a light edge makes it read.
+        const bool darkOnWood = p->isActif() && inColor.r + inColor.g + inColor.b < 300;
+        if (darkOnWood) name->enableOutline({255, 245, 221, 255}, 1);
         board->addChild(name);
         auto score = Label::createWithTTF(std::to_string(p->getScore()), kFont, 20);
         score->setAnchorPoint({0, 0});
         score->setPosition(size.width - 80, y);
         score->setTextColor(color);
+        if (darkOnWood) score->enableOutline({255, 245, 221, 255}, 1);
         board->addChild(score);
         if (!p->isActif()) {
             auto line = Sprite::create();
@@ -184,14 +184,17 @@ void QVFunctions::nextRoundDialog() {
         if (Node* l = tableChild(tableLayer::kNames)) l->addChild(board);
     }
     Node* board = s->nextRoundPanel.get();
-    slideIn(board, 0.2f);
     board->setVisible(true);
     board->removeAllChildren();
+    dimTurnMarks();
+    const std::string outcome = outcomeLine(false);
     fillBoardRows(board, board->getContentSize().height - 40, {238, 238, 238, 255}, 2);
+    const float above = addOutcomeLine(board, outcome);
     auto cont = Sprite::create("img/continuebutton.png");
     cont->setPosition(board->getContentSize().width * 0.5f, -0.5f * cont->getContentSize().height);
     cont->setTag(404);
     board->addChild(cont);
+    slideBoardIn(board, 0.2f, cont->getContentSize().height, above);
     addTouchBegan(cont.get(), [](Touch* a, Event* e) {
         return QVTouchListener::getInstance()->onTouchBeganContinue(a, e);
     });
@@ -211,9 +214,12 @@ void QVFunctions::winningDialog() {
             picked = odd(number) ? "/zarkun/_win_m3ak." : "/zarkun/_win_khserti.";
     Node* panel = prepareWoodPanel(DialogMode::GameOver);
     if (!panel) return;
+    dimTurnMarks();
+    const std::string outcome = outcomeLine(true);
     fillBoardRows(panel, panel->getContentSize().height - 25, {70, 70, 70, 255}, 1);
-    slideIn(panel, 0.2f);
+    const float above = addOutcomeLine(panel, outcome);
     const Size size = panel->getContentSize();
+    float below = 0;
     auto back = QVButton::create("img/backbutton.png", "img/backbutton.png", "");
     if (back) {
         back->setAnchorPoint({0, 0});
@@ -233,7 +239,9 @@ void QVFunctions::winningDialog() {
         again->addTouchEventListener(
             [this](Node* sender, Button::TouchEventType type) { onTouchReplayGame(sender, type); });
         panel->addChild(again);
+        below = again->getContentSize().height;
     }
+    slideBoardIn(panel, 0.2f, below, above);
     if (sndzarkunkhser.empty() && !s->players.empty()) {
         if (s->players[0]->isActif())
             playEffect(effectPath("cheering"));
@@ -247,7 +255,8 @@ void QVFunctions::noCardsDialog() {
     Node* panel = prepareWoodPanel(DialogMode::NoCards);
     if (!panel) return;
     putNextRoundBoardAway();
-    slideIn(panel, 0.2f);
+    dimTurnMarks();
+    slideBoardIn(panel, 0.2f, 0, 0);
     const Size size = panel->getContentSize();
     auto text =
         Label::createWithTTF(LanguageManager::getInstance()->getStringForKey("nocards"), kFont, 30);
@@ -266,7 +275,7 @@ void QVFunctions::noCardsDialog() {
 void QVFunctions::onOpenGPGBackDialog() {
     Node* panel = prepareWoodPanel(DialogMode::Leave);
     if (!panel) return;
-    slideIn(panel, 0.1f);
+    slideBoardIn(panel, 0.1f, 0, 0);
     const Size size = panel->getContentSize();
     auto question =
         Label::createWithTTF(LanguageManager::getInstance()->getStringForKey("yousure"), kFont, 25);
@@ -298,8 +307,7 @@ void QVFunctions::onOpenGPGBackDialog() {
             auto* sh = S();
             if (!sh->woodPanel) return;
             if (tag == 5014) {
-                putOffScreen(sh->woodPanel.get());
-                setDialogMode(DialogMode::None);
+                dismissLeaveDialog();
             } else if (sh->woodPanel->isVisible()) {
                 backMenu();
             }
@@ -307,6 +315,13 @@ void QVFunctions::onOpenGPGBackDialog() {
         panel->addChild(button);
         D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, button.get());
     }
+}
+
+void QVFunctions::dismissLeaveDialog() {
+    auto* s = S();
+    if (!s->woodPanel) return;
+    putOffScreen(s->woodPanel.get());
+    setDialogMode(DialogMode::None);
 }
 
 void QVFunctions::backMenu() {
@@ -366,7 +381,7 @@ void QVFunctions::onTouchReplayGame(Node* sender, Button::TouchEventType type) {
 void QVFunctions::openSuitChoice() {
     auto* s = S();
     if (s->suitChoiceShade) s->suitChoiceShade->setVisible(true);
-    if (s->suitChoicePanel) slideIn(s->suitChoicePanel.get(), 0.2f);
+    if (s->suitChoicePanel) slideBoardIn(s->suitChoicePanel.get(), 0.2f, 0, suitPanelTitleHeight());
 }
 
 void QVFunctions::closeSuitChoice() {

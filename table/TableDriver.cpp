@@ -27,7 +27,14 @@ namespace tabledriver {
 
 namespace {
 
-void writePngHeader(const std::filesystem::path& path, unsigned w, unsigned h) {
+QVShared* S() {
+    return QVShared::getInstance();
+}
+
+}  // namespace
+
+void writePngHeader(const std::string& file, unsigned w, unsigned h) {
+    const std::filesystem::path path(file);
     std::filesystem::create_directories(path.parent_path());
     unsigned char bytes[33] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,
                                0,    0,   0,   13,  'I',  'H',  'D',  'R'};
@@ -50,12 +57,6 @@ void writePngHeader(const std::filesystem::path& path, unsigned w, unsigned h) {
     std::filesystem::rename(temp, path, ec);
     if (ec) std::filesystem::remove(temp, ec);
 }
-
-QVShared* S() {
-    return QVShared::getInstance();
-}
-
-}  // namespace
 
 namespace {
 
@@ -83,7 +84,7 @@ constexpr Pic kPictures[] = {
 void installPlaceholderPictures(const std::string& dir) {
     for (const auto& p : kPictures) {
         auto path = std::filesystem::path(dir) / p.name;
-        if (!std::filesystem::exists(path)) writePngHeader(path, p.w, p.h);
+        if (!std::filesystem::exists(path)) writePngHeader(path.string(), p.w, p.h);
     }
     auto* files = FileUtils::getInstance();
     auto paths = files->getSearchPaths();

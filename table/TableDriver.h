@@ -11,6 +11,9 @@ namespace tabledriver {
 
 // Writes picture headers of the table's sizes under dir (enough for sizes and hit tests when the
 // real resources are not extracted) and adds dir to the search paths.
+// Writes the first bytes of a PNG of w x h pixels (enough for sizes and hit tests) at `file`,
+// making its folders; safe when several processes write the same file at once.
+void writePngHeader(const std::string& file, unsigned w, unsigned h);
 void installPlaceholderPictures(const std::string& dir);
 // The same sizes answered without any file (TextureCache stand-ins).
 void installPlaceholderSizes();

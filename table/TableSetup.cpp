@@ -197,8 +197,7 @@ void QVFunctions::commonInitGame() {
     suitBox_->setVisible(false);
     suitBox_->setAnchorPoint({0, 0.5f});
     const Size box = suitBox_->getContentSize();
-    suitBox_->setPosition(s->visibleWidth * 0.5f - 2 * s->cardWidth - box.width,
-                          s->visibleHeight * 0.5f);
+    placeSuitBox();
     if (Node* l = tableChild(tableLayer::kSuitBox)) l->addChild(suitBox_);
 
     for (auto* icon :

@@ -89,11 +89,11 @@ void QVFunctions::activatePlayer() {
             bar->stopAllActions();
             bar->setVisible(false);
         }
-        if (auto& label = p->getPlname()) label->setTextColor(kGreyName);
+        styleNameLabel(p, false);
     }
     QVPlayerBean* seat = seatAt(s->currentPlayer);
     if (!seat) return;
-    if (auto& label = seat->getPlname()) label->setTextColor(kActiveName);
+    styleNameLabel(seat, true);
     if (auto& bar = seat->getBarhand()) {
         bar->setVisible(true);
         bar->runAction(RepeatForever::create(Blink::create(2.0f, 8)));
@@ -297,7 +297,7 @@ void QVFunctions::deviceChooseType() {
 
 void QVFunctions::drawCartaToCatch() {
     packSprite_ = Sprite::create("img/versomore_2.png");
-    packSprite_->setPosition(packPosition());
+    placePack();
     addTouch(packSprite_.get(), false);
     if (Node* l = tableChild(tableLayer::kHint)) l->addChild(packSprite_, 1);
 }
@@ -325,12 +325,13 @@ QVCardBean* QVFunctions::getFirstCard(QVPlayerBean* seat) {
         card->setInitY(seat->getpY());
         if (!hand.empty()) {
             const float n = static_cast<float>(hand.size() - 1);
+            const float gap = handGapFor(seat, hand.size() + 1);
             if (seat->isVertical())
-                card->setInitY((s->handGapY * n + s->cardWidth) * 0.5f + s->visibleHeight * 0.5f);
+                card->setInitY((gap * n + s->cardWidth) * 0.5f + s->visibleHeight * 0.5f);
             else if (seat->getQvposition() == 't' && s->bannerStepBack)
-                card->setInitX(2 * s->cardWidth + s->handGapX * n);
+                card->setInitX(2 * s->cardWidth + gap * n);
             else
-                card->setInitX((s->handGapX * n + s->cardWidth) * 0.5f + s->visibleWidth * 0.5f);
+                card->setInitX((gap * n + s->cardWidth) * 0.5f + s->visibleWidth * 0.5f);
         }
         hand.push_back(card);
         Node* hands = tableChild(tableLayer::kHands);
@@ -438,30 +439,38 @@ void QVFunctions::onAnimateCatchedCard(std::vector<QVCardBean*> cards, std::size
 
 // ---- hands and flights ------------------------------------------------------------------------
 
-void QVFunctions::reorderCards(QVPlayerBean* seat) {
+void QVFunctions::reorderCards(QVPlayerBean* seat, bool animated) {
     auto* s = S();
     auto& cards = seat->getCards();
     if (cards.empty()) return;
     const float n = static_cast<float>(cards.size());
+    const float gap = handGapFor(seat, cards.size());
     if (seat->isVertical()) {
-        const float half = (s->handGapY * (n - 1) + s->cardWidth) * 0.5f;
+        const float half = (gap * (n - 1) + s->cardWidth) * 0.5f;
         const float first = s->visibleHeight * 0.5f - half + s->cardWidth * 0.5f;
         for (std::size_t i = 0; i < cards.size(); ++i) {
             cards[i]->setInitX(seat->getpX());
-            cards[i]->setInitY(first + s->handGapY * static_cast<float>(i));
+            cards[i]->setInitY(first + gap * static_cast<float>(i));
         }
     } else {
-        const float half = (s->handGapX * (n - 1) + s->cardWidth) * 0.5f;
+        const float half = (gap * (n - 1) + s->cardWidth) * 0.5f;
         float first = s->visibleWidth * 0.5f - half + s->cardWidth * 0.5f;
         if (seat->getQvposition() == 't' && s->bannerStepBack) first = 2 * s->cardWidth;
         for (std::size_t i = 0; i < cards.size(); ++i) {
-            cards[i]->setInitX(first + s->handGapX * static_cast<float>(i));
+            cards[i]->setInitX(first + gap * static_cast<float>(i));
             cards[i]->setInitY(seat->getpY());
         }
     }
-    for (QVCardBean* c : cards)
-        if (auto& sp = c->getAnimatedSprite())
+    for (QVCardBean* c : cards) {
+        auto& sp = c->getAnimatedSprite();
+        if (!sp) continue;
+        if (animated)
             sp->runAction(MoveTo::create(pace_.flight(0.4f), {c->getInitX(), c->getInitY()}));
+        else if (sp->getNumberOfRunningActions() == 0)
+            sp->setPosition(c->getInitX(), c->getInitY());
+        // A card still flying in carries the call that goes on with the deal or the draw: it
+        // is left to land, and laid out again after (relayoutTable).
+    }
 }
 
 void QVFunctions::onAnimatePlayedCard(QVCardBean* card, QVPlayerBean* seat) {

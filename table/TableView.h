@@ -24,7 +24,15 @@ inline engine::Director* D() {
     return engine::Director::getInstance();
 }
 
+// Where the pack lies: two cards right of the middle, or closer where a narrow window puts the
+// right-hand seat there (set by QVFunctions::placePack).
+inline engine::Vec2& packPlace() {
+    static engine::Vec2 place;
+    return place;
+}
 inline engine::Vec2 packPosition() {
+    const engine::Vec2 p = packPlace();
+    if (p.x > 0) return p;
     return {S()->centerX + 2 * S()->cardWidth, S()->centerY};
 }
 

@@ -66,6 +66,12 @@ void LanguageManager::fillENValues() {
     strings_["playerdisc"] = "Player disconnected";
     strings_["home"] = "HOME";
     strings_["privacypolicy"] = "Privacy policy";
+    // The end boards' outcome line; %%s is a name, %%d the points.
+    strings_["board_you_win"] = "You win the match";
+    strings_["board_wins"] = "%s wins the match";
+    strings_["board_you_out"] = "You are out with %d points";
+    strings_["board_out"] = "%s is out with %d points";
+    strings_["board_out_many"] = "%s are out with %d points";
     strings_["choosetype"] = "Choose Type";
     strings_["ad_watch_play"] = "Watch a video ad \nto play a Match with\n 3/4 players";
     strings_["ad_watch_cancel"] = " Cancel ";
@@ -140,6 +146,12 @@ void LanguageManager::fillFRValues() {
     strings_["playerdisc"] = "Joueur déconnecté";
     strings_["home"] = "HOME";
     strings_["privacypolicy"] = "Règles de confidentialité";
+    // The end boards' outcome line; %%s is a name, %%d the points.
+    strings_["board_you_win"] = "Tu gagnes la partie";
+    strings_["board_wins"] = "%s gagne la partie";
+    strings_["board_you_out"] = "Tu es éliminé avec %d points";
+    strings_["board_out"] = "%s est éliminé avec %d points";
+    strings_["board_out_many"] = "%s sont éliminés avec %d points";
     strings_["choosetype"] = "Choisir type";
     strings_["ad_watch_play"] =
         "Regardez une annonce vidéo \npour jouer un match avec\n 3/4 joueurs";
@@ -214,6 +226,12 @@ void LanguageManager::fillARValues() {
     strings_["playerdisc"] = "La3ib mchaaaa";
     strings_["home"] = "HOME";
     strings_["privacypolicy"] = "Syassate khososya";
+    // The end boards' outcome line; %%s is a name, %%d the points.
+    strings_["board_you_win"] = "Rbe7ti lmatch";
+    strings_["board_wins"] = "%s rbe7 lmatch";
+    strings_["board_you_out"] = "Nta khrejti b %d no9ta";
+    strings_["board_out"] = "%s khrej b %d no9ta";
+    strings_["board_out_many"] = "%s khorjo b %d no9ta";
     strings_["choosetype"] = "Khtar Ramz";
     strings_["ad_watch_play"] = "Tferrej f had I3lane \nbach tl3eb match\n fih 3/4 la3aba";
     strings_["ad_watch_cancel"] = " Khrej ";

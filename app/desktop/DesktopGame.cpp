@@ -33,8 +33,11 @@
 #include "platform/StatsStore.h"
 #include "resources/QVBaseSQ.h"
 #include "screens/QVKorvelSceneMenu.h"
+#include "screens/QVKorvelSceneRules.h"
+#include "screens/QVKorvelSceneWizard.h"
 #include "startup/QVApplication.h"
 #include "startup/QVWaitScene.h"
+#include "table/KorvelScene.h"
 #include "table/Simulator.h"
 
 namespace {
@@ -71,7 +74,8 @@ std::string programName(const char* argv0) {
 }
 
 // Keeps the shared metrics and the hand anchors in step with a resized window. A menu alone on
-// the stack is built again for the new width; a table keeps the layout it was dealt with.
+// the stack is built again for the new width; a running table lays itself out again, the match
+// as it is; a screen under another one catches up when it comes back (QVKorvelSceneMenu::onEnter).
 void followResize() {
     auto* d = engine::Director::getInstance();
     auto* s = QVShared::getInstance();
@@ -84,6 +88,9 @@ void followResize() {
     QVWaitScene::measureTable();
     if (d->getSceneCount() == 1 && QVKorvelSceneMenu::running() && !d->isTransitioning())
         d->replaceScene(QVKorvelSceneMenu::createScene());
+    if (KorvelScene* table = KorvelScene::running()) table->followResize();
+    if (QVKorvelSceneRules* rules = QVKorvelSceneRules::running()) rules->followResize();
+    if (QVKorvelSceneWizard* wizard = QVKorvelSceneWizard::running()) wizard->followResize();
 }
 
 // The level from VK_LOG, raised to debug by --verbose. A value that is not a level is named in

@@ -125,6 +125,14 @@ bool Button::onTouchBegan(Touch* touch) {
     return true;
 }
 
+bool Button::activate() {
+    if (!touchEnabled_ || !enabled_ || !isVisibleInTree() || !isRunning()) return false;
+    std::shared_ptr<Node> keep = shared_from_this();  // the callback may remove the button
+    send(TouchEventType::BEGAN);
+    send(TouchEventType::ENDED);
+    return true;
+}
+
 void Button::onTouchMoved(Touch* touch) {
     const bool highlighted = hitTest(touch->getLocation());
     if (highlighted != highlighted_) noteDrawChange();

@@ -62,6 +62,9 @@ class Button : public Node {
     bool isTouchEnabled() const { return touchEnabled_; }
     bool isHighlighted() const { return highlighted_; }
     void addTouchEventListener(Callback callback) { callback_ = std::move(callback); }
+    // A press from the keyboard: BEGAN then ENDED, as a tap on the button would report, when the
+    // button would take a tap (enabled, touchable, shown). Returns whether it was pressed.
+    bool activate();
     // Zoom the button slightly while pressed (off by default).
     void setPressedActionEnabled(bool on) { zoomOnPress_ = on; }
 

@@ -27,6 +27,14 @@ std::shared_ptr<EventListener> EventListenerKeyboard::clone() const {
     return l;
 }
 
+std::shared_ptr<EventListener> EventListenerMouse::clone() const {
+    auto l = std::make_shared<EventListenerMouse>();
+    l->onMouseMove = onMouseMove;
+    l->onMouseScroll = onMouseScroll;
+    l->setEnabled(isEnabled());
+    return l;
+}
+
 std::shared_ptr<EventListener> EventListenerCustom::clone() const {
     auto l = create(name_, callback_);
     l->setEnabled(isEnabled());
@@ -267,6 +275,38 @@ void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
         if (handler) handler(key, &event);
         if (event.isStopped()) break;
     }
+}
+
+template <class Call>
+void EventDispatcher::dispatchMouse(Call call) {
+    if (!enabled_) return;
+    const Order order = orderedListeners(true);
+    for (auto& base : *order) {
+        auto* l = dynamic_cast<EventListenerMouse*>(base.get());
+        if (!l || !l->registered_ || !l->isEnabled()) continue;
+        if (l->node_ && !l->node_->isRunning()) continue;
+        std::shared_ptr<Node> keep = l->node_ ? l->node_->weak_from_this().lock() : nullptr;
+        Event event(Event::Type::Mouse);
+        event.setCurrentTarget(l->node_);
+        if (!call(*l, &event)) continue;
+        if (event.isStopped()) break;
+    }
+}
+
+void EventDispatcher::dispatchMouseMove(Vec2 location) {
+    dispatchMouse([&](EventListenerMouse& l, Event* e) {
+        if (!l.onMouseMove) return false;
+        l.onMouseMove(location, e);
+        return true;
+    });
+}
+
+void EventDispatcher::dispatchMouseScroll(Vec2 location, float scrollY) {
+    dispatchMouse([&](EventListenerMouse& l, Event* e) {
+        if (!l.onMouseScroll) return false;
+        l.onMouseScroll(location, scrollY, e);
+        return true;
+    });
 }
 
 void EventDispatcher::dispatchCustomEvent(const std::string& name, void* userData) {

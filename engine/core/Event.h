@@ -32,6 +32,17 @@ enum class KeyCode : int {
     KEY_RETURN = 9,
     KEY_SPACE = 10,
     KEY_F11 = 11,
+    KEY_LEFT_ARROW = 12,
+    KEY_RIGHT_ARROW = 13,
+    KEY_UP_ARROW = 14,
+    KEY_DOWN_ARROW = 15,
+    KEY_PG_UP = 16,
+    KEY_PG_DOWN = 17,
+    KEY_HOME = 18,
+    KEY_END = 19,
+    KEY_ENTER = 20,  // the keypad's Enter
+    KEY_LEFT_SHIFT = 21,
+    KEY_RIGHT_SHIFT = 22,
     KEY_OTHER = 100,
 };
 
@@ -57,7 +68,7 @@ class Touch {
 
 class Event {
   public:
-    enum class Type { Touch, Keyboard, Custom };
+    enum class Type { Touch, Keyboard, Mouse, Custom };
     explicit Event(Type type) : type_(type) {}
     Type getType() const { return type_; }
     // The node of the listener that is being called.
@@ -125,6 +136,18 @@ class EventListenerKeyboard : public EventListener {
     std::function<void(KeyCode, Event*)> onKeyReleased;
 };
 
+// The pointer apart from its left button, which acts as a finger: where it hovers, and the
+// wheel. A positive scroll is the wheel turned away from the user (the page should move down).
+class EventListenerMouse : public EventListener {
+  public:
+    static std::shared_ptr<EventListenerMouse> create() {
+        return std::make_shared<EventListenerMouse>();
+    }
+    std::shared_ptr<EventListener> clone() const override;
+    std::function<void(Vec2 location, Event*)> onMouseMove;
+    std::function<void(Vec2 location, float scrollY, Event*)> onMouseScroll;
+};
+
 class EventListenerCustom : public EventListener {
   public:
     static std::shared_ptr<EventListenerCustom> create(std::string name,
@@ -164,6 +187,11 @@ class EventDispatcher {
     void dispatchTouchEnded(int id, Vec2 location);
     void dispatchTouchCancelled(int id, Vec2 location);
     void dispatchKey(KeyCode key, bool pressed);
+    // The pointer moved without a button held (hover), in world points.
+    void dispatchMouseMove(Vec2 location);
+    // The wheel turned by `scrollY` notches with the pointer at `location`; the listener drawn on
+    // top that stops the event keeps it from those below.
+    void dispatchMouseScroll(Vec2 location, float scrollY);
     void dispatchCustomEvent(const std::string& name, void* userData = nullptr);
 
     // Input is ignored while disabled (for instance during a scene transition); a touch that
@@ -181,6 +209,10 @@ class EventDispatcher {
     // A snapshot: a dispatch keeps iterating it while handlers add or remove listeners.
     Order orderedListeners(bool includeNodeBound) const;
     void finishTouch(int id, Vec2 location, bool cancelled);
+    // Offers a mouse event to each mouse listener in order; `call` returns whether the listener
+    // had a handler for it.
+    template <class Call>
+    void dispatchMouse(Call call);
 
     std::vector<std::shared_ptr<EventListener>> listeners_;
     // The order of the last dispatch, kept while neither the listeners nor the tree changed.

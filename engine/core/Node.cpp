@@ -206,7 +206,14 @@ Vec2 Node::convertTouchToNodeSpace(const Touch& touch) const {
 }
 
 Rect Node::getBoundingBox() const {
-    Affine t = getNodeToParentTransform();
+    return boundsUnder(getNodeToParentTransform());
+}
+
+Rect Node::getWorldBoundingBox() const {
+    return boundsUnder(getNodeToWorldTransform());
+}
+
+Rect Node::boundsUnder(const Affine& t) const {
     Vec2 p[4] = {t.apply({0, 0}), t.apply({contentSize_.width, 0}),
                  t.apply({0, contentSize_.height}),
                  t.apply({contentSize_.width, contentSize_.height})};

@@ -159,6 +159,8 @@ class Node : public std::enable_shared_from_this<Node> {
     Vec2 convertTouchToNodeSpace(const Touch& touch) const;
     // The content rectangle in the parent's co-ordinates (axis-aligned bounds when rotated).
     Rect getBoundingBox() const;
+    // The content rectangle on the screen, in world points (axis-aligned bounds).
+    Rect getWorldBoundingBox() const;
     // True when the world point lies inside the content rectangle (0, 0, width, height).
     bool hitTest(Vec2 worldPoint) const;
     // This node and all its ancestors are visible.
@@ -201,6 +203,7 @@ class Node : public std::enable_shared_from_this<Node> {
     void collectInDrawOrder(std::vector<Node*>& out);
 
   protected:
+    Rect boundsUnder(const Affine& transform) const;
     void sortChildrenIfNeeded() const;
     void attachChild(std::shared_ptr<Node> child, int localZOrder, int tag, bool setTag);
     void detachChild(std::vector<std::shared_ptr<Node>>::iterator it, bool cleanup);

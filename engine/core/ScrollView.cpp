@@ -46,7 +46,9 @@ void ScrollView::setContentSize(Size size) {
     if (container_) container_->setContentSize(size);
 }
 
-Size ScrollView::getContentSize() const { return container_ ? container_->getContentSize() : Size(); }
+Size ScrollView::getContentSize() const {
+    return container_ ? container_->getContentSize() : Size();
+}
 
 Vec2 ScrollView::minContainerOffset() const {
     Size c = getContentSize();
@@ -54,11 +56,14 @@ Vec2 ScrollView::minContainerOffset() const {
             viewSize_.height - c.height * container_->getScaleY()};
 }
 
-Vec2 ScrollView::maxContainerOffset() const { return {0, 0}; }
+Vec2 ScrollView::maxContainerOffset() const {
+    return {0, 0};
+}
 
 Vec2 ScrollView::clampOffset(Vec2 o) const {
     Vec2 lo = minContainerOffset(), hi = maxContainerOffset();
-    return {std::clamp(o.x, std::min(lo.x, hi.x), hi.x), std::clamp(o.y, std::min(lo.y, hi.y), hi.y)};
+    return {std::clamp(o.x, std::min(lo.x, hi.x), hi.x),
+            std::clamp(o.y, std::min(lo.y, hi.y), hi.y)};
 }
 
 void ScrollView::setContentOffset(Vec2 offset, bool animated) {
@@ -72,7 +77,17 @@ void ScrollView::setContentOffset(Vec2 offset, bool animated) {
     }
 }
 
-Vec2 ScrollView::getContentOffset() const { return container_->getPosition(); }
+void ScrollView::scrollBy(Vec2 delta) {
+    container_->stopActionByTag(kRelocateTag);
+    Vec2 o = clampOffset(getContentOffset());
+    if (direction_ != Direction::VERTICAL) o.x -= delta.x;
+    if (direction_ != Direction::HORIZONTAL) o.y += delta.y;
+    container_->setPosition(clampOffset(o));
+}
+
+Vec2 ScrollView::getContentOffset() const {
+    return container_->getPosition();
+}
 
 Rect ScrollView::viewRectInWorld() const {
     Affine t = getNodeToWorldTransform();

@@ -35,6 +35,9 @@ class ScrollView : public Layer {
     Vec2 getContentOffset() const;
     Vec2 minContainerOffset() const;
     Vec2 maxContainerOffset() const;
+    // Moves the content by `delta` points (positive y shows what lies further down), stopping at
+    // the ends; what the wheel and the keys do.
+    void scrollBy(Vec2 delta);
     bool isDragging() const { return dragging_; }
 
   private:

@@ -138,6 +138,46 @@ void DesktopApp::toggleFullscreen() {
     updateFrameSize();
 }
 
+namespace {
+// The keys the screens answer, apart from Escape (the back key) and the full-screen toggles.
+KeyCode engineKey(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_TAB:
+            return KeyCode::KEY_TAB;
+        case SDLK_RETURN:
+            return KeyCode::KEY_RETURN;
+        case SDLK_KP_ENTER:
+            return KeyCode::KEY_ENTER;
+        case SDLK_SPACE:
+            return KeyCode::KEY_SPACE;
+        case SDLK_BACKSPACE:
+            return KeyCode::KEY_BACKSPACE;
+        case SDLK_LEFT:
+            return KeyCode::KEY_LEFT_ARROW;
+        case SDLK_RIGHT:
+            return KeyCode::KEY_RIGHT_ARROW;
+        case SDLK_UP:
+            return KeyCode::KEY_UP_ARROW;
+        case SDLK_DOWN:
+            return KeyCode::KEY_DOWN_ARROW;
+        case SDLK_PAGEUP:
+            return KeyCode::KEY_PG_UP;
+        case SDLK_PAGEDOWN:
+            return KeyCode::KEY_PG_DOWN;
+        case SDLK_HOME:
+            return KeyCode::KEY_HOME;
+        case SDLK_END:
+            return KeyCode::KEY_END;
+        case SDLK_LSHIFT:
+            return KeyCode::KEY_LEFT_SHIFT;
+        case SDLK_RSHIFT:
+            return KeyCode::KEY_RIGHT_SHIFT;
+        default:
+            return KeyCode::KEY_NONE;
+    }
+}
+}  // namespace
+
 void DesktopApp::handleEvent(const SDL_Event& e) {
     EventDispatcher* input = Director::getInstance()->getEventDispatcher();
     switch (e.type) {
@@ -183,11 +223,30 @@ void DesktopApp::handleEvent(const SDL_Event& e) {
             input->dispatchTouchBegan(0, windowToPoints({static_cast<float>(e.button.x),
                                                          static_cast<float>(e.button.y)}));
             break;
-        case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
-            input->dispatchTouchMoved(0, windowToPoints({static_cast<float>(e.motion.x),
-                                                         static_cast<float>(e.motion.y)}));
+        case SDL_MOUSEMOTION: {
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            const Vec2 at =
+                windowToPoints({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+            if (mouseDown_) {
+                input->dispatchTouchMoved(0, at);
+            } else {
+                input->dispatchMouseMove(at);
+            }
             break;
+        }
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID || e.wheel.y == 0) break;
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            const int notches =
+                e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            // SDL counts a turn away from the user as positive y; the engine as positive scroll
+            // down the page, so the sign flips.
+            input->dispatchMouseScroll(
+                windowToPoints({static_cast<float>(x), static_cast<float>(y)}),
+                static_cast<float>(-notches));
+            break;
+        }
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
                 !mouseDown_)
@@ -224,6 +283,11 @@ void DesktopApp::handleEvent(const SDL_Event& e) {
                        (key == SDLK_F11 || ((key == SDLK_RETURN || key == SDLK_KP_ENTER) &&
                                             (e.key.keysym.mod & KMOD_ALT)))) {
                 toggleFullscreen();
+            } else if (const KeyCode code = engineKey(key); code != KeyCode::KEY_NONE) {
+                // Held navigation keys repeat their press; Enter, Space and Tab do not.
+                const bool repeats = code != KeyCode::KEY_RETURN && code != KeyCode::KEY_ENTER &&
+                                     code != KeyCode::KEY_SPACE && code != KeyCode::KEY_TAB;
+                if (!e.key.repeat || repeats) input->dispatchKey(code, down);
             }
             break;
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <vector>
 
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
@@ -47,6 +48,71 @@ std::string systemFallbackFontFile() {
     return file;
 }
 }  // namespace
+
+std::u32string decodeUtf8(const std::string& text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+        if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) {
+            out.push_back(U'\uFFFD');
+            ++i;
+            continue;
+        }
+        char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+        bool ok = true;
+        for (int k = 1; k <= extra; ++k) {
+            const auto n = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+            if ((n & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            c = (c << 6) | (n & 0x3F);
+        }
+        if (!ok) {
+            out.push_back(U'\uFFFD');
+            ++i;
+            continue;
+        }
+        out.push_back(c);
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return out;
+}
+
+std::u32string missingGlyphs(TTF_Font* font, const std::string& text) {
+    std::u32string missing;
+    if (!font) return missing;
+    for (char32_t c : decodeUtf8(text)) {
+        if (c == U'\n' || c == U'\r' || c == U'\t') continue;
+        if (missing.find(c) != std::u32string::npos) continue;
+        if (!TTF_GlyphIsProvided32(font, static_cast<Uint32>(c))) missing.push_back(c);
+    }
+    return missing;
+}
+
+std::string resolveFontFileForText(FontLibrary& fonts, const TextStyle& style,
+                                   const std::string& text) {
+    const std::string own = resolveFontFile(style);
+    // Glyph coverage does not depend on the size; one small instance answers for all.
+    constexpr int kProbeSize = 12;
+    auto covers = [&](const std::string& path) {
+        TTF_Font* font = fonts.get(path, kProbeSize);
+        return font && missingGlyphs(font, text).empty();
+    };
+    if (own.empty() || covers(own)) return own;
+    // The game's sans, then the system's: Liberation Sans, and DejaVu Sans, which covers the
+    // most letters.
+    static const std::vector<std::string> system{systemFontFile("Liberation Sans:style=Regular"),
+                                                 systemFontFile("DejaVu Sans:style=Book"),
+                                                 systemFontFile("sans-serif:style=Regular")};
+    std::vector<std::string> fallbacks{findFallbackFontFile()};
+    fallbacks.insert(fallbacks.end(), system.begin(), system.end());
+    for (const auto& path : fallbacks)
+        if (!path.empty() && path != own && covers(path)) return path;
+    return own;
+}
 
 std::string findFallbackFontFile() {
     // The game's own resources may be written after start-up, so they are asked each time.
@@ -149,7 +215,7 @@ SDL_Surface* renderLayer(TTF_Font* font, const std::string& text, const TextStyl
 SDL_Surface* renderTextSurface(FontLibrary& fonts, const std::string& text, const TextStyle& style,
                                float pixelScale, SDL_Color fill, SDL_Color outline) {
     if (text.empty()) return nullptr;
-    const std::string path = resolveFontFile(style);
+    const std::string path = resolveFontFileForText(fonts, style, text);
     const int px = fontPixelSize(style, pixelScale);
     const int wrap = style.lineWidth > 0
                          ? std::max(1, static_cast<int>(std::lround(style.lineWidth * pixelScale)))
@@ -182,7 +248,7 @@ Size TtfFontMetrics::measure(const std::string& text, const TextStyle& style) {
         pixelScale_ > 0 ? pixelScale_ : std::max(0.01f, Director::getInstance()->getFrameScaleY());
     const float pad = static_cast<float>(style.outline) * 2;
     if (text.empty()) return {0, style.size * 1.25f + pad};
-    const std::string path = resolveFontFile(style);
+    const std::string path = resolveFontFileForText(fonts_, style, text);
     TTF_Font* font = fonts_.get(path, fontPixelSize(style, scale));
     if (!font) return EstimatedFontMetrics().measure(text, style);
     int w = 0, h = 0;

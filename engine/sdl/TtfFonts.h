@@ -40,6 +40,17 @@ class FontLibrary {
     std::map<std::tuple<std::string, int, int>, TTF_Font*> fonts_;
 };
 
+// The code points of a UTF-8 text (a malformed byte counts as U+FFFD).
+std::u32string decodeUtf8(const std::string& text);
+// The characters of `text` that `font` has no glyph for, each once, in order of appearance; line
+// breaks and tabs are layout, not glyphs, and are never missing.
+std::u32string missingGlyphs(TTF_Font* font, const std::string& text);
+// The font file that draws `text` in `style`: the style's own font when it has every glyph of the
+// text, else the first of the fall-backs (the game's "fonts/arial.ttf", then the system's sans
+// fonts) that has them all, else the style's own font.
+std::string resolveFontFileForText(FontLibrary& fonts, const TextStyle& style,
+                                   const std::string& text);
+
 // The pixel size a style is rendered at for a given pixels-per-point scale (at least 1).
 int fontPixelSize(const TextStyle& style, float pixelScale);
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The real game under Xvfb, driven with real X input (xdotool): menu, a two-player table with a
-card played, the leave dialog, the rules screen and the tutorial. The game writes a screenshot
+card played, the leave dialog, the rules screen and the tutorial; then the menu and a four-player
+table in the smallest and the widest window. The game writes a screenshot
 when it receives SIGUSR1 (VK_SIGNAL_SCREENSHOT); pixels are checked at chosen places.
 
 Exits 77 (skipped) when Xvfb or xdotool is missing."""
@@ -22,6 +23,13 @@ WIN_W, WIN_H = 1280, 720
 SCALE = 1024 / 480
 VIS_W = math.ceil(WIN_W * 320 / WIN_H)
 VIS_H = 320.0
+
+
+def use_window(w, h):
+    """Later games open a window of w x h pixels; px() and pts() follow."""
+    global WIN_W, WIN_H, VIS_W
+    WIN_W, WIN_H = w, h
+    VIS_W = math.ceil(WIN_W * 320 / WIN_H)
 
 
 def px(point):
@@ -137,7 +145,8 @@ class Game:
                 if keep:
                     self.shots += 1
                     os.makedirs(keep, exist_ok=True)
-                    shutil.copy(self.shot_path, os.path.join(keep, f"{self.shots:02d}.png"))
+                    shutil.copy(self.shot_path,
+                                os.path.join(keep, f"{WIN_W}x{WIN_H}-{self.shots:02d}.png"))
                 return read_png(self.shot_path)
         raise AssertionError("no screenshot")
 
@@ -178,6 +187,14 @@ class Game:
         self.xvfb.terminate()
         self.xvfb.wait(5)
         self.log.close()
+
+
+def dark(c):
+    return max(c) <= 70
+
+
+def reddish(c):
+    return c[0] > c[1] + 40
 
 
 def light(c):
@@ -249,14 +266,20 @@ def run(exe, workdir):
         on_menu = lambda p: bluish(p(*px((VIS_W / 6 + 50, VIS_H / 2 + 40))))  # noqa: E731
         g.wait_for(on_menu, "back on the menu")
 
-        # The rules: a white page that scrolls under the finger.
+        # The rules: a dark page that scrolls under the finger, the wheel and the keys.
         g.click((4 * BUTTON, VIS_H - BUTTON))
-        p = g.wait_for(lambda p: light(p(*px((VIS_W / 2, VIS_H / 2)))), "the rules page is shown")
+        p = g.wait_for(lambda p: dark(p(*px((12, 12)))), "the rules page is shown")
         time.sleep(0.3)
         _, _, p = g.shot()
         before = patch(p, (100, 100), 60)
         g.drag((VIS_W / 2, 60), (VIS_W / 2, 260))
-        g.wait_for(lambda p: patch(p, (100, 100), 60) != before, "the rules text scrolled")
+        p = g.wait_for(lambda p: patch(p, (100, 100), 60) != before, "the rules text scrolled")
+        after_drag = patch(p, (100, 100), 60)
+        g.xdo("mousemove", "--window", g.window, *map(str, px((VIS_W / 2, VIS_H / 2))))
+        g.xdo("click", "4")  # towards the top: the drag may have reached the end
+        g.wait_for(lambda p: patch(p, (100, 100), 60) != after_drag, "the wheel scrolls the rules")
+        g.key("Home")
+        g.wait_for(lambda p: patch(p, (100, 100), 60) == before, "Home goes back to the first line")
         g.key("Escape")
         g.wait_for(on_menu, "back on the menu from the rules")
 
@@ -287,6 +310,32 @@ def run(exe, workdir):
         g.close()
 
 
+def run_sizes(exe, workdir):
+    """The menu and a four-player table at the smallest and the widest window: the three tiles are
+    there and the four hands lie inside the window."""
+    for w, h in ((480, 320), (2560, 1080)):
+        use_window(w, h)
+        os.makedirs(os.path.join(workdir, f"{w}x{h}"), exist_ok=True)
+        g = Game(exe, os.path.join(workdir, f"{w}x{h}"))
+        try:
+            tiles = (VIS_W / 6, VIS_W / 2, 5 * VIS_W / 6)
+            time.sleep(1.0)
+            g.wait_for(lambda p: all(bluish(p(*px((x + 20, VIS_H / 2 + 20)))) for x in tiles),
+                       f"{w}x{h}: the three players tiles", timeout=30)
+            g.click((5 * VIS_W / 6, VIS_H / 2))
+            hands = {"human's": (VIS_W / 2, 20), "left": (20, VIS_H / 2),
+                     "right": (VIS_W - 20, VIS_H / 2), "top": (VIS_W / 2, VIS_H - 20)}
+            # A screenshot of the widest window takes seconds to read here: wait for the deal to
+            # be over (0.5 s, then the flights) and look once.
+            time.sleep(4.5)
+            _, _, p = g.shot()
+            check(any(light(c) for c in patch(p, hands["human's"], 20)), f"{w}x{h}: the human's hand")
+            for name in ("left", "right", "top"):
+                check(any(reddish(c) for c in patch(p, hands[name], 20)), f"{w}x{h}: the {name} hand")
+        finally:
+            g.close()
+
+
 def main(scenario=None, prefix="vk-e2e-"):
     """Runs a scenario (this file's own by default) on the executable named on the command line
     in a fresh work directory; prints the game's log on a failure."""
@@ -297,7 +346,11 @@ def main(scenario=None, prefix="vk-e2e-"):
             return SKIP
     workdir = tempfile.mkdtemp(prefix=prefix)
     try:
-        (scenario or run)(exe, workdir)
+        if scenario:
+            scenario(exe, workdir)
+        else:
+            run(exe, workdir)
+            run_sizes(exe, workdir)
     except Exception as e:  # noqa: BLE001 - one line for the CTest log, then the game's log
         print("FAILED:", e)
         with open(os.path.join(workdir, "game.log")) as f:

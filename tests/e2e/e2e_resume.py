@@ -121,7 +121,7 @@ def run(exe, workdir):
     g = start(exe, workdir)
     try:
         # The menu offers to continue, under the players buttons.
-        offer = (e.VIS_W / 2, 52)
+        offer = (e.VIS_W / 2, 62)
         _, _, p = g.shot()
         board = e.patch(p, offer, 30)
         check(sum(map(e.woody, board)) > len(board) // 3, "the offer to continue is on the menu")
@@ -155,9 +155,8 @@ def run(exe, workdir):
 
     # The options and statistics screens at the smallest and at a large window.
     for w, h in ((480, 320), (1920, 1080)):
-        e.WIN_W, e.WIN_H = w, h
+        e.use_window(w, h)
         e.SCALE = {320: 480, 1080: 2048}[h] / 480
-        e.VIS_W = e.math.ceil(w * 320 / h)
         g = start(exe, workdir)
         try:
             button = {320: 50, 1080: 173}[h] / e.SCALE  # the round buttons, in points

@@ -21,6 +21,8 @@
 #include "table/KorvelScene.h"
 #include "table/QVFunctions.h"
 #include "table/TableDriver.h"
+#include "ui/FocusRing.h"
+#include "ui/LanguageManager.h"
 #include "ui/QVButton.h"
 
 using namespace engine;
@@ -167,8 +169,9 @@ TEST_F(MenuTest, AcceptingTheDialogStoresThePlayersBeforeTheAdAndStartsTheReward
     EXPECT_FALSE(menu->threePlayersButton->isEnabled());
 }
 
-TEST_F(MenuTest, CancelAndCloseDismissTheDialogWithoutStoringAnything) {
-    for (int tag : {QVKorvelSceneMenu::kCancelTag, QVKorvelSceneMenu::kCloseTag}) {
+TEST_F(MenuTest, CancelCloseAndTheBackKeyDismissTheDialogWithoutStoringAnything) {
+    constexpr int kBackKey = -1;
+    for (int tag : {QVKorvelSceneMenu::kCancelTag, QVKorvelSceneMenu::kCloseTag, kBackKey}) {
         SCOPED_TRACE(tag);
         Director::getInstance()->reset();
         AdmobHelper::interstitialRewardAdReady = true;
@@ -177,7 +180,10 @@ TEST_F(MenuTest, CancelAndCloseDismissTheDialogWithoutStoringAnything) {
         tapNode(menu->threePlayersButton);
         run(0.3);
         ASSERT_TRUE(menu->adPanel->isVisible());
-        if (tag == QVKorvelSceneMenu::kCloseTag) {
+        if (tag == kBackKey) {
+            releaseBack();
+            EXPECT_FALSE(Director::getInstance()->isEnded()) << "the back key ended the program";
+        } else if (tag == QVKorvelSceneMenu::kCloseTag) {
             tapNode(menu->adPanel->getChildByTag(tag));
         } else {
             tapDialogButton(tag);
@@ -214,6 +220,67 @@ TEST_F(MenuTest, OpeningTheDialogTwiceLeavesOneOverlayAndOneSetOfButtons) {
     EXPECT_EQ(store()->getIntegerForKey("nbusers", 0), 4);
 }
 
+// The keyboard alone: Tab walks the tiles, the round buttons and the links in reading order and
+// skips what cannot be pressed; Enter presses as a tap does; the dialog keeps the focus to itself
+// and gives it back when it closes.
+TEST_F(MenuTest, TheKeyboardReachesAndPressesEveryButtonAndStaysInTheDialog) {
+    AdmobHelper::SHOW_REWARDED_ADS = true;
+    AdmobHelper::interstitialRewardAdReady = false;
+    openMenu();
+    run(2.1);  // the 3- and 4-player tiles are greyed: no ad
+    auto* e = Director::getInstance()->getEventDispatcher();
+    auto press = [&](KeyCode k) {
+        e->dispatchKey(k, true);
+        e->dispatchKey(k, false);
+    };
+    ASSERT_NE(menu->focusRing, nullptr);
+    EXPECT_EQ(menu->focusRing->focused(), nullptr);
+    const std::vector<Node*> order{menu->twoPlayersButton, menu->wizardButton, menu->rateButton,
+                                   menu->rulesButton,      menu->soundButton,  menu->optionsButton,
+                                   menu->statsButton,      menu->privacyButton};
+    for (Node* expected : order) {
+        press(KeyCode::KEY_TAB);
+        EXPECT_EQ(menu->focusRing->focused(), expected);
+    }
+    press(KeyCode::KEY_TAB);  // round again
+    EXPECT_EQ(menu->focusRing->focused(), menu->twoPlayersButton);
+    // Shift+Tab goes back, past the start to the last piece.
+    e->dispatchKey(KeyCode::KEY_LEFT_SHIFT, true);
+    press(KeyCode::KEY_TAB);
+    e->dispatchKey(KeyCode::KEY_LEFT_SHIFT, false);
+    EXPECT_EQ(menu->focusRing->focused(), menu->privacyButton);
+
+    // The round button under focus shows its caption; Enter on the sound button toggles it.
+    menu->focusRing->focus(menu->soundButton);
+    EXPECT_TRUE(menu->captionLabel->isVisible());
+    EXPECT_EQ(menu->captionLabel->getString(),
+              LanguageManager::getInstance()->getStringForKey("wizardm3"));
+    const bool sound = store()->getBoolForKey("sndeffects", true);
+    press(KeyCode::KEY_RETURN);
+    EXPECT_EQ(store()->getBoolForKey("sndeffects", true), !sound);
+    // A release without its press (the key went down on another screen) presses nothing.
+    e->dispatchKey(KeyCode::KEY_RETURN, false);
+    EXPECT_EQ(store()->getBoolForKey("sndeffects", true), !sound);
+
+    // With an ad ready, Enter on the 4 tile opens the dialog, whose accept button takes the
+    // focus; Tab stays among the dialog's three buttons.
+    AdmobHelper::interstitialRewardAdReady = true;
+    run(2.0);
+    menu->focusRing->focus(menu->fourPlayersButton);
+    press(KeyCode::KEY_RETURN);
+    run(0.3);
+    ASSERT_TRUE(menu->adPanel->isVisible());
+    Node* accept = menu->adPanel->getChildByTag(QVKorvelSceneMenu::kAcceptTag);
+    EXPECT_EQ(menu->focusRing->focused(), accept);
+    for (int i = 0; i < 3; ++i) press(KeyCode::KEY_TAB);
+    EXPECT_EQ(menu->focusRing->focused(), accept);
+    press(KeyCode::KEY_TAB);  // cancel
+    press(KeyCode::KEY_SPACE);
+    EXPECT_FALSE(menu->adPanel->isVisible());
+    EXPECT_EQ(store()->getIntegerForKey("nbusers", 0), 0);
+    EXPECT_EQ(menu->focusRing->focused(), menu->fourPlayersButton);
+}
+
 TEST_F(MenuTest, SoundButtonTwiceReturnsTheSettingAndThePictures) {
     openMenu();
     QVButton* sound = menu->soundButton;
@@ -243,8 +310,12 @@ TEST_F(MenuTest, ConsentButtonExistsOnlyInTheEea) {
         Node* consent = menu->getChildByTag(QVKorvelSceneMenu::kConsentTag);
         EXPECT_EQ(consent != nullptr, inEea);
         if (consent) {
-            // Above the privacy button, in the same corner.
-            EXPECT_GT(consent->getPositionY(), menu->privacyButton->getPositionY());
+            // Beside the privacy link on the bottom row, the pair centred between the card fans
+            // and neither covering the other.
+            EXPECT_FLOAT_EQ(consent->getPositionY(), menu->privacyButton->getPositionY());
+            const Rect c = consent->getBoundingBox(), p = menu->privacyButton->getBoundingBox();
+            EXPECT_GT(c.getMinX(), p.getMaxX());
+            EXPECT_NEAR((p.getMinX() + c.getMaxX()) / 2, 240, 0.5f);
             const int before = host->consentCalls;
             tapNode(consent);
             EXPECT_EQ(host->consentCalls, before + 1);
@@ -266,6 +337,17 @@ TEST_F(MenuTest, RatePrivacyAndBackKey) {
     EXPECT_FALSE(Director::getInstance()->isEnded());
     releaseBack();
     EXPECT_TRUE(Director::getInstance()->isEnded());
+}
+
+TEST_F(MenuTest, OnTheDesktopRateOpensTheProjectPageThroughTheUrlOpener) {
+    QVJNIHelper::setHost(std::make_unique<platform::DesktopHost>());
+    openMenu();
+    const auto& opened = Director::getInstance()->getDevice()->openedUrls;
+    const size_t before = opened.size();
+    tapNode(menu->rateButton);
+    ASSERT_EQ(opened.size(), before + 1);
+    EXPECT_EQ(opened.back(), platform::projectPage());
+    EXPECT_EQ(opened.back().rfind("https://", 0), 0u);
 }
 
 TEST_F(MenuTest, LeavingTheTableReturnsToTheSameMenuWhichStartsAgain) {

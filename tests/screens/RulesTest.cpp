@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include "engine/core/Device.h"
 #include "engine/core/Label.h"
@@ -57,13 +59,13 @@ TEST_F(RulesTest, TextStartsAndEndsWithItsFirstAndLastLines) {
 TEST_F(RulesTest, FirstLineIsAtTheTopAndDraggingUpRevealsTheLastLine) {
     open();
     const float H = 320;
-    const float b = rules->getChildByTag(QVKorvelSceneRules::kBackTag)->getContentSize().height;
-    // The text begins right under the back button, fully on screen, in grey on white.
-    EXPECT_NEAR(labelTop(), H - 10 - b, 0.5f);
-    EXPECT_LE(labelTop(), H);
-    EXPECT_EQ(label->getTextColor(), (Color4B{70, 70, 70, 255}));
-    EXPECT_FLOAT_EQ(label->getMaxLineWidth(), 480 - 80);
-    // Most of the text lies below the screen at first.
+    const Rect back = rules->getChildByTag(QVKorvelSceneRules::kBackTag)->getBoundingBox();
+    // The text begins right under the back button, fully on screen, light on the dark page.
+    EXPECT_LT(labelTop(), back.getMinY());
+    EXPECT_GT(labelTop(), back.getMinY() - 2 * lineHeight());
+    const Color4B ink = label->getTextColor();
+    EXPECT_GT(ink.r + ink.g + ink.b, 3 * 200);
+    // Most of the text lies below the view at first.
     EXPECT_LT(labelBottom(), -100);
 
     auto* e = Director::getInstance()->getEventDispatcher();
@@ -71,7 +73,7 @@ TEST_F(RulesTest, FirstLineIsAtTheTopAndDraggingUpRevealsTheLastLine) {
     e->dispatchTouchBegan(3, at);
     for (int i = 0; i < 60; ++i) {
         at.y += 20;
-        if (at.y > 300) {
+        if (at.y > 260) {
             e->dispatchTouchEnded(3, at);
             at.y = 60;
             e->dispatchTouchBegan(3, at);
@@ -80,10 +82,65 @@ TEST_F(RulesTest, FirstLineIsAtTheTopAndDraggingUpRevealsTheLastLine) {
     }
     e->dispatchTouchEnded(3, at);
     run(0.5);  // slides back from past the end
-    EXPECT_FLOAT_EQ(scroll->getContentOffset().y, 0);
-    // The last line stands on the screen, at its bottom.
-    EXPECT_GT(labelBottom() + lineHeight() * 0.5f, 0);
+    EXPECT_FLOAT_EQ(scroll->getContentOffset().y, scroll->maxContainerOffset().y);
+    // The last line stands whole inside the view, near its bottom.
+    const float viewBottom = scroll->convertToWorldSpace({0, 0}).y;
+    EXPECT_GE(labelBottom(), viewBottom - 0.5f);
+    EXPECT_GE(labelBottom(), 0.f);
     EXPECT_LT(labelBottom() + lineHeight(), H / 2);
+}
+
+TEST_F(RulesTest, WheelAndKeysScrollToTheTrueEndsAndNoFurther) {
+    open();
+    auto* e = Director::getInstance()->getEventDispatcher();
+    auto press = [&](KeyCode k) {
+        e->dispatchKey(k, true);
+        e->dispatchKey(k, false);
+    };
+    const float top = scroll->minContainerOffset().y, end = scroll->maxContainerOffset().y;
+    const float line = lineHeight();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        float expected;  // content offset afterwards, from the top
+    };
+    const std::vector<Step> steps{
+        {"wheel towards the reader",
+         [&] {
+             e->dispatchMouseScroll({240, 160}, 1);
+         },
+         3 * line},
+        {"arrow down", [&] { press(KeyCode::KEY_DOWN_ARROW); }, 4 * line},
+        {"arrow up", [&] { press(KeyCode::KEY_UP_ARROW); }, 3 * line},
+        {"wheel away, past the top",
+         [&] {
+             e->dispatchMouseScroll({240, 160}, -5);
+         },
+         0},
+        {"arrow up at the top", [&] { press(KeyCode::KEY_UP_ARROW); }, 0},
+        {"end", [&] { press(KeyCode::KEY_END); }, end - top},
+        {"arrow down at the end", [&] { press(KeyCode::KEY_DOWN_ARROW); }, end - top},
+        {"home", [&] { press(KeyCode::KEY_HOME); }, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_NEAR(scroll->getContentOffset().y - top, step.expected, 0.01f);
+    }
+    // Page Down walks the whole text in view-sized steps, each keeping a line of the last, and
+    // stops with the last line in view.
+    const float view = scroll->getViewSize().height;
+    int pages = 0;
+    for (float before = -1; scroll->getContentOffset().y != before && pages < 100; ++pages) {
+        before = scroll->getContentOffset().y;
+        press(KeyCode::KEY_PG_DOWN);
+        const float moved = scroll->getContentOffset().y - before;
+        EXPECT_LE(moved, view - line + 0.01f);
+    }
+    EXPECT_FLOAT_EQ(scroll->getContentOffset().y, end);
+    EXPECT_GE(pages, 2);  // at least one step that moved, then one at the end
+    press(KeyCode::KEY_PG_UP);
+    EXPECT_LT(scroll->getContentOffset().y, end);
 }
 
 TEST_F(RulesTest, BackButtonPopsToTheMenuAndTheBackKeyBuildsANewOne) {

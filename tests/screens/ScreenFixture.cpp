@@ -18,24 +18,6 @@
 #include "platform/StatsStore.h"
 #include "table/TableDriver.h"
 
-namespace {
-
-void writePngHeader(const std::filesystem::path& path, unsigned w, unsigned h) {
-    std::filesystem::create_directories(path.parent_path());
-    unsigned char bytes[33] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
-                               0,    0,   0,   13,  'I',  'H',  'D',  'R'};
-    auto put = [&](int at, unsigned v) {
-        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(v >> (24 - 8 * i));
-    };
-    put(16, w);
-    put(20, h);
-    bytes[24] = 8;
-    bytes[25] = 6;
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
-}
-
-}  // namespace
-
 void RecordingHost::showHRewardedVideo() {
     ++rewardedVideoCalls;
     playersAtRewardedVideo =
@@ -54,7 +36,7 @@ void writeCataloguePictures(const std::string& dir) {
         unsigned w = 0, h = 0;
         if (std::sscanf(res480.c_str(), "%ux%u", &w, &h) != 2) continue;
         auto path = std::filesystem::path(dir) / name;
-        if (!std::filesystem::exists(path)) writePngHeader(path, w, h);
+        if (!std::filesystem::exists(path)) tabledriver::writePngHeader(path.string(), w, h);
     }
 }
 

@@ -168,8 +168,11 @@ TEST_F(TableTest, BackKeyWithEachBoard) {
     tabledriver::pressBack();  // the bubble gives way to the leave dialog
     run(0.3);
     ASSERT_EQ(tabledriver::board(), Board::Leave);
+    tabledriver::pressBack();  // answers the dialog as its "no" does
+    EXPECT_EQ(tabledriver::board(), Board::None);
     tabledriver::pressBack();
-    EXPECT_EQ(tabledriver::board(), Board::Leave);
+    run(0.3);
+    ASSERT_EQ(tabledriver::board(), Board::Leave);
     tabledriver::tap(tabledriver::boardButton(5014));  // no: play goes on
     EXPECT_EQ(tabledriver::board(), Board::None);
     S()->smartWizard = 0;
@@ -261,3 +264,126 @@ TEST_F(TableTest, SeatsAndNamesBySeatCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plate behind a seat's name, and whether the name is drawn pulsing.
+const Sprite* plateOf(QVPlayerBean* p) {
+    for (const auto& c : p->getPlname()->getChildren())
+        if (auto* s = dynamic_cast<const Sprite*>(c.get())) return s;
+    return nullptr;
+}
+
+int brightness(Color4B c) {
+    return c.r + c.g + c.b;
+}
+int brightness(Color3B c) {
+    return c.r + c.g + c.b;
+}
+
+}  // namespace
+
+// Whose turn it is shows in more than the bar's green: the seat on turn has a light plate with
+// dark text and pulses, every other seat a dark plate with light text; every name is opaque.
+TEST_F(TableTest, TheSeatOnTurnShowsByPlateTextAndMovement) {
+    openTable(4);
+    for (int turn : {1, 2, 3, 0}) {
+        SCOPED_TRACE(turn);
+        ASSERT_TRUE(F()->setTurnForTest(turn));
+        F()->activatePlayer();
+        run(0.3);  // into the pulse
+        for (int i = 0; i < 4; ++i) {
+            QVPlayerBean* p = seat(i);
+            const auto& label = p->getPlname();
+            const Sprite* plate = plateOf(p);
+            ASSERT_NE(plate, nullptr);
+            const bool on = i == turn;
+            EXPECT_EQ(label->getTextColor().a, 255);
+            EXPECT_GE(plate->getOpacity(), 200);
+            // Light on dark or dark on light: a wide gap in brightness either way.
+            const int text = brightness(label->getTextColor()),
+                      back = brightness(plate->getColor());
+            EXPECT_GT(std::abs(text - back), 300);
+            EXPECT_EQ(back > text, on);
+            EXPECT_EQ(label->getScale() > 1.001f, on) << "the seat on turn pulses";
+            // The human's plate is the sign of the human's turn.
+            if (i == 0) {
+                EXPECT_EQ(label->isVisible(), on);
+            }
+        }
+    }
+}
+
+// The end boards' line in each language: the winner of the match, or who is out with how many
+// points, the human spoken to directly.
+TEST_F(TableTest, EndBoardsSayWhoWonOrWhoIsOut) {
+    openTable(4);
+    auto* strings = LanguageManager::getInstance();
+    struct Case {
+        const char* what;
+        std::vector<int> outNow;  // seats leaving at this round end, all with 41 points
+        bool matchOver;
+        const char* en;
+        const char* fr;
+        const char* ar;
+    };
+    const std::vector<Case> cases{
+        {"one computer out",
+         {2},
+         false,
+         "Reda is out with 41 points",
+         "Reda est \xC3\xA9limin\xC3\xA9 avec 41 points",
+         "Reda khrej b 41 no9ta"},
+        {"two computers out together",
+         {1, 3},
+         false,
+         "Lina & Omar are out with 41 points",
+         "Lina & Omar sont \xC3\xA9limin\xC3\xA9s avec 41 points",
+         "Lina & Omar khorjo b 41 no9ta"},
+        {"the human out, one left",
+         {0, 1, 3},
+         true,
+         "Reda wins the match",
+         "Reda gagne la partie",
+         "Reda rbe7 lmatch"},
+        {"the human out, two left",
+         {0, 3},
+         true,
+         "You are out with 41 points",
+         "Tu es \xC3\xA9limin\xC3\xA9 avec 41 points",
+         "Nta khrejti b 41 no9ta"},
+        {"the human wins",
+         {1, 2, 3},
+         true,
+         "You win the match",
+         "Tu gagnes la partie",
+         "Rbe7ti lmatch"},
+        {"nobody out", {}, false, "", "", ""},
+    };
+    const char* names[] = {"", "Lina", "Reda", "Omar"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 4; ++i) {
+            seat(i)->setActif(true);
+            seat(i)->setDone(false);
+            if (i > 0) seat(i)->setName(names[i]);
+        }
+        for (int i : c.outNow) {
+            seat(i)->setActif(false);
+            seat(i)->setScore(41);
+        }
+        strings->fillENValues();
+        EXPECT_EQ(F()->outcomeLine(c.matchOver), c.en);
+        strings->fillFRValues();
+        EXPECT_EQ(F()->outcomeLine(c.matchOver), c.fr);
+        strings->fillARValues();
+        EXPECT_EQ(F()->outcomeLine(c.matchOver), c.ar);
+    }
+    strings->fillENValues();
+    // A seat struck through on an earlier board is not named again.
+    seat(1)->setActif(false);
+    seat(1)->setDone(true);
+    seat(2)->setActif(false);
+    seat(2)->setScore(33);
+    EXPECT_EQ(F()->outcomeLine(false), "Reda is out with 33 points");
+}

@@ -1,0 +1,362 @@
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/Label.h"
+#include "table/QVFunctions.h"
+#include "table/TableDeps.h"
+#include "table/TableView.h"
+
+// Where the table's pieces go in the window as it is now: the seats' marks (turn bar and name
+// plate), the gap of a long hand, the suit box, the boards, and laying all of it out again when
+// the window changes shape in the middle of a match.
+
+using namespace engine;
+using namespace tableview;
+
+namespace {
+
+// Kept between the pieces of the table and from the window's edges, in points.
+constexpr float kMargin = 4;
+constexpr float kNameSize = 17;
+// Name plates: cream on dark ink while waiting, ink on gold and pulsing on the seat's turn, so
+// that the turn shows in brightness, shape and movement and not in hue alone.
+constexpr Color4B kNameText{255, 245, 221, 255};
+constexpr Color3B kPlateInk{28, 24, 20};
+constexpr Color3B kPlateGold{243, 197, 74};
+constexpr Color4B kInkText{42, 33, 24, 255};
+constexpr int kPlateTag = 7301;
+constexpr int kPulseTag = 7302;
+// The outcome line above an end board.
+constexpr int kOutcomeTag = 7303;
+constexpr int kRelayoutTag = 7304;
+
+// The half-thickness of a side hand and of the top hand: a computer's card backs are 0.7 of a
+// card.
+float seatHalfDepth() {
+    return (0.7f * S()->cardHeight + 3.5f) * 0.5f;
+}
+
+std::string replaceFirst(std::string text, const std::string& what, const std::string& with) {
+    const auto at = text.find(what);
+    if (at != std::string::npos) text.replace(at, what.size(), with);
+    return text;
+}
+
+}  // namespace
+
+float QVFunctions::handGapFor(const QVPlayerBean* seat, std::size_t cards) const {
+    auto* s = S();
+    const float gap = seat->isVertical() ? s->handGapY : s->handGapX;
+    if (cards < 2) return gap;
+    float room = 0;
+    if (seat->isVertical()) {
+        room = s->visibleHeight - 2 * kMargin;
+    } else {
+        // The horizontal hands stay clear of the side seats' columns.
+        bool sides = false;
+        for (QVPlayerBean* p : s->players) sides = sides || p->isVertical();
+        const float column = sides ? 2 * seatHalfDepth() + kMargin : 0;
+        room = s->visibleWidth - 2 * (column + kMargin);
+    }
+    const float fits = (room - s->cardWidth) / static_cast<float>(cards - 1);
+    return std::max(1.f, std::min(gap, fits));
+}
+
+void QVFunctions::placeSeatMarks(QVPlayerBean* seat) {
+    auto* s = S();
+    const float W = s->visibleWidth, H = s->visibleHeight, h = seatHalfDepth();
+    auto& bar = seat->getBarhand();
+    auto& label = seat->getPlname();
+    Vec2 barAt, labelAt;
+    Size barSize;
+    Vec2 anchor{0.5f, 0.5f};
+    float rotation = 0;
+    const Size plate = label ? label->getContentSize() : Size();
+    // The plate's thickness across the seat's edge.
+    const float across = plate.height * 0.5f + 2;
+    // A side seat's plate lies beside its hand, towards the middle; in a window too narrow for
+    // the middle row (suit box, card, pack) to fit between the plates it lies along the hand.
+    const bool besideSideHand = W >= 8 * s->cardWidth;
+    switch (seat->getQvposition()) {
+        case 'b':
+            seat->setpX(s->bottomHandX);
+            seat->setpY(s->bottomHandY + 5);
+            barSize = {s->cardWidth, 3.5f};
+            barAt = {W * 0.5f, (s->cardHeight + 3.5f) * 0.5f + s->bottomHandY + 5};
+            labelAt = {W * 0.5f, barAt.y + 1.75f + across};
+            break;
+        case 'r':
+            seat->setpX(s->rightHandX);
+            seat->setpY(s->rightHandY);
+            barSize = {3.5f, 0.7f * s->cardWidth};
+            barAt = {s->rightHandX - h, H * 0.5f};
+            labelAt = {besideSideHand ? barAt.x - 1.75f - across : s->rightHandX, H * 0.5f};
+            rotation = -90;
+            break;
+        case 'l':
+            seat->setpX(s->leftHandX);
+            seat->setpY(s->leftHandY);
+            barSize = {3.5f, 0.7f * s->cardWidth};
+            barAt = {s->leftHandX + h, H * 0.5f};
+            labelAt = {besideSideHand ? barAt.x + 1.75f + across : s->leftHandX, H * 0.5f};
+            rotation = 90;
+            break;
+        default:
+            seat->setpX(s->topHandX);
+            seat->setpY(s->topHandY - 10);
+            barSize = {0.7f * s->cardWidth, 3.5f};
+            barAt = {W * 0.5f, s->topHandY - 10 - h};
+            if (s->bannerStepBack) {
+                barAt.x = 2 * s->cardWidth;
+                anchor = {0, 0.5f};
+            }
+            labelAt = {barAt.x, barAt.y - 1.75f - across};
+            break;
+    }
+    if (auto* sprite = dynamic_cast<Sprite*>(bar.get()))
+        sprite->setTextureRect(Rect(0, 0, barSize.width, barSize.height));
+    if (bar) {
+        bar->setAnchorPoint(anchor);
+        bar->setPosition(barAt);
+    }
+    if (label) {
+        label->setAnchorPoint(anchor);
+        label->setRotation(rotation);
+        label->setPosition(labelAt);
+    }
+}
+
+void QVFunctions::styleNameLabel(QVPlayerBean* seat, bool onTurn) {
+    auto& label = seat->getPlname();
+    if (!label) return;
+    if (label->getFontSize() != kNameSize) label->setSystemFontSize(kNameSize);
+    if (label->getString().empty()) label->setString(seat->getName());
+    label->setTextColor(onTurn ? kInkText : kNameText);
+    const Size c = label->getContentSize();
+    Node* plate = label->getChildByTag(kPlateTag);
+    if (!plate) {
+        auto sprite = Sprite::create();
+        sprite->setAnchorPoint({0, 0});
+        label->addChild(sprite, -1, kPlateTag);
+        plate = sprite.get();
+    }
+    auto* sprite = static_cast<Sprite*>(plate);
+    sprite->setTextureRect(Rect(0, 0, c.width + 10, c.height + 2));
+    sprite->setPosition(-5, -1);
+    sprite->setColor(onTurn ? kPlateGold : kPlateInk);
+    sprite->setOpacity(onTurn ? 255 : 200);
+    label->stopActionByTag(kPulseTag);
+    label->setScale(1);
+    if (onTurn) {
+        auto pulse = RepeatForever::create(
+            Sequence::create({ScaleTo::create(0.45f, 1.12f), ScaleTo::create(0.45f, 1.0f)}));
+        pulse->setTag(kPulseTag);
+        label->runAction(pulse);
+    }
+    // The human's plate is the "your turn" sign: shown on the human's turn only.
+    if (seat->getPlayerType() == 'y') label->setVisible(onTurn);
+}
+
+void QVFunctions::dimTurnMarks() {
+    for (QVPlayerBean* p : S()->players) {
+        if (auto& bar = p->getBarhand()) {
+            bar->stopAllActions();
+            bar->setVisible(false);
+        }
+        styleNameLabel(p, false);
+    }
+}
+
+void QVFunctions::placePack() {
+    auto* s = S();
+    packPlace() = {};
+    if (!packSprite_) return;
+    const Size pack = packSprite_->getContentSize();
+    const float left = s->centerX + s->cardWidth * 0.5f + kMargin;
+    float right = s->visibleWidth - kMargin;
+    for (QVPlayerBean* p : s->players) {
+        if (p->getQvposition() != 'r') continue;
+        right = std::min(right, s->rightHandX - seatHalfDepth() - 3.5f - kMargin);
+        if (auto& label = p->getPlname())
+            right = std::min(right, label->getBoundingBox().getMinX() - kMargin);
+    }
+    float scale = 1;
+    if (pack.width > 0 && right - left < pack.width)
+        scale = std::max(0.3f, (right - left) / pack.width);
+    const float half = pack.width * scale * 0.5f;
+    const float x =
+        std::clamp(s->centerX + 2 * s->cardWidth, left + half, std::max(left + half, right - half));
+    packSprite_->setScale(scale);
+    packPlace() = {x, s->centerY};
+    packSprite_->setPosition(packPlace());
+}
+
+void QVFunctions::placeSuitBox() {
+    auto* s = S();
+    if (!suitBox_) return;
+    const Size box = suitBox_->getContentSize();
+    float x = s->visibleWidth * 0.5f - 2 * s->cardWidth - box.width;
+    // Right of the left seat's hand, bar and name; left of the card on the table.
+    float leftmost = kMargin;
+    for (QVPlayerBean* p : s->players) {
+        if (p->getQvposition() != 'l') continue;
+        leftmost = std::max(leftmost, s->leftHandX + seatHalfDepth() + 3.5f + kMargin);
+        if (auto& label = p->getPlname())
+            leftmost = std::max(leftmost, label->getBoundingBox().getMaxX() + kMargin);
+    }
+    const float rightmost = s->centerX - s->cardWidth * 0.5f - kMargin;
+    float scale = 1;
+    if (box.width > 0 && rightmost - leftmost < box.width)
+        scale = std::max(0.3f, (rightmost - leftmost) / box.width);
+    x = std::clamp(x, leftmost, std::max(leftmost, rightmost - box.width * scale));
+    suitBox_->setScale(scale);
+    suitBox_->setPosition(x, s->visibleHeight * 0.5f);
+}
+
+Vec2 QVFunctions::boardRestingPlace(Node* panel, float below, float above) {
+    auto* s = S();
+    const Size p = panel->getContentSize();
+    // The band between the human's hand and the window's top.
+    const float handTop = s->bottomHandY + 5 + s->cardHeight * 0.5f + 3.5f + kMargin;
+    const float bandBottom = std::min(handTop, s->visibleHeight * 0.5f);
+    const float bandTop = s->visibleHeight - kMargin;
+    const float total = p.height + below + above;
+    float scale = 1;
+    if (total > 0) scale = std::min(scale, (bandTop - bandBottom) / total);
+    if (p.width > 0) scale = std::min(scale, (s->visibleWidth - 2 * kMargin) / p.width);
+    scale = std::max(scale, 0.2f);
+    panel->setScale(scale);
+    const float low = bandBottom + (below + p.height * 0.5f) * scale;
+    const float high = bandTop - (above + p.height * 0.5f) * scale;
+    return {s->visibleWidth * 0.5f, std::clamp(s->visibleHeight * 0.5f, low, std::max(low, high))};
+}
+
+void QVFunctions::slideBoardIn(Node* panel, float step, float below, float above) {
+    const Vec2 rest = boardRestingPlace(panel, below, above);
+    panel->stopAllActions();
+    panel->setVisible(true);
+    panel->runAction(Sequence::create(
+        {MoveTo::create(step, {rest.x, rest.y + 50}), MoveTo::create(step, rest)}));
+}
+
+std::string QVFunctions::outcomeLine(bool matchOver) const {
+    auto* s = S();
+    auto* strings = LanguageManager::getInstance();
+    const QVPlayerBean* human = s->players.empty() ? nullptr : s->players[0];
+    if (matchOver && human && human->isActif()) return strings->getStringForKey("board_you_win");
+    if (matchOver) {
+        std::vector<const QVPlayerBean*> left;
+        for (const QVPlayerBean* p : s->players)
+            if (p->isActif()) left.push_back(p);
+        if (left.size() == 1 && human && !human->isActif())
+            return replaceFirst(strings->getStringForKey("board_wins"), "%s", left[0]->getName());
+    }
+    // Who left the match at this round end (the seats struck through for the first time).
+    std::vector<const QVPlayerBean*> out;
+    for (const QVPlayerBean* p : s->players)
+        if (!p->isActif() && !p->isDone()) out.push_back(p);
+    if (out.empty()) return {};
+    const std::string points = std::to_string(out.front()->getScore());
+    for (const QVPlayerBean* p : out)
+        if (p == human)
+            return replaceFirst(strings->getStringForKey("board_you_out"), "%d", points);
+    std::string names;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (i > 0) names += i + 1 == out.size() ? " & " : ", ";
+        names += out[i]->getName();
+    }
+    const std::string line =
+        strings->getStringForKey(out.size() == 1 ? "board_out" : "board_out_many");
+    return replaceFirst(replaceFirst(line, "%s", names), "%d", points);
+}
+
+float QVFunctions::addOutcomeLine(Node* board, const std::string& text) {
+    board->removeChildByTag(kOutcomeTag);
+    if (text.empty()) return 0;
+    auto line = Label::createWithTTF(text, kFont, 18);
+    line->setTextColor({243, 197, 74, 255});
+    line->enableOutline({42, 33, 24, 255}, 2);
+    line->setAnchorPoint({0.5f, 0});
+    const Size b = board->getContentSize();
+    // Above the board, never wider than it.
+    const float w = line->getContentSize().width;
+    if (w > b.width && w > 0) line->setScale(b.width / w);
+    line->setPosition(b.width * 0.5f, b.height + 2);
+    board->addChild(line, 2, kOutcomeTag);
+    return line->getContentSize().height * line->getScale() + 2;
+}
+
+void QVFunctions::relayoutTable() {
+    auto* s = S();
+    for (QVPlayerBean* p : s->players) placeSeatMarks(p);
+    placeSuitBox();
+    s->tableRect = Rect(s->centerX, s->centerY, s->cardWidth, s->cardHeight);
+    placePack();
+    for (auto* hint : {&s->wizardGlow, &s->wizardArrow})
+        if (*hint && !(*hint)->isVisible()) (*hint)->setPosition(packPosition());
+    if (Node* table = tableChild(tableLayer::kTableCards)) {
+        for (int tag : {tableLayer::kTopCard, tableLayer::kFlyingCard})
+            if (Node* card = table->getChildByTag(tag)) {
+                card->stopAllActions();
+                card->setPosition(s->centerX, s->centerY);
+            }
+    }
+    // A flight in progress keeps its target: a landing queued for it still arrives; the hands
+    // stand at their new homes at once.
+    for (QVPlayerBean* p : s->players) reorderCards(p, false);
+    // Cards that were flying in (a deal, a draw) land on their old homes; put them on the new
+    // ones once every flight is over.
+    if (s->mainLayer) {
+        auto again = Sequence::create({DelayTime::create(1.0f), CallFunc::create([this] {
+                                           for (QVPlayerBean* p : S()->players)
+                                               reorderCards(p, false);
+                                       })});
+        again->setTag(kRelayoutTag);
+        s->mainLayer->stopActionByTag(kRelayoutTag);
+        s->mainLayer->runAction(again);
+    }
+    if (s->suitChoiceShade) {
+        s->suitChoiceShade->setTextureRect(Rect(0, 0, s->visibleWidth, s->visibleHeight));
+        s->suitChoiceShade->setPosition(s->centerX, s->centerY);
+    }
+    auto refit = [&](Node* panel, float below, float above) {
+        if (!panel) return;
+        if (!panel->isVisible()) {
+            panel->setPosition(s->visibleWidth * 0.5f, -2 * panel->getContentSize().height);
+            return;
+        }
+        panel->stopAllActions();
+        panel->setPosition(boardRestingPlace(panel, below, above));
+    };
+    if (s->suitChoicePanel) refit(s->suitChoicePanel.get(), 0, suitPanelTitleHeight());
+    if (s->nextRoundPanel && s->nextRoundPanel->getParent())
+        refit(s->nextRoundPanel.get(), boardHangBelow(s->nextRoundPanel.get()),
+              boardHangAbove(s->nextRoundPanel.get()));
+    // The tutorial's bubble points at a card or the pack: it is placed again from their new places.
+    if (s->woodPanel && s->woodPanel->isVisible() && dialogMode_ == DialogMode::Hint)
+        showWizardHint();
+    else if (s->woodPanel && dialogMode_ != DialogMode::Hint)
+        refit(s->woodPanel.get(), boardHangBelow(s->woodPanel.get()),
+              boardHangAbove(s->woodPanel.get()));
+}
+
+float QVFunctions::boardHangBelow(Node* board) {
+    float below = 0;
+    for (const auto& c : board->getChildren())
+        if (c->isVisible()) below = std::max(below, -c->getBoundingBox().getMinY());
+    return below;
+}
+
+float QVFunctions::boardHangAbove(Node* board) {
+    float above = 0;
+    const float top = board->getContentSize().height;
+    for (const auto& c : board->getChildren())
+        if (c->isVisible()) above = std::max(above, c->getBoundingBox().getMaxY() - top);
+    return above;
+}
+
+float QVFunctions::suitPanelTitleHeight() const {
+    auto* s = S();
+    return s->suitChoicePanel ? boardHangAbove(s->suitChoicePanel.get()) : 0;
+}

@@ -1,0 +1,243 @@
+// The table as it is laid out in a real window of each shape the game must fit, with the real
+// fonts: hands, pack, pile, suit box, name plates, every board and the suit panel stay inside the
+// window and clear of one another, with two, three and four seats, and again after the window
+// changes shape in the middle of a match.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/core/Director.h"
+#include "engine/core/KeyValueStore.h"
+#include "engine/core/Label.h"
+#include "game/QVShared.h"
+#include "game/Random.h"
+#include "support/LayoutCheck.h"
+#include "support/ScreenShape.h"
+#include "table/KorvelScene.h"
+#include "table/QVFunctions.h"
+#include "table/TableDriver.h"
+#include "ui/LanguageManager.h"
+#include "ui/QVCardSprite.h"
+
+using namespace engine;
+using tabledriver::Board;
+
+namespace {
+
+QVShared* S() {
+    return QVShared::getInstance();
+}
+QVFunctions* F() {
+    return QVFunctions::getInstance();
+}
+
+class TableLayoutTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = (std::filesystem::temp_directory_path() /
+                 ("vk-table-layout-" + std::to_string(::getpid())))
+                    .string();
+    }
+    void TearDown() override {
+        F()->onCheckpoint = nullptr;
+        Director::getInstance()->reset();
+        Director::getInstance()->setFontMetrics(std::make_unique<EstimatedFontMetrics>());
+        scope_.reset();
+    }
+
+    void openTable(WindowShape shape, int players) {
+        tabledriver::installHeadless(root_ + "/placeholders");
+        ASSERT_TRUE(useWindow(shape, root_)) << "the game's fonts are not installed";
+        Director::getInstance()->getStore()->setIntegerForKey("smartwizard", 0);
+        Director::getInstance()->getStore()->setIntegerForKey("nbusers", players);
+        scope_.reset();
+        random_ = std::make_unique<SeededRandom>(11);
+        scope_ = std::make_unique<ScopedRandomSource>(*random_);
+        auto* d = Director::getInstance();
+        d->runWithScene(Scene::create());
+        d->pushScene(KorvelScene::createScene());
+        d->mainLoop(0);
+        run(2.0);  // the deal has landed
+    }
+    void run(double seconds) { Director::getInstance()->runFor(seconds, 1.f / 60.f); }
+
+    // The table's pieces: every label and button, the hands, the pile, the pack and the suit box.
+    static LayoutCheck tableCheck() {
+        LayoutCheck check(Director::getInstance()->getVisibleSize());
+        check.collect(KorvelScene::running());
+        for (QVPlayerBean* p : S()->players)
+            for (QVCardBean* c : p->getCards())
+                if (auto& sp = c->getAnimatedSprite())
+                    check.add(sp.get(), LayoutCheck::Kind::Hand,
+                              std::string("hand of ") + p->getQvposition());
+        // The cards of one hand overlap by design.
+        for (QVPlayerBean* p : S()->players)
+            for (QVCardBean* a : p->getCards())
+                for (QVCardBean* b : p->getCards())
+                    if (a != b)
+                        check.allow(a->getAnimatedSprite().get(), b->getAnimatedSprite().get());
+        // In a window too narrow for the middle row a side seat's plate lies along its own hand
+        // of card backs, on a plate of its own.
+        if (S()->visibleWidth < 8 * S()->cardWidth)
+            for (QVPlayerBean* p : S()->players)
+                if (p->isVertical())
+                    for (QVCardBean* c : p->getCards())
+                        check.allow(p->getPlname().get(), c->getAnimatedSprite().get());
+        if (!S()->tablePile.empty())
+            if (auto& top = S()->tablePile.back()->getAnimatedSprite())
+                check.add(top.get(), LayoutCheck::Kind::Hand, "card on the table");
+        check.add(F()->packSprite(), LayoutCheck::Kind::Hand, "pack");
+        check.add(F()->suitBox(), LayoutCheck::Kind::Box, "suit box");
+        return check;
+    }
+
+    // A board on screen: it, its buttons and its texts stay in the window and off the human's
+    // hand.
+    void expectBoardFits(Node* board, const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_NE(board, nullptr);
+        LayoutCheck check(Director::getInstance()->getVisibleSize());
+        check.collect(board).add(board, LayoutCheck::Kind::Box, what);
+        for (const auto& c : board->getChildren())
+            if (c->getTag() > 0 && dynamic_cast<Label*>(c.get()) == nullptr)
+                check.add(c.get(), LayoutCheck::Kind::Button, "");
+        for (QVCardBean* c : S()->players[0]->getCards())
+            check.add(c->getAnimatedSprite().get(), LayoutCheck::Kind::Hand, "human's hand");
+        for (QVCardBean* a : S()->players[0]->getCards())
+            for (QVCardBean* b : S()->players[0]->getCards())
+                if (a != b) check.allow(a->getAnimatedSprite().get(), b->getAnimatedSprite().get());
+        EXPECT_EQ(check.report(), "");
+    }
+
+    std::string root_;
+    std::unique_ptr<SeededRandom> random_;
+    std::unique_ptr<ScopedRandomSource> scope_;
+};
+
+TEST_F(TableLayoutTest, EverySeatCountFitsEveryShape) {
+    for (const WindowShape& shape : windowShapes()) {
+        for (int players : {2, 3, 4}) {
+            SCOPED_TRACE(shapeName(shape) + " with " + std::to_string(players));
+            openTable(shape, players);
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(tableCheck().report(), "");
+            // The longest name of the list on every computer seat still fits.
+            std::string longest;
+            for (const std::string& n : S()->cpuNames)
+                if (n.size() > longest.size()) longest = n;
+            for (QVPlayerBean* p : S()->players) {
+                if (p->getPlayerType() == 'y') continue;
+                p->setName(longest);
+                p->getPlname()->setString(longest);
+            }
+            F()->activatePlayer();
+            F()->relayoutTable();
+            EXPECT_EQ(tableCheck().report(), "") << "with " << longest;
+            // A long hand still fits: every seat holds a dozen cards.
+            for (QVPlayerBean* p : S()->players) {
+                std::vector<QVCardBean*> many = p->getCards();
+                for (QVCardBean* c : S()->allCards)
+                    if (many.size() < 12 && c->getAnimatedSprite() == nullptr) many.push_back(c);
+                if (many.size() < 12) continue;
+                for (QVCardBean* c : many)
+                    if (!c->getAnimatedSprite())
+                        c->setAnimatedSprite(p->getPlayerType() == 'y'
+                                                 ? c->getAnimatedSpriteHidden()
+                                                 : c->getAnimatedSpriteVerso());
+                p->setCards(many);
+                F()->reorderCards(p, false);
+                const Size v = Director::getInstance()->getVisibleSize();
+                for (QVCardBean* c : many) {
+                    const Vec2 at{c->getInitX(), c->getInitY()};
+                    EXPECT_TRUE(at.x > 0 && at.x < v.width && at.y > 0 && at.y < v.height)
+                        << p->getQvposition() << " home " << at.x << "," << at.y;
+                }
+            }
+            Director::getInstance()->reset();
+        }
+    }
+}
+
+TEST_F(TableLayoutTest, EveryBoardAndTheSuitPanelFitEveryShapeInEveryLanguage) {
+    auto* strings = LanguageManager::getInstance();
+    for (const WindowShape& shape : windowShapes()) {
+        for (auto fill : {&LanguageManager::fillENValues, &LanguageManager::fillFRValues,
+                          &LanguageManager::fillARValues}) {
+            (strings->*fill)();
+            SCOPED_TRACE(shapeName(shape) + " " + strings->getStringForKey("you"));
+            openTable(shape, 4);
+            if (HasFatalFailure()) return;
+            F()->openSuitChoice();
+            run(0.5);
+            expectBoardFits(S()->suitChoicePanel.get(), "suit panel");
+            F()->closeSuitChoice();
+
+            F()->onOpenGPGBackDialog();
+            run(0.5);
+            ASSERT_EQ(tabledriver::board(), Board::Leave);
+            expectBoardFits(S()->woodPanel.get(), "leave dialog");
+            F()->dismissLeaveDialog();
+
+            // Two seats out at once: the board's line names both.
+            S()->players[1]->setActif(false);
+            S()->players[1]->setScore(41);
+            S()->players[3]->setActif(false);
+            S()->players[3]->setScore(41);
+            F()->nextRoundDialog();
+            run(0.5);
+            expectBoardFits(S()->nextRoundPanel.get(), "next-round board");
+            // The computers' hands are shown face up where they lay, still inside the window.
+            const Size v = Director::getInstance()->getVisibleSize();
+            for (QVPlayerBean* p : S()->players)
+                for (QVCardBean* c : p->getCards()) {
+                    const Rect r = c->getAnimatedSprite()->getWorldBoundingBox();
+                    EXPECT_TRUE(r.getMinX() >= -0.5f && r.getMinY() >= -0.5f &&
+                                r.getMaxX() <= v.width + 0.5f && r.getMaxY() <= v.height + 0.5f)
+                        << "a card of " << p->getQvposition() << " shown face up leaves the window";
+                }
+            for (const auto& bar : {S()->players[0]->getBarhand(), S()->players[2]->getBarhand()})
+                EXPECT_FALSE(bar->isVisible()) << "a turn bar is lit under the board";
+
+            S()->players[0]->setActif(false);
+            S()->players[0]->setScore(12);
+            F()->winningDialog();
+            run(0.5);
+            expectBoardFits(S()->woodPanel.get(), "game-over board");
+
+            F()->noCardsDialog();
+            run(0.5);
+            expectBoardFits(S()->woodPanel.get(), "no-cards board");
+            Director::getInstance()->reset();
+        }
+    }
+    strings->fillENValues();
+}
+
+TEST_F(TableLayoutTest, AResizeInTheMiddleOfAMatchKeepsItAndLaysTheTableOutAgain) {
+    const std::vector<std::pair<WindowShape, WindowShape>> changes{{{1280, 720}, {1900, 600}},
+                                                                   {{1280, 720}, {480, 320}},
+                                                                   {{1280, 720}, {600, 700}},
+                                                                   {{480, 320}, {2560, 1080}}};
+    for (const auto& [from, to] : changes) {
+        SCOPED_TRACE(shapeName(from) + " to " + shapeName(to));
+        openTable(from, 4);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(tabledriver::playHumanByRule());
+        run(0.1);  // a card in flight, the hand closing up
+        const std::string before = F()->match().serialize();
+        useWindow(to, root_);
+        KorvelScene::running()->followResize();
+        EXPECT_EQ(F()->match().serialize(), before);
+        run(1.5);
+        EXPECT_EQ(tableCheck().report(), "");
+        // The table still plays: the pack answers a tap where it now is.
+        const Size v = Director::getInstance()->getVisibleSize();
+        const Rect pack = F()->packSprite()->getWorldBoundingBox();
+        EXPECT_LE(pack.getMaxX(), v.width);
+        Director::getInstance()->reset();
+    }
+}
+
+}  // namespace
