@@ -159,13 +159,18 @@ def run(exe, workdir):
         e.SCALE = {320: 480, 1080: 2048}[h] / 480
         g = start(exe, workdir)
         try:
-            button = {320: 50, 1080: 173}[h] / e.SCALE  # the round buttons, in points
-            for column in (7, 8.5):  # the options, then the statistics
-                g.click((column * button, e.VIS_H - button))
+            # Reached with the keyboard, as the row's spacing follows the window: past the tiles,
+            # the tutorial, rating, rules and sound buttons to the options; back on the menu the
+            # ring is still there, and the statistics are the next button.
+            for tabs in (8, 1):
+                time.sleep(0.5)
+                for _ in range(tabs):
+                    g.key("Tab")
+                g.key("Return")
                 time.sleep(0.8)
                 _, _, p = g.shot()
-                check(not e.bluish(p(*e.px((e.VIS_W / 6 + 50, e.VIS_H / 2 + 40)))),
-                      f"screen {column} shown at {w}x{h}")
+                check(not e.bluish(p(*e.px((e.VIS_W / 6 + 20, e.VIS_H / 2 + 20)))),
+                      f"{'options' if tabs == 8 else 'statistics'} shown at {w}x{h}")
                 g.key("Escape")
                 time.sleep(0.6)
             g.key("Escape")
