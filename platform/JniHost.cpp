@@ -1,6 +1,7 @@
 #include "platform/JniHost.h"
 
 #include <atomic>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -188,13 +189,16 @@ jint jniOnLoad(JavaVM* vm, const std::string& activityClass) {
     if (jobject loader = classLoaderOf(env, static_cast<jclass>(cls.get()))) {
         if (jobject old = gClassLoader.exchange(loader)) env->DeleteGlobalRef(old);
     }
-    const JNINativeMethod methods[] = {
-        {const_cast<char*>("onHRewarded"), const_cast<char*>("()V"),
-         reinterpret_cast<void*>(&nativeOnHRewarded)},
-        {const_cast<char*>("onHRewardedLoaded"), const_cast<char*>("()V"),
-         reinterpret_cast<void*>(&nativeOnHRewardedLoaded)},
-    };
-    if (env->RegisterNatives(static_cast<jclass>(cls.get()), methods, 2) != JNI_OK) {
+    void* const entries[] = {reinterpret_cast<void*>(&nativeOnHRewarded),
+                             reinterpret_cast<void*>(&nativeOnHRewardedLoaded)};
+    static_assert(std::size(entries) == std::size(kNativeMethods));
+    JNINativeMethod methods[std::size(kNativeMethods)];
+    for (size_t i = 0; i < std::size(kNativeMethods); ++i) {
+        methods[i] = {const_cast<char*>(kNativeMethods[i].name),
+                      const_cast<char*>(kNativeMethods[i].signature), entries[i]};
+    }
+    if (env->RegisterNatives(static_cast<jclass>(cls.get()), methods,
+                             static_cast<jint>(std::size(methods))) != JNI_OK) {
         clearException(env);
         engine::logWarning(" QUORIV: native methods not registered on %s", activityClass.c_str());
     }
@@ -368,6 +372,12 @@ void JniHost::rewardAdIsNotShowing() {
 }
 bool JniHost::stepBackForBannerAd() {
     return call(Form::Instance, "stepBackForBannerAd", "()Z", Kind::Boolean).z != JNI_FALSE;
+}
+std::string JniHost::getWritablePath() {
+    return call(Form::Static, "getWritablePath", "()Ljava/lang/String;", Kind::String).s;
+}
+std::string JniHost::getLanguage() {
+    return call(Form::Static, "getLanguage", "()Ljava/lang/String;", Kind::String).s;
 }
 void JniHost::rateGame() {
     call(Form::Static, "rateGame", "()V", Kind::Void);

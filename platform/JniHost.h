@@ -32,6 +32,12 @@ class JniHost : public Host {
     // A new local reference to the running activity (the caller deletes it), or null.
     jobject getActivity();
     const JniHostSettings& settings() const { return settings_; }
+
+    // What the desktop reads from its environment, the Android host answers: the folder the game
+    // may write (its store and extracted resources; empty when the host gives none) and the
+    // device's language as a locale name such as "fr-FR" or "ar" (empty when none).
+    std::string getWritablePath();
+    std::string getLanguage();
     bool hasClassLoader() const { return classLoader_ != nullptr; }
 
     bool isRewardEnabled() override;
@@ -77,10 +83,17 @@ class JniHost : public Host {
 jstring newJavaString(JNIEnv* env, const std::string& utf8);
 std::string fromJavaString(JNIEnv* env, jstring text);
 
+// The native methods of the host activity class, as JNI_OnLoad registers them.
+struct NativeMethod {
+    const char* name;
+    const char* signature;
+};
+inline constexpr NativeMethod kNativeMethods[] = {{"onHRewarded", "()V"},
+                                                  {"onHRewardedLoaded", "()V"}};
+
 // What JNI_OnLoad does: keeps the VM for the JNI host, caches the application's class loader from
-// the host activity class and registers the native methods "onHRewarded" and
-// "onHRewardedLoaded" on that class. Returns the JNI version, or JNI_ERR when the VM gives no
-// environment.
+// the host activity class and registers kNativeMethods on that class. Returns the JNI version, or
+// JNI_ERR when the VM gives no environment.
 jint jniOnLoad(JavaVM* vm, const std::string& activityClass = JniHostSettings{}.activityClass);
 // The VM kept by jniOnLoad, or null.
 JavaVM* loadedJavaVM();

@@ -1,7 +1,6 @@
 #include "platform/RemoteConfig.h"
 
 #include <charconv>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 
@@ -90,15 +89,6 @@ std::unique_ptr<RemoteConfig> createDesktopRemoteConfig(const std::string& path)
         active[key] = trim(t.substr(eq + 1));
     }
     return std::make_unique<LayeredConfig>(std::move(active));
-}
-
-std::string defaultRemoteConfigPath() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/vorna-korvel/remote-config.ini";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return std::string(home) + "/.config/vorna-korvel/remote-config.ini";
-    return {};
 }
 
 }  // namespace platform

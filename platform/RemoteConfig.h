@@ -36,8 +36,7 @@ std::unique_ptr<RemoteConfig> createDefaultsOnlyRemoteConfig();
 // lines ('#' starts a comment line). A missing or unreadable file means nothing was ever
 // delivered. The format is described in platform/README.md.
 std::unique_ptr<RemoteConfig> createDesktopRemoteConfig(const std::string& path);
-// $XDG_CONFIG_HOME/vorna-korvel/remote-config.ini, or ~/.config/vorna-korvel/remote-config.ini;
-// empty when neither variable is set to an absolute path.
-std::string defaultRemoteConfigPath();
+// Where that file lives is the front end's choice: the desktop's XDG configuration folder, or the
+// writable folder the Android host gives.
 
 }  // namespace platform

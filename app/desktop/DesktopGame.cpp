@@ -263,7 +263,7 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program) {
         setRandomSource(seeded.get());
     }
 
-    const std::string remotePath = platform::defaultRemoteConfigPath();
+    const std::string remotePath = desktop::defaultRemoteConfigPath();
     const bool haveRemote = !remotePath.empty() && std::filesystem::exists(remotePath);
     if (haveRemote) FirebaseHelper::setBackend(platform::createDesktopRemoteConfig(remotePath));
     const bool simulatedAds = o.ads == desktop::AdsMode::Simulated;

@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 
 namespace desktop {
@@ -325,6 +326,18 @@ std::string noDisplayMessage(const std::string& program, const std::string& reas
     if (!reason.empty()) line += " (" + reason + ")";
     line += "; to play without a window run: " + program + " simulate --players 4 --matches 10";
     return line;
+}
+
+std::string defaultRemoteConfigPath(const std::function<const char*(const char*)>& getenv) {
+    auto env = [&](const char* name) -> const char* {
+        return getenv ? getenv(name) : std::getenv(name);
+    };
+    const char* xdg = env("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/vorna-korvel/remote-config.ini";
+    const char* home = env("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.config/vorna-korvel/remote-config.ini";
+    return {};
 }
 
 }  // namespace desktop

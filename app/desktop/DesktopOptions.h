@@ -4,6 +4,7 @@
 // system, no environment.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,5 +72,10 @@ std::string versionText(const std::string& program, const std::string& version);
 std::string usageErrorText(const std::string& program, const CommandLine& line);
 // One line for a machine without a display, pointing to the headless mode.
 std::string noDisplayMessage(const std::string& program, const std::string& reason);
+
+// $XDG_CONFIG_HOME/vorna-korvel/remote-config.ini, or ~/.config/vorna-korvel/remote-config.ini;
+// empty when neither variable is set to an absolute path. `getenv` is injectable for tests.
+std::string defaultRemoteConfigPath(
+    const std::function<const char*(const char*)>& getenv = nullptr);
 
 }  // namespace desktop

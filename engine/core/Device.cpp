@@ -20,24 +20,4 @@ LanguageType languageFromLocaleName(const std::string& locale) {
     return LanguageType::OTHER;
 }
 
-LanguageType languageFromEnvironment(const std::function<const char*(const char*)>& getenv) {
-    // LANGUAGE is a colon-separated priority list and is ignored by the C library when the locale
-    // is "C"; for picking one of our three tables its first entry is what the user asked for.
-    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = getenv(name);
-        if (!value || !*value) continue;
-        std::string v(value);
-        if (std::string(name) == "LANGUAGE") {
-            // The first entry that names something; empty entries (":fr", "fr::en") are skipped.
-            size_t start = v.find_first_not_of(':');
-            v = start == std::string::npos ? std::string()
-                                           : v.substr(start, v.find(':', start) - start);
-        }
-        if (v.empty()) continue;
-        if (v == "C" || v == "POSIX" || v.rfind("C.", 0) == 0) return LanguageType::ENGLISH;
-        return languageFromLocaleName(v);
-    }
-    return LanguageType::ENGLISH;
-}
-
 }  // namespace engine

@@ -25,10 +25,8 @@ private:
     LanguageType language_ = LanguageType::ENGLISH;
 };
 
-// The language named by a POSIX locale value such as "fr_FR.UTF-8", "ar", "de_DE@euro" or "C".
+// The language named by a locale value: POSIX ("fr_FR.UTF-8", "ar", "de_DE@euro") or a BCP 47
+// tag as Android gives it ("fr-FR").
 LanguageType languageFromLocaleName(const std::string& locale);
-// The desktop's language from LANGUAGE, LC_ALL, LC_MESSAGES and LANG (first set one wins; the
-// first entry of a LANGUAGE list counts). `getenv` is injectable for tests.
-LanguageType languageFromEnvironment(const std::function<const char*(const char*)>& getenv);
 
 }  // namespace engine

@@ -21,6 +21,10 @@ std::vector<std::string> openUrlCommand(const std::string& url);
 // Starts argv[0] (looked up in PATH) without a shell; false when it could not be started.
 bool spawnProcess(const std::vector<std::string>& argv);
 
+// The desktop's language from LANGUAGE, LC_ALL, LC_MESSAGES and LANG (first set one wins; the
+// first entry of a LANGUAGE list counts). `getenv` is injectable for tests.
+LanguageType languageFromEnvironment(const std::function<const char*(const char*)>& getenv);
+
 class DesktopDevice : public Device {
   public:
     using Launcher = std::function<bool(const std::vector<std::string>& argv)>;

@@ -1,6 +1,8 @@
 #include "engine/sdl/TtfFonts.h"
 
+#if VK_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +15,7 @@
 
 namespace engine {
 
+#if VK_HAVE_FONTCONFIG
 std::string systemFontFile(const char* pattern) {
     FcConfig* config = FcInitLoadConfigAndFonts();
     if (!config) return {};
@@ -35,6 +38,15 @@ std::string systemFontFile(const char* pattern) {
     if (!file.empty() && !std::filesystem::is_regular_file(file, ec)) file.clear();
     return file;
 }
+#else
+// Without fontconfig (Android) every pattern is answered with the system's sans-serif font.
+std::string systemFontFile(const char* /*pattern*/) {
+    std::error_code ec;
+    for (const char* file : {"/system/fonts/Roboto-Regular.ttf", "/system/fonts/DroidSans.ttf"})
+        if (std::filesystem::is_regular_file(file, ec)) return file;
+    return {};
+}
+#endif
 
 namespace {
 

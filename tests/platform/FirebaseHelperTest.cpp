@@ -175,22 +175,4 @@ TEST_F(FirebaseHelperTest, OnlyAPlainHttpsPrivacyLinkIsOpened) {
     }
 }
 
-TEST_F(FirebaseHelperTest, DefaultConfigPathFollowsXdg) {
-    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = oldXdg ? oldXdg : "";
-    ::setenv("XDG_CONFIG_HOME", "/tmp/xdg-test", 1);
-    EXPECT_EQ(platform::defaultRemoteConfigPath(), "/tmp/xdg-test/vorna-korvel/remote-config.ini");
-    ::setenv("XDG_CONFIG_HOME", "relative/dir", 1);
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') {
-        EXPECT_EQ(platform::defaultRemoteConfigPath(),
-                  std::string(home) + "/.config/vorna-korvel/remote-config.ini");
-    }
-    if (oldXdg) {
-        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    } else {
-        ::unsetenv("XDG_CONFIG_HOME");
-    }
-}
-
 }  // namespace

@@ -4,14 +4,22 @@
 #include <gtest/gtest.h>
 #include <jni.h>
 #include <jvmti.h>
+#include <stdlib.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "engine/core/Base64.h"
 #include "engine/core/Director.h"
+#include "engine/core/ResourceFiles.h"
 #include "platform/AdmobHelper.h"
 #include "platform/FirebaseHelper.h"
 #include "platform/JniHost.h"
@@ -254,6 +262,11 @@ TEST_F(JniHostTest, EveryHostMethodIsCalledAndItsAnswerConverted) {
               "getActivity;showHInterstitial;getActivity;showHRewardedVideo;getActivity;"
               "rewardAdIsNotShowing;rateGame;consent;");
 
+    platform::JniHost host(jvm(), settings(kFull));
+    EXPECT_EQ(host.getWritablePath(), "/data/data/org.vornakorvel.app/files/");
+    EXPECT_EQ(host.getLanguage(), "fr-FR");
+    EXPECT_EQ(takeCalls(kFull), "getWritablePath;getLanguage;");
+
     jobject activity = QVJNIHelper::getActivity();
     ASSERT_NE(activity, nullptr);
     jclass full = cls(kFull);
@@ -344,6 +357,9 @@ TEST_F(JniHostTest, MissingClassesGiveEveryDefault) {
     EXPECT_FALSE(QVJNIHelper::stepBackForBannerAd());
     EXPECT_FALSE(QVJNIHelper::removeDirectory("/x", false));
     EXPECT_EQ(QVJNIHelper::getActivity(), nullptr);
+    platform::JniHost host(jvm(), settings("org/vornakorvel/test/NoSuchActivity"));
+    EXPECT_EQ(host.getWritablePath(), "");
+    EXPECT_EQ(host.getLanguage(), "");
     QVJNIHelper::showHRewardedVideo();
     QVJNIHelper::saveToFile("a", "b", "c", "d");
 }
@@ -406,5 +422,123 @@ TEST_F(JniHostTest, TheHostFindsItsClassesThroughTheApplicationClassLoader) {
     other.join();
     EXPECT_TRUE(answer);
 }
+
+// Every file below `root` with its content, by path relative to `root`.
+std::map<std::string, std::string> filesBelow(const std::filesystem::path& root) {
+    std::map<std::string, std::string> out;
+    if (!std::filesystem::exists(root)) return out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        if (!e.is_regular_file()) continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        std::ostringstream content;
+        content << in.rdbuf();
+        out[std::filesystem::relative(e.path(), root).string()] = content.str();
+    }
+    return out;
+}
+
+// The phone's own file class (the host project's Java, compiled here), driven through the bridge,
+// writes and removes exactly what the desktop's resource files do.
+TEST_F(JniHostTest, ThePhonesFileClassWritesAndRemovesWhatTheDesktopDoes) {
+    // A 32-bit JVM under user-mode emulation lists an ext4 folder as empty: the 64-bit host
+    // kernel hands the emulator 64-bit directory offsets, which the JVM's readdir cannot take
+    // (EOVERFLOW). A 32-bit program on a 64-bit ARM kernel gets 32-bit offsets, so this is the
+    // emulator's limit alone; tmpfs has small offsets.
+    std::filesystem::path scratch = std::filesystem::temp_directory_path();
+#ifdef VK_TESTS_UNDER_EMULATION
+    if (sizeof(void*) == 4 && std::filesystem::is_directory("/dev/shm")) scratch = "/dev/shm";
+#endif
+    std::string pattern = (scratch / "vk-jni-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path base = pattern;
+    const std::string phone = (base / "phone").string() + "/";
+    const std::string desktop = (base / "desktop").string() + "/";
+    std::filesystem::create_directories(phone);
+    std::filesystem::create_directories(desktop);
+
+    constexpr const char* kPhoneFiles = "org/vornakorvel/app/VornaKorvelFileUtils";
+    jclass files = cls(kPhoneFiles);
+    ASSERT_NE(files, nullptr);
+    jstring root = env->NewStringUTF(phone.c_str());
+    env->CallStaticVoidMethod(
+        files, env->GetStaticMethodID(files, "setWritableFolder", "(Ljava/lang/String;)V"), root);
+    ASSERT_FALSE(env->ExceptionCheck());
+    env->DeleteLocalRef(root);
+    env->DeleteLocalRef(files);
+    platform::JniHost host(jvm(), settings(kFull, kPhoneFiles));
+
+    const std::string png = engine::base64Encode(std::string("\x89PNG\r\n\0\xff", 8));
+    const std::string mp3 = engine::base64Encode("ID3 sound");
+    struct Case {
+        const char* name;
+        std::string payload;
+        const char* bucket;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"baraja/oros1.png", png, "res480", "resolution"},
+        {"menu.png", png, "res2048", "resolution"},
+        {"snd/click.mp3", mp3, "", "snd"},
+        {"fonts/title.ttf", mp3, "ignored", "font"},
+        {"../escape.png", png, "res480", "resolution"},
+        {"/absolute.png", png, "res480", "resolution"},
+        {"a/./b.png", png, "res480", "resolution"},
+        {"up.png", png, "../res480", "resolution"},
+        {"deep.png", png, "res/480", "resolution"},
+        {"other.png", png, "res480", "picture"},
+        {"short.png", "QUJ", "res480", "resolution"},
+        {"spaces.png", "QU J", "res480", "resolution"},
+        {"bad.png", "!!!!", "res480", "resolution"},
+        {"empty.png", "", "res480", "resolution"},
+    };
+    for (const Case& c : cases) {
+        host.saveToFile(c.name, c.payload, c.bucket, c.kind);
+        engine::saveResourceFile(desktop, c.name, c.payload, c.bucket, c.kind);
+    }
+    const auto written = filesBelow(desktop);
+    EXPECT_EQ(written.size(), 5u);
+    EXPECT_EQ(filesBelow(phone), written);
+
+    // Removal: a folder inside goes; the root, a way out and an absolute path outside stay.
+    std::filesystem::create_directories(base / "outside");
+    const std::vector<std::string> removals = {
+        "Resources/res2048",         "../outside",       "", ".", phone,
+        (base / "outside").string(), "Resources/missing"};
+    for (const std::string& path : removals) {
+        SCOPED_TRACE(path);
+        const bool phoneRemoved = host.removeDirectory(path, false);
+        const bool desktopRemoved =
+            engine::removeResourceDirectory(desktop, path == phone ? desktop : path);
+        EXPECT_EQ(phoneRemoved, desktopRemoved);
+        EXPECT_EQ(filesBelow(phone), filesBelow(desktop));
+    }
+    EXPECT_EQ(filesBelow(phone).count("Resources/res2048/menu.png"), 0u);
+    EXPECT_EQ(filesBelow(phone).count("Resources/res480/baraja/oros1.png"), 1u);
+    EXPECT_TRUE(std::filesystem::exists(base / "outside"));
+    std::filesystem::remove_all(base);
+}
+
+#ifdef VK_TEST_HOST_LIBRARY
+// The JVM loads the library the host loads, whose JNI_OnLoad must register every native method
+// the activity declares: one left out would surface on a phone as an UnsatisfiedLinkError.
+TEST_F(JniHostTest, TheHostLibraryRegistersEveryNativeMethodOfTheActivity) {
+    jclass activity = cls("org/vornakorvel/app/VornaKorvelActivity");
+    ASSERT_NE(activity, nullptr);
+    jmethodID load = env->GetStaticMethodID(activity, "loadAndCallNatives",
+                                            "(Ljava/lang/String;)Ljava/lang/String;");
+    ASSERT_NE(load, nullptr);
+    jstring path = env->NewStringUTF(VK_TEST_HOST_LIBRARY);
+    auto answer = static_cast<jstring>(env->CallStaticObjectMethod(activity, load, path));
+    if (env->ExceptionCheck()) env->ExceptionDescribe();
+    ASSERT_FALSE(env->ExceptionCheck());
+    std::string expected;
+    for (const platform::NativeMethod& m : platform::kNativeMethods)
+        expected += std::string(m.name) + ";";
+    EXPECT_EQ(platform::fromJavaString(env, answer), expected);
+    env->DeleteLocalRef(answer);
+    env->DeleteLocalRef(path);
+    env->DeleteLocalRef(activity);
+}
+#endif
 
 }  // namespace

@@ -160,7 +160,12 @@ TEST_F(RulesTest, BackButtonPopsToTheMenuAndTheBackKeyBuildsANewOne) {
 // The string table is chosen once per process, so each language is checked in a fresh one.
 class RulesCaptionTest : public ::testing::TestWithParam<std::pair<LanguageType, const char*>> {};
 
+// Runs natively only: the thread-safe death test re-executes the test program, which user-mode
+// emulation (the ARM cross tests) cannot do without the kernel's binfmt_misc.
 TEST_P(RulesCaptionTest, BackButtonSpeaksTheDeviceLanguageWhileTheTextStaysEnglish) {
+#ifdef VK_TESTS_UNDER_EMULATION
+    GTEST_SKIP() << "re-executing the program is not possible under user-mode emulation";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto [language, caption] = GetParam();
     EXPECT_EXIT(

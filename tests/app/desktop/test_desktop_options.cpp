@@ -180,6 +180,30 @@ TEST(DesktopOptions, NoDisplayMessagePointsToTheHeadlessMode) {
     EXPECT_NE(desktop::usageText("vorna-korvel").find("--data-dir DIR"), std::string::npos);
 }
 
+TEST(DesktopOptions, RemoteConfigPathFollowsXdgThenHome) {
+    struct Case {
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/tmp/xdg-test", "/home/u", "/tmp/xdg-test/vorna-korvel/remote-config.ini"},
+        {"relative/dir", "/home/u", "/home/u/.config/vorna-korvel/remote-config.ini"},
+        {nullptr, "/home/u", "/home/u/.config/vorna-korvel/remote-config.ini"},
+        {"", "relative", ""},
+        {nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.xdg ? c.xdg : "(unset)") + " " + (c.home ? c.home : "(unset)"));
+        auto getenv = [&](const char* name) -> const char* {
+            return std::string(name) == "XDG_CONFIG_HOME" ? c.xdg
+                   : std::string(name) == "HOME"          ? c.home
+                                                          : nullptr;
+        };
+        EXPECT_EQ(desktop::defaultRemoteConfigPath(getenv), c.expected);
+    }
+}
+
 // A data directory whose store path SQLite could not open is refused at start with one line,
 // instead of a game that forgets its settings and extracts everything at every start.
 TEST(DesktopOptions, DataDirectoryTooLongForTheStoreIsRefused) {

@@ -7,6 +7,7 @@ public class FullHost {
     public static boolean rewardEnabled, playServices, debugMode, connected, videoLoaded, bannerStep;
     public static String networkKey = "h_ads_network";
     public static int rewardTime = 600;
+    public static String writablePath = "/data/data/org.vornakorvel.app/files/", language = "fr-FR";
     private static final StringBuilder calls = new StringBuilder();
 
     private static synchronized void note(String name) {
@@ -35,6 +36,8 @@ public class FullHost {
     public void showHRewardedVideo() { note("showHRewardedVideo"); }
     public void rewardAdIsNotShowing() { note("rewardAdIsNotShowing"); }
     public boolean stepBackForBannerAd() { note("stepBackForBannerAd"); return bannerStep; }
+    public static String getWritablePath() { note("getWritablePath"); return writablePath; }
+    public static String getLanguage() { note("getLanguage"); return language; }
     public static void rateGame() { note("rateGame"); }
     public static void consent() { note("consent"); }
 

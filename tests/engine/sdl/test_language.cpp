@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "CoreFixture.h"
+#include <gtest/gtest.h>
+
+#include "engine/sdl/DesktopDevice.h"
 
 namespace {
 

@@ -3,6 +3,6 @@
 
 #include "platform/JniHost.h"
 
-extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
+extern "C" __attribute__((visibility("default"))) jint JNI_OnLoad(JavaVM* vm, void* /*reserved*/) {
     return platform::jniOnLoad(vm);
 }
