@@ -27,10 +27,9 @@
 #include "platform/AdmobHelper.h"
 #include "platform/DesktopHost.h"
 #include "platform/FirebaseHelper.h"
-#include "platform/MatchSaveStore.h"
+#include "platform/PlayerRecords.h"
 #include "platform/QVJNIHelper.h"
 #include "platform/RemoteConfig.h"
-#include "platform/StatsStore.h"
 #include "resources/QVBaseSQ.h"
 #include "screens/QVKorvelSceneMenu.h"
 #include "screens/QVKorvelSceneRules.h"
@@ -246,14 +245,7 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program) {
 
     auto* d = engine::Director::getInstance();
     d->setStore(std::make_unique<engine::SqliteStore>(storePath));
-    // Opened after the key-value table, which moves a damaged file aside first.
-    platform::StatsStore::setInstance(std::make_unique<platform::StatsStore>(storePath));
-    // The match in progress is rewritten after every move. Its commits do not wait for the disk:
-    // a killed process loses nothing committed (the log is in the system's hands), only a power
-    // cut can take the last moves back; a save then takes a tenth of a millisecond, where waiting
-    // for the disk takes a third of one on a quiet disk and several on a busy one.
-    platform::MatchSaveStore::setInstance(
-        std::make_unique<platform::MatchSaveStore>(storePath, platform::MatchSaveStore::Sync::Normal));
+    platform::installPlayerRecords(storePath);
     d->setDevice(std::make_unique<engine::DesktopDevice>(o.language));
 
     // A fixed seed makes the deals repeatable (tests, bug reports).
