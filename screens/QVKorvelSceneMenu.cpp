@@ -11,9 +11,12 @@
 #include "platform/FirebaseHelper.h"
 #include "platform/GlobalConfig.h"
 #include "platform/QVJNIHelper.h"
+#include "screens/QVKorvelSceneOptions.h"
 #include "screens/QVKorvelSceneRules.h"
+#include "screens/QVKorvelSceneStats.h"
 #include "screens/QVKorvelSceneWizard.h"
 #include "table/KorvelScene.h"
+#include "table/MatchKeeper.h"
 #include "table/QVFunctions.h"
 #include "ui/FocusRing.h"
 #include "ui/LanguageManager.h"
@@ -200,19 +203,38 @@ void QVKorvelSceneMenu::menugame() {
         b->setEnable(false);
     };
 
-    // The round buttons along the top, the game's name to their right where it fits.
+    // The round buttons along the top, the game's name to their right where it fits. They stand a
+    // button and a half apart; on a narrow screen they draw closer (never nearer than a margin)
+    // and then smaller, so that the name keeps room enough to be read (0.6 of its size).
     wizardButton = make("img/wizard.png", "img/wizardp.png", kWizardTag);
-    const Size w = wizardButton->getContentSize();
+    const Size full = wizardButton->getContentSize();
+    const float titleRoom =
+        0.6f * Label::createWithTTF("Vorna-Korvel", kDialogFont, 30)->getContentSize().width;
+    const float rowScale =
+        full.width > 0 ? std::clamp((W - 9 * kMargin - titleRoom) / (6.5f * full.width), 0.7f, 1.f)
+                       : 1.f;
+    const Size w{full.width * rowScale, full.height * rowScale};
+    const float step =
+        std::max(w.width + kMargin,
+                 std::min(1.5f * w.width, (W - 4 * kMargin - titleRoom - 1.5f * w.width) / 5));
     wizardButton->initPosition(w.width, H - w.height);
     rateButton = make("img/star5.png", "img/star5p.png", kRateTag);
-    rateButton->initPosition(2.5f * w.width, H - w.height);
+    rateButton->initPosition(w.width + step, H - w.height);
     rulesButton = make("img/rules.png", "img/rulesp.png", kRulesTag);
-    rulesButton->initPosition(4 * w.width, H - w.height);
+    rulesButton->initPosition(w.width + 2 * step, H - w.height);
     const bool on = soundOn();
     soundButton = make(on ? "img/soundon.png" : "img/soundoff.png",
                        on ? "img/soundonp.png" : "img/soundoffp.png", kSoundTag);
-    soundButton->initPosition(5.5f * w.width, H - w.height);
-    addTitle(6 * w.width + 2 * kMargin, W - 2 * kMargin, H - w.height, w.height);
+    soundButton->initPosition(w.width + 3 * step, H - w.height);
+    // The options and the statistics continue the same row, at the same spacing.
+    optionsButton = make("img/settings.png", "img/settingsp.png", kOptionsTag);
+    optionsButton->initPosition(w.width + 4 * step, H - w.height);
+    statsButton = make("img/scores.png", "img/scoresp.png", kStatsTag);
+    statsButton->initPosition(w.width + 5 * step, H - w.height);
+    for (QVButton* b :
+         {wizardButton, rateButton, rulesButton, soundButton, optionsButton, statsButton})
+        b->setScale(rowScale);
+    addTitle(1.5f * w.width + 5 * step + 2 * kMargin, W - 2 * kMargin, H - w.height, w.height);
     addCaption();
 
     // The players tiles at a sixth, a half and five sixths of the width; on a narrow screen they
@@ -236,14 +258,17 @@ void QVKorvelSceneMenu::menugame() {
     if (AdmobHelper::SHOW_REWARDED_ADS) badge(fourPlayersButton);
     for (QVButton* b : {twoPlayersButton, threePlayersButton, fourPlayersButton})
         b->setScale(scale);
+    addContinueButton();
 
     // Tab order: the tiles, the round buttons, then the links.
     for (Button* b :
          {static_cast<Button*>(twoPlayersButton), static_cast<Button*>(threePlayersButton),
-          static_cast<Button*>(fourPlayersButton), static_cast<Button*>(wizardButton),
-          static_cast<Button*>(rateButton), static_cast<Button*>(rulesButton),
-          static_cast<Button*>(soundButton), privacyButton, consentButton})
-        focusRing->addButton(b);
+          static_cast<Button*>(fourPlayersButton), continueButton,
+          static_cast<Button*>(wizardButton), static_cast<Button*>(rateButton),
+          static_cast<Button*>(rulesButton), static_cast<Button*>(soundButton),
+          static_cast<Button*>(optionsButton), static_cast<Button*>(statsButton), privacyButton,
+          consentButton})
+        if (b) focusRing->addButton(b);
 }
 
 void QVKorvelSceneMenu::addTitle(float left, float right, float centreY, float rowHeight) {
@@ -279,13 +304,16 @@ const char* QVKorvelSceneMenu::captionKey(const Node* button) const {
     if (button == rateButton) return "wizardm5";
     if (button == rulesButton) return "wizardm2";
     if (button == soundButton) return "wizardm3";
+    if (button == optionsButton) return "opt_title";
+    if (button == statsButton) return "st_title";
     return nullptr;
 }
 
 void QVKorvelSceneMenu::hoverAt(Vec2 location) {
     Node* over = nullptr;
     for (Node* b : {static_cast<Node*>(wizardButton), static_cast<Node*>(rateButton),
-                    static_cast<Node*>(rulesButton), static_cast<Node*>(soundButton)})
+                    static_cast<Node*>(rulesButton), static_cast<Node*>(soundButton),
+                    static_cast<Node*>(optionsButton), static_cast<Node*>(statsButton)})
         if (b && b->isVisibleInTree() && b->hitTest(location)) over = b;
     if (over == hovered_) return;
     hovered_ = over;
@@ -312,12 +340,60 @@ void QVKorvelSceneMenu::updateCaption() {
     captionLabel->setVisible(true);
 }
 
+void QVKorvelSceneMenu::addContinueButton() {
+    const int savedSize = MatchKeeper().savedTableSize();
+    if (savedSize == 0) return;
+    auto* s = S();
+    const float W = s->visibleWidth, H = s->visibleHeight;
+    std::string caption = text("mn_continue");
+    if (auto at = caption.find("%d"); at != std::string::npos)
+        caption.replace(at, 2, std::to_string(savedSize));
+    auto button = Button::create();
+    button->setTitleFontName(kDialogFont);
+    button->setTitleFontSize(16);
+    button->setTitleColor(kWhite);
+    button->setTitleText(caption);
+    button->setTouchEnabled(true);
+    button->addTouchEventListener(
+        [this](Node* sender, Button::TouchEventType type) { touchMenuGamesEvent(sender, type); });
+    // Midway between the players tiles and the links at the bottom, on a stretched wooden board.
+    const float tilesBottom =
+        H / 2 - twoPlayersButton->getContentSize().height * twoPlayersButton->getScaleY() / 2;
+    const float linksTop =
+        privacyButton ? privacyButton->getPositionY() + privacyButton->getContentSize().height / 2
+                      : 0;
+    const float y = (tilesBottom + linksTop) / 2;
+    const Size c = button->getContentSize();
+    button->setPosition(W / 2, y);
+    auto board = Sprite::create("img/back_button.png");
+    const Size b = board->getContentSize();
+    if (b.width > 0 && b.height > 0)
+        board->setScale((c.width + 28) / b.width, (c.height + 16) / b.height);
+    board->setPosition(W / 2, y);
+    Node* buttons = container(kButtonsLayer);
+    buttons->addChild(board, 1);
+    continueButton = button.get();
+    buttons->addChild(button, 2, kContinueTag);
+}
+
+void QVKorvelSceneMenu::continueGame() {
+    const int size = MatchKeeper().offerSaved();
+    if (size == 0) return;
+    S()->gameStarting = true;
+    leaving_ = true;
+    storePlayers(size);
+    D()->pushSceneWithFade(KorvelScene::createScene(), 0.3f);
+}
+
 void QVKorvelSceneMenu::touchMenuGamesEvent(Node* sender, Button::TouchEventType type) {
     if (!sender || !sender->isVisible() || type != Button::TouchEventType::ENDED) return;
     if (S()->gameStarting || leaving_) return;
     switch (sender->getTag()) {
         case kTwoPlayersTag:
             startGame(2);
+            break;
+        case kContinueTag:
+            continueGame();
             break;
         case kThreePlayersTag:
         case kFourPlayersTag: {
@@ -348,6 +424,14 @@ void QVKorvelSceneMenu::touchMenuGamesEvent(Node* sender, Button::TouchEventType
                                       was ? "img/soundoffp.png" : "img/soundonp.png", "");
             break;
         }
+        case kOptionsTag:
+            leaving_ = true;
+            D()->pushSceneWithFade(QVKorvelSceneOptions::createScene(), 0.5f);
+            break;
+        case kStatsTag:
+            leaving_ = true;
+            D()->pushSceneWithFade(QVKorvelSceneStats::createScene(), 0.5f);
+            break;
         case kPrivacyTag:
             D()->openURL(QVJNIHelper::getPrivacyUrl());
             break;
@@ -360,6 +444,8 @@ void QVKorvelSceneMenu::touchMenuGamesEvent(Node* sender, Button::TouchEventType
 }
 
 void QVKorvelSceneMenu::startGame(int players) {
+    // A new match while another was saved: that one is given up.
+    MatchKeeper().abandonSaved();
     S()->gameStarting = true;
     leaving_ = true;
     storePlayers(players);
@@ -483,6 +569,7 @@ void QVKorvelSceneMenu::dismissAdDialog() {
 
 void QVKorvelSceneMenu::acceptAdDialog() {
     dismissAdDialog();
+    MatchKeeper().abandonSaved();
     storePlayers(adPlayers_);
     AdmobHelper::interstitialRewardAdReady = false;
     const std::string network = FirebaseHelper::getInstance()->getAdsNetwork();

@@ -1,7 +1,8 @@
 #pragma once
 // The home screen: start a table for 2, 3 or 4 players, the tutorial, the rules, rating, the
-// privacy policy, consent (in the EEA) and the sound switch. The 3- and 4-player buttons go through
-// a watch-ad dialog while rewarded ads are on and no reward period runs.
+// privacy policy, consent (in the EEA), the sound switch, and the options and statistics screens.
+// A saved match is offered under the players buttons. The 3- and 4-player buttons go through a watch-ad dialog while rewarded ads are on and no reward
+// period runs.
 
 #include <memory>
 #include <string>
@@ -26,6 +27,10 @@ class QVKorvelSceneMenu : public engine::Layer {
     static constexpr int kRateTag = 1005;
     static constexpr int kRulesTag = 1006;
     static constexpr int kSoundTag = 1004;
+    static constexpr int kOptionsTag = 1007;
+    static constexpr int kStatsTag = 1008;
+    // The offer to continue a saved match, under the players buttons.
+    static constexpr int kContinueTag = 1009;
     static constexpr int kPrivacyTag = 10018;
     static constexpr int kConsentTag = 10019;
     static constexpr int kBadgeTag = 101;
@@ -69,7 +74,11 @@ class QVKorvelSceneMenu : public engine::Layer {
     QVButton* rateButton = nullptr;
     QVButton* rulesButton = nullptr;
     QVButton* wizardButton = nullptr;
+    QVButton* optionsButton = nullptr;
+    QVButton* statsButton = nullptr;
     engine::Button* privacyButton = nullptr;
+    // Present only while a saved match can be continued.
+    engine::Button* continueButton = nullptr;
     engine::Sprite* adPanel = nullptr;
     // The game's name, shown where the top row leaves room; null where it does not fit.
     engine::Label* titleLabel = nullptr;
@@ -79,6 +88,8 @@ class QVKorvelSceneMenu : public engine::Layer {
 
   private:
     void startGame(int players);
+    void addContinueButton();
+    void continueGame();
     void dismissAdDialog();
     void acceptAdDialog();
     engine::Sprite* addDialogButton(const std::string& caption, int tag, bool alignLeft);

@@ -6,6 +6,7 @@
 #include "game/QVShared.h"
 #include "platform/AdmobHelper.h"
 #include "platform/FirebaseHelper.h"
+#include "platform/GameOptions.h"
 #include "platform/QVJNIHelper.h"
 #include "startup/QVWaitScene.h"
 #include "startup/StartupMetrics.h"
@@ -42,6 +43,7 @@ bool QVApplication::launch() {
     s->centerX = s->visibleWidth * 0.5f;
     s->centerY = s->visibleHeight * 0.5f;
     s->soundExt = "mp3";
+    platform::applyAudioOptions(platform::GameOptions::load(d->getStore()), d->getAudio());
 
     AdmobHelper::SHOW_REWARDED_ADS = QVJNIHelper::isRewardEnabled();
     engine::logInfo(" QUORIV: rewarded ads %s", AdmobHelper::SHOW_REWARDED_ADS ? "on" : "off");

@@ -82,7 +82,11 @@ bool KorvelScene::init() {
     initPlayers();
     f->loadCartas();
     initGame();
-    newGame(false);
+    // A match the menu offered to continue, if it is one for this table.
+    if (auto saved = takeResume(); saved && saved->tableSize() == players)
+        f->continueMatch(*saved);
+    else
+        newGame(false);
     return true;
 }
 

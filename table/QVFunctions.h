@@ -26,6 +26,9 @@
 #include "game/QVCardBean.h"
 #include "game/QVPlayerBean.h"
 #include "game/QVShared.h"
+#include "game/SavedMatch.h"
+#include "platform/GameOptions.h"
+#include "table/MatchKeeper.h"
 #include "table/TableActions.h"
 
 // Tags of the table layer's children.
@@ -64,6 +67,10 @@ class QVFunctions : public TableActions {
     // Lays the whole table out from the model as it stands (hands at their homes, the pile, the
     // pack, the suit box, who is out) and gives the turn; for prepared positions.
     void showPosition();
+    // Continues a saved match: the seats take their saved names, the model its saved state, and
+    // the table is laid out from it and goes on where it stood (the turn, the suit to name, the
+    // next-round board, or the deal still to come).
+    void continueMatch(const SavedMatch& saved);
 
     // Turn engine.
     bool onCardTouched(QVCardBean* card, QVPlayerBean* seat) override;
@@ -167,6 +174,16 @@ class QVFunctions : public TableActions {
 
     // The match being played.
     const Match& match() const { return match_; }
+    // The names shown at the seats, the human's first.
+    std::vector<std::string> seatNames() const;
+    // The pace of this table (the computer's delay, the flights), read from the options when the
+    // table is set up.
+    const platform::Pace& pace() const { return pace_; }
+    // The player's options as this table read them when it was set up.
+    const platform::GameOptions& options() const { return options_; }
+    // How far a playable card is lifted when that aid is on: the anchor it is drawn from (the
+    // cards' own anchor is the middle, 0.5).
+    static constexpr float kLiftedAnchorY = 0.3f;
     // Puts the model in a prepared position (a test or tutorial aid); showPosition() then lays it
     // out.
     Match& arrangeMatch() { return match_; }
@@ -211,8 +228,14 @@ class QVFunctions : public TableActions {
     void startMatch(int seats);
     // The buttons of the board showing, in the keyboard's order; empty when none shows.
     std::vector<engine::Node*> boardButtonsShown() const;
-    // Asks the model for a move and hands its events to onEvent; pending() then holds them.
+    // Asks the model for a move and hands its events to onEvent, the move log and the keeper.
     Events ask(const Events& events);
+    // A move is complete: the keeper saves the match and records what the move ended.
+    void keep();
+    // The aids of the options for the human on turn: its playable cards lifted, the pack pointed
+    // at when drawing is all it may do. `clearAids` takes them away (the human has moved).
+    void showAids();
+    void clearAids();
     void land(QVCardBean* card);
     void showInterstitial();
     void playEffect(const std::string& file) const;
@@ -250,6 +273,9 @@ class QVFunctions : public TableActions {
     int seatIndex(const QVPlayerBean* seat) const;
 
     Match match_;
+    MatchKeeper keeper_;
+    platform::GameOptions options_;
+    platform::Pace pace_;
     // Events of the last move that the table has yet to show (after a flight).
     Events pending_;
     // The beans by suit and rank (index suit * 13 + rank).

@@ -206,8 +206,11 @@ void QVFunctions::winningDialog() {
     putNextRoundBoardAway();
     std::string picked = "/youlose.";
     const int number = gameRand();
+    // With the voice lines off the plain sound stands in for the voiced seat's gloat.
+    const bool voice =
+        platform::soundHeard(D()->getStore(), "snds/" + s->soundExt + "/zarkun/_win_m3ak.");
     for (QVPlayerBean* p : s->players)
-        if (p->getPlayerType() != 'y' && p->isActif() && p->getName() == kVoiced)
+        if (voice && p->getPlayerType() != 'y' && p->isActif() && p->getName() == kVoiced)
             picked = odd(number) ? "/zarkun/_win_m3ak." : "/zarkun/_win_khserti.";
     Node* panel = prepareWoodPanel(DialogMode::GameOver);
     if (!panel) return;
@@ -323,6 +326,7 @@ void QVFunctions::dismissLeaveDialog() {
 
 void QVFunctions::backMenu() {
     auto* s = S();
+    keeper_.leftTable(match_);
     if (auto* audio = D()->getAudio()) {
         audio->stopAllEffects();
         audio->stopBackgroundMusic();

@@ -48,7 +48,19 @@ Events QVFunctions::ask(const Events& events) {
     if (onEvent)
         for (const MatchEvent& e : events) onEvent(e);
     logEvents(events);
+    keeper_.note(events);
     return events;
+}
+
+void QVFunctions::keep() {
+    keeper_.checkpoint(match_, keeper_.savesMatches() ? seatNames() : std::vector<std::string>{},
+                       S()->smartWizard > 0);
+}
+
+std::vector<std::string> QVFunctions::seatNames() const {
+    std::vector<std::string> names;
+    for (const QVPlayerBean* p : S()->players) names.push_back(p->getName());
+    return names;
 }
 
 void QVFunctions::syncPackAndPile() {
@@ -106,6 +118,7 @@ void QVFunctions::init() {
     // A new table starts a new match, whatever the last table left behind.
     startMatch(2);
     pending_ = {};
+    keeper_ = MatchKeeper();
     for (auto* slot : {&s->woodPanel, &s->woodPanel2}) {
         auto panel = Sprite::create("img/wood-2.png");
         *slot = panel;
@@ -118,6 +131,8 @@ void QVFunctions::init() {
 void QVFunctions::commonInitGame() {
     auto* s = S();
     turnGiven_ = false;
+    options_ = platform::GameOptions::load(D()->getStore());
+    pace_ = platform::Pace(options_);
     QVTouchListener::getInstance()->setTable(this);
     keyboardUsed_ = false;
     handFocus_ = suitFocus_ = boardFocus_ = 0;
@@ -322,11 +337,11 @@ void QVFunctions::dispatchCardsPlayer(QVPlayerBean* seat, const std::string&) {
 void QVFunctions::animateDispatchedCard(QVCardBean* card, QVPlayerBean* seat) {
     auto& sp = card->getAnimatedSprite();
     if (!sp) return;
-    auto move = MoveTo::create(0.5f, {card->getInitX(), card->getInitY()});
+    auto move = MoveTo::create(pace_.flight(0.5f), {card->getInitX(), card->getInitY()});
     if (seat->getPlayerType() == 'y')
         sp->runAction(move);
     else
-        sp->runAction(Spawn::create({move, ScaleTo::create(0.5f, 1.0f)}));
+        sp->runAction(Spawn::create({move, ScaleTo::create(pace_.flight(0.5f), 1.0f)}));
 }
 
 void QVFunctions::startMatch(int seats) {
@@ -427,6 +442,55 @@ void QVFunctions::showPosition() {
     s->finisherIndex = match_.finisher();
     s->roundOver = match_.roundOver();
     if (match_.phase() == Match::Phase::Turn) changeHand(false);
+}
+
+void QVFunctions::continueMatch(const SavedMatch& saved) {
+    auto* s = S();
+    s->smartWizard = 0;
+    for (std::size_t i = 1; i < s->players.size() && i < saved.names.size(); ++i) {
+        QVPlayerBean* p = s->players[i];
+        p->setName(saved.names[i]);
+        if (auto& label = p->getPlname()) {
+            label->setString(saved.names[i]);
+            label->setVisible(saved.match.isActive(static_cast<int>(i)));
+        }
+    }
+    for (std::size_t i = 0; i < s->players.size(); ++i)
+        s->players[i]->setDone(!saved.match.isActive(static_cast<int>(i)));
+    match_ = saved.match;
+    if (suitBox_) suitBox_->setVisible(true);
+    const Match::Phase phase = match_.phase();
+    turnGiven_ = phase != Match::Phase::Dealing;
+    // Lays the table out and, in the Turn phase, gives the turn (a computer seat then moves).
+    showPosition();
+    // The hands as play leaves them (closed up round their middle), not as a fresh deal does.
+    for (QVPlayerBean* p : s->players) {
+        for (QVCardBean* c : p->getCards())
+            if (auto& sp = c->getAnimatedSprite()) sp->stopAllActions();
+        reorderCards(p);
+    }
+    switch (phase) {
+        case Match::Phase::NamingSuit:
+            s->currentPlayer = match_.current();
+            activatePlayer();
+            if (match_.current() == 0) {
+                openSuitChoice();
+            } else {
+                deviceChooseType();
+                if (match_.phase() == Match::Phase::Turn) changeHand(false);
+            }
+            break;
+        case Match::Phase::RoundOver:
+            nextRoundDialog();
+            break;
+        case Match::Phase::Dealing:
+            if (s->mainLayer)
+                s->mainLayer->runAction(Sequence::create(
+                    {DelayTime::create(0.5f), CallFunc::create([this] { dealRound(); })}));
+            break;
+        default:
+            break;
+    }
 }
 
 bool QVFunctions::setTurnForTest(int seat) {

@@ -18,7 +18,7 @@ std::string QVFunctions::effectPath(const std::string& name) const {
 }
 
 void QVFunctions::playEffect(const std::string& file) const {
-    if (!soundEffectsOn()) return;
+    if (!platform::soundHeard(D()->getStore(), file)) return;
     if (auto* audio = D()->getAudio()) audio->playEffect(file);
 }
 
@@ -46,8 +46,9 @@ void QVFunctions::changeHand(bool keepTurn) {
     if (s->currentPlayer == 0 && s->smartWizard > 0) showWizardHint();
     if (s->currentPlayer != 0 && s->mainLayer) {
         QVCardBean* choice = devicePlayedCard(seat);
-        s->mainLayer->runAction(Sequence::create(
-            {DelayTime::create(1.0f), CallFunc::create([this, choice] { playDevice(choice); })}));
+        s->mainLayer->runAction(
+            Sequence::create({DelayTime::create(pace_.cpuDelay()),
+                              CallFunc::create([this, choice] { playDevice(choice); })}));
         if (soundEffectsOn() && seat->getName() == kVoiced && !choice) {
             std::string line;
             float delay = 0.7f;
@@ -68,12 +69,16 @@ void QVFunctions::changeHand(bool keepTurn) {
                     delay = 0.1f;
                     break;
             }
+            // Said while the seat thinks, at the same point of its (paced) delay.
+            delay *= pace_.cpuDelay() / platform::Pace::kNormalCpuDelay;
             s->mainLayer->runAction(Sequence::create(
                 {DelayTime::create(delay), CallFunc::create([this, line] { playEffect(line); })}));
         }
     }
     activatePlayer();
     updateFocusRing();
+    showAids();
+    keep();
     if (onCheckpoint) onCheckpoint("turn");
 }
 
@@ -125,6 +130,7 @@ void QVFunctions::land(QVCardBean* card) {
     if (seat->getCards().empty()) s->finisherIndex = player;
     if (rank != 2) s->cardsToCatch = 0;
     const int next = showAfterMove(events, 1, number);
+    keep();
     if (onCheckpoint) onCheckpoint("landing");
     if (next >= 0 && !s->roundOver) changeHand(false);
 }
@@ -218,6 +224,42 @@ void QVFunctions::humanNamesSuit(Suit suit) {
     if (events.empty()) return;
     drawTypeToPlay(std::string(suitKey(suit)));
     if (showAfterMove(events, 0, 0) >= 0) changeHand(false);
+}
+
+void QVFunctions::showAids() {
+    auto* s = S();
+    if (s->players.empty()) return;
+    // The tutorial's hints have the table to themselves.
+    if (s->smartWizard > 0) return;
+    const bool humanOnTurn = match_.phase() == Match::Phase::Turn && match_.current() == 0;
+    bool anyPlayable = false;
+    for (QVCardBean* c : s->players[0]->getCards()) {
+        const bool playable = humanOnTurn && match_.isLegal(c->card());
+        anyPlayable = anyPlayable || playable;
+        if (auto& sp = c->getAnimatedSprite())
+            sp->setAnchorPoint({0.5f, playable && options_.liftPlayable ? kLiftedAnchorY : 0.5f});
+    }
+    if (auto& glow = s->wizardGlow) {
+        const bool point = humanOnTurn && !anyPlayable && options_.pointAtPack;
+        glow->stopAllActions();
+        glow->setVisible(point);
+        if (point) {
+            glow->setOpacity(255);
+            glow->runAction(RepeatForever::create(
+                Sequence::create({FadeOut::create(0.5f), FadeIn::create(0.5f)})));
+        }
+    }
+}
+
+void QVFunctions::clearAids() {
+    auto* s = S();
+    if (s->players.empty() || s->smartWizard > 0) return;
+    for (QVCardBean* c : s->players[0]->getCards())
+        if (auto& sp = c->getAnimatedSprite()) sp->setAnchorPoint({0.5f, 0.5f});
+    if (auto& glow = s->wizardGlow) {
+        glow->stopAllActions();
+        glow->setVisible(false);
+    }
 }
 
 // ---- computer seats ---------------------------------------------------------------------------
@@ -333,6 +375,7 @@ bool QVFunctions::catchCards(QVPlayerBean* seat) {
     if (player < 0 || player != match_.current() || match_.phase() != Match::Phase::Turn)
         return false;
     const Events events = ask(match_.draw());
+    if (player == 0) clearAids();
     s->cardsToCatch = 0;
     std::vector<QVCardBean*> taken;
     std::size_t i = 0;
@@ -355,6 +398,7 @@ bool QVFunctions::catchCards(QVPlayerBean* seat) {
                 std::rotate(s->pack.begin(), it, it + 1);
             if (QVCardBean* c = getFirstCard(seat)) taken.push_back(c);
         } else if (e.kind == MatchEvent::Kind::NoCards) {
+            keep();
             if (s->mainLayer)
                 s->mainLayer->runAction(Sequence::create(
                     {DelayTime::create(1.0f), CallFunc::create([this] { noCardsDialog(); })}));
@@ -377,10 +421,11 @@ void QVFunctions::onAnimateCatchedCard(std::vector<QVCardBean*> cards, std::size
         playEffect(effectPath("draw"));
         QVCardBean* card = cards[index];
         auto& sp = card->getAnimatedSprite();
-        auto move = MoveTo::create(0.2f, {card->getInitX(), card->getInitY()});
+        const float seconds = pace_.flight(0.2f);
+        auto move = MoveTo::create(seconds, {card->getInitX(), card->getInitY()});
         ActionPtr flight = move;
         if (seat->getPlayerType() != 'y')
-            flight = Spawn::create({move, ScaleTo::create(0.2f, 1.0f)});
+            flight = Spawn::create({move, ScaleTo::create(seconds, 1.0f)});
         sp->runAction(Sequence::create({flight, CallFunc::create([this, cards, index, seat] {
                                             onAnimateCatchedCard(cards, index + 1, seat);
                                         })}));
@@ -390,6 +435,7 @@ void QVFunctions::onAnimateCatchedCard(std::vector<QVCardBean*> cards, std::size
     const Events events = pending_;
     pending_ = {};
     const int next = showAfterMove(events, 0, 0);
+    keep();
     if (onCheckpoint) onCheckpoint("draw");
     if (next >= 0 && !s->roundOver) changeHand(false);
 }
@@ -422,7 +468,7 @@ void QVFunctions::reorderCards(QVPlayerBean* seat, bool animated) {
         auto& sp = c->getAnimatedSprite();
         if (!sp) continue;
         if (animated)
-            sp->runAction(MoveTo::create(0.4f, {c->getInitX(), c->getInitY()}));
+            sp->runAction(MoveTo::create(pace_.flight(0.4f), {c->getInitX(), c->getInitY()}));
         else if (sp->getNumberOfRunningActions() == 0)
             sp->setPosition(c->getInitX(), c->getInitY());
         // A card still flying in carries the call that goes on with the deal or the draw: it
@@ -443,6 +489,7 @@ void QVFunctions::onAnimatePlayedCard(QVCardBean* card, QVPlayerBean* seat) {
         onAnimateBackCard(card);
         return;
     }
+    if (seat->getPlayerType() == 'y') clearAids();
     pending_ = events;
     hand.erase(it);
     // One card in flight per turn: the seat may not play or draw again before it lands.
@@ -464,17 +511,19 @@ void QVFunctions::onAnimatePlayedCard(QVCardBean* card, QVPlayerBean* seat) {
     s->topCard->setFileName(card->getFileName());
     s->topCard->setCode(card->getCode());
     playEffect(effectPath("draw"));
-    auto move = MoveTo::create(0.2f, {s->centerX, s->centerY});
+    const float seconds = pace_.flight(0.2f);
+    auto move = MoveTo::create(seconds, {s->centerX, s->centerY});
     ActionPtr flight = move;
     if (seat->isVertical())
-        flight = Spawn::create({move, RotateBy::create(0.2f, -90), ScaleTo::create(0.2f, 1.0f)});
+        flight =
+            Spawn::create({move, RotateBy::create(seconds, -90), ScaleTo::create(seconds, 1.0f)});
     else if (!human)
-        flight = Spawn::create({move, ScaleTo::create(0.2f, 1.0f)});
+        flight = Spawn::create({move, ScaleTo::create(seconds, 1.0f)});
     sp->runAction(Sequence::create(
         {flight, CallFunc::create([this, card, seat] { onPathFinished(card, seat); })}));
 }
 
 void QVFunctions::onAnimateBackCard(QVCardBean* card) {
     if (auto& sp = card->getAnimatedSprite())
-        sp->runAction(MoveTo::create(0.2f, {card->getInitX(), card->getInitY()}));
+        sp->runAction(MoveTo::create(pace_.flight(0.2f), {card->getInitX(), card->getInitY()}));
 }

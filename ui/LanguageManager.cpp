@@ -77,6 +77,32 @@ void LanguageManager::fillENValues() {
     strings_["ad_watch_cancel"] = " Cancel ";
     strings_["ad_watch_ok"] = "  Ok  ";
     strings_["wait_init_res"] = " Starting game \n Please wait ... ";
+    // The options and statistics screens.
+    strings_["opt_title"] = "Options";
+    strings_["opt_volume"] = "Effects volume";
+    strings_["opt_voice"] = "Voice lines";
+    strings_["opt_pace"] = "Computer's pace";
+    strings_["opt_flight"] = "Card speed";
+    strings_["opt_lift"] = "Lift playable cards";
+    strings_["opt_pointpack"] = "Point at the pack";
+    strings_["opt_normal"] = "Normal";
+    strings_["opt_fast"] = "Fast";
+    strings_["opt_instant"] = "Instant";
+    strings_["opt_on"] = "On";
+    strings_["opt_off"] = "Off";
+    strings_["st_title"] = "Statistics";
+    strings_["st_players"] = "players";
+    strings_["st_played"] = "Played";
+    strings_["st_won"] = "Won";
+    strings_["st_lost"] = "Lost";
+    strings_["st_left"] = "Left";
+    strings_["st_rounds"] = "Rounds";
+    strings_["st_streak"] = "Streak";
+    strings_["st_best"] = "Best streak";
+    strings_["st_avg"] = "Points in hand";
+    strings_["st_reset"] = "Reset";
+    strings_["st_resetsure"] = "Erase all\nstatistics ?";
+    strings_["mn_continue"] = "Continue the match (%d players)";
 }
 
 void LanguageManager::fillFRValues() {
@@ -132,6 +158,32 @@ void LanguageManager::fillFRValues() {
     strings_["ad_watch_cancel"] = " Annuler ";
     strings_["ad_watch_ok"] = "  Ok  ";
     strings_["wait_init_res"] = " Starting game \n Please wait ... ";
+    // The options and statistics screens.
+    strings_["opt_title"] = "Options";
+    strings_["opt_volume"] = "Volume des effets";
+    strings_["opt_voice"] = "Voix des joueurs";
+    strings_["opt_pace"] = "Rythme de l'ordinateur";
+    strings_["opt_flight"] = "Vitesse des cartes";
+    strings_["opt_lift"] = "Soulever les cartes jouables";
+    strings_["opt_pointpack"] = "Montrer la pioche";
+    strings_["opt_normal"] = "Normal";
+    strings_["opt_fast"] = "Rapide";
+    strings_["opt_instant"] = "Immédiat";
+    strings_["opt_on"] = "Oui";
+    strings_["opt_off"] = "Non";
+    strings_["st_title"] = "Statistiques";
+    strings_["st_players"] = "joueurs";
+    strings_["st_played"] = "Jouées";
+    strings_["st_won"] = "Gagnées";
+    strings_["st_lost"] = "Perdues";
+    strings_["st_left"] = "Abandonnées";
+    strings_["st_rounds"] = "Manches";
+    strings_["st_streak"] = "Série";
+    strings_["st_best"] = "Meilleure série";
+    strings_["st_avg"] = "Points en main";
+    strings_["st_reset"] = "Remettre à zéro";
+    strings_["st_resetsure"] = "Effacer toutes\nles statistiques ?";
+    strings_["mn_continue"] = "Reprendre la partie (%d joueurs)";
 }
 
 void LanguageManager::fillARValues() {
@@ -185,4 +237,30 @@ void LanguageManager::fillARValues() {
     strings_["ad_watch_cancel"] = " Khrej ";
     strings_["ad_watch_ok"] = "  Ok  ";
     strings_["wait_init_res"] = " Starting game \n Please wait ... ";
+    // The options and statistics screens.
+    strings_["opt_title"] = "Ikhtiyarat";
+    strings_["opt_volume"] = "9owat sawt";
+    strings_["opt_voice"] = "Hedra dyal la3ibine";
+    strings_["opt_pace"] = "Sor3at CPU";
+    strings_["opt_flight"] = "Sor3at lwra9";
+    strings_["opt_lift"] = "Hezz lwra9 li tl3ab";
+    strings_["opt_pointpack"] = "Werri fin tzilk";
+    strings_["opt_normal"] = "3adi";
+    strings_["opt_fast"] = "Dghya";
+    strings_["opt_instant"] = "Fl7in";
+    strings_["opt_on"] = "Wayeh";
+    strings_["opt_off"] = "Lla";
+    strings_["st_title"] = "I7sa2iyat";
+    strings_["st_players"] = "la3ibine";
+    strings_["st_played"] = "L3ebti";
+    strings_["st_won"] = "Rbe7ti";
+    strings_["st_lost"] = "Khserti";
+    strings_["st_left"] = "Khrejti";
+    strings_["st_rounds"] = "Jwala";
+    strings_["st_streak"] = "Rb7 mtwali";
+    strings_["st_best"] = "A7sen rb7 mtwali";
+    strings_["st_avg"] = "N9at f yddik";
+    strings_["st_reset"] = "Mse7 koulchi";
+    strings_["st_resetsure"] = "Wach bghiti tmse7\nkoulchi ?";
+    strings_["mn_continue"] = "Kemmel la3ba (%d la3ibine)";
 }

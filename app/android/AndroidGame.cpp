@@ -21,6 +21,7 @@
 #include "platform/AdsSdk.h"
 #include "platform/FirebaseHelper.h"
 #include "platform/JniHost.h"
+#include "platform/PlayerRecords.h"
 #include "platform/QVJNIHelper.h"
 #include "platform/RemoteConfig.h"
 #include "startup/QVApplication.h"
@@ -57,6 +58,7 @@ extern "C" __attribute__((visibility("default"))) int SDL_main(int /*argc*/, cha
 
     auto* d = engine::Director::getInstance();
     d->setStore(std::make_unique<engine::SqliteStore>(start.writablePath + "settings.db"));
+    platform::installPlayerRecords(start.writablePath + "settings.db");
     auto device = std::make_unique<AndroidDevice>();
     device->setCurrentLanguage(start.language);
     d->setDevice(std::move(device));

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/desktop/DesktopOptions.h"
+#include "app/desktop/StatsCommand.h"
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/KeyValueStore.h"
@@ -26,6 +27,7 @@
 #include "platform/AdmobHelper.h"
 #include "platform/DesktopHost.h"
 #include "platform/FirebaseHelper.h"
+#include "platform/PlayerRecords.h"
 #include "platform/QVJNIHelper.h"
 #include "platform/RemoteConfig.h"
 #include "resources/QVBaseSQ.h"
@@ -244,6 +246,7 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program) {
 
     auto* d = engine::Director::getInstance();
     d->setStore(std::make_unique<engine::SqliteStore>(storePath));
+    platform::installPlayerRecords(storePath);
     d->setDevice(std::make_unique<engine::DesktopDevice>(o.language));
 
     // A fixed seed makes the deals repeatable (tests, bug reports).
@@ -309,6 +312,7 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program) {
 int runDesktopProgram(int argc, char** argv) {
     const std::string program = programName(argc > 0 ? argv[0] : nullptr);
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (!args.empty() && args[0] == "stats") return desktop::runStatsCommand(argc - 2, argv + 2);
     const desktop::CommandLine line = desktop::parseCommandLine(args);
     if (!line.ok()) {
         std::fputs(desktop::usageErrorText(program, line).c_str(), stderr);

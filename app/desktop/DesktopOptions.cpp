@@ -290,6 +290,9 @@ std::string usageText(const std::string& program) {
            " simulate --players N --matches M [--seed S]\n"
            "       " +
            program +
+           " stats [--data-dir DIR] [--json]\n"
+           "       " +
+           program +
            " --help | --version\n"
            "\n"
            "  --lang en|fr|ar     language of the texts (default: from the desktop's locale)\n"
@@ -308,7 +311,8 @@ std::string usageText(const std::string& program) {
            "  -V, --version       show the version and the licence\n"
            "  simulate ...        play whole matches without a window and print statistics\n"
            "                      (" +
-           program + " simulate --help)\n";
+           program + " simulate --help)\n"
+           "  stats ...           print the player's statistics (--json: as one JSON object)\n";
 }
 
 std::string simulateUsageText(const std::string& program) {

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/core/SqliteStatement.h"
 
 namespace engine {
 namespace {
@@ -26,25 +27,7 @@ T valueOr(const std::map<std::string, std::variant<int, bool, std::string>>& val
     return def;
 }
 
-// A statement with its parameters bound; finalized on scope exit.
-class Statement {
-  public:
-    Statement(sqlite3* db, const char* sql) {
-        if (db && sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    bool ok() const { return stmt_ != nullptr; }
-    void bind(int i, const std::string& text) {
-        sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    }
-    int step() { return sqlite3_step(stmt_); }
-    sqlite3_stmt* get() { return stmt_; }
-
-  private:
-    sqlite3_stmt* stmt_ = nullptr;
-};
+using Statement = SqliteStatement;
 
 bool parseInt(const std::string& text, int& out) {
     if (text.empty()) return false;

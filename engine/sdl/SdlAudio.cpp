@@ -15,6 +15,12 @@
 #include "engine/core/Log.h"
 
 namespace engine {
+
+int mixerVolume(float volume) {
+    const float clamped = volume < 0.f ? 0.f : volume > 1.f ? 1.f : volume;
+    return static_cast<int>(clamped * MIX_MAX_VOLUME + 0.5f);
+}
+
 namespace {
 
 // SDL_mixer is one per process. Opening and closing the device, and the calls that may meet a
@@ -179,8 +185,14 @@ int SdlAudio::playEffect(const std::string& file) {
     }
     if (!it->second) return -1;
     const int channel = Mix_PlayChannel(-1, it->second, 0);
-    if (channel < 0) log("audio: no free channel for %s", file.c_str());
     lastSound_ = SDL_GetTicks64();
+    if (channel < 0) {
+        log("audio: no free channel for %s", file.c_str());
+        return channel;
+    }
+    // Set on the channel as the effect starts, so a change of volume leaves sounds already
+    // playing as they began.
+    Mix_Volume(channel, mixerVolume(getEffectsVolume()));
     return channel;
 }
 

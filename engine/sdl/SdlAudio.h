@@ -17,6 +17,9 @@
 
 namespace engine {
 
+// The mixer's volume (0..MIX_MAX_VOLUME) for an effects volume from 0 to 1.
+int mixerVolume(float volume);
+
 class SdlAudio : public AudioEngine {
   public:
     // `closeAfterSilence`: seconds without a playing effect after which the device is closed.

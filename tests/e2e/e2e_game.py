@@ -337,16 +337,21 @@ def run_sizes(exe, workdir):
             g.close()
 
 
-def main():
+def main(scenario=None, prefix="vk-e2e-"):
+    """Runs a scenario (this file's own by default) on the executable named on the command line
+    in a fresh work directory; prints the game's log on a failure."""
     exe = sys.argv[1]
     for tool in ("Xvfb", "xdotool"):
         if shutil.which(tool) is None:
             print(f"skipped: {tool} is not installed")
             return SKIP
-    workdir = tempfile.mkdtemp(prefix="vk-e2e-")
+    workdir = tempfile.mkdtemp(prefix=prefix)
     try:
-        run(exe, workdir)
-        run_sizes(exe, workdir)
+        if scenario:
+            scenario(exe, workdir)
+        else:
+            run(exe, workdir)
+            run_sizes(exe, workdir)
     except Exception as e:  # noqa: BLE001 - one line for the CTest log, then the game's log
         print("FAILED:", e)
         with open(os.path.join(workdir, "game.log")) as f:

@@ -4,15 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/Sprite.h"
+#include "game/Match.h"
+#include "game/Random.h"
 #include "platform/AdmobHelper.h"
 #include "platform/GlobalConfig.h"
+#include "platform/MatchSaveStore.h"
 #include "platform/QVJNIHelper.h"
+#include "platform/StatsStore.h"
 #include "screens/QVKorvelSceneMenu.h"
 #include "screens/QVKorvelSceneRules.h"
 #include "screens/QVKorvelSceneWizard.h"
 #include "screens/ScreenFixture.h"
 #include "table/KorvelScene.h"
+#include "table/QVFunctions.h"
 #include "table/TableDriver.h"
 #include "ui/FocusRing.h"
 #include "ui/LanguageManager.h"
@@ -229,7 +236,8 @@ TEST_F(MenuTest, TheKeyboardReachesAndPressesEveryButtonAndStaysInTheDialog) {
     ASSERT_NE(menu->focusRing, nullptr);
     EXPECT_EQ(menu->focusRing->focused(), nullptr);
     const std::vector<Node*> order{menu->twoPlayersButton, menu->wizardButton, menu->rateButton,
-                                   menu->rulesButton,      menu->soundButton,  menu->privacyButton};
+                                   menu->rulesButton,      menu->soundButton,  menu->optionsButton,
+                                   menu->statsButton,      menu->privacyButton};
     for (Node* expected : order) {
         press(KeyCode::KEY_TAB);
         EXPECT_EQ(menu->focusRing->focused(), expected);
@@ -380,6 +388,58 @@ TEST_F(MenuTest, RulesArePushedOverTheMenuAndTheTutorialReplacesIt) {
     run(0.6);
     EXPECT_NE(runningLayer<QVKorvelSceneWizard>(), nullptr);
     EXPECT_EQ(Director::getInstance()->getSceneCount(), 1u);
+}
+
+// A match saved by an earlier run is offered under the players buttons; the offer opens its
+// table as it was; a players button instead gives it up (counted as left); a damaged one is not
+// offered and is reported once.
+TEST_F(MenuTest, ASavedMatchIsOfferedContinuedOrGivenUp) {
+    auto* saves = platform::MatchSaveStore::getInstance();
+    openMenu();
+    EXPECT_EQ(menu->continueButton, nullptr);
+
+    Match m(3);
+    {
+        SeededRandom rnd(12);
+        ScopedRandomSource scope(rnd);
+        m.startAndDeal();
+    }
+    const std::vector<std::string> names{"You", "Zarkun", "Lina"};
+    ASSERT_TRUE(saves->save({3, m.serialize(), names}));
+    Director::getInstance()->reset();
+    openMenu();
+    ASSERT_NE(menu->continueButton, nullptr);
+    EXPECT_NE(menu->continueButton->getTitleText().find("(3 players)"), std::string::npos);
+    tapNode(menu->continueButton);
+    run(0.35);
+    ASSERT_TRUE(tableIsRunning());
+    EXPECT_EQ(store()->getIntegerForKey("nbusers", 0), 3);
+    EXPECT_TRUE(QVFunctions::getInstance()->match() == m);
+    EXPECT_EQ(QVFunctions::getInstance()->seatNames()[1], "Zarkun");
+    EXPECT_EQ(QVFunctions::getInstance()->seatNames()[2], "Lina");
+
+    // The game is closed with the table open; at the next start a new match is chosen instead.
+    Director::getInstance()->reset();
+    openMenu();
+    ASSERT_NE(menu->continueButton, nullptr);
+    tapNode(menu->twoPlayersButton);
+    EXPECT_FALSE(saves->hasSave());
+    EXPECT_EQ(platform::StatsStore::getInstance()->read().forSize(3).left, 1);
+    run(0.35);
+    EXPECT_EQ(QVFunctions::getInstance()->match().seats(), 2);
+
+    // A damaged save: no offer, one line.
+    ASSERT_TRUE(saves->save({3, m.serialize().substr(0, 50), names}));
+    std::vector<std::string> lines;
+    auto previous = engine::setLogSink([&lines](const std::string& l) { lines.push_back(l); });
+    Director::getInstance()->reset();
+    openMenu();
+    engine::setLogSink(previous);
+    EXPECT_EQ(menu->continueButton, nullptr);
+    EXPECT_FALSE(saves->hasSave());
+    ASSERT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("resume:", 0) == 0; }),
+              1);
 }
 
 }  // namespace

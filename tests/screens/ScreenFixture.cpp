@@ -9,10 +9,13 @@
 #include "engine/core/Log.h"
 #include "engine/core/TextureCache.h"
 #include "game/QVShared.h"
+#include "game/SavedMatch.h"
 #include "platform/AdmobHelper.h"
 #include "platform/FirebaseHelper.h"
 #include "platform/GlobalConfig.h"
+#include "platform/MatchSaveStore.h"
 #include "platform/QVJNIHelper.h"
+#include "platform/StatsStore.h"
 #include "table/TableDriver.h"
 
 void RecordingHost::showHRewardedVideo() {
@@ -59,6 +62,10 @@ void ScreenTest::SetUp() {
     AdmobHelper::reset();
     FirebaseHelper::getInstance()->reset();
     GlobalConfig::getInstance()->unschedule();
+    // No statistics and no saved match from an earlier test.
+    platform::StatsStore::setInstance(std::make_unique<platform::StatsStore>(":memory:"));
+    platform::MatchSaveStore::setInstance(std::make_unique<platform::MatchSaveStore>(":memory:"));
+    takeResume();
 }
 
 void ScreenTest::TearDown() {
@@ -66,6 +73,8 @@ void ScreenTest::TearDown() {
     AdmobHelper::reset();
     FirebaseHelper::getInstance()->reset();
     QVJNIHelper::setHost(nullptr);
+    platform::StatsStore::setInstance(nullptr);
+    platform::MatchSaveStore::setInstance(nullptr);
     engine::setLogSink(previousSink_);
 }
 

@@ -51,7 +51,9 @@ TEST(LanguageManager, EachLanguageHoldsExactlyTheExpectedTexts) {
     for (const auto& [name, language] : languages) {
         SCOPED_TRACE(name);
         const auto& want = expected.at(name);
-        EXPECT_EQ(want.size(), 47u);
+        // The texts the game has had before, then those of the options and statistics screens
+        // and of the menu's offer to continue a match.
+        EXPECT_EQ(want.size(), 47u + 25u);
         LanguageManager lm(language);
         EXPECT_EQ(lm.getStrings().size(), want.size());
         for (const auto& [key, text] : want) EXPECT_EQ(lm.getStringForKey(key), text) << key;

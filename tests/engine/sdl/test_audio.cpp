@@ -61,6 +61,36 @@ TEST_F(AudioTest, PlaysEffectsFromACacheAndRefusesBadFiles) {
     EXPECT_EQ(audio.cachedEffects(), 2u);  // the broken file is remembered, not decoded again
 }
 
+// The effects volume reaches the mixer channel each effect starts on; a change leaves the effects
+// already playing at the volume they began with.
+TEST_F(AudioTest, EachEffectStartsAtTheEffectsVolume) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SdlAudio audio;
+    ASSERT_TRUE(audio.isAvailable());
+    const int full = audio.playEffect("beep.wav");
+    ASSERT_GE(full, 0);
+    EXPECT_EQ(Mix_Volume(full, -1), MIX_MAX_VOLUME);
+    audio.setEffectsVolume(0.25f);
+    const int quiet = audio.playEffect("beep.wav");
+    ASSERT_GE(quiet, 0);
+    EXPECT_EQ(Mix_Volume(quiet, -1), mixerVolume(0.25f));
+    EXPECT_EQ(Mix_Volume(full, -1), MIX_MAX_VOLUME);
+    audio.setEffectsVolume(0.f);
+    const int silent = audio.playEffect("beep.wav");
+    ASSERT_GE(silent, 0);
+    EXPECT_EQ(Mix_Volume(silent, -1), 0);
+
+    const struct {
+        float volume;
+        int mixer;
+    } cases[] = {{-1.f, 0},
+                 {0.f, 0},
+                 {0.5f, MIX_MAX_VOLUME / 2},
+                 {1.f, MIX_MAX_VOLUME},
+                 {3.f, MIX_MAX_VOLUME}};
+    for (const auto& c : cases) EXPECT_EQ(mixerVolume(c.volume), c.mixer) << c.volume;
+}
+
 // A silent device is closed (its mixing thread would wake the process all the time), never while
 // an effect plays, and the next effect opens it again with the cached sound.
 TEST_F(AudioTest, TheDeviceClosesAfterSilenceAndOpensForTheNextEffect) {

@@ -1,0 +1,153 @@
+#include "platform/MatchSaveStore.h"
+
+#include "engine/core/Log.h"
+#include "platform/SqliteDb.h"
+
+namespace platform {
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS saved_match ("
+    " id INTEGER PRIMARY KEY NOT NULL CHECK (id = 1), format INTEGER NOT NULL,"
+    " seats INTEGER NOT NULL, model TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS saved_seat ("
+    " seat INTEGER PRIMARY KEY NOT NULL, name TEXT NOT NULL)";
+
+std::unique_ptr<MatchSaveStore>& instanceSlot() {
+    static std::unique_ptr<MatchSaveStore> slot;
+    return slot;
+}
+
+}  // namespace
+
+MatchSaveStore::MatchSaveStore(std::string path, Sync sync) : path_(std::move(path)) {
+    db_ = openSettingsDb(path_, sync == Sync::Full ? "FULL" : "NORMAL");
+    if (db_ && exec(kSchema)) return;
+    engine::log("resume: cannot use %s; the match in progress is kept in memory only",
+                path_.c_str());
+    sqlite3_close(db_);
+    db_ = openSettingsDb(":memory:");
+    if (db_ && !exec(kSchema)) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+}
+
+MatchSaveStore::~MatchSaveStore() {
+    sqlite3_close(db_);
+}
+
+bool MatchSaveStore::exec(const char* sql) {
+    return execSql(db_, sql, "resume");
+}
+
+void MatchSaveStore::step(int& done) {
+    ++done;
+    if (betweenStatements) betweenStatements(done);
+}
+
+bool MatchSaveStore::save(const SavedRecord& record) {
+    if (!db_ || !exec("BEGIN IMMEDIATE")) return false;
+    int done = 0;
+    bool ok = exec("DELETE FROM saved_seat");
+    step(done);
+    if (ok) {
+        Statement st(db_,
+                     "INSERT OR REPLACE INTO saved_match (id, format, seats, model)"
+                     " VALUES (1, ?1, ?2, ?3)");
+        st.bind(1, kFormat);
+        st.bind(2, record.seats);
+        st.bind(3, record.model);
+        ok = st.step() == SQLITE_DONE;
+        step(done);
+    }
+    for (std::size_t i = 0; ok && i < record.names.size(); ++i) {
+        Statement st(db_, "INSERT INTO saved_seat (seat, name) VALUES (?1, ?2)");
+        st.bind(1, static_cast<std::int64_t>(i));
+        st.bind(2, record.names[i]);
+        ok = st.step() == SQLITE_DONE;
+        step(done);
+    }
+    if (ok && exec("COMMIT")) return true;
+    engine::log("resume: cannot save the match (%s)", sqlite3_errmsg(db_));
+    exec("ROLLBACK");
+    return false;
+}
+
+void MatchSaveStore::clear() {
+    if (!db_) return;
+    if (exec("BEGIN IMMEDIATE") && exec("DELETE FROM saved_seat; DELETE FROM saved_match") &&
+        exec("COMMIT"))
+        return;
+    exec("ROLLBACK");
+}
+
+bool MatchSaveStore::hasSave() {
+    Statement st(db_, "SELECT 1 FROM saved_match");
+    return st.ok() && st.step() == SQLITE_ROW;
+}
+
+MatchSaveStore::Loaded MatchSaveStore::load() {
+    Loaded out;
+    if (!db_ || !exec("BEGIN")) return out;
+    auto damaged = [&out](std::string why) {
+        out.state = Loaded::State::Damaged;
+        out.why = std::move(why);
+    };
+    {
+        Statement st(db_, "SELECT format, seats, model FROM saved_match WHERE id = 1");
+        const int rc = st.step();
+        if (rc == SQLITE_ROW) {
+            out.state = Loaded::State::Found;
+            const auto format = st.column(0);
+            const auto seats = st.column(1);
+            if (format != kFormat) {
+                damaged("a saved match of another version (format " + std::to_string(format) + ")");
+            } else if (seats < 1 || seats > 16) {
+                damaged("a seat count out of range");
+            } else if (!st.isText(2)) {
+                damaged("no match text");
+            } else {
+                out.record.seats = static_cast<int>(seats);
+                out.record.model = st.text(2);
+            }
+        } else if (rc != SQLITE_DONE) {
+            damaged(std::string("unreadable (") + sqlite3_errmsg(db_) + ")");
+        }
+    }
+    if (out.state == Loaded::State::Found) {
+        Statement st(db_, "SELECT seat, name FROM saved_seat ORDER BY seat");
+        int rc = SQLITE_ERROR;
+        while ((rc = st.step()) == SQLITE_ROW) {
+            if (st.column(0) != static_cast<std::int64_t>(out.record.names.size())) {
+                rc = SQLITE_ROW;
+                break;
+            }
+            out.record.names.push_back(st.text(1));
+        }
+        if (rc != SQLITE_DONE)
+            damaged("the seat names are out of order");
+        else if (out.record.names.size() != static_cast<std::size_t>(out.record.seats))
+            damaged(std::to_string(out.record.names.size()) + " seat names for " +
+                    std::to_string(out.record.seats) + " seats");
+    }
+    exec("COMMIT");
+    if (out.state == Loaded::State::Damaged) out.record = {};
+    return out;
+}
+
+MatchSaveStore* MatchSaveStore::getInstance() {
+    auto& slot = instanceSlot();
+    if (!slot) slot = std::make_unique<MatchSaveStore>(":memory:");
+    return slot.get();
+}
+
+MatchSaveStore* MatchSaveStore::installed() {
+    return instanceSlot().get();
+}
+
+void MatchSaveStore::setInstance(std::unique_ptr<MatchSaveStore> store) {
+    instanceSlot() = std::move(store);
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+// The small part of SQLite that the player's record and the saved match share: statements, and
+// opening the settings file with the durability of its key-value table.
+
+#include <sqlite3.h>
+
+#include <string>
+
+#include "engine/core/SqliteStatement.h"
+
+namespace platform {
+
+using Statement = engine::SqliteStatement;
+
+// Opens (creating it and its folder if needed) the SQLite file at `path` in WAL mode with the
+// given synchronisation ("FULL" or "NORMAL"); null when it cannot be opened. ":memory:" works.
+sqlite3* openSettingsDb(const std::string& path, const char* synchronous = "FULL");
+
+// Runs statements without results; logs the error with `who` in front and returns false on one.
+bool execSql(sqlite3* db, const char* sql, const char* who);
+
+}  // namespace platform

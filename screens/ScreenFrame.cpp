@@ -1,0 +1,121 @@
+#include "screens/ScreenFrame.h"
+
+#include "engine/core/Director.h"
+#include "engine/core/Event.h"
+#include "engine/core/Label.h"
+#include "engine/core/Sprite.h"
+#include "game/QVShared.h"
+#include "ui/LanguageManager.h"
+#include "ui/QVButton.h"
+#include "ui/QVLYRLayerColor.h"
+
+using namespace engine;
+
+namespace screens {
+namespace {
+
+std::string text(const char* key) {
+    return LanguageManager::getInstance()->getStringForKey(key);
+}
+
+}  // namespace
+
+void buildScreenFrame(Layer* layer, const std::string& title) {
+    auto* s = QVShared::getInstance();
+    const float W = s->visibleWidth, H = s->visibleHeight;
+    if (auto grey = QVLYRLayerColor::createLayer()) layer->addChild(grey, -9);
+    auto background = Sprite::create("cmn/menubg.png");
+    const Size bg = background->getContentSize();
+    if (bg.width > 0 && bg.height > 0) background->setScale(W / bg.width, H / bg.height);
+    background->setPosition(W / 2, H / 2);
+    layer->addChild(background, -8);
+
+    auto label = Label::createWithTTF(title, kScreenFont, 22);
+    label->setTextColor({255, 255, 255, 255});
+    label->setAnchorPoint({0.5f, 1});
+    label->setPosition(W / 2, H - 6);
+    layer->addChild(label, 1, kFrameTitleTag);
+
+    auto back = QVButton::create();
+    back->setTitleText(text("qv_rulesback"));
+    back->setAnchorPoint({1, 1});
+    back->setPosition(W - 10, H - 5);
+    back->addTouchEventListener([](Node*, Button::TouchEventType type) {
+        if (type == Button::TouchEventType::ENDED) Director::getInstance()->popScene();
+    });
+    layer->addChild(back, 1, kFrameBackTag);
+
+    auto keys = EventListenerKeyboard::create();
+    keys->onKeyReleased = [layer](KeyCode key, Event*) {
+        if (key != KeyCode::KEY_BACK) return;
+        // The back key first closes an open question, then leaves.
+        if (layer->getChildByTag(kQuestionTag)) {
+            closeQuestion(layer);
+        } else {
+            Director::getInstance()->popScene();
+        }
+    };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys,
+                                                                                          layer);
+}
+
+std::shared_ptr<QVButton> captionButton(const std::string& caption, float scale) {
+    auto b = QVButton::create("img/back_button.png", "img/back_button.png", "");
+    b->setTitleFontName(kScreenFont);
+    b->setTitleFontSize(15);
+    b->setTitleColor({255, 255, 255});
+    b->setTitleText(caption);
+    b->setScale(scale);
+    return b;
+}
+
+Node* askQuestion(Layer* layer, const std::string& question, std::function<void()> onYes) {
+    closeQuestion(layer);
+    auto* s = QVShared::getInstance();
+    const float W = s->visibleWidth, H = s->visibleHeight;
+
+    // The grey overlay takes every touch outside the board, so nothing under it answers.
+    auto overlay = LayerColor::create({166, 166, 166, 220}, W, H);
+    auto swallow = EventListenerTouchOneByOne::create();
+    swallow->setSwallowTouches(true);
+    swallow->onTouchBegan = [](Touch*, Event*) { return true; };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
+        swallow, overlay.get());
+    layer->addChild(overlay, 10, kQuestionOverlayTag);
+
+    auto board = Sprite::create("img/wood-2.png");
+    const Size P = board->getContentSize();
+    board->setPosition(W / 2, H / 2);
+    layer->addChild(board, 11, kQuestionTag);
+
+    auto label = Label::createWithTTF(question, kScreenFont, 20, {}, TextHAlignment::CENTER);
+    label->setTextColor({33, 79, 141, 255});
+    label->setPosition(P.width / 2, P.height * 0.62f);
+    board->addChild(label);
+
+    auto answer = [layer](const std::string& caption, int tag, float x,
+                          std::function<void()> then) {
+        auto b = captionButton(caption, 0.8f);
+        b->setPosition(x, 0);
+        b->addTouchEventListener([layer, then](Node*, Button::TouchEventType type) {
+            if (type != Button::TouchEventType::ENDED) return;
+            closeQuestion(layer);
+            if (then) then();
+        });
+        return std::make_pair(b, tag);
+    };
+    for (auto [b, tag] : {answer(text("yousureyes"), kQuestionYesTag, P.width * 0.27f, onYes),
+                          answer(text("yousureno"), kQuestionNoTag, P.width * 0.73f, nullptr)}) {
+        b->setPositionY(P.height * 0.22f);
+        board->addChild(b, 1, tag);
+    }
+    return board.get();
+}
+
+void closeQuestion(Layer* layer) {
+    // Safe inside the board's own touch handlers: each call holds its node alive.
+    layer->removeChildByTag(kQuestionTag);
+    layer->removeChildByTag(kQuestionOverlayTag);
+}
+
+}  // namespace screens

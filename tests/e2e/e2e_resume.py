@@ -1,0 +1,187 @@
+#!/usr/bin/env python3
+"""Resume as a player finds it, with the real game under Xvfb and real X input: a card drawn at a
+two-player table, the game killed (SIGKILL) while the computer thinks, the next start offering to
+continue, the table coming back as it was, and the statistics in the terminal counting the match
+once it is left. Then the options and statistics screens at 480 x 320 and 1920 x 1080 (kept as
+screenshots with VK_E2E_SHOTS).
+
+Exits 77 (skipped) when Xvfb or xdotool is missing."""
+
+import json
+import os
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import e2e_game as e  # noqa: E402
+
+
+def stats(exe, data):
+    out = subprocess.run([exe, "stats", "--data-dir", data, "--json"], check=True,
+                         capture_output=True, text=True, timeout=30).stdout
+    return json.loads(out)
+
+
+def table_size(figures, players):
+    return next(t for t in figures["tables"] if t["players"] == players)
+
+
+def draw_then_kill(g):
+    """The human draws from the pack; while the computer thinks (a second from the end of the
+    draw's flight) a screenshot is written and the game killed at once, before the picture is even
+    read. Returns the picture."""
+    five_wide = (e.GAP * 4 + e.CARD_W) * e.WIN_W / e.VIS_W
+    p = g.wait_for(lambda p: abs(e.hand_span(p) - five_wide) < 25, "five cards in hand")
+    five = e.hand_span(p)
+    g.click((e.VIS_W / 2 + 2 * e.CARD_W, e.VIS_H / 2))
+    # The drawn card flies for 0.2 s and the hand closes up for 0.4 s; the computer then thinks
+    # until 1.2 s after the click.
+    time.sleep(0.75)
+    if os.path.exists(g.shot_path):
+        os.remove(g.shot_path)
+    g.proc.send_signal(signal.SIGUSR1)
+    for _ in range(100):
+        if os.path.exists(g.shot_path):
+            break
+        time.sleep(0.02)
+    g.proc.kill()
+    g.proc.wait(5)
+    e.check(g.proc.returncode == -9, "the game was killed while the computer thinks")
+    keep = os.environ.get("VK_E2E_SHOTS")
+    if keep:
+        g.shots += 1
+        shutil.copy(g.shot_path, os.path.join(keep, f"{g.shots:02d}.png"))
+    _, _, p = e.read_png(g.shot_path)
+    e.check(e.hand_span(p) > five + 10, "the human drew a card before the kill")
+    return p
+
+
+def top_hand_span(pixel):
+    """Width in pixels of the red card backs along the lower part of the top hand."""
+    y = e.px((0, e.VIS_H - e.CARD_H * 0.85))[1]
+    xs = [x for x in range(0, e.WIN_W, 2) if pixel(x, y)[0] > pixel(x, y)[1] + 50]
+    return (max(xs) - min(xs)) if xs else 0
+
+
+def table_picture(pixel):
+    """What identifies the table as laid out: the pile in the middle and the two hands."""
+    return (e.patch(pixel, (e.VIS_W / 2, e.VIS_H / 2), 40), e.hand_span(pixel),
+            top_hand_span(pixel))
+
+
+_shots = [0]
+
+
+def start(exe, workdir):
+    """The game started afresh on the same data; kept screenshots number on across starts. A
+    display server started just after another one ended is sometimes not reachable at once: the
+    start is tried again then."""
+    for attempt in range(4):
+        g = e.Game.__new__(e.Game)
+        try:
+            g.__init__(exe, workdir)
+            break
+        except AssertionError as failure:
+            g.close()  # the display server it started
+            if attempt == 3 or "before its window" not in str(failure):
+                raise
+            print(f"start {attempt + 1} failed ({failure}); again")
+            time.sleep(2)
+    g.shots = _shots[0]
+    return g
+
+
+def stop(g):
+    _shots[0] = g.shots
+    g.close()
+
+
+def run(exe, workdir):
+    data = os.path.join(workdir, "data")
+    check = e.check
+    # A player past the tutorial's prepared first deal, which is never saved.
+    os.makedirs(data)
+    with sqlite3.connect(os.path.join(data, "settings.db")) as db:
+        db.execute("CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)")
+        db.execute("INSERT INTO kv VALUES ('smartwizard', '0')")
+
+    g = start(exe, workdir)
+    try:
+        check(table_size(stats(exe, data), 2)["played"] == 0, "no match counted before playing")
+        g.click((e.VIS_W / 6, e.VIS_H / 2))
+        before = table_picture(draw_then_kill(g))
+        span = before[1]
+    finally:
+        stop(g)
+
+    g = start(exe, workdir)
+    try:
+        # The menu offers to continue, under the players buttons.
+        offer = (e.VIS_W / 2, 62)
+        _, _, p = g.shot()
+        board = e.patch(p, offer, 30)
+        check(sum(map(e.woody, board)) > len(board) // 3, "the offer to continue is on the menu")
+        g.click(offer)
+        # The human's hand comes back as it was (the computer's move cannot change it); the cards
+        # first fly home.
+        p = g.wait_for(lambda p: abs(e.hand_span(p) - span) < 6, "the hand came back", timeout=10)
+        after = table_picture(p)
+        if after[2] == before[2]:
+            # The computer has not moved yet: the same card on the table, and then it moves.
+            check(after[0] == before[0], "the same card on the table")
+            g.wait_for(lambda p: table_picture(p) != after, "the computer moves on", timeout=5)
+        else:
+            print("note: the computer had already moved when the table was first seen")
+
+        # Leaving the table counts the match as left.
+        panel = (e.VIS_W / 2 - e.PANEL_W * 0.3, e.VIS_H / 2 + e.PANEL_H * 0.3)
+        g.key("Escape")
+        g.wait_for(lambda p: e.woody(p(*e.px(panel))), "the leave dialog")
+        time.sleep(0.3)
+        g.click((e.VIS_W / 2 + e.PANEL_W / 2 - e.BACK_W / 2 - 10,
+                 e.VIS_H / 2 - e.PANEL_H / 2 + e.BACK_H / 2 + 10))
+        on_menu = lambda p: e.bluish(p(*e.px((e.VIS_W / 6 + 50, e.VIS_H / 2 + 40))))  # noqa
+        g.wait_for(on_menu, "back on the menu")
+        g.key("Escape")
+        g.proc.wait(10)
+    finally:
+        stop(g)
+    two = table_size(stats(exe, data), 2)
+    check(two["played"] == 1 and two["left"] == 1, f"the match counted as left: {two}")
+
+    # The options and statistics screens at the smallest and at a large window.
+    for w, h in ((480, 320), (1920, 1080)):
+        e.use_window(w, h)
+        e.SCALE = {320: 480, 1080: 2048}[h] / 480
+        g = start(exe, workdir)
+        try:
+            # Reached with the keyboard, as the row's spacing follows the window: past the tiles,
+            # the tutorial, rating, rules and sound buttons to the options; back on the menu the
+            # ring is still there, and the statistics are the next button.
+            for tabs in (8, 1):
+                time.sleep(0.5)
+                for _ in range(tabs):
+                    g.key("Tab")
+                g.key("Return")
+                time.sleep(0.8)
+                _, _, p = g.shot()
+                check(not e.bluish(p(*e.px((e.VIS_W / 6 + 20, e.VIS_H / 2 + 20)))),
+                      f"{'options' if tabs == 8 else 'statistics'} shown at {w}x{h}")
+                g.key("Escape")
+                time.sleep(0.6)
+            g.key("Escape")
+            g.proc.wait(10)
+        finally:
+            stop(g)
+
+
+def main():
+    return e.main(run, "vk-e2e-resume-")
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,148 @@
+// The saved match in the settings file: whole records replaced in one transaction, a process
+// killed in the middle of a save (from inside, between statements, and from outside at a moment
+// it does not choose), and records that do not hang together.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "SettingsFileTest.h"
+#include "engine/core/KeyValueStore.h"
+#include "platform/MatchSaveStore.h"
+
+namespace {
+
+using platform::MatchSaveStore;
+using platform::SavedRecord;
+using State = MatchSaveStore::Loaded::State;
+
+using MatchSaveStoreTest = SettingsFileTest;
+
+const SavedRecord kOld{4, "old model text", {"You", "Zarkun", "Lina", "Omar"}};
+const SavedRecord kNew{4, "new model text", {"You", "Idriss", "Sara", "Yassine"}};
+
+// Runs `child` in a forked process that ends by itself or is killed; returns its wait status.
+template <class Child>
+int inChild(Child child) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        child();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return status;
+}
+
+TEST_F(MatchSaveStoreTest, ASaveReplacesTheWholeRecordBesideTheKeyValues) {
+    {
+        engine::SqliteStore kv(file());
+        kv.setIntegerForKey("nbusers", 3);
+    }
+    MatchSaveStore store(file());
+    EXPECT_EQ(store.load().state, State::None);
+    EXPECT_FALSE(store.hasSave());
+    ASSERT_TRUE(store.save(kOld));
+    // A smaller table after a larger one leaves no seat of the larger behind.
+    const SavedRecord two{2, "two seats", {"You", "Zarkun"}};
+    ASSERT_TRUE(store.save(two));
+    {
+        MatchSaveStore reopened(file());
+        const auto loaded = reopened.load();
+        ASSERT_EQ(loaded.state, State::Found) << loaded.why;
+        EXPECT_EQ(loaded.record, two);
+    }
+    store.clear();
+    EXPECT_EQ(store.load().state, State::None);
+    engine::SqliteStore kv(file());
+    EXPECT_EQ(kv.getIntegerForKey("nbusers", 0), 3);
+    EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(MatchSaveStoreTest, AKillBetweenAnyTwoStatementsOfASaveLeavesTheOldRecord) {
+    {
+        MatchSaveStore store(file());
+        ASSERT_TRUE(store.save(kOld));
+    }
+    // A save of four seats is six statements (clear the seats, the match, one per seat) and the
+    // commit; the hook runs after each of the six.
+    for (int killAt = 1; killAt <= 6; ++killAt) {
+        SCOPED_TRACE(killAt);
+        const int status = inChild([&] {
+            MatchSaveStore store(file());
+            store.betweenStatements = [killAt](int done) {
+                if (done == killAt) ::raise(SIGKILL);
+            };
+            store.save(kNew);
+        });
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        MatchSaveStore store(file());
+        const auto loaded = store.load();
+        ASSERT_EQ(loaded.state, State::Found) << loaded.why;
+        EXPECT_EQ(loaded.record, kOld);
+    }
+    const int status = inChild([&] { MatchSaveStore(file()).save(kNew); });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(MatchSaveStore(file()).load().record, kNew);
+}
+
+TEST_F(MatchSaveStoreTest, AKillFromOutsideDuringSavesLeavesOneWholeRecord) {
+    // The child saves the two records in turn without end and says so after each; the parent
+    // kills it after a varying number of saves, wherever it then is.
+    for (int after : {1, 7, 20, 33}) {
+        SCOPED_TRACE(after);
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(pipeFds[0]);
+            MatchSaveStore store(file());
+            for (long n = 0;; ++n) {
+                store.save(n % 2 ? kNew : kOld);
+                const char tick = 1;
+                if (::write(pipeFds[1], &tick, 1) != 1) ::_exit(1);
+            }
+        }
+        ::close(pipeFds[1]);
+        char tick = 0;
+        for (int i = 0; i < after; ++i) ASSERT_EQ(::read(pipeFds[0], &tick, 1), 1);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(pipeFds[0]);
+        const auto loaded = MatchSaveStore(file()).load();
+        ASSERT_EQ(loaded.state, State::Found) << loaded.why;
+        EXPECT_TRUE(loaded.record == kOld || loaded.record == kNew) << loaded.record.model;
+    }
+}
+
+TEST_F(MatchSaveStoreTest, RecordsThatDoNotHangTogetherAreRefusedWithTheirReason) {
+    const struct {
+        const char* change;
+        const char* reason;
+    } cases[] = {
+        {"UPDATE saved_match SET format = 2", "another version"},
+        {"UPDATE saved_match SET seats = 0", "seat count"},
+        {"UPDATE saved_match SET model = X'00ff'", "no match text"},
+        {"DELETE FROM saved_seat WHERE seat = 3", "3 seat names for 4 seats"},
+        {"DELETE FROM saved_seat WHERE seat = 1", "out of order"},
+        {"INSERT INTO saved_seat VALUES (4, 'Extra')", "5 seat names for 4 seats"},
+        {"UPDATE saved_seat SET seat = 9 WHERE seat = 2", "out of order"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        MatchSaveStore store(file());
+        ASSERT_TRUE(store.save(kOld));
+        sql(c.change);
+        const auto loaded = store.load();
+        EXPECT_EQ(loaded.state, State::Damaged);
+        EXPECT_NE(loaded.why.find(c.reason), std::string::npos) << loaded.why;
+        EXPECT_EQ(loaded.record, SavedRecord{});
+    }
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// The table as the player finds it again: a match closed at each kind of moment (the game killed
+// with nothing written after the last completed move) comes back on the next start exactly as it
+// stood and plays on; leaving clears it; and the table counts every round and the match's end in
+// the statistics.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TableFixture.h"
+#include "game/SavedMatch.h"
+#include "platform/MatchSaveStore.h"
+#include "platform/StatsStore.h"
+#include "table/MatchKeeper.h"
+
+using namespace engine;
+using tabledriver::Board;
+
+namespace {
+
+class ResumeTest : public TableTest {
+  protected:
+    void SetUp() override {
+        TableTest::SetUp();
+        platform::MatchSaveStore::setInstance(
+            std::make_unique<platform::MatchSaveStore>(":memory:"));
+        platform::StatsStore::setInstance(std::make_unique<platform::StatsStore>(":memory:"));
+        takeResume();
+    }
+    void TearDown() override {
+        TableTest::TearDown();
+        platform::MatchSaveStore::setInstance(nullptr);
+        platform::StatsStore::setInstance(nullptr);
+    }
+
+    // Plays on as the stand-in human (continuing past next-round boards unless `want` asks for
+    // one, and replaying after a match's end) until `want` holds once a move is complete.
+    bool playUntil(const std::function<bool(const Match&)>& want) {
+        bool hit = false;
+        F()->onCheckpoint = [&](const char*) { hit = hit || want(F()->match()); };
+        for (int guard = 0; guard < 200000 && !hit; ++guard) {
+            const Board b = tabledriver::board();
+            if (b == Board::NextRound) {
+                run(0.5);
+                tabledriver::tap(tabledriver::boardButton(404));
+            } else if (b == Board::GameOver || b == Board::NoCards) {
+                run(0.5);
+                tabledriver::tap(tabledriver::boardButton(b == Board::GameOver ? 606 : 505));
+            } else {
+                tabledriver::playHumanByRule();
+            }
+            frame();
+        }
+        F()->onCheckpoint = nullptr;
+        return hit;
+    }
+
+    // The game is gone without leaving the table; at the next start the menu's continue button
+    // opens the table again.
+    void killAndContinue() {
+        Director::getInstance()->reset();
+        tabledriver::installHeadless(pictures_);
+        store()->setIntegerForKey("smartwizard", 0);
+        const int players = MatchKeeper().offerSaved();
+        ASSERT_GT(players, 0);
+        store()->setIntegerForKey("nbusers", players);
+        auto* d = Director::getInstance();
+        d->runWithScene(Scene::create());
+        d->pushScene(KorvelScene::createScene());
+        d->mainLoop(0);
+    }
+
+    // The view shows the model: each hand's cards in order, the pile, the pack, who is in.
+    static std::string viewDiffers(const Match& m) {
+        auto* s = S();
+        for (int i = 0; i < m.seats(); ++i) {
+            const auto& shown = seat(i)->getCards();
+            const CardList& held = m.hand(i);
+            if (shown.size() != held.size()) return "seat " + std::to_string(i) + " hand size";
+            for (std::size_t k = 0; k < shown.size(); ++k)
+                if (!(shown[k]->card() == held[k])) return "seat " + std::to_string(i) + " card";
+            if (seat(i)->isActif() != m.isActive(i)) return "seat " + std::to_string(i) + " in";
+        }
+        if (s->tablePile.size() != m.pile().size()) return "pile";
+        if (!m.pile().empty() && !(s->tablePile.back()->card() == m.pile().back())) return "top";
+        if (s->pack.size() != m.pack().size()) return "pack";
+        if (s->cardsToCatch != m.penalty()) return "penalty";
+        if (s->topCard->getCode() != m.top().rank) return "top rank";
+        return {};
+    }
+};
+
+TEST_F(ResumeTest, AMatchKilledAtEachKindOfMomentIsContinuedAsItStood) {
+    const struct {
+        const char* moment;
+        int players;
+        bool (*is)(const Match&);
+        Board board;
+    } moments[] = {
+        {"a computer seat thinking", 3,
+         [](const Match& m) {
+             return m.phase() == Match::Phase::Turn && m.current() != 0 && m.plays() > 3;
+         },
+         Board::None},
+        {"the human to answer a penalty", 4,
+         [](const Match& m) {
+             return m.phase() == Match::Phase::Turn && m.current() == 0 && m.penalty() > 0;
+         },
+         Board::None},
+        {"the human to name a suit", 2,
+         [](const Match& m) { return m.phase() == Match::Phase::NamingSuit && m.current() == 0; },
+         Board::SuitChoice},
+        {"the next-round board", 4,
+         [](const Match& m) { return m.phase() == Match::Phase::RoundOver; }, Board::NextRound},
+    };
+    for (const auto& c : moments) {
+        SCOPED_TRACE(c.moment);
+        openTable(c.players, 21);
+        ASSERT_TRUE(playUntil(c.is));
+        const Match before = F()->match();
+        const std::vector<std::string> names = F()->seatNames();
+
+        killAndContinue();
+        EXPECT_TRUE(F()->match() == before);
+        EXPECT_EQ(F()->seatNames(), names);
+        EXPECT_EQ(viewDiffers(F()->match()), "");
+        if (before.phase() != Match::Phase::RoundOver) {
+            EXPECT_EQ(S()->currentPlayer, before.current());
+            // The seat on turn has its blinking bar, and only it.
+            for (int i = 0; i < before.seats(); ++i)
+                EXPECT_EQ(seat(i)->getBarhand()->getNumberOfRunningActions() > 0,
+                          i == before.current())
+                    << i;
+        }
+        run(0.5);
+        EXPECT_EQ(tabledriver::board(), c.board);
+
+        // And the game goes on to the match's end.
+        bool over = false;
+        for (int guard = 0; guard < 200000 && !over; ++guard) {
+            const Board b = tabledriver::board();
+            over = b == Board::GameOver || b == Board::NoCards;
+            if (b == Board::NextRound) {
+                run(0.5);
+                tabledriver::tap(tabledriver::boardButton(404));
+            } else {
+                tabledriver::playHumanByRule();
+            }
+            frame();
+        }
+        EXPECT_TRUE(over);
+        EXPECT_FALSE(platform::MatchSaveStore::getInstance()->hasSave());
+        Director::getInstance()->reset();
+        tabledriver::installHeadless(pictures_);
+        store()->setIntegerForKey("smartwizard", 0);
+    }
+}
+
+TEST_F(ResumeTest, TheTableCountsItsRoundsAndItsEndAndLeavingClearsTheSave) {
+    openTable(3, 8);
+    int roundsSeen = 0, humanPoints = 0;
+    F()->onEvent = [&](const MatchEvent& e) {
+        if (e.kind == MatchEvent::Kind::RoundEnded) {
+            ++roundsSeen;
+            humanPoints += e.score.scores[0];
+        }
+    };
+    ASSERT_TRUE(playUntil([](const Match& m) { return m.matchOver(); }));
+    F()->onEvent = nullptr;
+    const Match ended = F()->match();
+    EXPECT_FALSE(platform::MatchSaveStore::getInstance()->hasSave());
+    auto figures = platform::StatsStore::getInstance()->read().forSize(3);
+    EXPECT_EQ(figures.played, 1);
+    EXPECT_EQ(figures.won, ended.lastScore().humanLost ? 0 : 1);
+    EXPECT_EQ(figures.lost, ended.lastScore().humanLost ? 1 : 0);
+    EXPECT_EQ(figures.rounds, roundsSeen);
+    EXPECT_EQ(figures.pointsRounds, roundsSeen);
+    EXPECT_EQ(figures.pointsTotal, humanPoints);
+    EXPECT_GE(roundsSeen, 1);
+
+    // A new match from the game-over board, a few moves, then back to the menu: a match left.
+    run(1.5);
+    ASSERT_EQ(tabledriver::board(), Board::GameOver);
+    tabledriver::tap(tabledriver::boardButton(606));
+    ASSERT_TRUE(playUntil([](const Match& m) { return m.plays() >= 4; }));
+    EXPECT_TRUE(platform::MatchSaveStore::getInstance()->hasSave());
+    F()->backMenu();
+    frame();
+    EXPECT_FALSE(platform::MatchSaveStore::getInstance()->hasSave());
+    figures = platform::StatsStore::getInstance()->read().forSize(3);
+    EXPECT_EQ(figures.played, 2);
+    EXPECT_EQ(figures.left, 1);
+    EXPECT_EQ(figures.played, figures.won + figures.lost + figures.left);
+}
+
+TEST_F(ResumeTest, TheTutorialsPreparedDealIsNotSaved) {
+    store()->setIntegerForKey("smartwizard", 1);
+    openTable(2, 4);
+    ASSERT_GT(S()->smartWizard, 0);
+    tabledriver::playHumanByRule();
+    run(3);
+    EXPECT_FALSE(platform::MatchSaveStore::getInstance()->hasSave());
+}
+
+}  // namespace
