@@ -6,8 +6,10 @@
 #include "engine/core/KeyValueStore.h"
 #include "engine/core/Label.h"
 #include "game/QVShared.h"
+#include "platform/Speech.h"
 #include "screens/ScreenFrame.h"
 #include "ui/LanguageManager.h"
+#include "ui/PlayerSettings.h"
 #include "ui/QVButton.h"
 
 using namespace engine;
@@ -21,11 +23,20 @@ std::string text(const char* key) {
 }
 
 constexpr int kVolumeSteps[] = {0, 25, 50, 75, 100};
+// Rows are this tall where the window has room, closer together where it has not.
 constexpr float kRowHeight = 38;
+
+const playersettings::Texts& playerTexts() {
+    return playersettings::texts(Director::getInstance()->getDevice()->getCurrentLanguage());
+}
 
 const char* captionKey(QVKorvelSceneOptions::Row row) {
     using Row = QVKorvelSceneOptions::Row;
     switch (row) {
+        case Row::Computer:
+        case Row::MoveLog:
+        case Row::Speech:
+            return nullptr;
         case Row::Volume:
             return "opt_volume";
         case Row::Voice:
@@ -40,6 +51,20 @@ const char* captionKey(QVKorvelSceneOptions::Row row) {
             break;
     }
     return "opt_pointpack";
+}
+
+std::string captionText(QVKorvelSceneOptions::Row row) {
+    using Row = QVKorvelSceneOptions::Row;
+    switch (row) {
+        case Row::Computer:
+            return playerTexts().computer;
+        case Row::MoveLog:
+            return playerTexts().moveLog;
+        case Row::Speech:
+            return playerTexts().speech;
+        default:
+            return text(captionKey(row));
+    }
 }
 
 }  // namespace
@@ -58,22 +83,25 @@ bool QVKorvelSceneOptions::init() {
     auto* s = QVShared::getInstance();
     const float W = s->visibleWidth, H = s->visibleHeight;
     const float panelW = std::min(W - 40, 440.f);
-    const float panelH = kRowCount * kRowHeight + 12;
-    const float left = (W - panelW) / 2, top = H - 46;
+    const float top = H - 46;
+    const float rowH = std::min(kRowHeight, (top - 18) / kRowCount);
+    const float panelH = kRowCount * rowH + 12;
+    const float left = (W - panelW) / 2;
+    const float fit = rowH / kRowHeight;
     auto panel = LayerColor::create(screens::kBackingColour, panelW, panelH);
     panel->setPosition(left, top - panelH);
     addChild(panel, 0, kPanelTag);
 
     for (int r = 0; r < kRowCount; ++r) {
         const Row row = static_cast<Row>(r);
-        const float y = top - 6 - kRowHeight / 2 - r * kRowHeight;
-        auto caption = Label::createWithTTF(text(captionKey(row)), screens::kScreenFont, 16);
+        const float y = top - 6 - rowH / 2 - r * rowH;
+        auto caption = Label::createWithTTF(captionText(row), screens::kScreenFont, 16 * fit);
         caption->setTextColor({255, 255, 255, 255});
         caption->setAnchorPoint({0, 0.5f});
         caption->setPosition(left + 14, y);
         addChild(caption, 1, kCaptionTag + r);
 
-        auto value = screens::captionButton(valueText(row), 0.8f);
+        auto value = screens::captionButton(valueText(row), 0.8f * fit);
         const float half = value->getContentSize().width * value->getScaleX() / 2;
         value->setPosition(left + panelW - 14 - half, y);
         value->addTouchEventListener([this, row](Node*, Button::TouchEventType type) {
@@ -103,6 +131,13 @@ std::string QVKorvelSceneOptions::valueText(Row row) const {
             return text(options_.flightSpeed == FlightSpeed::Fast ? "opt_fast" : "opt_normal");
         case Row::Lift:
             return onOff(options_.liftPlayable);
+        case Row::Computer:
+            return playersettings::cpuStyle() == "expert" ? playerTexts().expert
+                                                          : playerTexts().classic;
+        case Row::MoveLog:
+            return onOff(playersettings::moveLogShown());
+        case Row::Speech:
+            return onOff(playersettings::speechOn());
         case Row::PointPack:
             break;
     }
@@ -159,6 +194,27 @@ void QVKorvelSceneOptions::advance(Row row) {
             if (store)
                 store->setBoolForKey(platform::GameOptions::kPointPackKey, options_.pointAtPack);
             break;
+        case Row::Computer:
+            // From the next match on.
+            playersettings::setCpuStyle(playersettings::cpuStyle() == "expert" ? "classic"
+                                                                               : "expert");
+            break;
+        case Row::MoveLog:
+            playersettings::setMoveLogShown(!playersettings::moveLogShown());
+            break;
+        case Row::Speech: {
+            const bool on = !playersettings::speechOn();
+            playersettings::setSpeechOn(on);
+            platform::announcer().setEnabled(on);
+            // A switch turned on with no service to speak says so beside it.
+            if (QVButton* b = valueButton(row)) {
+                b->setTitleText(on && platform::announcer().serviceMissing()
+                                    ? valueText(row) + " - " + playerTexts().noSpeech
+                                    : valueText(row));
+                return;
+            }
+            break;
+        }
     }
     if (QVButton* b = valueButton(row)) b->setTitleText(valueText(row));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The options screen, pushed by the menu: the effects volume, the voice lines, the computer's
-// pace, the speed of card flights and the two aids. Each row is a caption and a button showing
+// pace, the speed of card flights, the two aids, who the computer seats are, the move log and
+// the spoken announcements. Each row is a caption and a button showing
 // the current choice; a tap moves to the next choice, which is stored at once.
 
 #include <memory>
@@ -14,8 +15,8 @@ class QVButton;
 
 class QVKorvelSceneOptions : public engine::Layer {
   public:
-    enum class Row { Volume, Voice, Pace, Flight, Lift, PointPack };
-    static constexpr int kRowCount = 6;
+    enum class Row { Volume, Voice, Pace, Flight, Lift, PointPack, Computer, MoveLog, Speech };
+    static constexpr int kRowCount = 9;
     // Tag of the value button of row r: kValueTag + r; of its caption: kCaptionTag + r.
     static constexpr int kValueTag = 1100;
     static constexpr int kCaptionTag = 1200;

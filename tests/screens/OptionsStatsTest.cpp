@@ -19,6 +19,7 @@
 #include "game/Random.h"
 #include "platform/GameOptions.h"
 #include "platform/MatchSaveStore.h"
+#include "platform/Speech.h"
 #include "platform/StatsStore.h"
 #include "screens/QVKorvelSceneMenu.h"
 #include "screens/QVKorvelSceneOptions.h"
@@ -214,6 +215,8 @@ TEST_F(OptionsStatsTest, EachOptionRowStoresItsNextChoiceAndSurvivesReopening) {
         {Row::Flight, "opt_flightspeed", {"fast", "normal"}, {"Fast", "Normal"}},
         {Row::Lift, "opt_liftplayable", {"true", "false"}, {"On", "Off"}},
         {Row::PointPack, "opt_pointpack", {"true", "false"}, {"On", "Off"}},
+        {Row::Computer, "cpustyle", {"expert", "classic"}, {"Expert", "Classic"}},
+        {Row::MoveLog, "movelog", {"true", "false"}, {"On", "Off"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -227,7 +230,7 @@ TEST_F(OptionsStatsTest, EachOptionRowStoresItsNextChoiceAndSurvivesReopening) {
             // The memory store keeps types; read each back through its own type.
             const std::string stored =
                 c.row == Row::Volume ? std::to_string(store()->getIntegerForKey(c.key, -1))
-                : (c.row == Row::Pace || c.row == Row::Flight)
+                : (c.row == Row::Pace || c.row == Row::Flight || c.row == Row::Computer)
                     ? store()->getStringForKey(c.key, "?")
                     : (store()->getBoolForKey(c.key, false) == store()->getBoolForKey(c.key, true)
                            ? (store()->getBoolForKey(c.key, false) ? "true" : "false")
@@ -266,6 +269,42 @@ TEST_F(OptionsStatsTest, TheVolumeReachesTheAudioServiceAndIsHeardOnlyWithSoundO
     EXPECT_FLOAT_EQ(audio().getEffectsVolume(), 0.5f);
     EXPECT_EQ(audio().played.size(), 1u);
     EXPECT_FALSE(store()->getBoolForKey("sndeffects", true));
+}
+
+// The spoken announcements' switch turns the announcer on and off; turned on where no speech
+// service answers, it says so beside the switch.
+TEST_F(OptionsStatsTest, TheSpeechRowSwitchesTheAnnouncerAndSaysWhenNoServiceAnswers) {
+    struct Case {
+        const char* name;
+        bool serviceAnswers;
+        const char* shownWhenOn;
+    };
+    const Case cases[] = {{"a service", true, "On"},
+                          {"no service", false, "On - No speech service found"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Director::getInstance()->reset();
+        platform::setSpeechConnector(
+            [&c](std::string* whyNot) -> std::unique_ptr<platform::Speech> {
+                if (c.serviceAnswers) return platform::createNullSpeech();
+                if (whyNot) *whyNot = "nobody listens";
+                return nullptr;
+            });
+        auto* screen = openOver<QVKorvelSceneOptions>();
+        ASSERT_NE(screen, nullptr);
+        QVButton* b = screen->valueButton(Row::Speech);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->getTitleText(), "Off");
+        tapNode(b);
+        EXPECT_TRUE(store()->getBoolForKey("speech", false));
+        EXPECT_TRUE(platform::announcer().enabled());
+        EXPECT_EQ(b->getTitleText(), c.shownWhenOn);
+        tapNode(b);
+        EXPECT_FALSE(store()->getBoolForKey("speech", true));
+        EXPECT_FALSE(platform::announcer().enabled());
+        EXPECT_EQ(b->getTitleText(), "Off");
+    }
+    platform::setSpeechConnector(nullptr);
 }
 
 TEST_F(OptionsStatsTest, StatisticsShowTheStoredFiguresAndBars) {
