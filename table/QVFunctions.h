@@ -220,6 +220,8 @@ class QVFunctions : public TableActions {
     void buildLogPieces();
     void logEvents(const Events& events);
     void refreshMarks();
+    // The panel's text: the last lines of the log.
+    void refreshLogText();
     // Puts the move log's panel and button and the marks by the pile where the window's shape
     // wants them (at set-up and after a resize).
     void placeLogPieces();

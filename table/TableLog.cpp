@@ -117,6 +117,7 @@ void QVFunctions::buildLogPieces() {
 void QVFunctions::showMoveLog(bool shown) {
     logShown_ = shown;
     playersettings::setMoveLogShown(shown);
+    if (shown) refreshLogText();
     if (logPanel_) logPanel_->setVisible(shown);
 }
 
@@ -140,13 +141,17 @@ void QVFunctions::logEvents(const Events& events) {
         if (e.kind == MatchEvent::Kind::CardPlayed) topPlayedBy_ = e.seat, topNamedBy_ = -1;
         if (e.kind == MatchEvent::Kind::SuitNamed) topNamedBy_ = e.seat;
     }
-    if (logText_) {
-        std::string text;
-        const std::size_t from = log_.size() > kLinesShown ? log_.size() - kLinesShown : 0;
-        for (std::size_t i = from; i < log_.size(); ++i) text += (i > from ? "\n" : "") + log_[i];
-        logText_->setString(text);
-    }
+    // A hidden panel is filled when it is shown.
+    if (logShown_) refreshLogText();
     refreshMarks();
+}
+
+void QVFunctions::refreshLogText() {
+    if (!logText_) return;
+    std::string text;
+    const std::size_t from = log_.size() > kLinesShown ? log_.size() - kLinesShown : 0;
+    for (std::size_t i = from; i < log_.size(); ++i) text += (i > from ? "\n" : "") + log_[i];
+    logText_->setString(text);
 }
 
 void QVFunctions::placeLogPieces() {
@@ -204,6 +209,7 @@ void QVFunctions::refreshMarks() {
     };
     std::string text = topPlayedBy_ >= 0 ? nameOf(topPlayedBy_) : "";
     if (topNamedBy_ >= 0) text += ": " + suitName(match_.top().suit, logLanguage());
+    if (text == topMark_->getString()) return;
     topMark_->setString(text);
     placeTopMark();
 }
