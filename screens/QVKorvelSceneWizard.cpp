@@ -8,6 +8,7 @@
 #include "engine/core/Label.h"
 #include "game/QVShared.h"
 #include "screens/QVKorvelSceneMenu.h"
+#include "ui/FocusRing.h"
 #include "ui/LanguageManager.h"
 #include "ui/QVButton.h"
 #include "ui/QVLYRLayerColor.h"
@@ -68,6 +69,12 @@ void QVKorvelSceneWizard::build() {
     leave_ =
         addNavigation("wizardm16", {125, 0, 0}, {0, 0, 0}, {235, 215, 215}, {0, 0}, {5, 5}, true,
                       [this](Node* n, Button::TouchEventType t) { touchCancelEvent(n, t); });
+    // The keyboard: Tab and the arrows walk previous, next and leave; Enter presses.
+    auto ring = FocusRing::create();
+    ring->addButton(previous_);
+    ring->addButton(next_);
+    ring->addButton(leave_);
+    addChild(ring, 100);
 
     gameplay();
     menugame();

@@ -72,7 +72,7 @@ def measure(pid, seconds):
 class Display:
     def __init__(self):
         r, w = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1200x24"],
+        self.xvfb = subprocess.Popen(["Xvfb", "-noreset", "-displayfd", str(w), "-screen", "0", "1920x1200x24"],
                                      pass_fds=(w,), stderr=subprocess.DEVNULL)
         os.close(w)
         self.name = ":" + os.read(r, 64).decode().strip()

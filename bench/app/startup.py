@@ -31,7 +31,7 @@ def main():
     env = dict(os.environ, SDL_AUDIODRIVER="dummy", VK_EXIT_AT_MENU="1")
     if not env.get("DISPLAY"):
         r, w = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "2560x1600x24"],
+        xvfb = subprocess.Popen(["Xvfb", "-noreset", "-displayfd", str(w), "-screen", "0", "2560x1600x24"],
                                 pass_fds=(w,), stderr=subprocess.DEVNULL)
         os.close(w)
         env["DISPLAY"] = ":" + os.read(r, 64).decode().strip()

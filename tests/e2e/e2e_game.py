@@ -99,37 +99,70 @@ class Game:
         self.workdir = workdir
         self.shot_path = os.path.join(workdir, "shot.png")
         self.shots = 0
+        # On a loaded machine a fresh X server now and then refuses the game's first connection
+        # (the game then says there is no display and ends at once): start both again, twice at
+        # most, before calling it a failure.
+        for attempt in range(4):
+            found = self._start(exe, workdir, extra_args)
+            if found is not None:
+                break
+            self.log.close()
+            self.xvfb.terminate()
+            self.xvfb.wait(5)
+            if attempt == 3:
+                raise AssertionError(f"the game ended ({self.proc.returncode}) before its window")
+            time.sleep(1.0)
+        self.window = found.stdout.split()[0]
+        self.xdo("windowmove", self.window, "0", "0")
+        time.sleep(1.0)
+
+    def _start(self, exe, workdir, extra_args):
+        """Starts Xvfb and the game; the window search's answer, or None when the game ended
+        before its window showed."""
         r, w = os.pipe()
+        # -noreset: a server that resets when its last client leaves refuses the connections that
+        # arrive meanwhile, and the window search's own short connections would make it do that
+        # just as the game connects on a slow machine.
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", f"{WIN_W}x{WIN_H}x24", "-nolisten",
-             "tcp"], pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            ["Xvfb", "-noreset", "-displayfd", str(w), "-screen", "0", f"{WIN_W}x{WIN_H}x24",
+             "-nolisten", "tcp"], pass_fds=(w,), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
         os.close(w)
         display = os.read(r, 64).decode().strip()
         os.close(r)
+        if not display:
+            # The server gave up without a display (another took the number it chose).
+            self.log = open(os.devnull, "w")
+            self.proc = self.xvfb
+            return None
         self.env = dict(os.environ, DISPLAY=":" + display, VK_SEED="7",
                         VK_SIGNAL_SCREENSHOT=self.shot_path, SDL_AUDIODRIVER="dummy",
                         XDG_CONFIG_HOME=os.path.join(workdir, "config"))
         self.log = open(os.path.join(workdir, "game.log"), "w")
+        # The server answers a client before the game is started on it.
+        for _ in range(50):
+            ready = subprocess.run(["xdotool", "getdisplaygeometry"], env=self.env,
+                                   capture_output=True, timeout=10)
+            if ready.returncode == 0:
+                break
+            time.sleep(0.1)
         self.proc = subprocess.Popen(
             [exe, "--lang", "en", "--size", f"{WIN_W}x{WIN_H}", "--data-dir",
              os.path.join(workdir, "data"), *extra_args], env=self.env, stdout=self.log,
             stderr=self.log)
-        # The display and the window come up in their own time on a loaded machine: look again
-        # until the window shows, the game ends or half a minute has passed.
+        # The window comes up in its own time on a loaded machine: look again until it shows,
+        # the game ends or half a minute has passed.
         deadline = time.monotonic() + 30
         while True:
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Vorna-Korvel"],
                                    env=self.env, capture_output=True, text=True, timeout=10)
             if found.returncode == 0 and found.stdout.split():
-                break
+                return found
             if self.proc.poll() is not None:
-                raise AssertionError(f"the game ended ({self.proc.returncode}) before its window")
+                return None
             if time.monotonic() > deadline:
                 raise AssertionError("no game window after 30 s")
             time.sleep(0.1)
-        self.window = found.stdout.split()[0]
-        self.xdo("windowmove", self.window, "0", "0")
-        time.sleep(1.0)
 
     def xdo(self, *args, timeout=10):
         return subprocess.run(["xdotool", *args], env=self.env, check=True, timeout=timeout,

@@ -52,6 +52,26 @@ TEST_F(WizardTest, NextWalksThroughTheFivePicturesAndWraps) {
     EXPECT_EQ(wizard->getStep(), 8);
 }
 
+// The tutorial from the keyboard: Tab walks previous, next and leave, Enter presses the one with
+// the focus.
+TEST_F(WizardTest, TabAndEnterPressTheNavigation) {
+    open();
+    auto* keys = Director::getInstance()->getEventDispatcher();
+    auto key = [&](KeyCode k) {
+        keys->dispatchKey(k, true);
+        keys->dispatchKey(k, false);
+        Director::getInstance()->mainLoop(0.1f);
+    };
+    key(KeyCode::KEY_TAB);  // previous
+    key(KeyCode::KEY_TAB);  // next
+    key(KeyCode::KEY_RETURN);
+    key(KeyCode::KEY_RETURN);
+    EXPECT_EQ(shownPicture(), 3);
+    key(KeyCode::KEY_LEFT_ARROW);  // previous, to the left of next
+    key(KeyCode::KEY_SPACE);
+    EXPECT_EQ(shownPicture(), 2);
+}
+
 TEST_F(WizardTest, PreviousStepsBackAndStopsAtTheFirstPicture) {
     open();
     press(wizard->previousButton(), 1);
