@@ -8,6 +8,7 @@
 #include "game/QVShared.h"
 #include "platform/Speech.h"
 #include "screens/ScreenFrame.h"
+#include "ui/FocusRing.h"
 #include "ui/LanguageManager.h"
 #include "ui/PlayerSettings.h"
 #include "ui/QVButton.h"
@@ -92,6 +93,8 @@ bool QVKorvelSceneOptions::init() {
     panel->setPosition(left, top - panelH);
     addChild(panel, 0, kPanelTag);
 
+    // The keyboard: Tab and the arrows walk the rows' buttons, Enter or Space moves one on.
+    auto ring = FocusRing::create();
     for (int r = 0; r < kRowCount; ++r) {
         const Row row = static_cast<Row>(r);
         const float y = top - 6 - rowH / 2 - r * rowH;
@@ -107,8 +110,10 @@ bool QVKorvelSceneOptions::init() {
         value->addTouchEventListener([this, row](Node*, Button::TouchEventType type) {
             if (type == Button::TouchEventType::ENDED) advance(row);
         });
+        ring->addButton(value.get());
         addChild(value, 1, kValueTag + r);
     }
+    addChild(ring, 100);
     return true;
 }
 

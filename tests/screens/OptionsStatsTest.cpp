@@ -271,6 +271,27 @@ TEST_F(OptionsStatsTest, TheVolumeReachesTheAudioServiceAndIsHeardOnlyWithSoundO
     EXPECT_FALSE(store()->getBoolForKey("sndeffects", true));
 }
 
+// From the keyboard: Tab walks the rows' buttons in order and Enter moves the focused one on (a
+// blind player reaches the speech switch without the mouse).
+TEST_F(OptionsStatsTest, TheOptionsAreReachedFromTheKeyboard) {
+    auto* screen = openOver<QVKorvelSceneOptions>();
+    ASSERT_NE(screen, nullptr);
+    auto* keys = Director::getInstance()->getEventDispatcher();
+    auto key = [&](KeyCode k) {
+        keys->dispatchKey(k, true);
+        keys->dispatchKey(k, false);
+        Director::getInstance()->mainLoop(0.1f);
+    };
+    platform::setSpeechConnector([](std::string*) -> std::unique_ptr<platform::Speech> {
+        return platform::createNullSpeech();
+    });
+    for (int i = 0; i <= static_cast<int>(Row::Speech); ++i) key(KeyCode::KEY_TAB);
+    key(KeyCode::KEY_RETURN);
+    EXPECT_TRUE(store()->getBoolForKey("speech", false));
+    EXPECT_EQ(screen->valueButton(Row::Speech)->getTitleText(), "On");
+    platform::setSpeechConnector(nullptr);
+}
+
 // The spoken announcements' switch turns the announcer on and off; turned on where no speech
 // service answers, it says so beside the switch.
 TEST_F(OptionsStatsTest, TheSpeechRowSwitchesTheAnnouncerAndSaysWhenNoServiceAnswers) {
