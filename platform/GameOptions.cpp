@@ -66,9 +66,13 @@ float Pace::flightScale() const {
     return flight_ == FlightSpeed::Fast ? 0.5f : 1.0f;
 }
 
+bool soundSwitchOn(engine::KeyValueStore* store) {
+    return !store || store->getBoolForKey(GameOptions::kSoundKey, true);
+}
+
 bool soundHeard(engine::KeyValueStore* store, const std::string& file) {
     if (!store) return true;
-    if (!store->getBoolForKey(GameOptions::kSoundKey, true)) return false;
+    if (!soundSwitchOn(store)) return false;
     const int volume = store->getIntegerForKey(GameOptions::kEffectsVolumeKey, 100);
     // An out-of-range volume reads as the default, as in load().
     if (volume == 0) return false;

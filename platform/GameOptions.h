@@ -87,6 +87,9 @@ class Pace {
     FlightSpeed flight_ = FlightSpeed::Normal;
 };
 
+// The menu's sound switch (key "sndeffects"): on when unset or without a store.
+bool soundSwitchOn(engine::KeyValueStore* store);
+
 // Whether this sound file is heard now, by the options in the store (all on without a store): the
 // same answer as GameOptions::load(store).hears(file), reading only the keys it needs.
 bool soundHeard(engine::KeyValueStore* store, const std::string& file);

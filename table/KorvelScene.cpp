@@ -10,7 +10,6 @@
 #include "game/Rules.h"
 #include "table/QVFunctions.h"
 #include "table/TableDeps.h"
-#include "ui/SoundSettings.h"
 
 using namespace engine;
 
@@ -70,7 +69,7 @@ bool KorvelScene::init() {
     // Only 2, 3 and 4 seats exist: a stored value outside that range is taken as the nearest.
     const int players = std::clamp(readInt("nbusers", 4), 2, 4);
     auto* store = D()->getStore();
-    if (soundEffectsOn())
+    if (platform::soundSwitchOn(store))
         if (auto* audio = D()->getAudio())
             audio->playEffect("snds/" + s->soundExt + "/dispatch." + s->soundExt);
     s->smartWizard = readInt("smartwizard", 1);

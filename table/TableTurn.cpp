@@ -4,7 +4,6 @@
 #include "table/QVFunctions.h"
 #include "table/TableDeps.h"
 #include "table/TableView.h"
-#include "ui/SoundSettings.h"
 
 // The turn: whose it is, the computer's move, a card's flight and landing, drawing. Every decision
 // is the match model's; this file shows the events each move returns.
@@ -49,7 +48,7 @@ void QVFunctions::changeHand(bool keepTurn) {
         s->mainLayer->runAction(
             Sequence::create({DelayTime::create(pace_.cpuDelay()),
                               CallFunc::create([this, choice] { playDevice(choice); })}));
-        if (soundEffectsOn() && seat->getName() == kVoiced && !choice) {
+        if (platform::soundSwitchOn(D()->getStore()) && seat->getName() == kVoiced && !choice) {
             std::string line;
             float delay = 0.7f;
             switch (s->cardsToCatch) {

@@ -228,7 +228,7 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program) {
     if (!openWindow(app, program, !o.screenshot.empty())) return 1;
 
     // Settings stay in the data directory; the extracted resources are a cache that can be made
-    // again. With --data-dir both live there, as they always did.
+    // again. With --data-dir both live there together.
     const std::string data = engine::dataDirectory(o.dataDir);
     if (data.empty()) {
         std::fprintf(stderr, "%s: cannot create the data directory%s%s\n", program.c_str(),

@@ -52,13 +52,19 @@ static void BM_FourPlayerMatch(benchmark::State& state) {
 }
 BENCHMARK(BM_FourPlayerMatch);
 
-// A copy of a four-seat state in the middle of a round.
-static void BM_CopyState(benchmark::State& state) {
+// A four-seat state in the middle of a round, the same for every run.
+static Match midRound() {
     SeededRandom rnd(3);
     ScopedRandomSource scope(rnd);
     Match m(4);
     m.startAndDeal();
     for (int i = 0; i < 6; ++i) m.apply(classicMove(m));
+    return m;
+}
+
+// A copy of a four-seat state in the middle of a round.
+static void BM_CopyState(benchmark::State& state) {
+    const Match m = midRound();
     for (auto _ : state) {
         Match copy = m;
         benchmark::DoNotOptimize(copy);
@@ -68,11 +74,7 @@ static void BM_CopyState(benchmark::State& state) {
 BENCHMARK(BM_CopyState);
 
 static void BM_TextRoundTrip(benchmark::State& state) {
-    SeededRandom rnd(3);
-    ScopedRandomSource scope(rnd);
-    Match m(4);
-    m.startAndDeal();
-    for (int i = 0; i < 6; ++i) m.apply(classicMove(m));
+    const Match m = midRound();
     for (auto _ : state) {
         auto back = Match::deserialize(m.serialize());
         benchmark::DoNotOptimize(back);

@@ -414,7 +414,7 @@ TEST(Text, EveryStateOfManyMatchesRoundTripsAndPlaysOnTheSame) {
             }
         }
     }
-    // A copy, restored from text mid-penalty, plays on exactly as the original.
+    // A copy, restored from text mid-penalty, plays on exactly as the match it was read from.
     Match a = stateWhere(4, [](const Match& m) { return m.penalty() >= 4; });
     auto b = Match::deserialize(a.serialize());
     ASSERT_TRUE(b);
