@@ -59,6 +59,13 @@ class EmbeddedTable {
         return pinstance;
     }
     void initInstance() { fillEntries(entries, View); }
+    // Whether the table has a file of this name, from its index alone (the payloads are not
+    // copied, nor a blob kept in a file read).
+    static bool holds(const std::string& name) {
+        for (std::size_t i = 0; i < View.count; ++i)
+            if (name == View.entries[i].name) return true;
+        return false;
+    }
 
     static inline Self* pinstance = nullptr;
     std::map<std::string, std::string> entries;

@@ -50,6 +50,12 @@ const std::map<std::string, std::string>& imageEntries() {
     return QVBaseRes2048::getInstance()->entries;
 }
 
+bool imageHolds(const std::string& name) {
+    if (bucket() == "res480") return QVBaseRes480::holds(name);
+    if (bucket() == "res1024") return QVBaseRes1024::holds(name);
+    return QVBaseRes2048::holds(name);
+}
+
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -151,14 +157,32 @@ bool QVBaseSQ::repairFile(const std::string& nameOrPath) {
         return false;  // not one of ours
     }
     if (!engine::isSafeRelativeName(name)) return false;
-    const std::pair<const std::map<std::string, std::string>*, const char*> tables[] = {
-        {&imageEntries(), "resolution"},
-        {&QVBaseResSnds::getInstance()->entries, "snd"},
-        {&QVBaseResFont::getInstance()->entries, "font"},
+    // A table is opened only when its index has the name: a name no table holds (a font the
+    // system was asked for) costs no table.
+    using Entries = const std::map<std::string, std::string>& (*)();
+    const struct {
+        bool holds;
+        Entries entries;
+        const char* kind;
+    } tables[] = {
+        {imageHolds(name), &imageEntries, "resolution"},
+        {QVBaseResSnds::holds(name),
+         []() -> const std::map<std::string, std::string>& {
+             return QVBaseResSnds::getInstance()->entries;
+         },
+         "snd"},
+        {QVBaseResFont::holds(name),
+         []() -> const std::map<std::string, std::string>& {
+             return QVBaseResFont::getInstance()->entries;
+         },
+         "font"},
     };
-    for (const auto& [entries, kind] : tables) {
-        const auto it = entries->find(name);
-        if (it == entries->end()) continue;
+    for (const auto& table : tables) {
+        if (!table.holds) continue;
+        const auto& entries = table.entries();
+        const char* kind = table.kind;
+        const auto it = entries.find(name);
+        if (it == entries.end()) continue;
         engine::logWarning(
             "resources: %s could not be loaded; written again from the program's copy",
             name.c_str());

@@ -22,7 +22,12 @@ export EMSDK_PYTHON=/usr/bin/python3
 export NODE_PATH=/usr/share/nodejs
 VK_WEB_PREFIX="$(bash scripts/web-deps.sh | tail -1)"
 export VK_WEB_PREFIX
-cmake --preset web -DCMAKE_FIND_ROOT_PATH="$VK_WEB_PREFIX" -DCMAKE_PREFIX_PATH="$VK_WEB_PREFIX" >/dev/null
+# Libraries built anew live in another prefix: the paths CMake found in the old one are dropped.
+fresh=()
+if [ "$(cat build/web/.deps-prefix 2>/dev/null)" != "$VK_WEB_PREFIX" ]; then fresh=(--fresh); fi
+cmake --preset web "${fresh[@]}" -DCMAKE_FIND_ROOT_PATH="$VK_WEB_PREFIX" \
+  -DCMAKE_PREFIX_PATH="$VK_WEB_PREFIX" >/dev/null
+echo "$VK_WEB_PREFIX" > build/web/.deps-prefix
 cmake --build --preset web "${jobs[@]}"
 echo "web-build: the site is in build/web/site/ (version $(cat build/web/site/VERSION))"
 if [ "$serve" = 1 ]; then

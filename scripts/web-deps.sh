@@ -106,7 +106,9 @@ build sdl2-mixer "$(srcdir libsdl2-mixer)" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_
   -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3_DRMP3=ON -DSDL2MIXER_MP3_MPG123=OFF
 
 # SQLite: the amalgamation is made by the source tree's own tools on the build machine, then
-# compiled for the browser (one thread, no loadable extensions).
+# compiled for the browser (one thread, no loadable extensions, and no write-ahead log: its
+# shared-memory index is a mapped file, which the browser's file system does not keep in step, so
+# the stores fall back to the rollback journal).
 echo "web-deps: sqlite3" >&2
 sqlite_src="$(srcdir sqlite3)"
 mkdir -p "$work/build-sqlite3"
@@ -116,6 +118,7 @@ mkdir -p "$work/build-sqlite3"
   make -j "$jobs" sqlite3.c >>"$work/sqlite3.log" 2>&1
   emcc -Oz -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DQS=0 \
     -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_SHARED_CACHE \
+    -DSQLITE_OMIT_WAL \
     -c sqlite3.c -o sqlite3.o >>"$work/sqlite3.log" 2>&1
   emar rcs "$prefix/lib/libsqlite3.a" sqlite3.o
   cp sqlite3.h sqlite3ext.h "$prefix/include/"

@@ -26,16 +26,23 @@ Module.vkDrawnFrames = 0;
     try { return FS.readFile(path, { encoding: "utf8" }); } catch (e) { return null; }
   }
 
+  var keptWaiters = [];
   function persistNow() {
-    persistTimer = null;
+    if (persistTimer !== null) { clearTimeout(persistTimer); persistTimer = null; }
     if (persisting) { persistAgain = true; return; }
     persisting = true;
     FS.syncfs(false, function (err) {
       persisting = false;
       if (err) console.warn("the game's files could not be kept: " + err);
-      if (persistAgain) { persistAgain = false; persistNow(); }
+      if (persistAgain) { persistAgain = false; persistNow(); return; }
+      if (persistTimer === null) keptWaiters.splice(0).forEach(function (done) { done(); });
     });
   }
+  // Resolves once every change so far is in IndexedDB.
+  Module.vkKept = function () {
+    if (!persisting && persistTimer === null) return Promise.resolve();
+    return new Promise(function (done) { keptWaiters.push(done); });
+  };
   // After the current frame: a transaction's writes all land in one sync.
   Module.vkPersist = function () {
     if (persistTimer === null) persistTimer = setTimeout(persistNow, 0);
@@ -65,6 +72,14 @@ Module.vkDrawnFrames = 0;
       addRunDependency(dep);
       fetch(file).then(function (response) {
         if (!response.ok) throw new Error(file + ": " + response.status);
+        // Kept with this version's files, for a visit without network before the resources
+        // are stored (the service worker keeps the rest; on a first visit it is not there yet).
+        if (window.caches) {
+          var copy = response.clone();
+          caches.open("vorna-korvel-" + vkSiteVersion).then(function (cache) {
+            return cache.put(file, copy);
+          }).catch(function () {});
+        }
         return response.arrayBuffer();
       }).then(function (buffer) {
         FS.writeFile("/vk-tables/" + file, new Uint8Array(buffer));

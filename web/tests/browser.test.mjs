@@ -4,7 +4,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  BOARD, MENU_TAGS, board, colourStats, drag, gesture, hands, locate, openPage, screen, snapshot,
+  BOARD, MENU_TAGS, board, colourStats, drag, gesture, hands, kept, locate, openPage, screen, snapshot,
   startSuite, tap, waitForMenu,
 } from "./harness.mjs";
 
@@ -73,7 +73,7 @@ test("the menu draws on a phone screen with nothing in the console", async () =>
   }
 });
 
-test("a two-player match by touch, continued after a reload with the same hands", async () => {
+test("a two-player match by touch to its end; the next one continued after a reload", async () => {
   const { context, page } = await openPage(suite.browser);
   try {
     await page.goto(suite.server.url);
@@ -82,20 +82,29 @@ test("a two-player match by touch, continued after a reload with the same hands"
     assert.equal(await locate(page, MENU_TAGS.continue), null);
     await tap(page, await locate(page, MENU_TAGS.twoPlayers));
     await waitForScreen(page, 2);
+    const moves = await playByTouch(page);
+    assert.ok(moves > 0);
+    const end = await board(page);
+    assert.ok([BOARD.gameOver, BOARD.noCards].includes(end), `board ${end} at the end`);
+    if (process.env.VK_WEB_SHOTS)
+      await page.screenshot({ path: `${process.env.VK_WEB_SHOTS}/match-end.png` });
 
-    // A few moves in, on the human's turn, the tab is reloaded.
-    let before = "";
+    // Another match (the first one was the new player's prepared deal, which is not kept).
+    await page.waitForTimeout(600);
+    await tap(page, await locate(page, end === BOARD.noCards ? 505 : 606));
+    await page.waitForFunction(() => ![3, 4].includes(Module._vk_test_board()), null,
+                               { timeout: 20000 });
+    let played = 0, before = "";
     await playByTouch(page, {
       stop: async () => {
-        if ((await page.evaluate(() => Module._vk_test_board())) !== BOARD.none) return false;
-        const g = await gesture(page);
-        if (g.kind === 0) return false;
+        if ((await board(page)) !== BOARD.none || (await gesture(page)).kind === 0) return false;
+        if (played++ < 3) return false;
         before = await hands(page);
-        return before.split("\n")[0].split(",").length >= 3 && Math.random() < 0.5;
+        return true;
       },
     });
-    assert.notEqual(before, "", "the match ended before the reload");
-    await page.waitForTimeout(400);  // the last checkpoint is kept
+    assert.notEqual(before, "", "the second match ended before the reload");
+    await kept(page);
     await page.reload();
     await waitForMenu(page);
     const resume = await locate(page, MENU_TAGS.continue);
@@ -104,14 +113,12 @@ test("a two-player match by touch, continued after a reload with the same hands"
     await waitForScreen(page, 2);
     await page.waitForFunction(() => Module._vk_test_gesture() !== 0, null, { timeout: 20000 });
     assert.equal(await hands(page), before);
-
-    const moves = await playByTouch(page);
-    assert.ok(moves > 0);
-    assert.ok([BOARD.gameOver, BOARD.noCards].includes(await board(page)));
-    const shot = await page.screenshot({ path: process.env.VK_WEB_SHOTS
-                                           ? `${process.env.VK_WEB_SHOTS}/game-over.png`
-                                           : undefined });
-    assert.ok(shot.length > 0);
+    // And the match goes on under the finger.
+    const g = await gesture(page);
+    await tap(page, g.from);
+    await page.waitForFunction((h) => Module._vk_test_board() !== 0 ||
+      new TextDecoder().decode(Module.HEAPU8.subarray(Module._vk_test_hands(),
+        Module.HEAPU8.indexOf(0, Module._vk_test_hands()))) !== h, before, { timeout: 20000 });
     assert.deepEqual(page.errors, []);
   } finally {
     await context.close();
@@ -131,6 +138,7 @@ test("without network a reload still starts the game", async () => {
         await new Promise((ok) => worker.addEventListener("statechange", () =>
           worker.state === "activated" && ok()));
     });
+    await kept(page);
     await context.setOffline(true);
     await page.reload();
     await waitForMenu(page);

@@ -67,6 +67,11 @@ export async function waitForMenu(page, timeout = 60000) {
     null, { timeout, polling: 100 });
 }
 
+// Every change the game made so far is written to IndexedDB.
+export async function kept(page) {
+  await page.evaluate(() => Module.vkKept());
+}
+
 export async function screen(page) {
   return page.evaluate(() => (window.Module && Module.calledRun ? Module._vk_test_screen() : -1));
 }

@@ -1,0 +1,18 @@
+import { startSuite, openPage, waitForMenu, snapshot, colourStats } from "./tests/harness.mjs";
+const suite = await startSuite();
+const { context, page } = await openPage(suite.browser);
+page.on("console", m => (m.type() !== "log") && !m.text().includes("GL Driver") && console.log(m.type(), m.text()));
+await page.goto(suite.server.url);
+await waitForMenu(page);
+await page.waitForTimeout(1000);
+const st = () => page.evaluate(() => ({ drawn: Module.vkDrawnFrames, w: Module.canvas.width, h: Module.canvas.height, cw: Module.canvas.clientWidth }));
+console.log(await st(), colourStats(await snapshot(page)));
+await page.evaluate(async () => { await navigator.serviceWorker.ready; });
+await context.setOffline(true);
+await page.reload();
+await waitForMenu(page);
+console.log(await st());
+await page.waitForTimeout(1000);
+console.log(await st(), colourStats(await snapshot(page)));
+await page.screenshot({path: "/tmp/reload.png"});
+await suite.close();
