@@ -25,19 +25,19 @@
 #include "engine/core/Log.h"
 #include "engine/sdl/DesktopApp.h"
 #include "engine/sdl/DesktopDevice.h"
-#include "game/QVShared.h"
-#include "platform/AdmobHelper.h"
+#include "game/ViewState.h"
+#include "platform/AdsManager.h"
 #include "platform/DesktopHost.h"
+#include "platform/HostBridge.h"
 #include "platform/PlayerRecords.h"
-#include "platform/QVJNIHelper.h"
-#include "resources/QVBaseResTable.h"
-#include "resources/QVBaseSQ.h"
-#include "screens/QVKorvelSceneMenu.h"
-#include "screens/QVKorvelSceneRules.h"
-#include "screens/QVKorvelSceneWizard.h"
-#include "startup/QVApplication.h"
-#include "startup/QVWaitScene.h"
-#include "table/KorvelScene.h"
+#include "resources/EmbeddedTable.h"
+#include "resources/ResourceExtractor.h"
+#include "screens/MenuScene.h"
+#include "screens/RulesScene.h"
+#include "screens/TutorialScene.h"
+#include "startup/Application.h"
+#include "startup/WaitScene.h"
+#include "table/TableScene.h"
 
 // clang-format off
 EM_JS(void, vk_open_in_new_tab, (const char* url), {
@@ -95,24 +95,24 @@ std::optional<std::string> readTable(const std::string& file) {
 // Keeps the shared metrics in step with a resized canvas, as the desktop window does.
 void followResize() {
     auto* d = engine::Director::getInstance();
-    auto* s = QVShared::getInstance();
+    auto* s = ViewState::getInstance();
     const engine::Size v = d->getVisibleSize();
     if (v.width == s->visibleWidth && v.height == s->visibleHeight) return;
     s->visibleWidth = v.width;
     s->visibleHeight = v.height;
     s->centerX = v.width * 0.5f;
     s->centerY = v.height * 0.5f;
-    QVWaitScene::measureTable();
-    if (d->getSceneCount() == 1 && QVKorvelSceneMenu::running() && !d->isTransitioning())
-        d->replaceScene(QVKorvelSceneMenu::createScene());
-    if (KorvelScene* table = KorvelScene::running()) table->followResize();
-    if (QVKorvelSceneRules* rules = QVKorvelSceneRules::running()) rules->followResize();
-    if (QVKorvelSceneWizard* wizard = QVKorvelSceneWizard::running()) wizard->followResize();
+    WaitScene::measureTable();
+    if (d->getSceneCount() == 1 && MenuScene::running() && !d->isTransitioning())
+        d->replaceScene(MenuScene::createScene());
+    if (TableScene* table = TableScene::running()) table->followResize();
+    if (RulesScene* rules = RulesScene::running()) rules->followResize();
+    if (TutorialScene* wizard = TutorialScene::running()) wizard->followResize();
 }
 
 struct Game {
     std::unique_ptr<engine::DesktopApp> app;
-    QVApplication application;
+    Application application;
     double last = 0;
     bool menuSeen = false;
 };
@@ -125,7 +125,7 @@ void frame(void* arg) {
     game->last = now;
     game->app->frame(dt);
     vk_note_frame(static_cast<double>(game->app->drawnFrames()));
-    if (!game->menuSeen && QVKorvelSceneMenu::running() &&
+    if (!game->menuSeen && MenuScene::running() &&
         !engine::Director::getInstance()->isTransitioning()) {
         game->menuSeen = true;
         // The extraction is done by now: its files are kept.
@@ -152,8 +152,8 @@ int main() {
     }
 
     engine::FileUtils::getInstance()->setWritablePath(std::string(kDataDir) + "cache/");
-    engine::FileUtils::getInstance()->setRepairHandler(&QVBaseSQ::repairFile);
-    qvres::setBlobLoader(&readTable);
+    engine::FileUtils::getInstance()->setRepairHandler(&ResourceExtractor::repairFile);
+    restables::setBlobLoader(&readTable);
 
     const std::string storePath = std::string(kDataDir) + "settings.db";
     auto* d = engine::Director::getInstance();
@@ -169,9 +169,9 @@ int main() {
 
     // No ad network in the browser: the manager stays out of the way, as on a desktop without
     // simulated ads.
-    QVJNIHelper::setHost(platform::createDesktopHost());
-    AdmobHelper::setSdk(platform::createDesktopAdsSdk());
-    AdmobHelper::setEnabled(false);
+    HostBridge::setHost(platform::createDesktopHost());
+    AdsManager::setSdk(platform::createDesktopAdsSdk());
+    AdsManager::setEnabled(false);
 
     game.app->onEnterBackground = [] {
         game.application.enterBackground();

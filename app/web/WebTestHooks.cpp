@@ -10,9 +10,9 @@
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
 #include "game/Match.h"
-#include "table/KorvelScene.h"
-#include "table/QVFunctions.h"
+#include "table/TableController.h"
 #include "table/TableDriver.h"
+#include "table/TableScene.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int vk_test_screen() {
     auto* d = engine::Director::getInstance();
     if (d->isTransitioning()) return 0;
-    if (KorvelScene::running()) return 2;
+    if (TableScene::running()) return 2;
     if (d->getRunningScene() && d->getSceneCount() == 1) return 1;
     return 0;
 }
@@ -66,14 +66,14 @@ EMSCRIPTEN_KEEPALIVE int vk_test_locate(int tag) {
 // The table's board (tabledriver::Board as a number: 0 none, 1 suit choice, 2 next round,
 // 3 game over, 4 no cards, 5 leave, 6 hint).
 EMSCRIPTEN_KEEPALIVE int vk_test_board() {
-    return KorvelScene::running() ? static_cast<int>(tabledriver::board()) : 0;
+    return TableScene::running() ? static_cast<int>(tabledriver::board()) : 0;
 }
 
 // The stand-in human's next gesture: 0 none, 1 a tap at points[0..1], 2 a drag from points[0..1]
 // to points[2..3].
 EMSCRIPTEN_KEEPALIVE int vk_test_gesture() {
     float* out = points;
-    if (!KorvelScene::running()) return 0;
+    if (!TableScene::running()) return 0;
     const tabledriver::Gesture g = tabledriver::nextHumanGesture();
     toCanvas(g.from, out);
     toCanvas(g.to, out + 2);
@@ -84,8 +84,8 @@ EMSCRIPTEN_KEEPALIVE int vk_test_gesture() {
 EMSCRIPTEN_KEEPALIVE const char* vk_test_hands() {
     static std::string text;
     text.clear();
-    if (!KorvelScene::running()) return text.c_str();
-    const Match& match = QVFunctions::getInstance()->match();
+    if (!TableScene::running()) return text.c_str();
+    const Match& match = TableController::getInstance()->match();
     for (int seat = 0; seat < match.seats(); ++seat) {
         std::string line;
         for (const Card& card : match.hand(seat)) {
