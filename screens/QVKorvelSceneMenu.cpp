@@ -15,6 +15,7 @@
 #include "screens/QVKorvelSceneRules.h"
 #include "screens/QVKorvelSceneStats.h"
 #include "screens/QVKorvelSceneWizard.h"
+#include "screens/ScreenFrame.h"
 #include "table/KorvelScene.h"
 #include "table/MatchKeeper.h"
 #include "table/QVFunctions.h"
@@ -390,7 +391,7 @@ void QVKorvelSceneMenu::touchMenuGamesEvent(Node* sender, Button::TouchEventType
     if (S()->gameStarting || leaving_) return;
     switch (sender->getTag()) {
         case kTwoPlayersTag:
-            startGame(2);
+            afterGivingUpSaved([this] { startGame(2); });
             break;
         case kContinueTag:
             continueGame();
@@ -398,11 +399,13 @@ void QVKorvelSceneMenu::touchMenuGamesEvent(Node* sender, Button::TouchEventType
         case kThreePlayersTag:
         case kFourPlayersTag: {
             const int players = sender->getTag() == kThreePlayersTag ? 3 : 4;
-            if (AdmobHelper::SHOW_REWARDED_ADS && !AdmobHelper::TIME_REWARDED_ADS) {
-                watchAdDialog(players);
-            } else {
-                startGame(players);
-            }
+            afterGivingUpSaved([this, players] {
+                if (AdmobHelper::SHOW_REWARDED_ADS && !AdmobHelper::TIME_REWARDED_ADS) {
+                    watchAdDialog(players);
+                } else {
+                    startGame(players);
+                }
+            });
             break;
         }
         case kWizardTag:
@@ -441,6 +444,33 @@ void QVKorvelSceneMenu::touchMenuGamesEvent(Node* sender, Button::TouchEventType
         default:
             break;
     }
+}
+
+void QVKorvelSceneMenu::afterGivingUpSaved(std::function<void()> then) {
+    auto* dialog = dynamic_cast<Layer*>(container(kDialogLayer));
+    if (MatchKeeper().savedTableSize() == 0 || !dialog) {
+        then();
+        return;
+    }
+    // Starting a new match gives the saved one up (counted as left): one question first.
+    const bool byKeyboard = focusRing->focused() != nullptr;
+    Node* board = screens::askQuestion(dialog, text("mn_newsure"), std::move(then),
+                                       [this] { focusRing->closeScope(); });
+    // The keyboard stays on the question while it is open, starting on its safe answer.
+    focusRing->openScope();
+    auto* yes = dynamic_cast<Button*>(board->getChildByTag(screens::kQuestionYesTag));
+    auto* no = dynamic_cast<Button*>(board->getChildByTag(screens::kQuestionNoTag));
+    focusRing->addButton(yes);
+    focusRing->addButton(no);
+    if (byKeyboard) focusRing->focus(no);
+}
+
+bool QVKorvelSceneMenu::closeGiveUpQuestion() {
+    auto* dialog = dynamic_cast<Layer*>(container(kDialogLayer));
+    if (!dialog || !dialog->getChildByTag(screens::kQuestionTag)) return false;
+    screens::closeQuestion(dialog);
+    focusRing->closeScope();
+    return true;
 }
 
 void QVKorvelSceneMenu::startGame(int players) {
@@ -586,8 +616,9 @@ void QVKorvelSceneMenu::acceptAdDialog() {
 
 void QVKorvelSceneMenu::onKeyReleased(KeyCode key, Event* /*event*/) {
     if (key != KeyCode::KEY_BACK) return;
-    // On the watch-ad dialog the back key answers it as its close button does; only the bare
-    // menu ends the application.
+    // On the watch-ad dialog the back key answers it as its close button does, on the question
+    // before a new match it answers no; only the bare menu ends the application.
+    if (closeGiveUpQuestion()) return;
     if (adPanel && adPanel->isVisible()) {
         dismissAdDialog();
         return;

@@ -53,8 +53,7 @@ Events QVFunctions::ask(const Events& events) {
 }
 
 void QVFunctions::keep() {
-    keeper_.checkpoint(match_, keeper_.savesMatches() ? seatNames() : std::vector<std::string>{},
-                       S()->smartWizard > 0);
+    keeper_.checkpoint(match_, keeper_.savesMatches() ? seatNames() : std::vector<std::string>{});
 }
 
 std::vector<std::string> QVFunctions::seatNames() const {
