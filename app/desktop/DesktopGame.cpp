@@ -229,10 +229,10 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program) {
 
     // Settings stay in the data directory; the extracted resources are a cache that can be made
     // again. With --data-dir both live there together.
-    const std::string data = engine::dataDirectory(o.dataDir);
+    std::string why;
+    const std::string data = engine::dataDirectory(o.dataDir, nullptr, &why);
     if (data.empty()) {
-        std::fprintf(stderr, "%s: cannot create the data directory%s%s\n", program.c_str(),
-                     o.dataDir.empty() ? "" : " ", o.dataDir.c_str());
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), why.c_str());
         return 1;
     }
     if (storePathTooLong(data, program)) return 1;
