@@ -25,6 +25,21 @@ std::unique_ptr<Announcer>& instance() {
 
 using Clock = std::chrono::steady_clock;
 
+// The service's client library explains itself over several lines; the log keeps one.
+std::string oneLine(const std::string& why) {
+    std::string folded;
+    for (char ch : why) {
+        const bool space = ch == '\n' || ch == '\r' || ch == '\t' || ch == ' ';
+        if (space) {
+            if (!folded.empty() && folded.back() != ' ') folded += ' ';
+        } else {
+            folded += ch;
+        }
+    }
+    while (!folded.empty() && folded.back() == ' ') folded.pop_back();
+    return folded;
+}
+
 }  // namespace
 
 std::unique_ptr<Speech> createNullSpeech() {
@@ -137,10 +152,11 @@ void Announcer::check() {
         std::lock_guard lock(worker_->mutex);
         if (worker_->link == Worker::Link::Failed) {
             missing_ = true;
+            const std::string why = oneLine(worker_->why);
             engine::logWarning(
                 " QUORIV: no speech service (%s); announcements go to the log's info "
                 "lines (--verbose)",
-                worker_->why.empty() ? "none answered" : worker_->why.c_str());
+                why.empty() ? "none answered" : why.c_str());
         } else if (worker_->inFlight && Clock::now() - worker_->since > stallLimit_) {
             missing_ = true;
             const long ms = static_cast<long>(stallLimit_.count());
