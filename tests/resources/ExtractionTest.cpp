@@ -235,7 +235,7 @@ TEST_F(Extraction, ARelativeWritablePathFindsItsMarker) {
     fs::current_path(dir);
     engine::FileUtils::getInstance()->setWritablePath("data");
     root = "data/";
-    QVJNIHelper::setHost(std::make_unique<RecordingHost>(root, &calls));
+    HostBridge::setHost(std::make_unique<RecordingHost>(root, &calls));
     launch();
     ASSERT_TRUE(markerPresent());
     launch();
