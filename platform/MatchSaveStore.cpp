@@ -47,10 +47,13 @@ void MatchSaveStore::step(int& done) {
 }
 
 bool MatchSaveStore::save(const SavedRecord& record) {
-    if (!db_ || !exec("BEGIN IMMEDIATE")) return false;
+    if (!db_) return false;
+    bool ok = execQuiet(db_, "BEGIN IMMEDIATE");
     int done = 0;
-    bool ok = exec("DELETE FROM saved_seat");
-    step(done);
+    if (ok) {
+        ok = execQuiet(db_, "DELETE FROM saved_seat");
+        step(done);
+    }
     if (ok) {
         Statement st(db_,
                      "INSERT OR REPLACE INTO saved_match (id, format, seats, model)"
@@ -68,18 +71,20 @@ bool MatchSaveStore::save(const SavedRecord& record) {
         ok = st.step() == SQLITE_DONE;
         step(done);
     }
-    if (ok && exec("COMMIT")) return true;
-    engine::log("resume: cannot save the match (%s)", sqlite3_errmsg(db_));
-    exec("ROLLBACK");
+    if (ok && execQuiet(db_, "COMMIT")) return true;
+    reportWriteFailure(db_, "resume", "the match in progress");
+    rollbackIfOpen(db_);
     return false;
 }
 
 void MatchSaveStore::clear() {
     if (!db_) return;
-    if (exec("BEGIN IMMEDIATE") && exec("DELETE FROM saved_seat; DELETE FROM saved_match") &&
-        exec("COMMIT"))
+    if (execQuiet(db_, "BEGIN IMMEDIATE") &&
+        execQuiet(db_, "DELETE FROM saved_seat; DELETE FROM saved_match") &&
+        execQuiet(db_, "COMMIT"))
         return;
-    exec("ROLLBACK");
+    reportWriteFailure(db_, "resume", "the end of the saved match");
+    rollbackIfOpen(db_);
 }
 
 bool MatchSaveStore::hasSave() {

@@ -38,4 +38,12 @@ bool execSql(sqlite3* db, const char* sql, const char* who) {
     return false;
 }
 
+bool execQuiet(sqlite3* db, const char* sql) {
+    return db && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void rollbackIfOpen(sqlite3* db) {
+    if (db && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 }  // namespace platform

@@ -18,5 +18,12 @@ sqlite3* openSettingsDb(const std::string& path, const char* synchronous = "FULL
 
 // Runs statements without results; logs the error with `who` in front and returns false on one.
 bool execSql(sqlite3* db, const char* sql, const char* who);
+// The same without a word: for writes, whose failure the caller reports once per cause
+// (engine::reportWriteFailure).
+bool execQuiet(sqlite3* db, const char* sql);
+// Ends the transaction that a failed write left open; SQLite may have ended it already (a full
+// disk does), and then there is nothing to do and nothing to say.
+void rollbackIfOpen(sqlite3* db);
+using engine::reportWriteFailure;
 
 }  // namespace platform

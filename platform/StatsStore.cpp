@@ -149,12 +149,13 @@ bool StatsStore::writeRow(const TableFigures& f) {
 template <class Change>
 void StatsStore::update(int tableSize, Change change) {
     if (!writable_ || !validSize(tableSize)) return;
-    if (!exec("BEGIN IMMEDIATE")) return;
-    TableFigures f = readRow(tableSize);
-    change(f);
-    if (writeRow(f) && exec("COMMIT")) return;
-    engine::log("stats: cannot record (%s)", sqlite3_errmsg(db_));
-    exec("ROLLBACK");
+    if (execQuiet(db_, "BEGIN IMMEDIATE")) {
+        TableFigures f = readRow(tableSize);
+        change(f);
+        if (writeRow(f) && execQuiet(db_, "COMMIT")) return;
+    }
+    reportWriteFailure(db_, "stats", "the statistics");
+    rollbackIfOpen(db_);
 }
 
 void StatsStore::recordRoundEnd(int tableSize, int humanPoints) {

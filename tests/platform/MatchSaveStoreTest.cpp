@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "SettingsFileTest.h"
 #include "engine/core/KeyValueStore.h"
 #include "platform/MatchSaveStore.h"
+#include "platform/StatsStore.h"
 
 namespace {
 
@@ -118,6 +122,47 @@ TEST_F(MatchSaveStoreTest, AKillFromOutsideDuringSavesLeavesOneWholeRecord) {
         ASSERT_EQ(loaded.state, State::Found) << loaded.why;
         EXPECT_TRUE(loaded.record == kOld || loaded.record == kNew) << loaded.record.model;
     }
+}
+
+// When the disk will take no more (here the file-size limit stands in for a full disk) every
+// save, clear, record and setting fails; the log says so once for all of them, and nothing about
+// a transaction that SQLite had already ended.
+TEST_F(MatchSaveStoreTest, WritesThatKeepFailingAreReportedOnce) {
+    {
+        MatchSaveStore store(file());
+        platform::StatsStore stats(file());
+        engine::SqliteStore kv(file());
+        ASSERT_TRUE(store.save(kOld));
+    }
+    logged.clear();
+    const int status = inChild([&] {
+        MatchSaveStore store(file());
+        platform::StatsStore stats(file());
+        engine::SqliteStore kv(file());
+        logged.clear();
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+        const SavedRecord big{4, std::string(200000, 'm'), kNew.names};
+        int saved = 0;
+        for (int move = 0; move < 5; ++move) {
+            saved += store.save(big);
+            stats.recordRoundEnd(2, 3);
+            kv.setStringForKey("move", std::string(100000, 'k'));
+        }
+        store.clear();
+        for (const auto& l : logged) std::fprintf(stderr, "%s\n", l.c_str());
+        const bool one =
+            logged.size() == 1 && logged[0].find(
+                                      "further writes that fail for this reason are not "
+                                      "reported") != std::string::npos;
+        ::_exit(saved == 0 && one ? 0 : 1);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "see the lines above";
+    // The old record is whole.
+    MatchSaveStore after(file());
+    EXPECT_EQ(after.load().record, kOld);
 }
 
 TEST_F(MatchSaveStoreTest, RecordsThatDoNotHangTogetherAreRefusedWithTheirReason) {
