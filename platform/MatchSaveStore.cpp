@@ -18,10 +18,33 @@ std::unique_ptr<MatchSaveStore>& instanceSlot() {
     return slot;
 }
 
+// True when both tables have the columns this store reads and writes; tables that are missing
+// count as fine (the schema makes them).
+bool tablesHaveTheirShape(sqlite3* db) {
+    for (const char* probe : {"SELECT id, format, seats, model FROM saved_match LIMIT 0",
+                              "SELECT seat, name FROM saved_seat LIMIT 0"}) {
+        Statement st(db, probe);
+        if (!st.ok() && std::string(sqlite3_errmsg(db)).find("no such table") == std::string::npos)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 MatchSaveStore::MatchSaveStore(std::string path, Sync sync) : path_(std::move(path)) {
     db_ = openSettingsDb(path_, sync == Sync::Full ? "FULL" : "NORMAL");
+    // Tables of another shape under these names (an older or foreign build) hold nothing this
+    // game can continue: they are made anew, once, instead of failing at every start and move.
+    if (db_ && !tablesHaveTheirShape(db_)) {
+        const bool remade =
+            exec("BEGIN IMMEDIATE") &&
+            exec("DROP TABLE IF EXISTS saved_seat; DROP TABLE IF EXISTS saved_match") &&
+            exec(kSchema) && exec("COMMIT");
+        if (!remade) rollbackIfOpen(db_);
+        engine::log("resume: the saved match's tables in %s had another shape; %s", path_.c_str(),
+                    remade ? "made anew" : "they could not be made anew");
+    }
     if (db_ && exec(kSchema)) return;
     engine::log("resume: cannot use %s; the match in progress is kept in memory only",
                 path_.c_str());

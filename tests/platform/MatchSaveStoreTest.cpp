@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,36 @@ TEST_F(MatchSaveStoreTest, WritesThatKeepFailingAreReportedOnce) {
     // The old record is whole.
     MatchSaveStore after(file());
     EXPECT_EQ(after.load().record, kOld);
+}
+
+// Tables of another shape under the store's names are made anew at the first start, said once;
+// the game saves and continues from then on, and the next start finds nothing to say.
+TEST_F(MatchSaveStoreTest, TablesOfAnotherShapeAreMadeAnewOnce) {
+    const char* shapes[] = {
+        "CREATE TABLE saved_match (id INTEGER PRIMARY KEY, state BLOB);"
+        "INSERT INTO saved_match VALUES (1, x'00')",
+        "CREATE TABLE saved_match (id INTEGER PRIMARY KEY, format INTEGER, seats INTEGER,"
+        " model TEXT); CREATE TABLE saved_seat (seat INTEGER, label TEXT)",
+    };
+    for (const char* shape : shapes) {
+        SCOPED_TRACE(shape);
+        std::filesystem::remove(file());
+        sql(shape);
+        logged.clear();
+        {
+            MatchSaveStore store(file());
+            ASSERT_EQ(logged.size(), 1u);
+            EXPECT_NE(logged[0].find("had another shape; made anew"), std::string::npos)
+                << logged[0];
+            EXPECT_EQ(store.load().state, State::None);
+            ASSERT_TRUE(store.save(kOld));
+        }
+        MatchSaveStore again(file());
+        const auto loaded = again.load();
+        ASSERT_EQ(loaded.state, State::Found) << loaded.why;
+        EXPECT_EQ(loaded.record, kOld);
+        EXPECT_EQ(logged.size(), 1u);
+    }
 }
 
 TEST_F(MatchSaveStoreTest, RecordsThatDoNotHangTogetherAreRefusedWithTheirReason) {
