@@ -33,7 +33,9 @@ bool tablesHaveTheirShape(sqlite3* db) {
 }  // namespace
 
 MatchSaveStore::MatchSaveStore(std::string path, Sync sync) : path_(std::move(path)) {
-    db_ = openSettingsDb(path_, sync == Sync::Full ? "FULL" : "NORMAL");
+    db_ = openSettingsDb(path_, sync == Sync::Full ? "FULL" : "NORMAL", &readOnly_);
+    // The key-value store of the same file has said that nothing is kept in this run.
+    if (db_ && readOnly_) return;
     // Tables of another shape under these names (an older or foreign build) hold nothing this
     // game can continue: they are made anew, once, instead of failing at every start and move.
     if (db_ && !tablesHaveTheirShape(db_)) {
@@ -70,7 +72,7 @@ void MatchSaveStore::step(int& done) {
 }
 
 bool MatchSaveStore::save(const SavedRecord& record) {
-    if (!db_) return false;
+    if (!db_ || readOnly_) return false;
     bool ok = execQuiet(db_, "BEGIN IMMEDIATE");
     int done = 0;
     if (ok) {
@@ -101,7 +103,7 @@ bool MatchSaveStore::save(const SavedRecord& record) {
 }
 
 void MatchSaveStore::clear() {
-    if (!db_) return;
+    if (!db_ || readOnly_) return;
     if (execQuiet(db_, "BEGIN IMMEDIATE") &&
         execQuiet(db_, "DELETE FROM saved_seat; DELETE FROM saved_match") &&
         execQuiet(db_, "COMMIT"))
@@ -139,7 +141,9 @@ MatchSaveStore::Loaded MatchSaveStore::load() {
                 out.record.seats = static_cast<int>(seats);
                 out.record.model = st.text(2);
             }
-        } else if (rc != SQLITE_DONE) {
+        } else if (rc != SQLITE_DONE &&
+                   std::string(sqlite3_errmsg(db_)).find("no such table") == std::string::npos) {
+            // (A file opened for reading only may hold no tables yet: then nothing was saved.)
             damaged(std::string("unreadable (") + sqlite3_errmsg(db_) + ")");
         }
     }

@@ -196,6 +196,48 @@ TEST_F(MatchSaveStoreTest, TablesOfAnotherShapeAreMadeAnewOnce) {
     }
 }
 
+// A settings file in a folder this player may not write (here: a process without root's right to
+// ignore permissions): the saved match and the statistics are read as they are and offered,
+// nothing is written, and no line is logged for each attempt.
+TEST_F(MatchSaveStoreTest, AFileThatMayOnlyBeReadIsStillReadAndLeftAlone) {
+    {
+        engine::SqliteStore kv(file());
+        MatchSaveStore store(file());
+        platform::StatsStore stats(file());
+        ASSERT_TRUE(store.save(kOld));
+        stats.recordMatchEnd(3, platform::Outcome::Won);
+    }
+    ASSERT_FALSE(std::filesystem::exists(file() + "-wal"));
+    std::filesystem::permissions(std::filesystem::path(file()).parent_path(),
+                                 std::filesystem::perms(0755));
+    std::filesystem::permissions(file(), std::filesystem::perms(0644));
+    const auto sizeBefore = std::filesystem::file_size(file());
+    const int status = inChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
+        if (::access(file().c_str(), W_OK) == 0) ::_exit(11);
+        logged.clear();
+        MatchSaveStore store(file());
+        platform::StatsStore stats(file());
+        const auto loaded = store.load();
+        int bad = 0;
+        if (loaded.state != State::Found || !(loaded.record == kOld)) bad |= 1;
+        if (stats.read().tables[1].won != 1 || stats.isWritable()) bad |= 2;
+        for (int move = 0; move < 3; ++move) {
+            if (store.save(kNew)) bad |= 4;
+            stats.recordRoundEnd(3, 4);
+        }
+        store.clear();
+        if (!store.hasSave()) bad |= 8;
+        if (!logged.empty()) bad |= 16;
+        for (const auto& l : logged) std::fprintf(stderr, "%s\n", l.c_str());
+        ::_exit(bad);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: match not read, 2: figures not read, 4: saved, 8: cleared, 16: logged";
+    EXPECT_EQ(std::filesystem::file_size(file()), sizeBefore);
+}
+
 TEST_F(MatchSaveStoreTest, RecordsThatDoNotHangTogetherAreRefusedWithTheirReason) {
     const struct {
         const char* change;
