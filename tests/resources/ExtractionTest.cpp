@@ -295,11 +295,11 @@ TEST_F(Extraction, ADirectoryWhereAFileBelongsIsReplaced) {
     fs::remove(picture);
     fs::create_directories(picture + "/inside");
     { std::ofstream(picture + "/inside/x") << "x"; }
-    EXPECT_TRUE(QVBaseSQ::repairFile("cmn/menubg.png"));
+    EXPECT_TRUE(ResourceExtractor::repairFile("cmn/menubg.png"));
     EXPECT_TRUE(fs::is_regular_file(picture));
     EXPECT_EQ(
         readAll(picture),
-        engine::base64Decode(QVBaseRes480::getInstance()->entries.at("cmn/menubg.png")).value());
+        engine::base64Decode(PictureTable480::getInstance()->entries.at("cmn/menubg.png")).value());
 }
 
 TEST_F(Extraction, UnknownBucketExtractsTheLargestPictures) {
