@@ -199,9 +199,15 @@ TEST_F(TableTest, WithSpeechOnTheSentencesAndTheFocusAreSpokenInOrder) {
     arrange({{B(5), C(4)}, {C(2), E(6)}}, {B(3), B(4), B(6), O(1)}, {C(5)});
     ASSERT_TRUE(platform::announcer().settle(std::chrono::seconds(2)));
     said.clear();
-    key(KeyCode::KEY_RIGHT_ARROW);
-    key(KeyCode::KEY_RIGHT_ARROW);
-    key(KeyCode::KEY_RETURN);
+    // Each key's words are handed to the service before the next key: a focus name still waiting
+    // when the focus moves again is replaced by the new one.
+    auto keySaid = [&](KeyCode k) {
+        key(k);
+        ASSERT_TRUE(platform::announcer().settle(std::chrono::seconds(2)));
+    };
+    keySaid(KeyCode::KEY_RIGHT_ARROW);
+    keySaid(KeyCode::KEY_RIGHT_ARROW);
+    keySaid(KeyCode::KEY_RETURN);
     run(2.0);
     ASSERT_TRUE(platform::announcer().settle(std::chrono::seconds(2)));
     const std::string reda = seat(1)->getName();
