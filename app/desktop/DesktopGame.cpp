@@ -1,5 +1,7 @@
 #include "app/desktop/DesktopGame.h"
 
+#include "app/online/OnlineCommands.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -313,6 +315,8 @@ int runDesktopProgram(int argc, char** argv) {
     const std::string program = programName(argc > 0 ? argv[0] : nullptr);
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (!args.empty() && args[0] == "stats") return desktop::runStatsCommand(argc - 2, argv + 2);
+    if (!args.empty() && args[0] == "serve") return online::runServeCommand(argc - 2, argv + 2);
+    if (!args.empty() && args[0] == "bots") return online::runBotsCommand(argc - 2, argv + 2);
     const desktop::CommandLine line = desktop::parseCommandLine(args);
     if (!line.ok()) {
         std::fputs(desktop::usageErrorText(program, line).c_str(), stderr);
