@@ -48,12 +48,25 @@ def layer_table(text):
 
 
 def cmake_layers(text):
+    """VK_LAYERS with every optional layer in: its set(), then its list(INSERT) in order, an index
+    found with list(FIND VK_LAYERS ...) and moved on with math(EXPR ...) as the file does."""
     m = re.search(r'set\(VK_LAYERS\s+([^)]*)\)', text)
     if not m:
         raise SystemExit("check-layers: no set(VK_LAYERS ...) in CMakeLists.txt")
     layers = m.group(1).split()
-    for index, name in re.findall(r'list\(INSERT\s+VK_LAYERS\s+(\d+)\s+([^)\s]+)\)', text):
-        layers.insert(int(index), name)
+    variables = {}
+    command = re.compile(r'list\(FIND\s+VK_LAYERS\s+(\S+)\s+(\w+)\)'
+                         r'|math\(EXPR\s+(\w+)\s+"\$\{(\w+)\}\s*\+\s*(\d+)"\)'
+                         r'|list\(INSERT\s+VK_LAYERS\s+(\S+)\s+([^)]*)\)')
+    for c in command.finditer(text, m.end()):
+        if c.group(1):
+            variables[c.group(2)] = layers.index(c.group(1)) if c.group(1) in layers else -1
+        elif c.group(3):
+            variables[c.group(3)] = variables.get(c.group(4), 0) + int(c.group(5))
+        else:
+            where = c.group(6)
+            index = variables.get(where[2:-1], 0) if where.startswith("${") else int(where)
+            layers[index:index] = c.group(7).split()
     return layers
 
 
