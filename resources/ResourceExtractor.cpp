@@ -8,8 +8,6 @@
 #include "engine/core/KeyValueStore.h"
 #include "engine/core/Log.h"
 #include "engine/core/ResourceFiles.h"
-#include "game/ViewState.h"
-#include "platform/HostBridge.h"
 #include "resources/FontTable.h"
 #include "resources/PictureTable1024.h"
 #include "resources/PictureTable2048.h"
@@ -20,6 +18,11 @@ ResourceExtractor* ResourceExtractor::pinstance = nullptr;
 bool ResourceExtractor::dataSynched = false;
 
 namespace {
+
+ExtractionSetup& setup() {
+    static ExtractionSetup current;
+    return current;
+}
 
 const char kVersionKey[] = "resver";
 
@@ -40,7 +43,7 @@ std::string writablePath() {
 }
 
 const std::string& bucket() {
-    return ViewState::getInstance()->resolutionFolder;
+    return setup().bucket;
 }
 
 // The image table of the bucket: exactly "res480" or "res1024", anything else the largest.
@@ -60,7 +63,18 @@ bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The marker where extraction writes it, relative to the working directory when the writable
+// path is relative: never through the resource search paths, which would miss it there.
+bool markerInPlace(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace
+
+void ResourceExtractor::configure(ExtractionSetup s) {
+    setup() = std::move(s);
+}
 
 ResourceExtractor* ResourceExtractor::getInstance() {
     if (pinstance == nullptr) {
@@ -83,10 +97,9 @@ bool ResourceExtractor::isUpgradable() {
     engine::KeyValueStore* store = engine::Director::getInstance()->getStore();
     // A store that cannot be read cannot keep the version either: the marker alone decides, so
     // that such a store does not cost a full extraction at every start.
-    if (!store->readsSavedValues())
-        return !engine::FileUtils::getInstance()->isFileExist(markerPath());
+    if (!store->readsSavedValues()) return !markerInPlace(markerPath());
     if (store->getIntegerForKey(kVersionKey, 0) == kResourceVersion) {
-        return !engine::FileUtils::getInstance()->isFileExist(markerPath());
+        return !markerInPlace(markerPath());
     }
     // Stored before any file is written: an extraction cut short leaves no marker, and the
     // version alone does not vouch for the files.
@@ -103,7 +116,7 @@ void ResourceExtractor::initInstance() {
     const std::string root = writablePath() + "Resources";
     engine::logInfo("resources: extracting version %d for %s into %s", kResourceVersion,
                     bucket().c_str(), root.c_str());
-    HostBridge::removeDirectory(root, false);
+    if (setup().removeDirectory) setup().removeDirectory(root);
 
     bool complete = saveFiles(imageEntries(), "resolution");
     engine::logDebug("resources: pictures written");
@@ -115,7 +128,10 @@ void ResourceExtractor::initInstance() {
     engine::FileUtils::getInstance()->noteFilesWritten();
 
     if (!complete) {
-        engine::log("resources: some files were not written; the next start extracts again");
+        engine::log(
+            "resources: not every file was written (%d missing, the first %s); the next "
+            "start extracts again",
+            missing_, firstMissing_.c_str());
         return;
     }
     if (saveOne("dot.png", kMarker, "resolution")) {
@@ -129,20 +145,22 @@ bool ResourceExtractor::saveFiles(const std::map<std::string, std::string>& tabl
                                   const std::string& kind) {
     bool all = true;
     for (const auto& [name, payload] : table) {
-        all = saveOne(name, payload, kind) && all;
+        if (saveOne(name, payload, kind)) continue;
+        all = false;
+        if (missing_++ == 0) firstMissing_ = name;
     }
     return all;
 }
 
 bool ResourceExtractor::saveOne(const std::string& name, const std::string& payload,
                                 const std::string& kind) {
-    HostBridge::saveToFileBsq(name, payload, bucket(), kind);
+    if (setup().saveFile) setup().saveFile(name, payload, bucket(), kind);
     // The host reports nothing back: look for the file where it must be, with its full size.
     const std::string path = engine::resourceFilePath(writablePath(), name, bucket(), kind);
     struct stat st {};
     const bool ok = !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
                     static_cast<std::size_t>(st.st_size) == engine::base64DecodedSize(payload);
-    if (!ok) engine::log("resources: %s (%s) is not in place", name.c_str(), kind.c_str());
+    if (!ok) engine::logDebug("resources: %s (%s) is not in place", name.c_str(), kind.c_str());
     return ok;
 }
 
@@ -184,10 +202,12 @@ bool ResourceExtractor::repairFile(const std::string& nameOrPath) {
         const char* kind = table.kind;
         const auto it = entries.find(name);
         if (it == entries.end()) continue;
-        engine::logWarning(
-            "resources: %s could not be loaded; written again from the program's copy",
-            name.c_str());
-        return saveOne(name, it->second, kind);
+        const bool written = saveOne(name, it->second, kind);
+        if (written)
+            engine::logWarning(
+                "resources: %s could not be loaded; written again from the program's copy",
+                name.c_str());
+        return written;
     }
     return false;
 }

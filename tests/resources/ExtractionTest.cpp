@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +18,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/KeyValueStore.h"
+#include "engine/core/Log.h"
 #include "engine/core/ResourceFiles.h"
 #include "game/ViewState.h"
 #include "platform/DesktopHost.h"
@@ -27,6 +32,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 struct Call {
     std::string op, name, bucket, kind;
@@ -103,9 +113,17 @@ class Extraction : public ::testing::Test {
         ResourceExtractor::pinstance = nullptr;
         ResourceExtractor::dataSynched = false;
     }
+    // The start-up's setup: the bucket of the shared state, the host's calls.
+    static void configure() {
+        ResourceExtractor::configure(
+            {ViewState::getInstance()->resolutionFolder,
+             [](const std::string& path) { HostBridge::removeDirectory(path, false); },
+             &HostBridge::saveToFileBsq});
+    }
     void launch() {
         freshProcess();
         calls.clear();
+        configure();
         ResourceExtractor::getInstance();
     }
     std::vector<std::string> saved() const {
@@ -227,6 +245,71 @@ TEST_F(Extraction, DecisionTable) {
     }
 }
 
+// A writable path relative to the working directory (the desktop's --data-dir as typed): the
+// marker is found there and the second start writes nothing.
+TEST_F(Extraction, ARelativeWritablePathFindsItsMarker) {
+    fs::create_directories(dir);
+    const auto before = fs::current_path();
+    fs::current_path(dir);
+    engine::FileUtils::getInstance()->setWritablePath("data");
+    root = "data/";
+    HostBridge::setHost(std::make_unique<RecordingHost>(root, &calls));
+    launch();
+    ASSERT_TRUE(markerPresent());
+    launch();
+    const auto second = calls.size();
+    fs::current_path(before);
+    EXPECT_EQ(second, 0u) << "everything extracted again";
+}
+
+// Every file failing for one cause (here the file-size limit, as a full disk would) is said in
+// one line naming that cause, and the extraction's summary in one more; no file is called bad
+// Base64 for a write that failed.
+TEST_F(Extraction, FilesThatCannotBeWrittenAreReportedOncePerCause) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::vector<std::string> lines;
+        engine::setLogSink([&lines](const std::string& l) { lines.push_back(l); });
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        launch();
+        engine::setLogSink(nullptr);
+        int status = 0;
+        if (lines.size() != 2) status |= 1;
+        for (const auto& l : lines) {
+            if (l.find("Base64") != std::string::npos) status |= 2;
+            std::fprintf(stderr, "%s\n", l.c_str());
+        }
+        if (lines.empty() || lines[0].find("cannot write the game's files in " + root +
+                                           "Resources (File too large") == std::string::npos)
+            status |= 4;
+        if (lines.size() < 2 || lines[1].find("not every file was written") == std::string::npos)
+            status |= 8;
+        ::_exit(status);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not two lines, 2: called Base64, 4: no cause line, "
+                                         "8: no summary";
+}
+
+// A directory where a picture belongs is replaced by the picture.
+TEST_F(Extraction, ADirectoryWhereAFileBelongsIsReplaced) {
+    launch();
+    const std::string picture = root + "Resources/res480/cmn/menubg.png";
+    fs::remove(picture);
+    fs::create_directories(picture + "/inside");
+    { std::ofstream(picture + "/inside/x") << "x"; }
+    EXPECT_TRUE(ResourceExtractor::repairFile("cmn/menubg.png"));
+    EXPECT_TRUE(fs::is_regular_file(picture));
+    EXPECT_EQ(
+        readAll(picture),
+        engine::base64Decode(PictureTable480::getInstance()->entries.at("cmn/menubg.png")).value());
+}
+
 TEST_F(Extraction, UnknownBucketExtractsTheLargestPictures) {
     ViewState::getInstance()->resolutionFolder = "res9999";
     launch();
@@ -292,11 +375,6 @@ TEST_F(Extraction, AFileThatDidNotArriveLeavesNoMarkerAndTheNextStartRepairs) {
 }  // namespace
 
 namespace {
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A damaged file under a current marker is not extracted again; the loader asks for it to be
 // written again instead, by the name it used or by the path it found.

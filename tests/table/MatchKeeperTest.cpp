@@ -52,9 +52,9 @@ class MatchKeeperTest : public SettingsFileTest {
         restart();
     }
     // One move through the keeper, as the table reports it.
-    Events move(Match& m, const Move& mv, bool prepared = false) {
+    Events move(Match& m, const Move& mv) {
         Events ev = m.apply(mv);
-        keeper->afterMove(m, ev, namesFor(m.seats()), prepared);
+        keeper->afterMove(m, ev, namesFor(m.seats()));
         return ev;
     }
 
@@ -138,6 +138,8 @@ TEST_F(MatchKeeperTest, ADamagedSaveIsDiscardedWithOneWarningLine) {
          {3, good.substr(0, 40) + (good[40] == '1' ? '2' : '1') + good.substr(41), namesFor(3)}},
         {"seats that disagree", {4, good, namesFor(4)}},
         {"a seat without a name", {3, good, {"You", "", "Lina"}}},
+        {"a seat name of one NUL byte", {3, good, {"You", std::string(1, '\0'), "Lina"}}},
+        {"a seat name with a line break", {3, good, {"You", "Li\nna", "Lina"}}},
         {"nothing to continue", {3, over.serialize(), namesFor(3)}},
     };
     for (const auto& c : cases) {
@@ -157,12 +159,18 @@ TEST_F(MatchKeeperTest, ADamagedSaveIsDiscardedWithOneWarningLine) {
     EXPECT_TRUE(keeper->findSaved());
 }
 
-TEST_F(MatchKeeperTest, TheTutorialsPreparedDealIsNotSavedAndAnEndedMatchClearsTheSave) {
+// A new player's first match (the tutorial's prepared deal) is the one most likely to be cut
+// short: it is saved from its deal on and comes back as it stood.
+TEST_F(MatchKeeperTest, TheTutorialsPreparedDealIsSavedAndAnEndedMatchClearsTheSave) {
     Match m(2);
     Events ev = m.startAndDeal(true);
-    keeper->afterMove(m, ev, namesFor(2), true);
-    move(m, classicMove(m), true);
-    EXPECT_FALSE(saves->hasSave());
+    keeper->afterMove(m, ev, namesFor(2));
+    EXPECT_TRUE(saves->hasSave());
+    move(m, classicMove(m));
+    restart();
+    auto saved = keeper->findSaved();
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->match == m);
 
     // A match that goes on is saved; once it has ended the save is gone.
     Match won(2);
