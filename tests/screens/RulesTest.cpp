@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Device.h"
@@ -150,10 +151,12 @@ TEST_F(RulesTest, BackButtonPopsToTheMenuAndTheBackKeyBuildsANewOne) {
     EXPECT_EQ(runningScene(), menuScene);
 
     open();
+    // Held, so that the new menu cannot be built where a freed old one stood.
+    const std::shared_ptr<Node> oldMenu = menuScene->getSharedPtr();
     releaseBack();
     run(0.6);  // the 0.5 s fade
     EXPECT_NE(runningLayer<MenuScene>(), nullptr);
-    EXPECT_NE(runningScene(), menuScene);
+    EXPECT_NE(runningScene(), oldMenu.get());
     EXPECT_EQ(runningLayer<RulesScene>(), nullptr);
 }
 
