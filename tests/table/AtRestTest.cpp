@@ -88,13 +88,13 @@ TEST_F(AtRestTest, TheTableAndItsBoardsDrawNoMoreOftenThanTheTurnBarBlinks) {
          }},
         {"the leave dialog", 3, false,
          [this] {
-             F()->onOpenGPGBackDialog();
+             F()->openLeaveDialog();
              run(0.5);
              ASSERT_EQ(tabledriver::board(), tabledriver::Board::Leave);
          }},
         {"the next-round board", 3, false,
          [this] {
-             seat(1)->setActif(false);
+             seat(1)->setInMatch(false);
              seat(1)->setScore(41);
              F()->nextRoundDialog();
              run(0.5);
