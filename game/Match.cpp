@@ -108,7 +108,7 @@ void Match::startRoundInto(Events& ev, bool prepared) {
     top_ = pack_[static_cast<std::size_t>(at)];
     pack_.erase(static_cast<std::size_t>(at));
     pile_.push_back(top_);
-    ++rounds_;
+    if (rounds_ < kMaxRounds) ++rounds_;
     phase_ = Phase::Dealing;
     ev.add(MatchEvent::Kind::CardTurnedUp).card = top_;
 }
@@ -177,7 +177,7 @@ Events Match::startScripted(const std::vector<std::vector<Card>>& hands,
     penalty_ = static_cast<std::int8_t>(penalty);
     finisher_ = -1;
     prepared_ = false;
-    ++rounds_;
+    if (rounds_ < kMaxRounds) ++rounds_;
     phase_ = Phase::Turn;
     Events ev;
     give(ev, nextActiveAfter(kMaxSeats + 6));
@@ -285,7 +285,7 @@ Events Match::doPlay(std::size_t index) {
     hand.erase(index);
     pile_.push_back(card);
     top_ = card;
-    ++plays_;
+    if (plays_ < kMaxPlays) ++plays_;
     ev.add(MatchEvent::Kind::CardPlayed, current_).card = card;
 
     // The landing.
