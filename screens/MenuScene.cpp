@@ -200,7 +200,7 @@ void MenuScene::addMenuButtons() {
         ad->setPosition(c.width, c.height);
         b->addChild(ad, 2, kBadgeTag);
         // Built disabled; the first tick gives them their state.
-        b->setEnable(false);
+        b->setEnable(false, AdsManager::TIME_REWARDED_ADS);
     };
 
     // The round buttons along the top, the game's name to their right where it fits. They stand a
@@ -456,8 +456,8 @@ void MenuScene::updateMenu(float /*dt*/) {
     if (HostBridge::isConnected()) AdsManager::updateState();
     if (!AdsManager::SHOW_REWARDED_ADS) return;
     const bool enable = AdsManager::TIME_REWARDED_ADS || AdsManager::interstitialRewardAdReady;
-    threePlayersButton->setEnable(enable);
-    fourPlayersButton->setEnable(enable);
+    threePlayersButton->setEnable(enable, AdsManager::TIME_REWARDED_ADS);
+    fourPlayersButton->setEnable(enable, AdsManager::TIME_REWARDED_ADS);
 }
 
 void MenuScene::watchAdDialog(int players) {
