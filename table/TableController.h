@@ -73,6 +73,12 @@ class TableController : public TableActions {
     // next-round board, or the deal still to come).
     void continueMatch(const SavedMatch& saved);
 
+    // The one way a seat's move reaches the match: applied when `seat` is on turn in the phase
+    // that takes the move (a suit is named after a 7, every other move on a turn), refused with
+    // no events otherwise. The events go to onEvent, the move log and the keeper; the caller
+    // shows them.
+    Events submit(int seat, const Move& move);
+
     // Turn engine.
     bool onCardTouched(TableCard* card, TableSeat* seat) override;
     // Gives the turn to the model's seat on turn: its bar and plate, the tutorial's hint, or the

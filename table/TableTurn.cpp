@@ -201,9 +201,16 @@ void TableController::showSuitToFollow() {
         s->suitBoxLabel->setString(std::to_string(s->topCard->getRank()));
 }
 
+Events TableController::submit(int seat, const Move& move) {
+    const Match::Phase wanted =
+        move.kind == Move::Kind::NameSuit ? Match::Phase::NamingSuit : Match::Phase::Turn;
+    if (move.kind == Move::Kind::NextRound || match_.phase() != wanted || seat != match_.current())
+        return {};
+    return ask(match_.apply(move));
+}
+
 void TableController::humanNamesSuit(Suit suit) {
-    if (match_.phase() != Match::Phase::NamingSuit || match_.current() != 0) return;
-    const Events events = ask(match_.nameSuit(suit));
+    const Events events = submit(0, Move::nameSuit(suit));
     if (events.empty()) return;
     showSuitToFollow(std::string(suitKey(suit)));
     if (showAfterMove(events, 0, 0) >= 0) passTurn();
@@ -279,7 +286,7 @@ void TableController::computerNamesSuit() {
     if (match_.phase() != Match::Phase::NamingSuit) return;
     const Move move = moveBy(cpuStyle_);
     if (move.kind != Move::Kind::NameSuit) return;
-    if (ask(match_.nameSuit(move.suit)).empty()) return;
+    if (submit(match_.current(), move).empty()) return;
     showSuitToFollow(std::string(suitKey(move.suit)));
 }
 
@@ -359,9 +366,8 @@ TableCard* TableController::getFirstCard(TableSeat* seat) {
 bool TableController::drawCards(TableSeat* seat) {
     auto* s = S();
     const int player = seatIndex(seat);
-    if (player < 0 || player != match_.current() || match_.phase() != Match::Phase::Turn)
-        return false;
-    const Events events = ask(match_.draw());
+    const Events events = submit(player, Move::draw());
+    if (events.empty()) return false;
     if (player == 0) clearAids();
     std::vector<TableCard*> taken;
     std::size_t i = 0;
@@ -466,8 +472,9 @@ void TableController::onAnimatePlayedCard(TableCard* card, TableSeat* seat) {
     auto& hand = seat->getCards();
     auto it = std::find(hand.begin(), hand.end(), card);
     if (it == hand.end()) return;
-    if (seatIndex(seat) != match_.current()) return;
-    const Events events = ask(match_.play(card->card()));
+    const int player = seatIndex(seat);
+    if (player != match_.current()) return;
+    const Events events = submit(player, Move::play(card->card()));
     if (events.empty()) {
         // The model refused the card: it goes back to its place in the hand.
         onAnimateBackCard(card);
