@@ -46,6 +46,8 @@ struct Stats {
     std::uint64_t reconnects = 0;
     // room -> bots seated there, bots that saw its end
     std::map<std::string, std::pair<int, int>> rooms;
+    std::map<std::string, int> failures;
+    double longestGapMs = 0;
 };
 
 class Bot : public std::enable_shared_from_this<Bot> {
@@ -74,7 +76,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
     void connect() {
         if (finished_) return;
         WsUrl u;
-        if (!parseWsUrl(url_, u)) return fail();
+        if (!parseWsUrl(url_, u)) return fail("bad-url");
         ws_ = std::make_unique<websocket::stream<beast::tcp_stream>>(io_);
         reading_ = writing_ = false;
         out_.clear();
@@ -103,7 +105,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
     // The next server of the list after a short pause, until the deadline.
     void retry(bool nextServer = true) {
         if (finished_) return;
-        if (Clock::now() > deadline_) return fail();
+        if (Clock::now() > deadline_) return fail("timeout");
         ++stats_.reconnects;
         if (nextServer) {
             serverAt_ = (serverAt_ + 1) % o_.servers.size();
@@ -182,16 +184,15 @@ class Bot : public std::enable_shared_from_this<Bot> {
 
     void onMessage(const std::string& text) {
         const auto msg = readServerMessage(text);
-        if (!msg) return fail();
+        if (!msg) return fail("unreadable");
         const std::string t = (*msg)["t"];
         if (t == "welcome") {
             if (!room_.empty()) return resume();
-            if (asked_) return;  // a reconnect before any seat: ask again below
+            // First contact, or a reconnect before any seat: (again) ask for a match.
             ClientMessage q;
             q.kind = ClientKind::Quick;
             q.seats = o_.players;
             send(writeClientMessage(q));
-            asked_ = true;
         } else if (t == "matched") {
             room_ = msg->value("room", "");
             const std::string server = msg->value("server", "");
@@ -225,14 +226,20 @@ class Bot : public std::enable_shared_from_this<Bot> {
             } else if (code == "not-your-turn" || code == "illegal") {
                 pending_ = -1;
             } else if (code == "no-room" || code == "not-your-seat") {
-                fail();
+                fail(code);
             }
         }
     }
 
     void onState(const json& msg) {
         const auto v = readSeatView(msg);
-        if (!v) return fail();
+        if (!v) return fail("bad-state");
+        const auto now = Clock::now();
+        if (lastState_ != Clock::time_point{})
+            stats_.longestGapMs =
+                std::max(stats_.longestGapMs,
+                         std::chrono::duration<double, std::milli>(now - lastState_).count());
+        lastState_ = now;
         const auto seq = msg.value("seq", std::int64_t{-1});
         if (seq >= 0 && seq == pending_) {
             stats_.rtts.push_back(
@@ -268,7 +275,11 @@ class Bot : public std::enable_shared_from_this<Bot> {
         send(writeClientMessage(m));
     }
 
-    void fail() { finish(); }
+    void fail(const std::string& why) {
+        if (finished_) return;
+        ++stats_.failures[why];
+        finish();
+    }
     void finish() {
         if (finished_) return;
         finished_ = true;
@@ -293,7 +304,8 @@ class Bot : public std::enable_shared_from_this<Bot> {
     std::string player_, token_, name_, url_, room_;
     std::size_t serverAt_ = 0;
     int seat_ = -1;
-    bool asked_ = false, counted_ = false, over_ = false, finished_ = false;
+    bool counted_ = false, over_ = false, finished_ = false;
+    Clock::time_point lastState_{};
     std::int64_t seq_ = 0, pending_ = -1;
     Clock::time_point sentAt_{};
     Clock::time_point deadline_ = Clock::now() + std::chrono::seconds(o_.timeoutSeconds);
@@ -360,6 +372,8 @@ BotsResult runBots(const BotsOptions& o) {
         result.p99Ms = r[std::min(r.size() - 1, r.size() * 99 / 100)];
     }
     result.reconnects = stats.reconnects;
+    result.longestGapMs = stats.longestGapMs;
+    result.failures = stats.failures;
     return result;
 }
 

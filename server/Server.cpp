@@ -206,6 +206,7 @@ class Session : public std::enable_shared_from_this<Session> {
     std::string player, name, room;
     int seat = -1;
     int queuedSeats = 0;
+    int queueLostChecks = 0;  // checks that found its queue entry taken but no seat
     bool hello = false;
     Bucket bucket;
     Bucket chatBucket{1, 3};
@@ -332,6 +333,7 @@ class Server {
     void renewLeases();
     void scanOrphans();
     void formQueues();
+    void checkQueued();
     void renewPresence();
     std::shared_ptr<Session> sessionOf(const std::string& player) {
         auto it = players_.find(player);
@@ -367,6 +369,7 @@ class Server {
     bool flushPosted_ = false;
     bool stopping_ = false;
     std::uint64_t messages_ = 0;
+    std::uint64_t queueTicks_ = 0;
     ServerRandom random_;
     std::unique_ptr<ScopedRandomSource> randomScope_;
     std::string renewSha_, orphansSha_, formSha_;
@@ -501,7 +504,10 @@ bool Server::start(std::string& error) {
     accept();
     every(leaseTimer_, std::max(50, o_.leaseMs / 3), [this] { renewLeases(); });
     every(scanTimer_, std::max(100, o_.leaseMs / 3), [this] { scanOrphans(); });
-    every(queueTimer_, 200, [this] { formQueues(); });
+    every(queueTimer_, 200, [this] {
+        formQueues();
+        if (++queueTicks_ % 5 == 0) checkQueued();
+    });
     every(presenceTimer_, kPresenceMs / 3, [this] { renewPresence(); });
     return true;
 }
@@ -616,6 +622,15 @@ bool Server::takeOver(const std::string& id) {
         s.outRound = j.value("out", -1);
     }
     rooms_[id] = r;
+    if (r->started && (r->match.matchOver() || r->match.phase() == Match::Phase::NoCards)) {
+        // Its owner died while ending it: end it here, unless the result was already kept.
+        if (redis_->command({"EXISTS", "vk:result:" + id}).integer == 1) {
+            dropRoom(id);
+            return false;
+        }
+        finish(*r);
+        return true;
+    }
     if (r->started) {
         r->turnDeadline = Clock::now() + std::chrono::milliseconds(o_.turnMs);
         schedule(*r);
@@ -661,6 +676,49 @@ void Server::formQueues() {
             m["room"] = r->id;
             m["url"] = o_.publicUrl;
             redis_->command({"PUBLISH", channelOf(server), m.dump()});
+        }
+    }
+}
+
+// A server that took waiting players off a queue may die before it seats them or tells their
+// servers. Once a second, every waiting player of this server whose entry is gone is sent to its
+// seat if it has one, or put back in the queue after two such checks.
+void Server::checkQueued() {
+    std::vector<std::shared_ptr<Session>> waiting;
+    for (auto& [player, w] : players_)
+        if (auto s = w.lock(); s && s->open() && s->queuedSeats > 0 && s->room.empty())
+            waiting.push_back(s);
+    for (auto& s : waiting) {
+        redis_->append({"EXISTS", "vk:queued:" + s->player});
+        redis_->append({"GET", seatKey(s->player)});
+    }
+    std::vector<std::pair<bool, std::optional<std::string>>> found;
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        const bool queued = redis_->reply().integer == 1;
+        found.emplace_back(queued, redis_->reply().string());
+    }
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        Session& s = *waiting[i];
+        const auto& [queued, room] = found[i];
+        if (queued) {
+            s.queueLostChecks = 0;
+            continue;
+        }
+        if (room) {
+            s.queuedSeats = 0;
+            s.queueLostChecks = 0;
+            if (auto it = rooms_.find(*room); it != rooms_.end()) {
+                onResume(s, *room);
+            } else {
+                s.send(json{{"t", "matched"}, {"room", *room}, {"server", urlOfRoomOwner(*room)}}
+                           .dump());
+            }
+            continue;
+        }
+        if (++s.queueLostChecks >= 2) {
+            const int seats = s.queuedSeats;
+            s.queueLostChecks = 0;
+            onQuick(s, seats);
         }
     }
 }
@@ -1140,6 +1198,8 @@ void Server::finish(Room& r) {
     over["places"] = std::move(placesJson);
     over["ratings"] = std::move(ratingsJson);
     const std::string frame = over.dump();
+    // Kept a while for players who were away at the end (or whose server died just then).
+    redis_->command({"SET", "vk:result:" + r.id, frame, "EX", "600"});
     for (int i = 0; i < r.size; ++i) {
         Seat& st = r.seats[static_cast<std::size_t>(i)];
         if (auto s = st.session.lock(); s && s->room == r.id) {
@@ -1203,7 +1263,14 @@ void Server::onResume(Session& s, const std::string& roomId) {
     auto it = rooms_.find(roomId);
     if (it == rooms_.end()) {
         const auto exists = redis_->command({"EXISTS", roomKey(roomId)});
-        if (exists.integer != 1) return s.send(net::errorMessage("no-room", "the match is over"));
+        if (exists.integer != 1) {
+            const auto result = redis_->command({"GET", "vk:result:" + roomId});
+            if (result.string()) {
+                redis_->command({"DEL", seatKey(s.player)});
+                return s.send(*result.string());
+            }
+            return s.send(net::errorMessage("no-room", "the match is over"));
+        }
         return redirectTo(s, roomId);
     }
     Room& r = *it->second;

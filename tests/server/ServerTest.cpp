@@ -166,7 +166,8 @@ TEST_F(OnlineTest, FourClientsPlayAWholeMatchThatRedisHoldsAfterEveryMove) {
     EXPECT_EQ(seats.size(), 4u);
     long lastRev = 0;
     const auto overs = playToTheEnd(all, [&](int move) {
-        if (move % 7 != 0) return;
+        // Between rounds the server deals the next one by itself: compare while a seat is on turn.
+        if (move % 7 != 0 || a.state["turn"] == -1) return;
         // The stored match is the one the clients see, move for move.
         const std::string text = redis_->cli("HGET vk:room:" + a.room + " match");
         const auto stored = Match::deserialize(text.substr(0, text.find('\n')));
