@@ -7,7 +7,9 @@
 #include <array>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -17,6 +19,7 @@
 #include <set>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 
 #include "game/ComputerNames.h"
 #include "game/Expert.h"
@@ -36,6 +39,8 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
+using PlainWs = websocket::stream<beast::tcp_stream>;
+using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 using net::ClientKind;
 using net::ClientMessage;
 
@@ -193,8 +198,14 @@ struct Bucket {
 
 class Session : public std::enable_shared_from_this<Session> {
   public:
-    Session(Server& server, tcp::socket socket, double rate)
-        : bucket(rate, 2 * rate), server_(server), ws_(std::move(socket)) {}
+    // With `tls`, the connection starts with a TLS handshake (wss://).
+    Session(Server& server, tcp::socket socket, double rate, asio::ssl::context* tls)
+        : bucket(rate, 2 * rate), server_(server) {
+        if (tls)
+            ws_.emplace<TlsWs>(std::move(socket), *tls);
+        else
+            ws_.emplace<PlainWs>(std::move(socket));
+    }
     void start();
     void send(std::shared_ptr<const std::string> frame);
     void send(std::string frame) { send(std::make_shared<const std::string>(std::move(frame))); }
@@ -213,11 +224,18 @@ class Session : public std::enable_shared_from_this<Session> {
 
   private:
     void read();
+    void onRead(beast::error_code ec);
     void write();
     void finish();
 
     Server& server_;
-    websocket::stream<beast::tcp_stream> ws_;
+    template <class F>
+    void withStream(F&& f) {
+        std::visit(f, ws_);
+    }
+    void acceptWebSocket();
+
+    std::variant<std::monostate, PlainWs, TlsWs> ws_;
     beast::flat_buffer buffer_;
     std::deque<std::shared_ptr<const std::string>> out_;
     bool writing_ = false;
@@ -373,32 +391,62 @@ class Server {
     ServerRandom random_;
     std::unique_ptr<ScopedRandomSource> randomScope_;
     std::string renewSha_, orphansSha_, formSha_;
+    std::unique_ptr<asio::ssl::context> tls_;
 };
 
 // ---- Session ----------------------------------------------------------------------------------
 
 void Session::start() {
-    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-    ws_.read_message_max(net::kMaxClientMessageBytes);
-    ws_.async_accept([self = shared_from_this()](beast::error_code ec) {
-        if (ec) return self->finish();
-        self->read();
+    if (auto* tls = std::get_if<TlsWs>(&ws_)) {
+        beast::get_lowest_layer(*tls).expires_after(std::chrono::seconds(30));
+        tls->next_layer().async_handshake(asio::ssl::stream_base::server,
+                                          [self = shared_from_this()](beast::error_code ec) {
+                                              if (ec) return self->finish();
+                                              self->acceptWebSocket();
+                                          });
+        return;
+    }
+    acceptWebSocket();
+}
+
+void Session::acceptWebSocket() {
+    withStream([this](auto& ws) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(ws)>, std::monostate>) {
+            beast::get_lowest_layer(ws).expires_never();
+            ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+            ws.read_message_max(net::kMaxClientMessageBytes);
+            ws.async_accept([self = shared_from_this()](beast::error_code ec) {
+                if (ec) return self->finish();
+                self->read();
+            });
+        }
     });
 }
 
 void Session::read() {
-    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-        if (ec) return self->finish();
-        if (!self->ws_.got_text()) {
-            self->fail("bad-message", "frames are text");
-            return;
-        }
-        const auto data = self->buffer_.data();
-        const std::string text(static_cast<const char*>(data.data()), data.size());
-        self->buffer_.consume(self->buffer_.size());
-        self->server_.onFrame(*self, text);
-        if (!self->closing_ && !self->closed_) self->read();
+    withStream([this](auto& ws) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(ws)>, std::monostate>)
+            ws.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                self->onRead(ec);
+            });
     });
+}
+
+void Session::onRead(beast::error_code ec) {
+    // Keeps the session alive through onFrame, which may close it.
+    auto self = shared_from_this();
+    if (ec) return finish();
+    bool text = true;
+    withStream([&](auto& ws) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(ws)>, std::monostate>)
+            text = ws.got_text();
+    });
+    if (!text) return fail("bad-message", "frames are text");
+    const auto data = buffer_.data();
+    const std::string message(static_cast<const char*>(data.data()), data.size());
+    buffer_.consume(buffer_.size());
+    server_.onFrame(*this, message);
+    if (!closing_ && !closed_) read();
 }
 
 void Session::send(std::shared_ptr<const std::string> frame) {
@@ -414,18 +462,22 @@ void Session::send(std::shared_ptr<const std::string> frame) {
 
 void Session::write() {
     writing_ = true;
-    ws_.text(true);
-    ws_.async_write(asio::buffer(*out_.front()),
-                    [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                        self->out_.pop_front();
-                        if (ec) {
-                            self->writing_ = false;
-                            return self->finish();
-                        }
-                        if (!self->out_.empty()) return self->write();
-                        self->writing_ = false;
-                        if (self->closing_) self->close();
-                    });
+    withStream([this](auto& ws) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(ws)>, std::monostate>) {
+            ws.text(true);
+            ws.async_write(asio::buffer(*out_.front()),
+                           [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                               self->out_.pop_front();
+                               if (ec) {
+                                   self->writing_ = false;
+                                   return self->finish();
+                               }
+                               if (!self->out_.empty()) return self->write();
+                               self->writing_ = false;
+                               if (self->closing_) self->close();
+                           });
+        }
+    });
 }
 
 void Session::fail(std::string_view code, std::string_view why) {
@@ -438,16 +490,23 @@ void Session::close() {
     if (closed_) return;
     closing_ = true;
     if (writing_) return;  // after the last write
-    ws_.async_close(websocket::close_code::policy_error,
-                    [self = shared_from_this()](beast::error_code) { self->finish(); });
+    withStream([this](auto& ws) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(ws)>, std::monostate>)
+            ws.async_close(websocket::close_code::policy_error,
+                           [self = shared_from_this()](beast::error_code) { self->finish(); });
+    });
     // A peer that never answers the close frame is cut at the next timeout.
 }
 
 void Session::finish() {
     if (closed_) return;
     closed_ = true;
-    beast::error_code ec;
-    ws_.next_layer().socket().close(ec);
+    withStream([](auto& ws) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(ws)>, std::monostate>) {
+            beast::error_code ec;
+            beast::get_lowest_layer(ws).socket().close(ec);
+        }
+    });
     server_.onClosed(*this);
 }
 
@@ -491,8 +550,23 @@ bool Server::start(std::string& error) {
         error = "cannot listen on " + o_.host + ":" + std::to_string(o_.port) + ": " + ec.message();
         return false;
     }
+    if (!o_.certFile.empty()) {
+        tls_ = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+        tls_->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                          asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                          asio::ssl::context::no_tlsv1_1);
+        tls_->use_certificate_chain_file(o_.certFile, ec);
+        if (!ec) tls_->use_private_key_file(o_.keyFile, asio::ssl::context::pem, ec);
+        if (ec) {
+            error = "cannot use the certificate " + o_.certFile + " and key " + o_.keyFile + ": " +
+                    ec.message();
+            return false;
+        }
+    }
     const int port = acceptor_.local_endpoint().port();
-    if (o_.publicUrl.empty()) o_.publicUrl = "ws://" + o_.host + ":" + std::to_string(port);
+    if (o_.publicUrl.empty())
+        o_.publicUrl =
+            std::string(tls_ ? "wss://" : "ws://") + o_.host + ":" + std::to_string(port);
     randomScope_ = std::make_unique<ScopedRandomSource>(random_);
 
     redis_->command({"SET", serverKey(o_.name), o_.publicUrl, "PX", std::to_string(o_.leaseMs)});
@@ -531,7 +605,8 @@ void Server::accept() {
         if (stopping_) return;
         if (!ec) {
             socket.set_option(tcp::no_delay(true), ec);
-            std::make_shared<Session>(*this, std::move(socket), o_.messagesPerSecond)->start();
+            std::make_shared<Session>(*this, std::move(socket), o_.messagesPerSecond, tls_.get())
+                ->start();
         }
         accept();
     });

@@ -27,10 +27,11 @@ constexpr const char* kServeUsage =
     "                          [--public-url ws://HOST:PORT] [--turn-seconds S]\n"
     "                          [--computer-delay-ms MS] [--round-pause-ms MS]\n"
     "                          [--quick-wait-ms MS] [--lease-ms MS] [--expert-samples N]\n"
-    "                          [--messages-per-second N]\n"
+    "                          [--messages-per-second N] [--cert PEM --key PEM]\n"
     "  Runs an authoritative game server; every state that must survive is kept in Redis, so\n"
     "  any number of servers can share one Redis and take over each other's rooms.\n"
-    "  Port 0 takes a free port; the first line printed names it.\n";
+    "  Port 0 takes a free port; the first line printed names it. With --cert and --key\n"
+    "  clients connect with wss:// (TLS); otherwise put a TLS proxy in front for wss://.\n";
 
 constexpr const char* kBotsUsage =
     "usage: vorna-korvel bots --server ws://A[,ws://B...] --players N --matches M\n"
@@ -82,6 +83,10 @@ int runServeCommand(int argc, char** argv) {
             if (!readInt(argv[++i], 0, 600000, o.quickWaitMs)) return bad();
         } else if (a == "--lease-ms" && hasValue) {
             if (!readInt(argv[++i], 300, 600000, o.leaseMs)) return bad();
+        } else if (a == "--cert" && hasValue) {
+            o.certFile = argv[++i];
+        } else if (a == "--key" && hasValue) {
+            o.keyFile = argv[++i];
         } else if (a == "--messages-per-second" && hasValue) {
             if (!readInt(argv[++i], 1, 100000, o.messagesPerSecond)) return bad();
         } else if (a == "--expert-samples" && hasValue) {
@@ -101,6 +106,10 @@ int runServeCommand(int argc, char** argv) {
             std::fputs("serve: --name takes letters, digits, '-' and '_'\n", stderr);
             return 2;
         }
+    if (o.certFile.empty() != o.keyFile.empty()) {
+        std::fputs("serve: --cert and --key go together\n", stderr);
+        return 2;
+    }
     return server::runServer(o);
 }
 
