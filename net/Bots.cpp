@@ -5,6 +5,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
@@ -70,6 +71,10 @@ class Bot : public std::enable_shared_from_this<Bot> {
 
     void start() { connect(); }
     bool finished() const { return finished_; }
+    std::string describe() const {
+        return name_ + " room=" + (room_.empty() ? "-" : room_.substr(0, 8)) +
+               " seat=" + std::to_string(seat_) + " at " + url_ + " last=" + last_;
+    }
     bool sawEnd() const { return over_; }
 
   private:
@@ -186,7 +191,10 @@ class Bot : public std::enable_shared_from_this<Bot> {
         const auto msg = readServerMessage(text);
         if (!msg) return fail("unreadable");
         const std::string t = (*msg)["t"];
+        last_ = t == "error" ? "error:" + msg->value("code", "") : t;
         if (t == "welcome") {
+            // The server knows a seat of this player (taken while its connection was down).
+            if (room_.empty()) room_ = msg->value("room", "");
             if (!room_.empty()) return resume();
             // First contact, or a reconnect before any seat: (again) ask for a match.
             ClientMessage q;
@@ -305,6 +313,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
     std::size_t serverAt_ = 0;
     int seat_ = -1;
     bool counted_ = false, over_ = false, finished_ = false;
+    std::string last_;
     Clock::time_point lastState_{};
     std::int64_t seq_ = 0, pending_ = -1;
     Clock::time_point sentAt_{};
@@ -327,6 +336,9 @@ BotsResult runBots(const BotsOptions& o) {
             ++launched;
             ++running;
             auto left = std::make_shared<int>(o.players);
+            // Arrivals spread over the ramp instead of all in the first instant.
+            const auto at = std::chrono::milliseconds(static_cast<std::int64_t>(o.rampMs) *
+                                                      (launched - 1) / std::max(1, o.matches));
             for (int k = 0; k < o.players; ++k) {
                 auto bot = std::make_shared<Bot>(io, o, stats, gen, index++, [&, left] {
                     if (--*left == 0) {
@@ -335,7 +347,12 @@ BotsResult runBots(const BotsOptions& o) {
                     }
                 });
                 bots.push_back(bot);
-                bot->start();
+                if (at.count() == 0) {
+                    bot->start();
+                } else {
+                    auto t = std::make_shared<asio::steady_timer>(io, at);
+                    t->async_wait([bot, t](beast::error_code) { bot->start(); });
+                }
             }
         }
     };
@@ -361,6 +378,10 @@ BotsResult runBots(const BotsOptions& o) {
     check();
     io.run();
     result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    int shown = 0;
+    for (const auto& b : bots)
+        if (!b->finished() && shown++ < 8)
+            std::fprintf(stderr, "bots: unfinished: %s\n", b->describe().c_str());
     for (const auto& [room, counts] : stats.rooms)
         if (!room.empty() && counts.first > 0 && counts.second == counts.first) ++result.completed;
     result.failed = std::max(0, o.matches - result.completed);

@@ -18,6 +18,7 @@ struct BotsOptions {
     int concurrency = 1;  // matches played at once
     int timeoutSeconds = 600;
     int thinkMs = 0;  // a pause before each move, as a person takes
+    int rampMs = 0;   // the matches' arrivals spread over this long
 };
 
 struct BotsResult {

@@ -28,6 +28,8 @@ struct ServerOptions {
     int messagesPerSecond = 20;
     // A PEM certificate chain and its key: clients then connect with wss:// (TLS 1.2 and up).
     std::string certFile, keyFile;
+    // Every this many milliseconds a line of counters on standard error (0: none).
+    int statsMs = 0;
 };
 
 // Runs until SIGINT or SIGTERM; the exit status.

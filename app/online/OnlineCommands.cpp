@@ -28,6 +28,7 @@ constexpr const char* kServeUsage =
     "                          [--computer-delay-ms MS] [--round-pause-ms MS]\n"
     "                          [--quick-wait-ms MS] [--lease-ms MS] [--expert-samples N]\n"
     "                          [--messages-per-second N] [--cert PEM --key PEM]\n"
+    "                          [--stats-ms MS]\n"
     "  Runs an authoritative game server; every state that must survive is kept in Redis, so\n"
     "  any number of servers can share one Redis and take over each other's rooms.\n"
     "  Port 0 takes a free port; the first line printed names it. With --cert and --key\n"
@@ -35,7 +36,8 @@ constexpr const char* kServeUsage =
 
 constexpr const char* kBotsUsage =
     "usage: vorna-korvel bots --server ws://A[,ws://B...] --players N --matches M\n"
-    "                         [--concurrency C] [--think-ms MS] [--timeout-seconds S] [--json]\n"
+    "                         [--concurrency C] [--think-ms MS] [--ramp-ms MS]\n"
+    "                         [--timeout-seconds S] [--json]\n"
     "  Plays M whole N-seat quick matches with computer clients through the real protocol and\n"
     "  prints how many completed and failed and the p50/p99 round trip of a move.\n";
 
@@ -83,6 +85,8 @@ int runServeCommand(int argc, char** argv) {
             if (!readInt(argv[++i], 0, 600000, o.quickWaitMs)) return bad();
         } else if (a == "--lease-ms" && hasValue) {
             if (!readInt(argv[++i], 300, 600000, o.leaseMs)) return bad();
+        } else if (a == "--stats-ms" && hasValue) {
+            if (!readInt(argv[++i], 0, 3600000, o.statsMs)) return bad();
         } else if (a == "--cert" && hasValue) {
             o.certFile = argv[++i];
         } else if (a == "--key" && hasValue) {
@@ -149,6 +153,8 @@ int runBotsCommand(int argc, char** argv) {
             if (!readInt(argv[++i], 1, 86400, o.timeoutSeconds)) return bad();
         } else if (a == "--think-ms" && hasValue) {
             if (!readInt(argv[++i], 0, 60000, o.thinkMs)) return bad();
+        } else if (a == "--ramp-ms" && hasValue) {
+            if (!readInt(argv[++i], 0, 3600000, o.rampMs)) return bad();
         } else if (a == "--json") {
             asJson = true;
         } else {

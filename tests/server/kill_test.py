@@ -61,7 +61,7 @@ def main():
             servers = [a, b]
             bots = subprocess.Popen([program, "bots", "--server", f"ws://127.0.0.1:{pa},ws://127.0.0.1:{pb}",
                                      "--players", "4", "--matches", str(matches), "--concurrency", "25",
-                                     "--timeout-seconds", "240", "--json"],
+                                     "--timeout-seconds", "120", "--json"],
                                     stdout=subprocess.PIPE, text=True)
             # Kill the first server once matches are running on it.
             time.sleep(2.0)
