@@ -150,11 +150,14 @@ constexpr int kFriendCodeSeconds = 24 * 3600;
 constexpr int kInviteSeconds = 3600;
 constexpr int kPresenceMs = 30000;
 
-// Renews the leases this server still holds; answers the ones it lost.
+// Renews the leases this server still holds, takes back the ones that ran out while nobody took
+// them (this server was slow, not dead), and answers the ones another server holds now.
 constexpr const char* kRenewScript = R"(
 local lost = {}
 for i, k in ipairs(KEYS) do
-  if redis.call('GET', k) == ARGV[1] then redis.call('PEXPIRE', k, ARGV[2])
+  local owner = redis.call('GET', k)
+  if owner == ARGV[1] then redis.call('PEXPIRE', k, ARGV[2])
+  elseif not owner then redis.call('SET', k, ARGV[1], 'PX', ARGV[2])
   else lost[#lost + 1] = k end
 end
 return lost)";

@@ -40,7 +40,7 @@ def start_server(program, redis_port, name):
     p = subprocess.Popen([program, "serve", "--listen", "127.0.0.1:0", "--redis",
                           f"redis://127.0.0.1:{redis_port}", "--name", name,
                           "--computer-delay-ms", "5", "--round-pause-ms", "5",
-                          "--quick-wait-ms", "3000", "--lease-ms", "1500",
+                          "--quick-wait-ms", "3000", "--lease-ms", "3000",
                           "--messages-per-second", "1000"],
                          stdout=subprocess.PIPE, text=True)
     line = p.stdout.readline()
