@@ -83,6 +83,15 @@ console.log(`ratio (medians): first visit ${(median(game1) / median(base)).toFix
   const page = await context.newPage();
   await page.goto(site.url);
   await waitForMenu(page);
+  // A new player's first match is the tutorial's deal, whose hints move: it is left first.
+  await tap(page, await locate(page, 100112));
+  await page.waitForFunction(() => Module._vk_test_gesture() !== 0, null, { timeout: 60000 });
+  await page.keyboard.press("Escape");
+  await page.waitForFunction(() => Module._vk_test_board() === 5, null, { timeout: 10000 });
+  await page.waitForTimeout(500);
+  await tap(page, await locate(page, 5015));
+  await page.waitForFunction(() => Module._vk_test_screen() === 1, null, { timeout: 20000 });
+  await page.waitForTimeout(500);
   await tap(page, await locate(page, 100114));
   const end = Date.now() + 60000;
   while ((await gesture(page)).kind === 0 && Date.now() < end) await page.waitForTimeout(100);
