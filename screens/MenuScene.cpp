@@ -98,7 +98,11 @@ bool MenuScene::init() {
     keys->onKeyReleased = [this](KeyCode k, Event* e) { onKeyReleased(k, e); };
     D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
     auto mouse = EventListenerMouse::create();
-    mouse->onMouseMove = [this](Vec2 at, Event*) { hoverAt(at); };
+    mouse->onMouseMove = [this](Vec2 at, Event*) {
+        pointer_ = at;
+        pointerSeen_ = true;
+        hoverAt(at);
+    };
     D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(mouse, this);
 
     const float W = s->visibleWidth, H = s->visibleHeight;
@@ -387,6 +391,22 @@ void MenuScene::continueGame() {
 }
 
 void MenuScene::onMenuButtonTouched(Node* sender, Button::TouchEventType type) {
+    // A finger has no pointer to hover with: a round button names itself while it is held, and
+    // the name goes with the finger (a mouse's name stays while the pointer is over it).
+    if (sender && captionKey(sender)) {
+        if (type == Button::TouchEventType::BEGAN) {
+            hovered_ = sender;
+            updateCaption();
+        } else if (type == Button::TouchEventType::ENDED ||
+                   type == Button::TouchEventType::CANCELED) {
+            hovered_ = nullptr;
+            if (pointerSeen_) {
+                hoverAt(pointer_);
+            } else {
+                updateCaption();
+            }
+        }
+    }
     if (!sender || !sender->isVisible() || type != Button::TouchEventType::ENDED) return;
     if (S()->gameStarting || leaving_) return;
     switch (sender->getTag()) {

@@ -110,6 +110,9 @@ class MenuScene : public engine::Layer {
     // The visible size the menu was laid out for.
     engine::Size builtFor_;
     engine::Node* hovered_ = nullptr;
+    // Where the mouse pointer was last; none on a touch screen.
+    engine::Vec2 pointer_;
+    bool pointerSeen_ = false;
     // A screen change has been asked for and not yet made. The table resets gameStarting while
     // it is being built, so this is what keeps a second tap during the fade from opening a second
     // table over the first.

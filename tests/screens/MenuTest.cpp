@@ -59,6 +59,31 @@ class MenuTest : public ScreenTest {
     MenuScene* menu = nullptr;
 };
 
+// A touch screen has no pointer: a round button names itself while a finger holds it, and the
+// name goes when the finger leaves without pressing it; a mouse's name follows the pointer.
+TEST_F(MenuTest, ARoundButtonHeldByAFingerNamesItselfUntilTheFingerLifts) {
+    openMenu();
+    ASSERT_NE(menu, nullptr);
+    auto* input = Director::getInstance()->getEventDispatcher();
+    const Rect r = menu->rulesButton->getWorldBoundingBox();
+    const Vec2 on{r.getMidX(), r.getMidY()};
+    const Vec2 away{Director::getInstance()->getVisibleSize().width / 2, 5};
+    input->dispatchTouchBegan(1, on);
+    ASSERT_TRUE(menu->captionLabel->isVisible());
+    EXPECT_FALSE(menu->captionLabel->getString().empty());
+    input->dispatchTouchMoved(1, away);
+    input->dispatchTouchEnded(1, away);
+    EXPECT_FALSE(menu->captionLabel->isVisible());
+    EXPECT_EQ(RulesScene::running(), nullptr);
+
+    // With a mouse over the button, its name stays after a press that slides off.
+    input->dispatchMouseMove(on);
+    input->dispatchTouchBegan(0, on);
+    input->dispatchTouchMoved(0, away);
+    input->dispatchTouchEnded(0, away);
+    EXPECT_TRUE(menu->captionLabel->isVisible());
+}
+
 TEST_F(MenuTest, WithoutRewardedAdsEveryPlayersButtonStartsItsTable) {
     for (int players : {2, 3, 4}) {
         SCOPED_TRACE(players);

@@ -1,7 +1,9 @@
 // A static server for the built site, on 127.0.0.1 only, as a web server in front of the game
 // would be set up: the gzip copy of a file is sent when the browser accepts it, every response
-// carries its type, and the service worker is never cached by HTTP. It counts the bytes it sends
-// per path (the tests and the measurements read them).
+// carries its type and an ETag, and a request that names the current ETag is answered "not
+// modified" without a body (so the service worker's install revalidates what the page has just
+// fetched instead of downloading it again). It counts the bytes of the bodies it sends per path
+// (the tests and the measurements read them).
 //
 //   node serve.mjs SITE [PORT]     serves until stopped (PORT 0 or none: a free port); prints the
 //                                  address on its first line
@@ -50,16 +52,21 @@ export async function serveSite(root, port = 0) {
       }
       const headers = {
         "Content-Type": TYPES[extname(file)] || "application/octet-stream",
-        "Cache-Control": path.endsWith("sw.js") ? "no-cache" : "no-cache",
+        "Cache-Control": "no-cache",
         "Vary": "Accept-Encoding",
       };
-      let body;
+      let source = file;
       if (/\bgzip\b/.test(req.headers["accept-encoding"] || "") && (await isFile(file + ".gz"))) {
-        body = await readFile(file + ".gz");
+        source = file + ".gz";
         headers["Content-Encoding"] = "gzip";
-      } else {
-        body = await readFile(file);
       }
+      const info = await stat(source);
+      headers["ETag"] = `"${info.size.toString(16)}-${Math.floor(info.mtimeMs).toString(16)}"`;
+      if (req.headers["if-none-match"] === headers["ETag"]) {
+        res.writeHead(304, headers).end();
+        return;
+      }
+      const body = await readFile(source);
       headers["Content-Length"] = body.length;
       res.writeHead(200, headers);
       res.end(req.method === "HEAD" ? undefined : body);
