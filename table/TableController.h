@@ -34,6 +34,8 @@
 // Tags of the table layer's children.
 namespace tableLayer {
 inline constexpr int kSuitBox = 0;
+// The wooden picture inside the suit box.
+inline constexpr int kSuitBoxWoodTag = 2301;
 inline constexpr int kHint = 1;
 inline constexpr int kHands = 2;
 inline constexpr int kTableCards = 4;
@@ -162,6 +164,11 @@ class TableController : public TableActions {
     engine::Label* penaltyMark() const { return penaltyMark_.get(); }
     engine::Label* topMark() const { return topMark_.get(); }
     engine::Label* logButton() const { return logButton_.get(); }
+    // The last-card mark of the seat of this model index (null for the human's).
+    engine::Label* lastCardMark(int seat) const {
+        return seat > 0 && seat < kMaxSeats ? lastCardMarks_[static_cast<std::size_t>(seat)].get()
+                                            : nullptr;
+    }
 
     // The first turn of the round has been given (the deal is done); before that the pack and the
     // cards refuse touches.
@@ -225,6 +232,8 @@ class TableController : public TableActions {
     // wants them (at set-up and after a resize).
     void placeLogPieces();
     void placeTopMark();
+    // Each last-card mark beside its seat's name plate.
+    void placeLastCardMarks();
     // A new match of this many seats, its computer player read from the settings.
     void startMatch(int seats);
     // The buttons of the board showing, in the keyboard's order; empty when none shows.
@@ -241,7 +250,16 @@ class TableController : public TableActions {
     void showInterstitial();
     void playEffect(const std::string& file) const;
     std::string effectPath(const std::string& name) const;
-    void showWizardHint();
+    // The tutorial's bubble for the human's turn; `again` places the one shown anew (after a
+    // resize) instead of showing the next. A bubble whose text was shown before in this match is
+    // not shown again.
+    void showWizardHint(bool again = false);
+    // The spot where the bubble `panel` covers none of the table's pieces, near `target` (world
+    // points), at the largest scale up to `maxScale` that has one.
+    void placeHintBubble(engine::Node* panel, engine::Rect target, float maxScale);
+    // What a bubble must leave in sight: hands, the pile, the pack, the suit box, name plates,
+    // the move log and the marks by the pile.
+    std::vector<engine::Rect> tablePieces() const;
     // Slides a board in to its resting place: the middle of the window where the board, with
     // what hangs `below` and `above` it, fits between the human's hand and the window's top; a
     // board too big for that band is scaled down.
@@ -293,6 +311,10 @@ class TableController : public TableActions {
     bool logShown_ = false;
     std::shared_ptr<engine::Sprite> logPanel_;
     std::shared_ptr<engine::Label> logText_, logButton_, penaltyMark_, topMark_;
+    // The tutorial bubbles' texts shown in this match.
+    std::vector<std::string> hintsShown_;
+    // By seat index: the mark by a computer seat's name while it holds its last card.
+    std::array<std::shared_ptr<engine::Label>, kMaxSeats> lastCardMarks_{};
     // The seat that played the card on top and the one that named its suit; -1 when none.
     int topPlayedBy_ = -1, topNamedBy_ = -1;
     // The expert's decisions depend on the position and this seed only, so a seeded game repeats.

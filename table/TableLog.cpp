@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/core/Label.h"
@@ -98,6 +99,15 @@ void TableController::buildLogPieces() {
     topMark_->setPosition(s->centerX, s->centerY - 0.5f * s->cardHeight - line);
     topMark_->setTextColor({240, 230, 200, 255});
 
+    for (std::size_t i = 1; i < lastCardMarks_.size(); ++i) {
+        auto mark = Label::createWithTTF(::lastCardMark(lang), kFont, line * 1.1f);
+        mark->setTextColor({255, 204, 51, 255});
+        mark->enableOutline({120, 20, 20, 255}, 2);
+        mark->setVisible(false);
+        lastCardMarks_[i] = mark;
+        if (names) names->addChild(mark);
+    }
+
     if (names) {
         names->addChild(logPanel_);
         names->addChild(logButton_);
@@ -127,7 +137,7 @@ void TableController::logEvents(const Events& events) {
     context.language = logLanguage();
     for (std::size_t i = 1; i < s->players.size() && i < context.names.size(); ++i)
         context.names[i] = s->players[i]->getName();
-    for (const std::string& line : describeEvents(events, context)) {
+    auto say = [&](const std::string& line) {
         log_.push_back(line);
         if (log_.size() > kLinesKept) log_.pop_front();
         if (logToStdout) {
@@ -135,7 +145,25 @@ void TableController::logEvents(const Events& events) {
             std::fflush(stdout);
         }
         platform::announcer().announce(line);
+    };
+    // What the move did, then the warning of a computer seat left with its last card, then whose
+    // turn it is (the lines of the turn's event, which come last).
+    std::vector<std::string> lines = describeEvents(events, context);
+    Events turn;
+    for (const MatchEvent& e : events)
+        if (e.kind == MatchEvent::Kind::TurnGiven) turn.push_back(e);
+    const std::size_t turnLines = std::min(lines.size(), describeEvents(turn, context).size());
+    std::vector<std::string> warnings;
+    for (const MatchEvent& e : events) {
+        if (e.kind != MatchEvent::Kind::CardPlayed || e.seat <= 0 || e.seat >= match_.seats() ||
+            match_.hand(e.seat).size() != 1 || !match_.isActive(e.seat))
+            continue;
+        TableSeat* p = seatAt(e.seat);
+        warnings.push_back(lastCardSentence(p ? p->getName() : "", context.language));
     }
+    lines.insert(lines.end() - static_cast<std::ptrdiff_t>(turnLines), warnings.begin(),
+                 warnings.end());
+    for (const std::string& line : lines) say(line);
     for (const MatchEvent& e : events) {
         if (e.kind == MatchEvent::Kind::CardTurnedUp) topPlayedBy_ = topNamedBy_ = -1;
         if (e.kind == MatchEvent::Kind::CardPlayed) topPlayedBy_ = e.seat, topNamedBy_ = -1;
@@ -172,6 +200,35 @@ void TableController::placeLogPieces() {
     if (logButton_) logButton_->setPosition(left + 2, s->visibleHeight - 4);
     if (penaltyMark_) penaltyMark_->setPosition(s->centerX - 1.2f * s->cardWidth, s->centerY);
     placeTopMark();
+    placeLastCardMarks();
+}
+
+void TableController::placeLastCardMarks() {
+    auto* s = S();
+    for (std::size_t i = 1; i < lastCardMarks_.size(); ++i) {
+        Label* mark = lastCardMarks_[i].get();
+        TableSeat* p = seatAt(static_cast<int>(i));
+        if (!mark) continue;
+        const bool holdsOne = p && static_cast<int>(i) < match_.seats() &&
+                              match_.isActive(static_cast<int>(i)) &&
+                              match_.hand(static_cast<int>(i)).size() == 1 &&
+                              match_.phase() != Match::Phase::RoundOver;
+        const std::shared_ptr<Label> plate = p ? p->getNameLabel() : nullptr;
+        mark->setVisible(holdsOne && plate);
+        if (!holdsOne || !plate) continue;
+        // Beside the plate, on the side away from the window's nearest edge.
+        const Rect r = plate->getWorldBoundingBox();
+        const Size m = mark->getContentSize();
+        const float gap = 4;
+        if (p->getPlace() == 't')
+            mark->setPosition(r.getMaxX() + gap + m.width / 2, r.getMidY());
+        else if (r.getMinY() - gap - m.height >= 0)
+            mark->setPosition(std::clamp(r.getMidX(), m.width / 2, s->visibleWidth - m.width / 2),
+                              r.getMinY() - gap - m.height / 2);
+        else
+            mark->setPosition(std::clamp(r.getMidX(), m.width / 2, s->visibleWidth - m.width / 2),
+                              r.getMaxY() + gap + m.height / 2);
+    }
 }
 
 void TableController::placeTopMark() {
@@ -201,6 +258,7 @@ void TableController::refreshMarks() {
     auto* s = S();
     if (penaltyMark_)
         penaltyMark_->setString(match_.penalty() > 0 ? "+" + std::to_string(match_.penalty()) : "");
+    placeLastCardMarks();
     if (!topMark_) return;
     auto nameOf = [&](int seat) -> std::string {
         if (seat == 0 && !s->players.empty()) return s->players[0]->getName();

@@ -213,7 +213,7 @@ TEST_F(TableTest, WithSpeechOnTheSentencesAndTheFocusAreSpokenInOrder) {
     const std::string reda = seat(1)->getName();
     EXPECT_EQ(said, (std::vector<std::string>{"!5 of clubs", "!4 of cups", "You play the 4 of cups",
                                               reda + " plays the 2 of cups: you must draw 2",
-                                              "Your turn"}));
+                                              reda + " has one card left", "Your turn"}));
     store()->setBoolForKey("speech", false);
     platform::setSpeechConnector(nullptr);
 }
