@@ -208,7 +208,7 @@ void TableController::setUpTable() {
     if (Node* l = tableChild(tableLayer::kSuitBox)) l->addChild(suitBox_);
     auto wood = Sprite::create("img/wood-2.png");
     wood->setAnchorPoint({0.5f, 0.5f});
-    suitBox_->addChild(wood, -1, tableLayer::kSuitBoxWoodTag);
+    suitBox_->addChild(wood, 0, tableLayer::kSuitBoxWoodTag);
 
     for (auto* icon :
          {&s->suitIconBastos, &s->suitIconOros, &s->suitIconCopas, &s->suitIconEspadas}) {

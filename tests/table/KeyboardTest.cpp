@@ -55,7 +55,7 @@ TEST_F(TableTest, ATapPlaysALegalCardAndShakesAnIllegalOne) {
 TEST_F(TableTest, TheKeyboardMovesTheFocusPlaysDrawsAndNamesTheSuit) {
     openTable(2);
     arrange({{C(7), O(4), B(1)}, {E(3), E(5), E(6)}}, {B(3), B(4), B(5), B(6), O(1)}, {C(5)});
-    key(KeyCode::KEY_RIGHT_ARROW);  // the first key only shows the focus
+    key(KeyCode::KEY_RIGHT_ARROW);  // the first Right takes the first card
     EXPECT_EQ(F()->focusedCard(), find(Suit::Copas, 7));
     ASSERT_TRUE(F()->focusRing());
     EXPECT_EQ(F()->focusRing()->getParent(), find(Suit::Copas, 7)->getShownSprite().get());
@@ -78,6 +78,24 @@ TEST_F(TableTest, TheKeyboardMovesTheFocusPlaysDrawsAndNamesTheSuit) {
     key(KeyCode::KEY_D);
     EXPECT_EQ(modelHand(0).size(), 3u);
     EXPECT_EQ(F()->match().current(), 1);
+}
+
+// Counting presses lands on the card counted: on a fresh table the first Left takes the last card,
+// and two Rights the second.
+TEST_F(TableTest, TheFirstArrowOnAFreshTableMovesTheFocusToo) {
+    for (bool leftFirst : {true, false}) {
+        SCOPED_TRACE(leftFirst ? "left" : "right");
+        openTable(2);
+        arrange({{C(7), O(4), B(1)}, {E(3), E(5)}}, {B(3), B(4)}, {C(5)});
+        if (leftFirst) {
+            key(KeyCode::KEY_LEFT_ARROW);
+            EXPECT_EQ(F()->focusedCard(), find(Suit::Bastos, 1));
+        } else {
+            key(KeyCode::KEY_RIGHT_ARROW);
+            key(KeyCode::KEY_RIGHT_ARROW);
+            EXPECT_EQ(F()->focusedCard(), find(Suit::Oros, 4));
+        }
+    }
 }
 
 TEST_F(TableTest, TheLogTellsTheMovesAndThePileShowsThePenaltyAndWhoPlayed) {
