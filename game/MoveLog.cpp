@@ -33,6 +33,7 @@ struct Phrases {
     std::string_view youPronoun;  // the human in a list of seats that leave
     std::string_view lastCard;    // a computer seat holds its last card
     std::string_view lastCardMark;
+    Pair playedBy;  // the mark by the pile: who played the card on top
 };
 
 constexpr Phrases kEnglish{
@@ -63,6 +64,7 @@ constexpr Phrases kEnglish{
     "you",
     "{who} has one card left",
     "Last card!",
+    {"played by you", "played by {who}"},
 };
 
 constexpr Phrases kFrench{
@@ -93,6 +95,7 @@ constexpr Phrases kFrench{
     "toi",
     "{who} n'a plus qu'une carte",
     "Dernière carte !",
+    {"joué par toi", "joué par {who}"},
 };
 
 // Moroccan Arabic in Latin letters, in the words of the game's own texts (l3eb, zilk, khtar,
@@ -125,6 +128,7 @@ constexpr Phrases kArabic{
     "nta",
     "{who} b9at lih ghir war9a wa7da",
     "War9a wa7da!",
+    {"l3ebtiha nta", "l3ebha {who}"},
 };
 
 const Phrases& phrases(LogLanguage language) {
@@ -187,6 +191,13 @@ std::string lastCardSentence(const std::string& who, LogLanguage language) {
     Fill f;
     f.who = who;
     return fill(phrases(language).lastCard, f);
+}
+
+std::string playedByMark(bool you, const std::string& who, LogLanguage language) {
+    Fill f;
+    f.who = who;
+    const Pair& p = phrases(language).playedBy;
+    return fill(you ? p.you : p.other, f);
 }
 
 std::string lastCardMark(LogLanguage language) {

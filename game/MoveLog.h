@@ -34,5 +34,8 @@ std::string cardName(Card card, LogLanguage language, bool article = true);
 std::string lastCardSentence(const std::string& who, LogLanguage language);
 std::string lastCardMark(LogLanguage language);
 
+// The mark by the pile of who played the card on top ("played by Naima", "played by you").
+std::string playedByMark(bool you, const std::string& who, LogLanguage language);
+
 // The sentences of the events of one move, in order.
 std::vector<std::string> describeEvents(const Events& events, const MoveLogContext& context);

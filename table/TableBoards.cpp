@@ -111,6 +111,7 @@ void TableController::putNextRoundBoardAway() {
         s->nextRoundPanel->removeAllChildren();
         putOffScreen(s->nextRoundPanel.get());
     }
+    placeTopMark();
 }
 
 void TableController::fillBoardRows(Node* board, float topY, Color4B inColor, float lineHeight) {
@@ -195,6 +196,7 @@ void TableController::nextRoundDialog() {
     cont->setTag(404);
     board->addChild(cont);
     slideBoardIn(board, 0.2f, cont->getContentSize().height, above);
+    placeTopMark();
     addTouchBegan(cont.get(), [](Touch* a, Event* e) {
         return HumanInput::getInstance()->onTouchBeganContinue(a, e);
     });
@@ -382,6 +384,7 @@ void TableController::openSuitChoice() {
     auto* s = S();
     if (s->suitChoiceShade) s->suitChoiceShade->setVisible(true);
     if (s->suitChoicePanel) slideBoardIn(s->suitChoicePanel.get(), 0.2f, 0, suitPanelTitleHeight());
+    placeTopMark();
 }
 
 void TableController::closeSuitChoice() {
@@ -392,4 +395,5 @@ void TableController::closeSuitChoice() {
         s->suitChoicePanel->setPosition(s->visibleWidth * 0.5f,
                                         -2 * s->suitChoicePanel->getContentSize().height);
     }
+    placeTopMark();
 }

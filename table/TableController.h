@@ -232,6 +232,10 @@ class TableController : public TableActions {
     // wants them (at set-up and after a resize).
     void placeLogPieces();
     void placeTopMark();
+    // The card played has landed: the marks by the pile now tell of it.
+    void markLanding();
+    // A board or the suit panel is over the middle of the table.
+    bool boardOnScreen() const;
     // Each last-card mark beside its seat's name plate.
     void placeLastCardMarks();
     // A new match of this many seats, its computer player read from the settings.
@@ -317,6 +321,9 @@ class TableController : public TableActions {
     std::array<std::shared_ptr<engine::Label>, kMaxSeats> lastCardMarks_{};
     // The seat that played the card on top and the one that named its suit; -1 when none.
     int topPlayedBy_ = -1, topNamedBy_ = -1;
+    // The same for a card still flying to the pile (kNoFlight: none flies).
+    static constexpr int kNoFlight = -2;
+    int flyingPlayedBy_ = kNoFlight, flyingNamedBy_ = -1;
     // The expert's decisions depend on the position and this seed only, so a seeded game repeats.
     std::uint64_t expertSeed_ = 1;
     bool turnGiven_ = false;

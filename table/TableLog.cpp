@@ -164,10 +164,19 @@ void TableController::logEvents(const Events& events) {
     lines.insert(lines.end() - static_cast<std::ptrdiff_t>(turnLines), warnings.begin(),
                  warnings.end());
     for (const std::string& line : lines) say(line);
+    // A played card's mark waits for the card to land: until then the card on top is the old one.
     for (const MatchEvent& e : events) {
-        if (e.kind == MatchEvent::Kind::CardTurnedUp) topPlayedBy_ = topNamedBy_ = -1;
-        if (e.kind == MatchEvent::Kind::CardPlayed) topPlayedBy_ = e.seat, topNamedBy_ = -1;
-        if (e.kind == MatchEvent::Kind::SuitNamed) topNamedBy_ = e.seat;
+        if (e.kind == MatchEvent::Kind::CardTurnedUp) {
+            topPlayedBy_ = topNamedBy_ = -1;
+            flyingPlayedBy_ = kNoFlight;
+        }
+        if (e.kind == MatchEvent::Kind::CardPlayed) flyingPlayedBy_ = e.seat, flyingNamedBy_ = -1;
+        if (e.kind == MatchEvent::Kind::SuitNamed) {
+            if (flyingPlayedBy_ != kNoFlight)
+                flyingNamedBy_ = e.seat;
+            else
+                topNamedBy_ = e.seat;
+        }
     }
     // A hidden panel is filled when it is shown.
     if (logShown_) refreshLogText();
@@ -250,8 +259,28 @@ void TableController::placeTopMark() {
                 return false;
         return true;
     };
-    // Nowhere clear (a very small window on the human's turn): the move log still says it.
-    topMark_->setVisible(clear(below) || clear(above));
+    // Nowhere clear (a very small window on the human's turn), or a board over the pile: the
+    // move log still says it.
+    topMark_->setVisible(!boardOnScreen() && (clear(below) || clear(above)));
+}
+
+void TableController::markLanding() {
+    if (flyingPlayedBy_ == kNoFlight) return;
+    topPlayedBy_ = flyingPlayedBy_;
+    topNamedBy_ = flyingNamedBy_;
+    flyingPlayedBy_ = kNoFlight;
+    refreshMarks();
+}
+
+bool TableController::boardOnScreen() const {
+    auto* s = S();
+    // Boards slide in: one counts from the moment it is on its way.
+    if (s->suitChoiceShade && s->suitChoiceShade->isVisible()) return true;
+    if (s->nextRoundPanel && s->nextRoundPanel->getParent() && s->nextRoundPanel->isVisible() &&
+        !s->nextRoundPanel->getChildren().empty())
+        return true;
+    return dialogMode_ == DialogMode::Leave || dialogMode_ == DialogMode::GameOver ||
+           dialogMode_ == DialogMode::NoCards;
 }
 
 void TableController::refreshMarks() {
@@ -265,7 +294,9 @@ void TableController::refreshMarks() {
         TableSeat* p = seatAt(seat);
         return p ? p->getName() : "";
     };
-    std::string text = topPlayedBy_ >= 0 ? nameOf(topPlayedBy_) : "";
+    std::string text = topPlayedBy_ >= 0
+                           ? playedByMark(topPlayedBy_ == 0, nameOf(topPlayedBy_), logLanguage())
+                           : "";
     if (topNamedBy_ >= 0) text += ": " + suitName(match_.top().suit, logLanguage());
     if (text == topMark_->getString()) return;
     topMark_->setString(text);

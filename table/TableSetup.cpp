@@ -506,4 +506,5 @@ bool TableController::setTurnForTest(int seat) {
 void TableController::setDialogMode(DialogMode mode) {
     dialogMode_ = mode;
     if (S()->woodPanel && mode != DialogMode::None) S()->woodPanel->setTag(static_cast<int>(mode));
+    placeTopMark();
 }

@@ -120,6 +120,7 @@ void TableController::land(TableCard* card) {
     }
     const Events events = pending_;
     pending_ = {};
+    markLanding();
     const int player = events.empty() ? s->currentPlayer : events[0].seat;
     TableSeat* seat = seatAt(player);
     if (!seat) return;

@@ -112,7 +112,7 @@ TEST_F(TableTest, TheLogTellsTheMovesAndThePileShowsThePenaltyAndWhoPlayed) {
               log.end());
     EXPECT_EQ(log.back(), "Your turn");
     EXPECT_EQ(F()->penaltyMark()->getString(), "+2");
-    EXPECT_EQ(F()->topMark()->getString(), reda);
+    EXPECT_EQ(F()->topMark()->getString(), "played by " + reda);
 
     // L and the button show and hide the panel; the choice is kept.
     EXPECT_FALSE(F()->moveLogShown());
@@ -122,6 +122,26 @@ TEST_F(TableTest, TheLogTellsTheMovesAndThePileShowsThePenaltyAndWhoPlayed) {
     tabledriver::tap(F()->logButton());
     EXPECT_FALSE(F()->moveLogShown());
     EXPECT_FALSE(store()->getBoolForKey("movelog", true));
+}
+
+// The mark of who played the card on top tells of the card on top: not of one still flying there,
+// and not from under a board.
+TEST_F(TableTest, ThePlayedByMarkWaitsForTheCardAndGivesWayToTheBoards) {
+    openTable(2);
+    arrange({{B(5), O(4)}, {C(2), E(6)}}, {B(3), B(4), B(6), O(1)}, {B(1)});
+    EXPECT_EQ(F()->topMark()->getString(), "");
+    ASSERT_TRUE(tabledriver::playHumanByRule());  // the 5 of clubs
+    run(0.05);
+    EXPECT_EQ(F()->topMark()->getString(), "") << "named while the card still flies";
+    run(0.6);
+    EXPECT_EQ(F()->topMark()->getString(), "played by you");
+    EXPECT_TRUE(F()->topMark()->isVisible());
+    F()->openLeaveDialog();
+    EXPECT_FALSE(F()->topMark()->isVisible()) << "showing under the leave dialog";
+    F()->dismissLeaveDialog();
+    EXPECT_TRUE(F()->topMark()->isVisible());
+    F()->nextRoundDialog();
+    EXPECT_FALSE(F()->topMark()->isVisible()) << "showing under the next-round board";
 }
 
 // A whole match from the keyboard alone: the human's moves are the classic rule's, made with the
