@@ -147,6 +147,9 @@ class TableController : public TableActions {
     // focus over the hand (or the suits, or a board's buttons), Enter or Space plays the card or
     // presses the button, D or Down draws, 1 to 4 name a suit, L shows or hides the move log.
     bool onTableKey(engine::KeyCode key);
+    // A tap, a click or Space while a card flies to the pile: it gets there now (its landing
+    // follows at the next frame). False when no card flies.
+    bool hurry();
     // The hand card under the keyboard focus; null when the hand is empty.
     TableCard* focusedCard() const;
     // The focus mark follows the focus (after the hand or a board changed).

@@ -83,12 +83,25 @@ TableCard* TableController::focusedCard() const {
     return hand[static_cast<std::size_t>(std::clamp(handFocus_, 0, int(hand.size()) - 1))];
 }
 
+bool TableController::hurry() {
+    // The card flying to the pile: while it flies nobody may act, so the tap or the key is
+    // nobody's move.
+    Node* table = tableChild(tableLayer::kTableCards);
+    Node* flying = table ? table->getChildByTag(tableLayer::kFlyingCard) : nullptr;
+    if (!flying || flying->getNumberOfRunningActions() == 0) return false;
+    const std::shared_ptr<Node> keep = flying->shared_from_this();
+    // Far enough ahead for the slowest pace; the landing follows at the next frame as it would.
+    D()->getActionManager()->advanceTarget(flying, 10.f);
+    return true;
+}
+
 bool TableController::onTableKey(KeyCode key) {
     auto* s = S();
     if (key == KeyCode::KEY_L) {
         showMoveLog(!moveLogShown());
         return true;
     }
+    if (key == KeyCode::KEY_SPACE && hurry()) return true;
     const bool left = key == KeyCode::KEY_LEFT_ARROW || key == KeyCode::KEY_UP_ARROW;
     const bool right = key == KeyCode::KEY_RIGHT_ARROW || key == KeyCode::KEY_TAB;
     const bool press =

@@ -144,6 +144,27 @@ TEST_F(TableTest, ThePlayedByMarkWaitsForTheCardAndGivesWayToTheBoards) {
     EXPECT_FALSE(F()->topMark()->isVisible()) << "showing under the next-round board";
 }
 
+// Space, or a tap on the table, hurries the card in flight: it lands at the next frame (and what
+// follows goes on as it would).
+TEST_F(TableTest, SpaceOrATapHurriesTheCardInFlight) {
+    for (bool byTap : {false, true}) {
+        SCOPED_TRACE(byTap ? "tap" : "space");
+        openTable(2);
+        arrange({{B(5), O(4)}, {C(2), E(6)}}, {B(3), B(4), B(6), O(1)}, {B(1)});
+        ASSERT_TRUE(tabledriver::playHumanByRule());
+        run(0.02);
+        ASSERT_EQ(F()->topMark()->getString(), "") << "the card is still flying";
+        if (byTap)
+            tabledriver::dragFrom({3, 3}, {3, 3}, 0, true);
+        else
+            key(KeyCode::KEY_SPACE);
+        frame();  // the landing's frame
+        EXPECT_EQ(F()->topMark()->getString(), "played by you");
+        EXPECT_EQ(S()->tablePile.back(), find(Suit::Bastos, 5));
+        EXPECT_EQ(modelHand(0), std::vector<Card>{O(4)});
+    }
+}
+
 // A whole match from the keyboard alone: the human's moves are the classic rule's, made with the
 // arrows, Enter, D and the digits; the boards are answered with Enter.
 TEST_F(TableTest, AWholeMatchIsPlayedFromTheKeyboardAlone) {
