@@ -129,9 +129,9 @@ void TableController::showWizardHint(bool again) {
         }
     std::string text;
     if (legal) {
-        if (s->cardsToCatch >= 1) {
-            text = lm.getStringForKey("wizard3") + std::to_string(s->cardsToCatch + 2) +
-                   lm.getStringForKey("wizard4") + std::to_string(s->cardsToCatch);
+        if (match_.penalty() >= 1) {
+            text = lm.getStringForKey("wizard3") + std::to_string(match_.penaltyAfterTwo()) +
+                   lm.getStringForKey("wizard4") + std::to_string(match_.penalty());
         } else {
             switch (legal->getRank()) {
                 case 12:
@@ -150,8 +150,8 @@ void TableController::showWizardHint(bool again) {
                     break;
             }
         }
-    } else if (s->cardsToCatch >= 1) {
-        text = lm.getStringForKey("wizard1") + std::to_string(s->cardsToCatch) + "\nhahahaha";
+    } else if (match_.penalty() >= 1) {
+        text = lm.getStringForKey("wizard1") + std::to_string(match_.penalty()) + "\nhahahaha";
     } else {
         text = lm.getStringForKey("wizard2");
     }

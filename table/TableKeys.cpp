@@ -2,7 +2,6 @@
 
 #include "engine/core/Action.h"
 #include "platform/Speech.h"
-#include "table/HumanInput.h"
 #include "table/TableController.h"
 #include "table/TableView.h"
 
@@ -168,7 +167,7 @@ bool TableController::onTableKey(KeyCode key) {
         TableCard* card = focusedCard();
         updateFocusRing();
         if (!card) return false;
-        if (HumanInput::getInstance()->playCard(card)) return true;
+        if (input_.playCard(card)) return true;
         // Refused (not a card that may go, or not the human's turn): the card shakes its head.
         if (auto& sp = card->getShownSprite(); sp && sp->getNumberOfRunningActions() == 0) {
             const float d = 0.06f * s->cardWidth;
@@ -180,8 +179,7 @@ bool TableController::onTableKey(KeyCode key) {
         }
         return true;
     }
-    if (key == KeyCode::KEY_D || key == KeyCode::KEY_DOWN_ARROW)
-        return HumanInput::getInstance()->drawFromPack();
+    if (key == KeyCode::KEY_D || key == KeyCode::KEY_DOWN_ARROW) return input_.drawFromPack();
     return false;
 }
 
