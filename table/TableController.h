@@ -176,6 +176,7 @@ class TableController : public TableActions {
     engine::Label* penaltyMark() const { return penaltyMark_.get(); }
     engine::Label* topMark() const { return topMark_.get(); }
     engine::Label* logButton() const { return logButton_.get(); }
+    engine::Sprite* logPanel() const { return logPanel_.get(); }
     // The last-card mark of the seat of this model index (null for the human's).
     engine::Label* lastCardMark(int seat) const {
         return seat > 0 && seat < kMaxSeats ? lastCardMarks_[static_cast<std::size_t>(seat)].get()
@@ -247,6 +248,8 @@ class TableController : public TableActions {
     // Puts the move log's panel and button and the marks by the pile where the window's shape
     // wants them (at set-up and after a resize).
     void placeLogPieces();
+    // The size of the move log's text.
+    static float logTextSize();
     void placeTopMark();
     // The card played has landed: the marks by the pile now tell of it.
     void markLanding();
@@ -331,6 +334,8 @@ class TableController : public TableActions {
     std::shared_ptr<engine::Sprite> focusRing_;
     std::deque<std::string> log_;
     bool logShown_ = false;
+    // How many of the last lines the panel has room for (fewer where a side hand is long).
+    std::size_t logLinesShown_ = 4;
     std::shared_ptr<engine::Sprite> logPanel_;
     std::shared_ptr<engine::Label> logText_, logButton_, penaltyMark_, topMark_;
     // The tutorial bubbles' texts shown in this match.

@@ -19,6 +19,7 @@ using namespace tableview;
 namespace {
 
 constexpr std::size_t kLinesShown = 4;
+constexpr float kMargin = 4;
 constexpr std::size_t kLinesKept = 50;
 bool logToStdout = false;
 
@@ -74,7 +75,7 @@ void TableController::buildLogPieces() {
     // With a banner the top hand starts at the left edge: the log goes to the right corner.
     const float left = s->bannerStepBack ? s->visibleWidth - width - 4 : 4;
     logPanel_->setPosition(left, s->visibleHeight - line * 1.6f);
-    logText_ = Label::createWithSystemFont("", "", line * 0.75f);
+    logText_ = Label::createWithSystemFont("", "", logTextSize());
     logText_->setAnchorPoint({0, 1});
     logText_->setPosition(line * 0.3f, height - line * 0.3f);
     logText_->setMaxLineWidth(width - line * 0.6f);
@@ -186,7 +187,7 @@ void TableController::logEvents(const Events& events) {
 void TableController::refreshLogText() {
     if (!logText_) return;
     std::string text;
-    const std::size_t from = log_.size() > kLinesShown ? log_.size() - kLinesShown : 0;
+    const std::size_t from = log_.size() > logLinesShown_ ? log_.size() - logLinesShown_ : 0;
     for (std::size_t i = from; i < log_.size(); ++i) text += (i > from ? "\n" : "") + log_[i];
     logText_->setString(text);
 }
@@ -194,22 +195,50 @@ void TableController::refreshLogText() {
 void TableController::placeLogPieces() {
     auto* s = S();
     const float line = std::max(10.0f, 0.04f * s->visibleHeight);
-    const float width =
-        std::max(0.25f * s->visibleWidth, 0.5f * s->visibleWidth - 2.3f * s->cardWidth);
-    const float height = line * 0.75f * 1.2f * (kLinesShown * 1.5f) + line * 0.6f;
+    const float textSize = logTextSize();
+    float width = std::max(0.25f * s->visibleWidth, 0.5f * s->visibleWidth - 2.3f * s->cardWidth);
+    // Under its button.
+    const float buttonHeight =
+        logButton_ ? logButton_->getContentSize().height * logButton_->getScaleY() : line;
+    const float top = s->visibleHeight - 4 - buttonHeight - 2;
+    // Clear of the side hand under it, which grows upwards from the middle of the edge (fewer
+    // lines rather than cards covered), and of the top hand beside it, which spreads from the
+    // middle (narrower).
+    float bottom = kMargin;
+    for (TableSeat* p : s->players) {
+        const std::size_t n = p->getCards().size();
+        if (n == 0) continue;
+        const float half = (handGapFor(p, n) * (static_cast<float>(n) - 1) + s->cardWidth) * 0.5f;
+        if (p->getPlace() == (s->bannerStepBack ? 'r' : 'l'))
+            bottom = std::max(bottom, s->visibleHeight * 0.5f + half + kMargin);
+        if (p->getPlace() == 't')
+            width = std::min(width, s->visibleWidth * 0.5f - half - kMargin - 4);
+    }
+    width = std::max(width, 0.15f * s->visibleWidth);
     const float left = s->bannerStepBack ? s->visibleWidth - width - 4 : 4;
+    const float lineHeight = textSize * 1.2f * 1.5f;  // some lines wrap once
+    const float pad = line * 0.6f;
+    const int fit = static_cast<int>((top - bottom - pad) / lineHeight);
+    logLinesShown_ = static_cast<std::size_t>(std::clamp(fit, 1, static_cast<int>(kLinesShown)));
+    const float height = lineHeight * static_cast<float>(logLinesShown_) + pad;
     if (logPanel_) {
         logPanel_->setTextureRect(Rect(0, 0, width, height));
-        logPanel_->setPosition(left, s->visibleHeight - line * 1.6f);
+        logPanel_->setPosition(left, top);
     }
     if (logText_) {
         logText_->setPosition(line * 0.3f, height - line * 0.3f);
         logText_->setMaxLineWidth(width - line * 0.6f);
     }
+    if (logShown_) refreshLogText();
     if (logButton_) logButton_->setPosition(left + 2, s->visibleHeight - 4);
     if (penaltyMark_) penaltyMark_->setPosition(s->centerX - 1.2f * s->cardWidth, s->centerY);
     placeTopMark();
     placeLastCardMarks();
+}
+
+float TableController::logTextSize() {
+    // Readable on the smallest window too.
+    return std::max(11.0f, 0.75f * std::max(10.0f, 0.04f * S()->visibleHeight));
 }
 
 void TableController::placeLastCardMarks() {

@@ -162,6 +162,13 @@ TEST_F(TableLayoutTest, EverySeatCountFitsEveryShape) {
                         << p->getPlace() << " home " << at.x << "," << at.y;
                 }
             }
+            // The move log's panel, shown, keeps off the long hands and its text stays in it.
+            F()->showMoveLog(true);
+            LayoutCheck check = tableCheck();
+            check.add(F()->logPanel(), LayoutCheck::Kind::Box, "move log");
+            for (const std::string& problem : check.problems())
+                EXPECT_EQ(problem.find("move log"), std::string::npos) << problem;
+            F()->showMoveLog(false);
             Director::getInstance()->reset();
         }
     }
