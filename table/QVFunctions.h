@@ -88,7 +88,10 @@ class QVFunctions : public TableActions {
     CpuStyle cpuStyle() const { return cpuStyle_; }
     void setCpuStyle(CpuStyle style) { cpuStyle_ = style; }
     // The move that a player of this style makes for the seat on turn now.
-    Move moveBy(CpuStyle style) const { return chooseMove(match_, style, expertSeed_); }
+    // The expert reads what the table has shown through memory(), fed with every event the table
+    // shows (all of them seen by every seat: who drew, never which card).
+    Move moveBy(CpuStyle style) const { return chooseMove(match_, style, expertSeed_, &memory_); }
+    const TableMemory& memory() const { return memory_; }
     QVCardBean* devicePlayedCard(QVPlayerBean* seat);
     void playDevice(QVCardBean* card);
     void deviceChooseType();
@@ -129,6 +132,8 @@ class QVFunctions : public TableActions {
     void placeSeatMarks(QVPlayerBean* seat);
     // The seat's name plate, waiting or on its turn.
     void styleNameLabel(QVPlayerBean* seat, bool onTurn);
+    // Writes the computer seats' level beside their names.
+    void showLevels();
     // Every turn bar off and every plate waiting: a board is up.
     void dimTurnMarks();
     // Everything on the table where the current window puts it (after a resize), the match as it
@@ -286,6 +291,7 @@ class QVFunctions : public TableActions {
     std::shared_ptr<engine::Sprite> packSprite_;
     DialogMode dialogMode_ = DialogMode::None;
     CpuStyle cpuStyle_ = CpuStyle::Classic;
+    TableMemory memory_;
     int handFocus_ = 0, suitFocus_ = 0, boardFocus_ = 0;
     // The focus is shown once the keyboard has been used on this table.
     bool keyboardUsed_ = false;

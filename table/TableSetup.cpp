@@ -45,6 +45,7 @@ QVCardBean* QVFunctions::bean(Card card) const {
 }
 
 Events QVFunctions::ask(const Events& events) {
+    memory_.observe(events);
     if (onEvent)
         for (const MatchEvent& e : events) onEvent(e);
     logEvents(events);
@@ -346,7 +347,23 @@ void QVFunctions::animateDispatchedCard(QVCardBean* card, QVPlayerBean* seat) {
 
 void QVFunctions::startMatch(int seats) {
     match_ = Match(seats);
-    cpuStyle_ = cpuStyleFromName(playersettings::cpuStyle()).value_or(CpuStyle::Classic);
+    cpuStyle_ = cpuStyleFromName(playersettings::cpuStyle(seats)).value_or(CpuStyle::Classic);
+    // The human's seat is read as a person's; the computer seats by the rule they play.
+    memory_ = TableMemory();
+    for (int i = 1; i < seats; ++i) memory_.setRule(i, seatRuleOf(cpuStyle_));
+    showLevels();
+}
+
+void QVFunctions::showLevels() {
+    // The computer seats' level beside their names, in the player's language.
+    const auto& words = playersettings::texts(D()->getDevice()->getCurrentLanguage());
+    const std::string level =
+        playersettings::levelText(words, std::string(cpuStyleName(cpuStyle_)));
+    for (QVPlayerBean* p : S()->players) {
+        if (p->getPlayerType() == 'y' || !p->getPlname()) continue;
+        p->getPlname()->setString(p->getName() + " (" + level + ")");
+        styleNameLabel(p, false);
+    }
 }
 
 void QVFunctions::reloadPlayers() {
