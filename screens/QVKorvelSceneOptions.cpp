@@ -104,6 +104,28 @@ bool QVKorvelSceneOptions::init() {
         caption->setPosition(left + 14, y);
         addChild(caption, 1, kCaptionTag + r);
 
+        if (row == Row::Computer) {
+            // One button per table, the four seats' at the right edge, each table's level on its
+            // own.
+            float right = left + panelW - 14;
+            std::vector<std::shared_ptr<QVButton>> buttons;
+            for (int seats = 4; seats >= 2; --seats) {
+                auto level = screens::captionButton(levelText(seats), 0.8f * fit);
+                const float width = level->getContentSize().width * level->getScaleX();
+                level->setPosition(right - width / 2, y);
+                right -= width + 8;
+                level->addTouchEventListener([this, seats](Node*, Button::TouchEventType type) {
+                    if (type == Button::TouchEventType::ENDED) advanceLevel(seats);
+                });
+                buttons.insert(buttons.begin(), level);
+            }
+            for (int seats = 2; seats <= 4; ++seats) {
+                const auto& level = buttons[static_cast<std::size_t>(seats - 2)];
+                ring->addButton(level.get());
+                addChild(level, 1, seats == 2 ? kValueTag + r : kLevelTag + seats);
+            }
+            continue;
+        }
         auto value = screens::captionButton(valueText(row), 0.8f * fit);
         const float half = value->getContentSize().width * value->getScaleX() / 2;
         value->setPosition(left + panelW - 14 - half, y);
@@ -119,6 +141,22 @@ bool QVKorvelSceneOptions::init() {
 
 QVButton* QVKorvelSceneOptions::valueButton(Row row) const {
     return dynamic_cast<QVButton*>(getChildByTag(kValueTag + static_cast<int>(row)));
+}
+
+QVButton* QVKorvelSceneOptions::levelButton(int seats) const {
+    if (seats == 2) return valueButton(Row::Computer);
+    return dynamic_cast<QVButton*>(getChildByTag(kLevelTag + seats));
+}
+
+std::string QVKorvelSceneOptions::levelText(int seats) const {
+    return std::to_string(seats) + ": " +
+           playersettings::levelText(playerTexts(), playersettings::cpuStyle(seats));
+}
+
+void QVKorvelSceneOptions::advanceLevel(int seats) {
+    // From the next match at that table on.
+    playersettings::setCpuStyle(seats, playersettings::nextLevel(playersettings::cpuStyle(seats)));
+    if (QVButton* b = levelButton(seats)) b->setTitleText(levelText(seats));
 }
 
 std::string QVKorvelSceneOptions::valueText(Row row) const {
@@ -137,8 +175,7 @@ std::string QVKorvelSceneOptions::valueText(Row row) const {
         case Row::Lift:
             return onOff(options_.liftPlayable);
         case Row::Computer:
-            return playersettings::cpuStyle() == "expert" ? playerTexts().expert
-                                                          : playerTexts().classic;
+            return levelText(2);
         case Row::MoveLog:
             return onOff(playersettings::moveLogShown());
         case Row::Speech:
@@ -200,10 +237,8 @@ void QVKorvelSceneOptions::advance(Row row) {
                 store->setBoolForKey(platform::GameOptions::kPointPackKey, options_.pointAtPack);
             break;
         case Row::Computer:
-            // From the next match on.
-            playersettings::setCpuStyle(playersettings::cpuStyle() == "expert" ? "classic"
-                                                                               : "expert");
-            break;
+            advanceLevel(2);
+            return;
         case Row::MoveLog:
             playersettings::setMoveLogShown(!playersettings::moveLogShown());
             break;

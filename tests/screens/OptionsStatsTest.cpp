@@ -215,7 +215,10 @@ TEST_F(OptionsStatsTest, EachOptionRowStoresItsNextChoiceAndSurvivesReopening) {
         {Row::Flight, "opt_flightspeed", {"fast", "normal"}, {"Fast", "Normal"}},
         {Row::Lift, "opt_liftplayable", {"true", "false"}, {"On", "Off"}},
         {Row::PointPack, "opt_pointpack", {"true", "false"}, {"On", "Off"}},
-        {Row::Computer, "cpustyle", {"expert", "classic"}, {"Expert", "Classic"}},
+        {Row::Computer,
+         "cpustyle2",
+         {"expert", "easy", "classic"},
+         {"2: Expert", "2: Easy", "2: Classic"}},
         {Row::MoveLog, "movelog", {"true", "false"}, {"On", "Off"}},
     };
     for (const Case& c : cases) {
