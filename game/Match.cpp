@@ -115,7 +115,7 @@ Events Match::startRound(bool prepared) {
     top_ = pack_[static_cast<std::size_t>(at)];
     pack_.erase(static_cast<std::size_t>(at));
     pile_.push_back(top_);
-    ++rounds_;
+    if (rounds_ < kMaxRounds) ++rounds_;
     phase_ = Phase::Dealing;
     ev.push_back(withCard(MatchEvent::Kind::CardTurnedUp, -1, top_));
     return ev;
@@ -183,7 +183,7 @@ Events Match::startScripted(const std::vector<std::vector<Card>>& hands,
     penalty_ = static_cast<std::int8_t>(penalty);
     finisher_ = -1;
     prepared_ = false;
-    ++rounds_;
+    if (rounds_ < kMaxRounds) ++rounds_;
     phase_ = Phase::Turn;
     Events ev;
     give(ev, nextActiveAfter(kMaxSeats + 6));
@@ -280,7 +280,7 @@ Events Match::doPlay(Card card) {
     hand.erase(static_cast<std::size_t>(hand.find(card)));
     pile_.push_back(card);
     top_ = card;
-    ++plays_;
+    if (plays_ < kMaxPlays) ++plays_;
     ev.push_back(withCard(MatchEvent::Kind::CardPlayed, current_, card));
 
     // The landing.

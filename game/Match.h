@@ -181,6 +181,11 @@ class Match {
         NoCards
     };
 
+    // The counters stop here rather than wrap: the text form reads them up to these values, so a
+    // state that has reached them is still saved in a form that reads back.
+    static constexpr std::int32_t kMaxRounds = std::int32_t{1} << 30;
+    static constexpr std::int64_t kMaxPlays = std::int64_t{1} << 60;
+
     explicit Match(int seats = 2);
 
     // A new match: every seat back in, scores cleared, no round dealt.

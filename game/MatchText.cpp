@@ -238,8 +238,8 @@ std::optional<Match> MatchText::read(std::string_view text, std::string& error) 
     ok = ok &&
          readInt(f.next("fin"), std::int8_t{-1}, static_cast<std::int8_t>(seats - 1), m.finisher_);
     ok = ok && readInt(f.next("prep"), 0, 1, prep);
-    ok = ok && readInt(f.next("rounds"), 0, 1 << 30, m.rounds_);
-    ok = ok && readInt(f.next("plays"), std::int64_t{0}, std::int64_t{1} << 60, m.plays_);
+    ok = ok && readInt(f.next("rounds"), 0, Match::kMaxRounds, m.rounds_);
+    ok = ok && readInt(f.next("plays"), std::int64_t{0}, Match::kMaxPlays, m.plays_);
     if (ok) {
         auto top = f.next("top");
         if (!top) {
@@ -325,7 +325,11 @@ std::string Match::inconsistency() const {
         return "a penalty without a 2 on top";
     const bool inPlay =
         phase_ == Phase::Dealing || phase_ == Phase::Turn || phase_ == Phase::NamingSuit;
-    if (inPlay && !active_[0]) return "the human is out but the match goes on";
+    // Until the match is over it goes on with the human and at least one other seat: a round's
+    // end that put the human out, or left one seat alone, ends the match instead.
+    const bool goesOn = inPlay || phase_ == Phase::RoundOver || phase_ == Phase::NoCards;
+    if (goesOn && !active_[0]) return "the human is out but the match goes on";
+    if (goesOn && activeSeats() < 2) return "a single seat left but the match goes on";
     if ((phase_ == Phase::Turn || phase_ == Phase::NamingSuit) && !isActive(current_))
         return "the turn is on a seat out of the match";
     if (phase_ == Phase::NamingSuit && last.rank != 7) return "a suit to name without a 7";

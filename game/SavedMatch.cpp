@@ -1,5 +1,6 @@
 #include "game/SavedMatch.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -44,8 +45,15 @@ std::optional<SavedMatch> SavedMatch::restore(int seats, std::string_view model,
     if (names.size() != static_cast<std::size_t>(seats))
         return refuse(error, std::to_string(names.size()) + " seat names for " +
                                  std::to_string(seats) + " seats");
-    for (const std::string& n : names)
+    for (const std::string& n : names) {
         if (n.empty()) return refuse(error, "a seat without a name");
+        // A name is drawn on its seat's plate and spoken: a control character (a NUL above all,
+        // which ends the text for whatever reads it as a C string) is damage, not a name.
+        if (std::any_of(n.begin(), n.end(), [](char ch) {
+                return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f;
+            }))
+            return refuse(error, "a seat name with a control character");
+    }
     if (!worthSaving(*match)) return refuse(error, "a match that cannot go on");
     return SavedMatch{*match, names};
 }

@@ -33,6 +33,18 @@ void Announcer::setEnabled(bool on) {
     speech_ = connect_ ? connect_(&why) : nullptr;
     if (!speech_) {
         missing_ = true;
+        // The service's client library explains itself over several lines; the log keeps one.
+        std::string folded;
+        for (char ch : why) {
+            const bool space = ch == '\n' || ch == '\r' || ch == '\t' || ch == ' ';
+            if (space) {
+                if (!folded.empty() && folded.back() != ' ') folded += ' ';
+            } else {
+                folded += ch;
+            }
+        }
+        while (!folded.empty() && folded.back() == ' ') folded.pop_back();
+        why = folded;
         engine::logWarning(
             " QUORIV: no speech service (%s); announcements go to the log's info lines (--verbose)",
             why.empty() ? "none answered" : why.c_str());

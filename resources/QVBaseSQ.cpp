@@ -54,6 +54,13 @@ bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The marker where extraction writes it, relative to the working directory when the writable
+// path is relative: never through the resource search paths, which would miss it there.
+bool markerInPlace(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace
 
 QVBaseSQ* QVBaseSQ::getInstance() {
@@ -77,10 +84,9 @@ bool QVBaseSQ::isUpgradable() {
     engine::KeyValueStore* store = engine::Director::getInstance()->getStore();
     // A store that cannot be read cannot keep the version either: the marker alone decides, so
     // that such a store does not cost a full extraction at every start.
-    if (!store->readsSavedValues())
-        return !engine::FileUtils::getInstance()->isFileExist(markerPath());
+    if (!store->readsSavedValues()) return !markerInPlace(markerPath());
     if (store->getIntegerForKey(kVersionKey, 0) == kResourceVersion) {
-        return !engine::FileUtils::getInstance()->isFileExist(markerPath());
+        return !markerInPlace(markerPath());
     }
     // Stored before any file is written: an extraction cut short leaves no marker, and the
     // version alone does not vouch for the files.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/desktop/DesktopOptions.h"
+#include "app/desktop/InstanceLock.h"
 #include "app/desktop/StatsCommand.h"
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
@@ -239,13 +240,21 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program) {
 
     // Settings stay in the data directory; the extracted resources are a cache that can be made
     // again. With --data-dir both live there together.
-    const std::string data = engine::dataDirectory(o.dataDir);
+    std::string why;
+    const std::string data = engine::dataDirectory(o.dataDir, nullptr, &why);
     if (data.empty()) {
-        std::fprintf(stderr, "%s: cannot create the data directory%s%s\n", program.c_str(),
-                     o.dataDir.empty() ? "" : " ", o.dataDir.c_str());
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), why.c_str());
         return 1;
     }
     if (storePathTooLong(data, program)) return 1;
+    // Held until the process ends: a second copy on the same data directory stops here, before
+    // it reads or writes anything there.
+    static std::unique_ptr<desktop::InstanceLock> lock;
+    lock = std::make_unique<desktop::InstanceLock>(data);
+    if (!lock->held()) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), lock->why().c_str());
+        return 1;
+    }
     const std::string storePath = data + "settings.db";
     std::string cache = o.dataDir.empty() ? engine::cacheDirectory() : data;
     if (cache.empty()) cache = data;

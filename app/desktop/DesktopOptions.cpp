@@ -127,9 +127,17 @@ void parseGame(Getopt& g, CommandLine& line) {
     };
     DesktopOptions& o = line.options;
     bool help = false, version = false;
+    // The first option given that only the game takes: the demo scene has no texts, no settings
+    // and no ads, so it refuses them rather than ignore them.
+    std::string gameOnly;
     int c = 0;
     while (line.ok() && (c = getopt_long(g.argc(), g.argv(), "+:hVv", kOptions, nullptr)) != -1) {
         const std::string value = optarg ? optarg : "";
+        if (gameOnly.empty() &&
+            (c == kLang || c == kDataDir || c == kAds || c == kScreenshot || c == kLogMoves)) {
+            for (const option* opt = kOptions; opt->name; ++opt)
+                if (opt->val == c) gameOnly = std::string("--") + opt->name;
+        }
         switch (c) {
             case 'h':
                 help = true;
@@ -185,6 +193,8 @@ void parseGame(Getopt& g, CommandLine& line) {
     }
     if (line.ok() && optind < g.argc())
         line.error = std::string("unexpected argument '") + g.argv()[optind] + "'";
+    if (line.ok() && o.demo && !gameOnly.empty() && !help && !version)
+        line.error = "--demo takes only --size and --fullscreen, not " + gameOnly;
     if (line.ok() && help) line.command = Command::Help;
     if (line.ok() && version && !help) line.command = Command::Version;
 }

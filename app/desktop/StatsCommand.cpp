@@ -131,9 +131,10 @@ int runStatsCommand(int argc, char** argv) {
             return usage(("unknown argument '" + arg + "'").c_str());
         }
     }
-    const std::string dir = engine::dataDirectory(dataDir);
+    std::string why;
+    const std::string dir = engine::dataDirectory(dataDir, nullptr, &why);
     if (dir.empty()) {
-        std::fprintf(stderr, "stats: cannot use the data directory %s\n", dataDir.c_str());
+        std::fprintf(stderr, "stats: %s\n", why.c_str());
         return 1;
     }
     const std::string file = dir + "settings.db";

@@ -1,6 +1,5 @@
 #include "engine/sdl/DesktopDevice.h"
 
-#include <SDL.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -130,17 +129,25 @@ std::string xdgDirectory(const std::function<const char*(const char*)>& getenv,
 }  // namespace
 
 std::string dataDirectory(const std::string& override,
-                          const std::function<const char*(const char*)>& getenv) {
+                          const std::function<const char*(const char*)>& getenv, std::string* why) {
     std::string dir = override.empty() ? xdgDirectory(getenv, "XDG_DATA_HOME", ".local/share")
                                        : withSlash(override);
     if (dir.empty()) {
-        if (char* pref = SDL_GetPrefPath("", "vorna-korvel")) {
-            dir = pref;
-            SDL_free(pref);
-        }
+        // No fall-back of our own: an empty or relative HOME would put the files under "/" or
+        // wherever the game happens to be started, which is what the XDG rules rule out.
+        if (why)
+            *why =
+                "no data directory: HOME is not set to an absolute path (nor XDG_DATA_HOME); "
+                "set HOME or pass --data-dir DIR";
+        return {};
     }
-    if (dir.empty() || !ensureDirectory(dir)) {
-        log("data directory %s cannot be created", dir.c_str());
+    // A relative --data-dir is taken from the working directory at start, once: every later
+    // look-up (the resource marker too) then sees the same folder.
+    std::error_code ec;
+    if (const auto absolute = std::filesystem::absolute(dir, ec); !ec)
+        dir = withSlash(absolute.lexically_normal().string());
+    if (!ensureDirectory(dir)) {
+        if (why) *why = "the data directory " + dir + " cannot be created";
         return {};
     }
     return dir;

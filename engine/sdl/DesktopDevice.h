@@ -40,12 +40,14 @@ class DesktopDevice : public Device {
     Launcher launcher_;
 };
 
-// The game's data directory, ending with '/': `override` when given, else
-// $XDG_DATA_HOME/vorna-korvel/ (an absolute XDG_DATA_HOME only), else
-// $HOME/.local/share/vorna-korvel/, else SDL's preference path. Created when missing; empty when
-// it cannot be created.
+// The game's data directory, as an absolute path ending with '/': `override` when given (a
+// relative one taken from the working directory), else $XDG_DATA_HOME/vorna-korvel/ (an absolute
+// XDG_DATA_HOME only), else $HOME/.local/share/vorna-korvel/ (an absolute HOME only: an empty one
+// counts as unset). Created when missing; empty when there is none or it cannot be created, and
+// then `why` says so in one line.
 std::string dataDirectory(const std::string& override = {},
-                          const std::function<const char*(const char*)>& getenv = nullptr);
+                          const std::function<const char*(const char*)>& getenv = nullptr,
+                          std::string* why = nullptr);
 
 // The game's cache, for files it can make again (the extracted resources), ending with '/':
 // $XDG_CACHE_HOME/vorna-korvel/ (an absolute XDG_CACHE_HOME only), else

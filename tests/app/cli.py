@@ -106,6 +106,24 @@ def main(program, version):
         with open(shot, "rb") as f:
             check(f.read(8) == b"\x89PNG\r\n\x1a\n", "--screenshot wrote no PNG")
 
+        # A second copy on the same data directory says so in one line and stops, leaving the
+        # first copy's files alone.
+        import fcntl
+        shared = os.path.join(home, "shot-data")
+        with open(os.path.join(shared, "instance.lock"), "a") as held:
+            fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            settings = os.path.getmtime(os.path.join(shared, "settings.db"))
+            r = subprocess.run([program, "--screenshot", shot + "2", "--data-dir", shared],
+                               env=dict(env, SDL_AUDIODRIVER="dummy",
+                                        ASAN_OPTIONS=(asan + ":" if asan else "") + "detect_leaks=0"),
+                               capture_output=True, text=True, timeout=120)
+            check(r.returncode == 1 and len(r.stderr.splitlines()) == 1 and
+                  "another copy of the game is running" in r.stderr,
+                  f"second copy: {r.returncode} {r.stderr!r}")
+            check(not os.path.exists(shot + "2") and
+                  os.path.getmtime(os.path.join(shared, "settings.db")) == settings,
+                  "the second copy went on")
+
         # simulate runs without any display and writes its statistics.
         r = run(["simulate", "--players", "2", "--matches", "2", "--seed", "3"])
         check(r.returncode == 0 and "matches:" in r.stdout and r.stderr == "",

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -485,6 +486,80 @@ TEST(Text, DamagedTruncatedForeignOrInconsistentTextIsRefused) {
         std::string error;
         EXPECT_FALSE(Match::deserialize(text, &error)) << text;
         EXPECT_FALSE(error.empty()) << text;
+    }
+}
+
+// `text` with one field's value replaced and the checksum made anew, so that only the reader's
+// range and consistency checks can refuse it.
+std::string withField(const std::string& text, const std::string& key, const std::string& value) {
+    const auto at = text.find(" " + key + "=") + key.size() + 2;
+    std::string body = text;
+    body.replace(at, text.find(' ', at) - at, value);
+    body = body.substr(0, body.rfind(" sum="));
+    std::uint32_t h = 2166136261u;
+    for (unsigned char ch : body) h = (h ^ ch) * 16777619u;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, " sum=%08x", h);
+    return body + buf;
+}
+
+// A match only goes on with the human and another seat in it: a round's end that is not the match's
+// end with the human out, or with one seat left, would have the computers play on without the
+// human (or one seat alone, for ever), and the states it then reaches no reader takes.
+TEST(Text, AMatchThatGoesOnWithoutTheHumanOrWithOneSeatIsRefused) {
+    const Match roundOver = stateWhere(4, [](const Match& m) {
+        return m.phase() == Match::Phase::RoundOver && m.activeSeats() == 3 && m.isActive(0);
+    });
+    const std::string good = roundOver.serialize();
+    ASSERT_TRUE(Match::deserialize(good)) << good;
+    std::string act;
+    for (int i = 0; i < 4; ++i) act += roundOver.isActive(i) ? '1' : '0';
+    std::string humanOut = act, alone = "1000";
+    humanOut[0] = '0';
+    std::string lastOther = "0000";
+    lastOther[static_cast<std::size_t>(act.rfind('1'))] = '1';
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"a round's end with the human out", withField(good, "act", humanOut)},
+        {"a round's end with one seat left", withField(good, "act", alone)},
+        {"a round's end with one seat left, not the human", withField(good, "act", lastOther)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        EXPECT_FALSE(Match::deserialize(c.text, &error)) << c.text;
+        EXPECT_NE(error.find("goes on"), std::string::npos) << error;
+    }
+}
+
+// At the largest counters the reader takes, the counters stop: the next round and the next card
+// are saved in a text that reads back, and one past them is still refused.
+TEST(Text, CountersAtTheirLargestStayReadable) {
+    Match m = stateWhere(3, [](const Match& x) { return x.phase() == Match::Phase::RoundOver; });
+    std::string text = withField(m.serialize(), "rounds", std::to_string(Match::kMaxRounds));
+    text = withField(text, "plays", std::to_string(Match::kMaxPlays));
+    auto at = Match::deserialize(text);
+    ASSERT_TRUE(at) << text;
+    at->apply(Move::nextRound());
+    while (at->phase() == Match::Phase::Dealing || at->phase() == Match::Phase::Turn ||
+           at->phase() == Match::Phase::NamingSuit) {
+        const std::string now = at->serialize();
+        std::string error;
+        auto back = Match::deserialize(now, &error);
+        ASSERT_TRUE(back) << error << "\n" << now;
+        EXPECT_TRUE(*back == *at);
+        at->apply(classicMove(*at));
+    }
+    EXPECT_EQ(at->rounds(), Match::kMaxRounds);
+    EXPECT_EQ(at->plays(), Match::kMaxPlays);
+    EXPECT_TRUE(Match::deserialize(at->serialize()));
+    for (const auto& [key, past] :
+         {std::pair<std::string, std::string>{"rounds", std::to_string(Match::kMaxRounds + 1LL)},
+          {"plays", std::to_string(Match::kMaxPlays + 1)}}) {
+        SCOPED_TRACE(key);
+        EXPECT_FALSE(Match::deserialize(withField(at->serialize(), key, past)));
     }
 }
 

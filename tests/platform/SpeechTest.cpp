@@ -84,4 +84,20 @@ TEST(Speech, AMissingServiceIsReportedOnceAndTheSentencesAreLogged) {
     EXPECT_NE(log.lines[2].find("say: 4 of cups"), std::string::npos);
 }
 
+TEST(Speech, AServicesReasonOverSeveralLinesIsLoggedInOne) {
+    LogCapture log;
+    Announcer a([](std::string* why) {
+        *why = "Error: Can't connect to the socket.\nAutospawn:\r\n  Spawn failed.\n\n";
+        return std::unique_ptr<Speech>();
+    });
+    a.setEnabled(true);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(
+        log.lines[0].find(
+            "no speech service (Error: Can't connect to the socket. Autospawn: Spawn failed.)"),
+        std::string::npos)
+        << log.lines[0];
+    EXPECT_EQ(log.lines[0].find('\n'), std::string::npos);
+}
+
 }  // namespace

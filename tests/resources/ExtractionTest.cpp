@@ -227,6 +227,23 @@ TEST_F(Extraction, DecisionTable) {
     }
 }
 
+// A writable path relative to the working directory (the desktop's --data-dir as typed): the
+// marker is found there and the second start writes nothing.
+TEST_F(Extraction, ARelativeWritablePathFindsItsMarker) {
+    fs::create_directories(dir);
+    const auto before = fs::current_path();
+    fs::current_path(dir);
+    engine::FileUtils::getInstance()->setWritablePath("data");
+    root = "data/";
+    QVJNIHelper::setHost(std::make_unique<RecordingHost>(root, &calls));
+    launch();
+    ASSERT_TRUE(markerPresent());
+    launch();
+    const auto second = calls.size();
+    fs::current_path(before);
+    EXPECT_EQ(second, 0u) << "everything extracted again";
+}
+
 TEST_F(Extraction, UnknownBucketExtractsTheLargestPictures) {
     QVShared::getInstance()->resolutionFolder = "res9999";
     launch();

@@ -138,6 +138,8 @@ TEST_F(MatchKeeperTest, ADamagedSaveIsDiscardedWithOneWarningLine) {
          {3, good.substr(0, 40) + (good[40] == '1' ? '2' : '1') + good.substr(41), namesFor(3)}},
         {"seats that disagree", {4, good, namesFor(4)}},
         {"a seat without a name", {3, good, {"You", "", "Lina"}}},
+        {"a seat name of one NUL byte", {3, good, {"You", std::string(1, '\0'), "Lina"}}},
+        {"a seat name with a line break", {3, good, {"You", "Li\nna", "Lina"}}},
         {"nothing to continue", {3, over.serialize(), namesFor(3)}},
     };
     for (const auto& c : cases) {

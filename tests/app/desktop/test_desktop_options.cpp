@@ -164,6 +164,12 @@ TEST(DesktopOptions, MistakesAreReportedInOneLine) {
         {"simulate", "--players", "2", "--matches", "1", "--compare", "expert,"},
         {"simulate", "--players", "2", "--matches", "1", "--compare", "expert,smart"},
         {"--log-moves=yes"},
+        {"--demo", "--lang", "fr"},
+        {"--lang=ar", "--demo"},
+        {"--demo", "--data-dir", "d"},
+        {"--demo", "--ads", "simulated"},
+        {"--demo", "--screenshot", "s.png"},
+        {"--demo", "--log-moves"},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args.empty() ? "" : args[0] + (args.size() > 1 ? " " + args[1] : ""));
@@ -183,6 +189,8 @@ TEST(DesktopOptions, MistakesAreReportedInOneLine) {
     EXPECT_EQ(parseCommandLine({"--help=1"}).error, "option --help takes no value");
     EXPECT_EQ(parseCommandLine({"--lang"}).error, "option --lang needs a value");
     EXPECT_EQ(parseCommandLine({"-x"}).error, "unknown option '-x'");
+    EXPECT_EQ(parseCommandLine({"--demo", "--lang=fr"}).error,
+              "--demo takes only --size and --fullscreen, not --lang");
 }
 
 TEST(DesktopOptions, SeedFromTheEnvironment) {

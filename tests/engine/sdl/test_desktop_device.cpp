@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "SdlFixture.h"
@@ -108,6 +109,43 @@ TEST_F(DataDirectoryTest, FollowsOverrideThenXdgThenHome) {
     // A path that cannot be a directory gives no data directory rather than a wrong one.
     { std::ofstream(root + "/file") << "x"; }
     EXPECT_EQ(dataDirectory(root + "/file/sub", getenv), "");
+}
+
+// Without a usable HOME there is no data directory and one line says why, rather than files
+// under "/.local" (an empty HOME) or an empty name; a relative --data-dir becomes absolute once,
+// so that whatever looks there later finds the same folder.
+TEST_F(DataDirectoryTest, NoUsableHomeIsSaidAndARelativeOverrideIsMadeAbsolute) {
+    const std::string root = tempDir().string();
+    std::map<std::string, std::string> env;
+    auto getenv = [&](const char* name) -> const char* {
+        auto it = env.find(name);
+        return it == env.end() ? nullptr : it->second.c_str();
+    };
+    const struct {
+        const char* what;
+        std::optional<std::string> home;
+    } cases[] = {{"HOME unset", std::nullopt}, {"HOME empty", ""}, {"HOME relative", "home"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        env.clear();
+        if (c.home) env["HOME"] = *c.home;
+        std::string why;
+        EXPECT_EQ(dataDirectory({}, getenv, &why), "");
+        EXPECT_NE(why.find("HOME"), std::string::npos) << why;
+        EXPECT_EQ(why.find('\n'), std::string::npos);
+    }
+
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(root);
+    std::string why;
+    const std::string made = dataDirectory("relative/./data", getenv, &why);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(made, root + "/relative/data/");
+    EXPECT_TRUE(std::filesystem::is_directory(made));
+
+    { std::ofstream(root + "/file") << "x"; }
+    EXPECT_EQ(dataDirectory(root + "/file/sub", getenv, &why), "");
+    EXPECT_EQ(why, "the data directory " + root + "/file/sub/ cannot be created");
 }
 
 TEST_F(DataDirectoryTest, TheCacheFollowsXdgThenHomeAndIsNeverRelative) {
