@@ -187,7 +187,7 @@ void KorvelScene::initPlayers() {
         seat->setName(name);
         seat->setDone(false);
         seat->setBarhand(makeBar(barSize.width, barSize.height, barAt, anchor));
-        auto label = makeLabel(name, labelAt, rotation, anchor);
+        auto label = makeLabel(f->nameWithLevel(seat), labelAt, rotation, anchor);
         seat->setPlname(label);
         // Readable at all times: a plate of its own, beside the hand rather than across it.
         f->styleNameLabel(seat, false);

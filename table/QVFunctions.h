@@ -134,6 +134,7 @@ class QVFunctions : public TableActions {
     void styleNameLabel(QVPlayerBean* seat, bool onTurn);
     // Writes the computer seats' level beside their names.
     void showLevels();
+    std::string nameWithLevel(const QVPlayerBean* seat) const;
     // Every turn bar off and every plate waiting: a board is up.
     void dimTurnMarks();
     // Everything on the table where the current window puts it (after a resize), the match as it
@@ -149,7 +150,8 @@ class QVFunctions : public TableActions {
 
     // Keyboard play: a key pressed on the table; true when it was used. Left and Right move the
     // focus over the hand (or the suits, or a board's buttons), Enter or Space plays the card or
-    // presses the button, D or Down draws, 1 to 4 name a suit, L shows or hides the move log.
+    // presses the button, D or Down draws, 1 to 4 name a suit, L shows or hides the move log, H
+    // asks for the expert's advice.
     bool onTableKey(engine::KeyCode key);
     // The hand card under the keyboard focus; null when the hand is empty.
     QVCardBean* focusedCard() const;
@@ -168,6 +170,14 @@ class QVFunctions : public TableActions {
     engine::Label* penaltyMark() const { return penaltyMark_.get(); }
     engine::Label* topMark() const { return topMark_.get(); }
     engine::Label* logButton() const { return logButton_.get(); }
+
+    // The expert's advice for the human's move (the Hint button, the H key): false when the human
+    // is not to move. The text stays above the hand until the next move.
+    bool giveAdvice();
+    bool adviceAvailable() const;
+    const std::string& advice() const { return advice_; }
+    engine::Label* hintButton() const { return hintButton_.get(); }
+    engine::Label* adviceText() const { return adviceText_.get(); }
 
     // The first turn of the round has been given (the deal is done); before that the pack and the
     // cards refuse touches.
@@ -223,6 +233,9 @@ class QVFunctions : public TableActions {
     engine::Node* tableChild(int tag) const;
     // The move log's panel, button and marks, made with the table.
     void buildLogPieces();
+    void buildAdvicePieces();
+    void placeAdvicePieces();
+    void clearAdvice();
     void logEvents(const Events& events);
     void refreshMarks();
     // The panel's text: the last lines of the log.
@@ -300,6 +313,8 @@ class QVFunctions : public TableActions {
     bool logShown_ = false;
     std::shared_ptr<engine::Sprite> logPanel_;
     std::shared_ptr<engine::Label> logText_, logButton_, penaltyMark_, topMark_;
+    std::shared_ptr<engine::Label> hintButton_, adviceText_;
+    std::string advice_;
     // The seat that played the card on top and the one that named its suit; -1 when none.
     int topPlayedBy_ = -1, topNamedBy_ = -1;
     // The expert's decisions depend on the position and this seed only, so a seeded game repeats.

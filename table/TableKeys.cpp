@@ -87,6 +87,7 @@ bool QVFunctions::onTableKey(KeyCode key) {
         showMoveLog(!moveLogShown());
         return true;
     }
+    if (key == KeyCode::KEY_H) return giveAdvice();
     const bool left = key == KeyCode::KEY_LEFT_ARROW || key == KeyCode::KEY_UP_ARROW;
     const bool right = key == KeyCode::KEY_RIGHT_ARROW || key == KeyCode::KEY_TAB;
     const bool press =

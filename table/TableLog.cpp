@@ -105,6 +105,7 @@ void QVFunctions::buildLogPieces() {
         names->addChild(topMark_);
     }
     placeLogPieces();
+    buildAdvicePieces();
     showMoveLog(playersettings::moveLogShown());
     refreshMarks();
 
@@ -170,6 +171,7 @@ void QVFunctions::placeLogPieces() {
         logText_->setMaxLineWidth(width - line * 0.6f);
     }
     if (logButton_) logButton_->setPosition(left + 2, s->visibleHeight - 4);
+    placeAdvicePieces();
     if (penaltyMark_) penaltyMark_->setPosition(s->centerX - 1.2f * s->cardWidth, s->centerY);
     placeTopMark();
 }

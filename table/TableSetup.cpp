@@ -46,6 +46,7 @@ QVCardBean* QVFunctions::bean(Card card) const {
 
 Events QVFunctions::ask(const Events& events) {
     memory_.observe(events);
+    if (!events.empty()) clearAdvice();
     if (onEvent)
         for (const MatchEvent& e : events) onEvent(e);
     logEvents(events);
@@ -354,14 +355,18 @@ void QVFunctions::startMatch(int seats) {
     showLevels();
 }
 
-void QVFunctions::showLevels() {
+std::string QVFunctions::nameWithLevel(const QVPlayerBean* seat) const {
+    if (seat->getPlayerType() == 'y') return seat->getName();
     // The computer seats' level beside their names, in the player's language.
     const auto& words = playersettings::texts(D()->getDevice()->getCurrentLanguage());
-    const std::string level =
-        playersettings::levelText(words, std::string(cpuStyleName(cpuStyle_)));
+    return seat->getName() + " (" +
+           playersettings::levelText(words, std::string(cpuStyleName(cpuStyle_))) + ")";
+}
+
+void QVFunctions::showLevels() {
     for (QVPlayerBean* p : S()->players) {
         if (p->getPlayerType() == 'y' || !p->getPlname()) continue;
-        p->getPlname()->setString(p->getName() + " (" + level + ")");
+        p->getPlname()->setString(nameWithLevel(p));
         styleNameLabel(p, false);
     }
 }
