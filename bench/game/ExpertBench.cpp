@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "game/Expert.h"
@@ -36,11 +36,18 @@ std::vector<Decision> decisionStates(int seats, std::size_t count) {
     return states;
 }
 
+double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 }  // namespace
 
 // One expert decision per iteration, over a fixed set of states of a table of range(0) seats, with
 // the table's memory (range(1) = 1) or without it (the uniform guesses). The counters give the
-// median and the 99th percentile of the single decisions (the mean is the benchmark's own time).
+// median and the 99th percentile of the single decisions in this thread's processor time, which a
+// machine shared with other work does not stretch (the mean is the benchmark's own wall time).
 static void BM_ExpertDecision(benchmark::State& state) {
     const std::vector<Decision> states = decisionStates(static_cast<int>(state.range(0)), 400);
     const bool withMemory = state.range(1) != 0;
@@ -48,11 +55,11 @@ static void BM_ExpertDecision(benchmark::State& state) {
     std::size_t i = 0;
     for (auto _ : state) {
         const Decision& d = states[i++ % states.size()];
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = threadMs();
         const Move move = expertMove(d.match, i, {}, withMemory ? &d.memory : nullptr);
-        const auto t1 = std::chrono::steady_clock::now();
+        const double t1 = threadMs();
         benchmark::DoNotOptimize(move);
-        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        ms.push_back(t1 - t0);
     }
     std::sort(ms.begin(), ms.end());
     if (!ms.empty()) {
