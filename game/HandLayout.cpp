@@ -1,6 +1,6 @@
 #include "game/HandLayout.h"
 
-#include "game/QVShared.h"
+#include "game/ViewState.h"
 
 HandLayout computeHandLayout(float sheetWidth, float sheetHeight, float width, float height,
                              bool bannerStepBack) {
@@ -22,7 +22,7 @@ HandLayout computeHandLayout(float sheetWidth, float sheetHeight, float width, f
     return l;
 }
 
-void storeHandLayout(const HandLayout& l, QVShared& s) {
+void storeHandLayout(const HandLayout& l, ViewState& s) {
     s.cardWidth = l.cardWidth;
     s.cardHeight = l.cardHeight;
     s.handGapX = l.handGapX;

@@ -3,7 +3,7 @@
 // bucket and screen shape can be checked directly, and one place that stores it in the shared
 // state.
 
-class QVShared;
+class ViewState;
 
 struct HandLayout {
     float cardWidth = 51, cardHeight = 81;
@@ -21,4 +21,4 @@ HandLayout computeHandLayout(float sheetWidth, float sheetHeight, float width, f
                              bool bannerStepBack);
 
 // Copies the card size, the gaps and the four anchors into the shared state.
-void storeHandLayout(const HandLayout& layout, QVShared& shared);
+void storeHandLayout(const HandLayout& layout, ViewState& shared);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "platform/QVJNIHelper.h"
+#include "platform/HostBridge.h"
 
 namespace platform {
 namespace {
@@ -74,10 +74,10 @@ jmethodID loadClassMethod(JNIEnv* env) {
 }
 
 void JNICALL nativeOnHRewarded(JNIEnv*, jobject) {
-    QVJNIHelper::onHRewarded();
+    HostBridge::onHRewarded();
 }
 void JNICALL nativeOnHRewardedLoaded(JNIEnv*, jobject) {
-    QVJNIHelper::onHRewardedLoaded();
+    HostBridge::onHRewardedLoaded();
 }
 
 void appendUtf8(std::string& out, char32_t c) {

@@ -1,5 +1,5 @@
 #pragma once
-// Remote configuration as FirebaseHelper sees it: our own interface over the vendor's service.
+// Remote configuration as RemoteSettings sees it: our own interface over the vendor's service.
 // Values are read from the settings in force (activated values over defaults); a key with neither
 // reads as "" (or 0).
 

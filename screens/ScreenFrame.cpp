@@ -4,10 +4,10 @@
 #include "engine/core/Event.h"
 #include "engine/core/Label.h"
 #include "engine/core/Sprite.h"
-#include "game/QVShared.h"
+#include "game/ViewState.h"
+#include "ui/BackdropLayer.h"
 #include "ui/LanguageManager.h"
-#include "ui/QVButton.h"
-#include "ui/QVLYRLayerColor.h"
+#include "ui/SlidingButton.h"
 
 using namespace engine;
 
@@ -21,9 +21,9 @@ std::string text(const char* key) {
 }  // namespace
 
 void buildScreenFrame(Layer* layer, const std::string& title) {
-    auto* s = QVShared::getInstance();
+    auto* s = ViewState::getInstance();
     const float W = s->visibleWidth, H = s->visibleHeight;
-    if (auto grey = QVLYRLayerColor::createLayer()) layer->addChild(grey, -9);
+    if (auto grey = BackdropLayer::createLayer()) layer->addChild(grey, -9);
     auto background = Sprite::create("cmn/menubg.png");
     const Size bg = background->getContentSize();
     if (bg.width > 0 && bg.height > 0) background->setScale(W / bg.width, H / bg.height);
@@ -36,7 +36,7 @@ void buildScreenFrame(Layer* layer, const std::string& title) {
     label->setPosition(W / 2, H - 6);
     layer->addChild(label, 1, kFrameTitleTag);
 
-    auto back = QVButton::create();
+    auto back = SlidingButton::create();
     back->setTitleText(text("qv_rulesback"));
     back->setAnchorPoint({1, 1});
     back->setPosition(W - 10, H - 5);
@@ -59,8 +59,8 @@ void buildScreenFrame(Layer* layer, const std::string& title) {
                                                                                           layer);
 }
 
-std::shared_ptr<QVButton> captionButton(const std::string& caption, float scale) {
-    auto b = QVButton::create("img/back_button.png", "img/back_button.png", "");
+std::shared_ptr<SlidingButton> captionButton(const std::string& caption, float scale) {
+    auto b = SlidingButton::create("img/back_button.png", "img/back_button.png", "");
     b->setTitleFontName(kScreenFont);
     b->setTitleFontSize(15);
     b->setTitleColor({255, 255, 255});
@@ -71,7 +71,7 @@ std::shared_ptr<QVButton> captionButton(const std::string& caption, float scale)
 
 Node* askQuestion(Layer* layer, const std::string& question, std::function<void()> onYes) {
     closeQuestion(layer);
-    auto* s = QVShared::getInstance();
+    auto* s = ViewState::getInstance();
     const float W = s->visibleWidth, H = s->visibleHeight;
 
     // The grey overlay takes every touch outside the board, so nothing under it answers.

@@ -8,7 +8,7 @@
 
 #include "engine/core/Node.h"
 
-class QVButton;
+class SlidingButton;
 
 namespace screens {
 
@@ -23,7 +23,7 @@ inline constexpr engine::Color4B kBackingColour{20, 30, 24, 235};
 void buildScreenFrame(engine::Layer* layer, const std::string& title);
 
 // A button in the game's look: the long wooden button with a caption, `scale` of its picture.
-std::shared_ptr<QVButton> captionButton(const std::string& caption, float scale);
+std::shared_ptr<SlidingButton> captionButton(const std::string& caption, float scale);
 
 // Opens a board over `layer` asking `question`, with the two answers of the leave-table board.
 // `onYes` runs after the board is closed; "no", the back key and the close cross only close it.

@@ -9,11 +9,11 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/KeyValueStore.h"
-#include "game/QVShared.h"
 #include "game/Random.h"
-#include "table/KorvelScene.h"
-#include "table/QVFunctions.h"
+#include "game/ViewState.h"
+#include "table/TableController.h"
 #include "table/TableDriver.h"
+#include "table/TableScene.h"
 
 using namespace engine;
 
@@ -48,11 +48,11 @@ SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
     d->getStore()->setStringForKey("cpustyle" + std::to_string(players),
                                    std::string(cpuStyleName(cpu)));
     d->runWithScene(Scene::create());
-    d->pushScene(KorvelScene::createScene());
+    d->pushScene(TableScene::createScene());
     d->mainLoop(0);
 
-    auto* f = QVFunctions::getInstance();
-    auto* s = QVShared::getInstance();
+    auto* f = TableController::getInstance();
+    auto* s = ViewState::getInstance();
     bool firstOutSeen = false;
     End lastEnd = End::None;
     f->onCheckpoint = [&](const char* moment) {

@@ -4,8 +4,8 @@
 
 #include "game/Rules.h"
 
-class QVCardBean;
-class QVPlayerBean;
+class TableCard;
+class TableSeat;
 
 // What the wooden panel shows; the values are the panel's tags.
 enum class DialogMode { None = 0, Leave = 1, GameOver = 2, NoCards = 3, Hint = 5 };
@@ -17,12 +17,12 @@ class TableActions {
     virtual DialogMode dialogMode() const = 0;
     virtual void setDialogMode(DialogMode mode) = 0;
     // May this card be played now?
-    virtual bool onCardTouched(QVCardBean* card, QVPlayerBean* seat) = 0;
-    virtual void onAnimatePlayedCard(QVCardBean* card, QVPlayerBean* seat) = 0;
-    virtual void onAnimateBackCard(QVCardBean* card) = 0;
+    virtual bool onCardTouched(TableCard* card, TableSeat* seat) = 0;
+    virtual void onAnimatePlayedCard(TableCard* card, TableSeat* seat) = 0;
+    virtual void onAnimateBackCard(TableCard* card) = 0;
     // A card that may not be played now shakes briefly and goes back to its place.
-    virtual void refuseCard(QVCardBean* card) = 0;
-    virtual bool catchCards(QVPlayerBean* seat) = 0;
+    virtual void refuseCard(TableCard* card) = 0;
+    virtual bool drawCards(TableSeat* seat) = 0;
     virtual void closeSuitChoice() = 0;
     virtual void humanNamesSuit(Suit suit) = 0;
     virtual void nextRound() = 0;

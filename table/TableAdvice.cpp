@@ -1,7 +1,7 @@
 #include "engine/core/Label.h"
 #include "game/MoveLog.h"
 #include "platform/Speech.h"
-#include "table/QVFunctions.h"
+#include "table/TableController.h"
 #include "table/TableView.h"
 
 // The expert's advice on request: the Hint button beside the move log's, or the H key, while the
@@ -32,7 +32,7 @@ float lineHeight() {
 
 }  // namespace
 
-void QVFunctions::buildAdvicePieces() {
+void TableController::buildAdvicePieces() {
     Node* names = tableChild(tableLayer::kNames);
     const float line = lineHeight();
     hintButton_ = Label::createWithTTF(hintCaption(logLanguage()), kFont, line * 1.1f);
@@ -55,7 +55,7 @@ void QVFunctions::buildAdvicePieces() {
     placeAdvicePieces();
 }
 
-void QVFunctions::placeAdvicePieces() {
+void TableController::placeAdvicePieces() {
     auto* s = S();
     const float line = lineHeight();
     if (hintButton_ && logButton_) {
@@ -75,16 +75,16 @@ void QVFunctions::placeAdvicePieces() {
     }
 }
 
-bool QVFunctions::adviceAvailable() const {
+bool TableController::adviceAvailable() const {
     auto* s = S();
     if (s->players.empty() || match_.current() != 0) return false;
     if (match_.phase() == Match::Phase::NamingSuit)
         return s->suitChoiceShade && s->suitChoiceShade->isVisible();
-    return match_.phase() == Match::Phase::Turn && s->players[0]->isMayMove() &&
+    return match_.phase() == Match::Phase::Turn && s->players[0]->isOnTurn() &&
            boardButtonsShown().empty();
 }
 
-bool QVFunctions::giveAdvice() {
+bool TableController::giveAdvice() {
     if (!adviceAvailable()) return false;
     const std::vector<WeighedMove> weighed = weighMoves(match_, expertSeed_, {}, &memory_);
     if (weighed.empty()) return false;
@@ -102,7 +102,7 @@ bool QVFunctions::giveAdvice() {
     return true;
 }
 
-void QVFunctions::clearAdvice() {
+void TableController::clearAdvice() {
     advice_.clear();
     if (adviceText_ && adviceText_->isVisible()) {
         adviceText_->setString("");

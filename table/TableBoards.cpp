@@ -2,8 +2,8 @@
 
 #include "engine/core/Label.h"
 #include "game/Random.h"
-#include "table/QVFunctions.h"
-#include "table/QVTouchListener.h"
+#include "table/HumanInput.h"
+#include "table/TableController.h"
 #include "table/TableDeps.h"
 #include "table/TableView.h"
 
@@ -17,7 +17,7 @@ namespace {
 
 // The round-end check of the model as the table reports it: scores of the seats that were in the
 // round (-1 for the others), and the losers in seat order.
-RoundResult resultOf(const RoundScore& score, const std::vector<QVPlayerBean*>& players) {
+RoundResult resultOf(const RoundScore& score, const std::vector<TableSeat*>& players) {
     RoundResult r;
     r.roundOver = score.roundOver;
     r.seatsWithCards = score.seatsWithCards;
@@ -25,7 +25,7 @@ RoundResult resultOf(const RoundScore& score, const std::vector<QVPlayerBean*>& 
     r.matchOver = score.matchOver;
     r.scores.assign(players.size(), -1);
     for (std::size_t i = 0; i < players.size() && i < score.scores.size(); ++i) {
-        if (players[i]->isActif()) r.scores[i] = score.scores[i];
+        if (players[i]->isInMatch()) r.scores[i] = score.scores[i];
         if (score.lost(static_cast<int>(i))) r.losers.push_back(static_cast<int>(i));
     }
     return r;
@@ -35,17 +35,17 @@ RoundResult resultOf(const RoundScore& score, const std::vector<QVPlayerBean*>& 
 
 // ---- round end --------------------------------------------------------------------------------
 
-bool QVFunctions::checkForWinner() {
+bool TableController::checkForWinner() {
     auto* s = S();
     const RoundResult r = resultOf(match_.lastScore(), s->players);
     for (std::size_t i = 0; i < s->players.size(); ++i) {
-        if (!s->players[i]->isActif()) continue;
-        s->players[i]->setMayMove(false);
+        if (!s->players[i]->isInMatch()) continue;
+        s->players[i]->setOnTurn(false);
         s->players[i]->setScore(r.scores[i]);
     }
     if (r.roundOver) s->roundOver = true;
     if (onRoundScored) onRoundScored(r);
-    sndzarkunkhser.clear();
+    voicedOutLine.clear();
     s->finisherIndex = -1;
     if (!r.roundOver) return false;
     if (r.losers.empty()) {
@@ -58,13 +58,13 @@ bool QVFunctions::checkForWinner() {
     }
     const int number = gameRand();
     for (int i : r.losers) {
-        QVPlayerBean* p = s->players[static_cast<std::size_t>(i)];
-        p->setActif(false);
-        if (p->getPlayerType() != 'y' && p->getName() == kVoiced)
-            sndzarkunkhser = odd(number) ? "snds/mp3/zarkun/_lose_makardach.mp3"
-                                         : "snds/mp3/zarkun/_lose_tab3inni.mp3";
+        TableSeat* p = s->players[static_cast<std::size_t>(i)];
+        p->setInMatch(false);
+        if (p->getKind() != 'y' && p->getName() == kVoiced)
+            voicedOutLine = odd(number) ? "snds/mp3/zarkun/_lose_makardach.mp3"
+                                        : "snds/mp3/zarkun/_lose_tab3inni.mp3";
     }
-    if (!sndzarkunkhser.empty()) playEffect(sndzarkunkhser);
+    if (!voicedOutLine.empty()) playEffect(voicedOutLine);
     const bool over = r.matchOver;
     if (s->mainLayer)
         s->mainLayer->runAction(
@@ -77,24 +77,24 @@ bool QVFunctions::checkForWinner() {
     return true;
 }
 
-void QVFunctions::showInterstitial() {
+void TableController::showInterstitial() {
     ++interstitialsShown;
-    const std::string network = FirebaseHelper::getInstance()->getAdsNetwork();
+    const std::string network = RemoteSettings::getInstance()->getAdsNetwork();
     if (network == "huawei" || network == "yodo1")
-        AdmobHelper::showHInterstitial();
+        AdsManager::showHInterstitial();
     else
-        AdmobHelper::showInterstitial(0);
+        AdsManager::showInterstitial(0);
 }
 
 // ---- boards -----------------------------------------------------------------------------------
 
-void QVFunctions::putOffScreen(Node* panel) {
+void TableController::putOffScreen(Node* panel) {
     panel->stopAllActions();
     panel->setPosition(S()->visibleWidth * 0.5f, -2 * panel->getContentSize().height);
     panel->setVisible(false);
 }
 
-Node* QVFunctions::prepareWoodPanel(DialogMode mode) {
+Node* TableController::prepareWoodPanel(DialogMode mode) {
     auto* s = S();
     if (!s->woodPanel) return nullptr;
     Node* panel = s->woodPanel.get();
@@ -105,7 +105,7 @@ Node* QVFunctions::prepareWoodPanel(DialogMode mode) {
     return panel;
 }
 
-void QVFunctions::putNextRoundBoardAway() {
+void TableController::putNextRoundBoardAway() {
     auto* s = S();
     if (s->nextRoundPanel && s->nextRoundPanel->getParent()) {
         s->nextRoundPanel->removeAllChildren();
@@ -113,25 +113,25 @@ void QVFunctions::putNextRoundBoardAway() {
     }
 }
 
-void QVFunctions::fillBoardRows(Node* board, float topY, Color4B inColor, float lineHeight) {
+void TableController::fillBoardRows(Node* board, float topY, Color4B inColor, float lineHeight) {
     auto* s = S();
     const Size size = board->getContentSize();
     float y = std::floor(topY);
     const std::string you = LanguageManager::getInstance()->getStringForKey("you");
-    for (QVPlayerBean* p : s->players) {
-        if (auto& bar = p->getBarhand()) {
+    for (TableSeat* p : s->players) {
+        if (auto& bar = p->getTurnBar()) {
             // Stopped first: a stopped blink puts back the visibility it started from.
             bar->stopAllActions();
             bar->setVisible(false);
         }
-        const bool human = p->getPlayerType() == 'y';
+        const bool human = p->getKind() == 'y';
         if (!human) {
-            if (auto& label = p->getPlname()) label->setVisible(false);
+            if (auto& label = p->getNameLabel()) label->setVisible(false);
             if (!p->getCards().empty() && !p->isDone()) {
                 Node* table = tableChild(tableLayer::kTableCards);
-                for (QVCardBean* c : p->getCards()) {
-                    auto& back = c->getAnimatedSpriteVerso();
-                    auto& face = c->getAnimatedSpriteHidden();
+                for (TableCard* c : p->getCards()) {
+                    auto& back = c->getBackSprite();
+                    auto& face = c->getFaceSprite();
                     const Vec2 at = back->getPosition();
                     back->removeFromParentAndCleanup(true);
                     face->removeFromParentAndCleanup(true);
@@ -141,18 +141,18 @@ void QVFunctions::fillBoardRows(Node* board, float topY, Color4B inColor, float 
                     const float faceW = face->getContentSize().width;
                     if (faceW > 0) face->setScale(back->getContentSize().width / faceW);
                     face->setVisible(true);
-                    c->setAnimatedSprite(face);
+                    c->setShownSprite(face);
                     if (table) table->addChild(asNode(face));
                 }
             }
         }
-        const Color4B color = p->isActif() ? inColor : Color4B{153, 153, 153, 255};
+        const Color4B color = p->isInMatch() ? inColor : Color4B{153, 153, 153, 255};
         auto name = Label::createWithTTF(human ? you : p->getName(), kFont, 20);
         name->setAnchorPoint({0, 0});
         name->setPosition(30, y);
         name->setTextColor(color);
         // Dark grey alone hardly stands out on the wood: a light edge makes it read.
-        const bool darkOnWood = p->isActif() && inColor.r + inColor.g + inColor.b < 300;
+        const bool darkOnWood = p->isInMatch() && inColor.r + inColor.g + inColor.b < 300;
         if (darkOnWood) name->enableOutline({255, 245, 221, 255}, 1);
         board->addChild(name);
         auto score = Label::createWithTTF(std::to_string(p->getScore()), kFont, 20);
@@ -161,7 +161,7 @@ void QVFunctions::fillBoardRows(Node* board, float topY, Color4B inColor, float 
         score->setTextColor(color);
         if (darkOnWood) score->enableOutline({255, 245, 221, 255}, 1);
         board->addChild(score);
-        if (!p->isActif()) {
+        if (!p->isInMatch()) {
             auto line = Sprite::create();
             line->setColor({166, 166, 166});
             line->setTextureRect(Rect(0, 0, size.width * 0.9f, lineHeight));
@@ -173,7 +173,7 @@ void QVFunctions::fillBoardRows(Node* board, float topY, Color4B inColor, float 
     }
 }
 
-void QVFunctions::nextRoundDialog() {
+void TableController::nextRoundDialog() {
     auto* s = S();
     showInterstitial();
     playEffect(effectPath("shufflecards"));
@@ -196,11 +196,11 @@ void QVFunctions::nextRoundDialog() {
     board->addChild(cont);
     slideBoardIn(board, 0.2f, cont->getContentSize().height, above);
     addTouchBegan(cont.get(), [](Touch* a, Event* e) {
-        return QVTouchListener::getInstance()->onTouchBeganContinue(a, e);
+        return HumanInput::getInstance()->onTouchBeganContinue(a, e);
     });
 }
 
-void QVFunctions::winningDialog() {
+void TableController::winningDialog() {
     auto* s = S();
     showInterstitial();
     putNextRoundBoardAway();
@@ -209,8 +209,8 @@ void QVFunctions::winningDialog() {
     // With the voice lines off the plain sound stands in for the voiced seat's gloat.
     const bool voice =
         platform::soundHeard(D()->getStore(), "snds/" + s->soundExt + "/zarkun/_win_m3ak.");
-    for (QVPlayerBean* p : s->players)
-        if (voice && p->getPlayerType() != 'y' && p->isActif() && p->getName() == kVoiced)
+    for (TableSeat* p : s->players)
+        if (voice && p->getKind() != 'y' && p->isInMatch() && p->getName() == kVoiced)
             picked = odd(number) ? "/zarkun/_win_m3ak." : "/zarkun/_win_khserti.";
     Node* panel = prepareWoodPanel(DialogMode::GameOver);
     if (!panel) return;
@@ -220,7 +220,7 @@ void QVFunctions::winningDialog() {
     const float above = addOutcomeLine(panel, outcome);
     const Size size = panel->getContentSize();
     float below = 0;
-    auto back = QVButton::create("img/backbutton.png", "img/backbutton.png", "");
+    auto back = SlidingButton::create("img/backbutton.png", "img/backbutton.png", "");
     if (back) {
         back->setAnchorPoint({0, 0});
         back->setCascadeOpacityEnabled(true);
@@ -230,7 +230,7 @@ void QVFunctions::winningDialog() {
             [this](Node* sender, Button::TouchEventType type) { onTouchBeganBack(sender, type); });
         panel->addChild(back);
     }
-    auto again = QVButton::create("img/replaybtn.png", "img/replaybtn.png", "");
+    auto again = SlidingButton::create("img/replaybtn.png", "img/replaybtn.png", "");
     if (again) {
         again->setAnchorPoint({1, 0});
         again->setCascadeOpacityEnabled(true);
@@ -242,16 +242,16 @@ void QVFunctions::winningDialog() {
         below = again->getContentSize().height;
     }
     slideBoardIn(panel, 0.2f, below, above);
-    if (sndzarkunkhser.empty() && !s->players.empty()) {
-        if (s->players[0]->isActif())
+    if (voicedOutLine.empty() && !s->players.empty()) {
+        if (s->players[0]->isInMatch())
             playEffect(effectPath("cheering"));
         else
             playEffect("snds/" + s->soundExt + picked + s->soundExt);
     }
-    sndzarkunkhser.clear();
+    voicedOutLine.clear();
 }
 
-void QVFunctions::noCardsDialog() {
+void TableController::noCardsDialog() {
     Node* panel = prepareWoodPanel(DialogMode::NoCards);
     if (!panel) return;
     putNextRoundBoardAway();
@@ -268,11 +268,11 @@ void QVFunctions::noCardsDialog() {
     again->setTag(505);
     panel->addChild(again);
     addTouchBegan(again.get(), [](Touch* a, Event* e) {
-        return QVTouchListener::getInstance()->onTouchBeganReplay(a, e);
+        return HumanInput::getInstance()->onTouchBeganReplay(a, e);
     });
 }
 
-void QVFunctions::onOpenGPGBackDialog() {
+void TableController::openLeaveDialog() {
     Node* panel = prepareWoodPanel(DialogMode::Leave);
     if (!panel) return;
     slideBoardIn(panel, 0.1f, 0, 0);
@@ -317,14 +317,14 @@ void QVFunctions::onOpenGPGBackDialog() {
     }
 }
 
-void QVFunctions::dismissLeaveDialog() {
+void TableController::dismissLeaveDialog() {
     auto* s = S();
     if (!s->woodPanel) return;
     putOffScreen(s->woodPanel.get());
     setDialogMode(DialogMode::None);
 }
 
-void QVFunctions::backMenu() {
+void TableController::backMenu() {
     auto* s = S();
     keeper_.leftTable(match_);
     if (auto* audio = D()->getAudio()) {
@@ -336,7 +336,7 @@ void QVFunctions::backMenu() {
     pending_ = {};
     dialogMode_ = DialogMode::None;
     s->cardTouched = false;
-    QVTouchListener::getInstance()->clearTouchState();
+    HumanInput::getInstance()->clearTouchState();
     if (s->mainLayer) {
         s->mainLayer->stopAllActions();
         s->mainLayer->cleanup();
@@ -344,15 +344,15 @@ void QVFunctions::backMenu() {
     }
     // Cards off the table still hold their sprites, whose flights were stopped above only if
     // they were on the table; stop the others too so nothing of this table runs on.
-    for (QVCardBean* c : s->allCards)
-        for (const auto& sp : {c->getAnimatedSpriteHidden(), c->getAnimatedSpriteVerso()})
+    for (TableCard* c : s->allCards)
+        for (const auto& sp : {c->getFaceSprite(), c->getBackSprite()})
             if (sp) sp->cleanup();
     s->woodPanel = nullptr;
     if (D()->getSceneCount() > 1) D()->popScene();
     if (!s->roundOver) showInterstitial();
 }
 
-void QVFunctions::onTouchBeganBack(Node* sender, Button::TouchEventType type) {
+void TableController::onTouchBeganBack(Node* sender, Button::TouchEventType type) {
     if (type != Button::TouchEventType::ENDED || !sender || !sender->isVisible()) return;
     auto* s = S();
     if (s->woodPanel) {
@@ -364,7 +364,7 @@ void QVFunctions::onTouchBeganBack(Node* sender, Button::TouchEventType type) {
     backMenu();
 }
 
-void QVFunctions::onTouchReplayGame(Node* sender, Button::TouchEventType type) {
+void TableController::onTouchReplayGame(Node* sender, Button::TouchEventType type) {
     if (type != Button::TouchEventType::ENDED || !sender || !sender->isVisible()) return;
     auto* s = S();
     if (s->woodPanel && s->woodPanel->getParent()) {
@@ -378,13 +378,13 @@ void QVFunctions::onTouchReplayGame(Node* sender, Button::TouchEventType type) {
 
 // ---- the suit panel ---------------------------------------------------------------------------
 
-void QVFunctions::openSuitChoice() {
+void TableController::openSuitChoice() {
     auto* s = S();
     if (s->suitChoiceShade) s->suitChoiceShade->setVisible(true);
     if (s->suitChoicePanel) slideBoardIn(s->suitChoicePanel.get(), 0.2f, 0, suitPanelTitleHeight());
 }
 
-void QVFunctions::closeSuitChoice() {
+void TableController::closeSuitChoice() {
     auto* s = S();
     if (s->suitChoiceShade) s->suitChoiceShade->setVisible(false);
     if (s->suitChoicePanel) {

@@ -1,9 +1,9 @@
 #pragma once
 // What the table needs from the widgets, the strings and the platform services.
 
-#include "platform/AdmobHelper.h"
-#include "platform/FirebaseHelper.h"
-#include "platform/QVJNIHelper.h"
+#include "platform/AdsManager.h"
+#include "platform/HostBridge.h"
+#include "platform/RemoteSettings.h"
+#include "ui/CardSprite.h"
 #include "ui/LanguageManager.h"
-#include "ui/QVButton.h"
-#include "ui/QVCardSprite.h"
+#include "ui/SlidingButton.h"

@@ -15,10 +15,10 @@
 #include "engine/core/KeyValueStore.h"
 #include "engine/core/Label.h"
 #include "engine/core/TextureCache.h"
-#include "game/QVShared.h"
 #include "game/Rules.h"
-#include "table/QVFunctions.h"
-#include "table/QVTouchListener.h"
+#include "game/ViewState.h"
+#include "table/HumanInput.h"
+#include "table/TableController.h"
 #include "table/TableDeps.h"
 
 using namespace engine;
@@ -27,8 +27,8 @@ namespace tabledriver {
 
 namespace {
 
-QVShared* S() {
-    return QVShared::getInstance();
+ViewState* S() {
+    return ViewState::getInstance();
 }
 
 }  // namespace
@@ -155,7 +155,7 @@ void pressBack() {
 
 Board board() {
     auto* s = S();
-    const DialogMode mode = QVFunctions::getInstance()->dialogMode();
+    const DialogMode mode = TableController::getInstance()->dialogMode();
     if (s->woodPanel && s->woodPanel->isVisible() && s->woodPanel->getParent()) {
         switch (mode) {
             case DialogMode::Leave:
@@ -187,18 +187,17 @@ Node* boardButton(int tag) {
 bool humanToAct() {
     auto* s = S();
     if (s->players.empty() || s->currentPlayer != 0 || s->roundOver) return false;
-    if (!QVFunctions::getInstance()->isTurnGiven()) return false;
-    if (!s->players[0]->isMayMove() || s->cardTouched) return false;
+    if (!TableController::getInstance()->isTurnGiven()) return false;
+    if (!s->players[0]->isOnTurn() || s->cardTouched) return false;
     // A finger takes a card where it lies, not while it is still flying in from the deal.
-    for (QVCardBean* c : s->players[0]->getCards())
-        if (auto& sp = c->getAnimatedSprite(); sp && sp->getNumberOfRunningActions() > 0)
-            return false;
+    for (TableCard* c : s->players[0]->getCards())
+        if (auto& sp = c->getShownSprite(); sp && sp->getNumberOfRunningActions() > 0) return false;
     return board() == Board::None || board() == Board::Hint;
 }
 
 bool playHumanByRule(CpuStyle style) {
     auto* s = S();
-    auto* f = QVFunctions::getInstance();
+    auto* f = TableController::getInstance();
     if (board() == Board::SuitChoice) {
         const Move named = f->moveBy(style);
         const Suit suit = named.kind == Move::Kind::NameSuit ? named.suit : Suit::Oros;
@@ -211,14 +210,14 @@ bool playHumanByRule(CpuStyle style) {
         return true;
     }
     if (!humanToAct()) return false;
-    QVPlayerBean* me = s->players[0];
+    TableSeat* me = s->players[0];
     const Move move = f->moveBy(style);
-    QVCardBean* card = move.kind == Move::Kind::Play ? f->bean(move.card) : nullptr;
+    TableCard* card = move.kind == Move::Kind::Play ? f->tableCard(move.card) : nullptr;
     if (!card) {
         tap(f->packSprite());
         return true;
     }
-    Node* sprite = card->getAnimatedSprite().get();
+    Node* sprite = card->getShownSprite().get();
     // Take the card by the strip of it that shows: from its left edge to the left edge of the card
     // lying over it (a long hand closes the cards up to less than half a card).
     const Size c = sprite->getContentSize();
@@ -227,7 +226,7 @@ bool playHumanByRule(CpuStyle style) {
     auto& hand = me->getCards();
     auto it = std::find(hand.begin(), hand.end(), card);
     if (it != hand.end() && it + 1 != hand.end())
-        if (Node* over = (*(it + 1))->getAnimatedSprite().get())
+        if (Node* over = (*(it + 1))->getShownSprite().get())
             right = std::min(right, over->convertToWorldSpace({0, 0}).x);
     const Vec2 from{(left + right) * 0.5f, sprite->convertToWorldSpace({0, c.height * 0.5f}).y};
     // Drop the card with its centre on the drop zone's corner: its rectangle then overlaps.

@@ -1,5 +1,5 @@
 #include "engine/core/Label.h"
-#include "table/QVFunctions.h"
+#include "table/TableController.h"
 #include "table/TableDeps.h"
 #include "table/TableView.h"
 
@@ -9,7 +9,7 @@
 using namespace engine;
 using namespace tableview;
 
-void QVFunctions::showWizardHint() {
+void TableController::showWizardHint() {
     auto* s = S();
     if (!s->woodPanel || s->players.empty()) return;
     for (auto* sp : {s->wizardGlow.get(), s->wizardArrow.get()}) {
@@ -18,8 +18,8 @@ void QVFunctions::showWizardHint() {
         sp->stopAllActions();
     }
     auto& lm = *LanguageManager::getInstance();
-    QVCardBean* legal = nullptr;
-    for (QVCardBean* c : s->players[0]->getCards())
+    TableCard* legal = nullptr;
+    for (TableCard* c : s->players[0]->getCards())
         if (match_.isLegal(c->card())) {
             legal = c;
             break;
@@ -34,8 +34,8 @@ void QVFunctions::showWizardHint() {
     const Size bubble = panel->getContentSize();
     std::string text;
     if (legal) {
-        const float x = legal->getInitX() - 0.2f * s->cardWidth;
-        const float y = legal->getInitY() + s->cardWidth + 2;
+        const float x = legal->getHomeX() - 0.2f * s->cardWidth;
+        const float y = legal->getHomeY() + s->cardWidth + 2;
         if (s->wizardArrow) {
             s->wizardArrow->setVisible(true);
             s->wizardArrow->setPosition(x, y);
@@ -46,7 +46,7 @@ void QVFunctions::showWizardHint() {
             text = lm.getStringForKey("wizard3") + std::to_string(s->cardsToCatch + 2) +
                    lm.getStringForKey("wizard4") + std::to_string(s->cardsToCatch);
         } else {
-            switch (legal->getCode()) {
+            switch (legal->getRank()) {
                 case 12:
                     text = lm.getStringForKey("wizard5");
                     break;

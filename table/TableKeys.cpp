@@ -2,8 +2,8 @@
 
 #include "engine/core/Action.h"
 #include "platform/Speech.h"
-#include "table/QVFunctions.h"
-#include "table/QVTouchListener.h"
+#include "table/HumanInput.h"
+#include "table/TableController.h"
 #include "table/TableView.h"
 
 // Playing from the keyboard: a focus over the hand, the suit panel or the buttons of a board, and
@@ -42,7 +42,7 @@ std::array<Node*, 4> suitButtons() {
 
 }  // namespace
 
-std::vector<Node*> QVFunctions::boardButtonsShown() const {
+std::vector<Node*> TableController::boardButtonsShown() const {
     auto* s = S();
     std::vector<int> tags;
     if (s->woodPanel && s->woodPanel->isVisible() && s->woodPanel->getParent()) {
@@ -73,7 +73,7 @@ std::vector<Node*> QVFunctions::boardButtonsShown() const {
     return buttons;
 }
 
-QVCardBean* QVFunctions::focusedCard() const {
+TableCard* TableController::focusedCard() const {
     auto* s = S();
     if (s->players.empty()) return nullptr;
     auto& hand = s->players[0]->getCards();
@@ -81,7 +81,7 @@ QVCardBean* QVFunctions::focusedCard() const {
     return hand[static_cast<std::size_t>(std::clamp(handFocus_, 0, int(hand.size()) - 1))];
 }
 
-bool QVFunctions::onTableKey(KeyCode key) {
+bool TableController::onTableKey(KeyCode key) {
     auto* s = S();
     if (key == KeyCode::KEY_L) {
         showMoveLog(!moveLogShown());
@@ -143,20 +143,20 @@ bool QVFunctions::onTableKey(KeyCode key) {
         // The first key shows the focus where it is before moving it.
         if (!firstKey) handFocus_ = std::clamp(handFocus_ + (left ? -1 : 1), 0, n - 1);
         updateFocusRing();
-        if (QVCardBean* c = focusedCard()) announceFocus(cardName(c->card(), logLanguage(), false));
+        if (TableCard* c = focusedCard()) announceFocus(cardName(c->card(), logLanguage(), false));
         return true;
     }
     if (press) {
-        QVCardBean* card = focusedCard();
+        TableCard* card = focusedCard();
         updateFocusRing();
-        return card && QVTouchListener::getInstance()->playCard(card);
+        return card && HumanInput::getInstance()->playCard(card);
     }
     if (key == KeyCode::KEY_D || key == KeyCode::KEY_DOWN_ARROW)
-        return QVTouchListener::getInstance()->drawFromPack();
+        return HumanInput::getInstance()->drawFromPack();
     return false;
 }
 
-void QVFunctions::updateFocusRing() {
+void TableController::updateFocusRing() {
     auto* s = S();
     if (!focusRing_) {
         focusRing_ = Sprite::create();
@@ -176,8 +176,8 @@ void QVFunctions::updateFocusRing() {
         } else if (suitPanelOpen()) {
             target = suitButtons()[static_cast<std::size_t>(suitFocus_)];
             if (target) w = target->getContentSize().width, y = -thick - 2;
-        } else if (QVCardBean* c = focusedCard()) {
-            target = c->getAnimatedSprite().get();
+        } else if (TableCard* c = focusedCard()) {
+            target = c->getShownSprite().get();
             if (target) {
                 // Over the strip of the card that shows: the cards to its right cover the rest.
                 const Size size = target->getContentSize();
@@ -198,8 +198,8 @@ void QVFunctions::updateFocusRing() {
     focusRing_->setVisible(true);
 }
 
-void QVFunctions::refuseCard(QVCardBean* card) {
-    auto& sp = card->getAnimatedSprite();
+void TableController::refuseCard(TableCard* card) {
+    auto& sp = card->getShownSprite();
     if (!sp) return;
     // A short shake where the card lies, then home: the card is not played.
     const float d = std::max(4.0f, 0.1f * S()->cardWidth);
@@ -207,5 +207,5 @@ void QVFunctions::refuseCard(QVCardBean* card) {
     sp->runAction(
         Sequence::create({MoveBy::create(0.05f, {d, 0}), MoveBy::create(0.1f, {-2 * d, 0}),
                           MoveBy::create(0.05f, {d, 0}),
-                          MoveTo::create(0.2f, {card->getInitX(), card->getInitY()})}));
+                          MoveTo::create(0.2f, {card->getHomeX(), card->getHomeY()})}));
 }

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "engine/core/Label.h"
-#include "table/QVFunctions.h"
+#include "table/TableController.h"
 #include "table/TableDeps.h"
 #include "table/TableView.h"
 
@@ -45,7 +45,7 @@ std::string replaceFirst(std::string text, const std::string& what, const std::s
 
 }  // namespace
 
-float QVFunctions::handGapFor(const QVPlayerBean* seat, std::size_t cards) const {
+float TableController::handGapFor(const TableSeat* seat, std::size_t cards) const {
     auto* s = S();
     const float gap = seat->isVertical() ? s->handGapY : s->handGapX;
     if (cards < 2) return gap;
@@ -55,7 +55,7 @@ float QVFunctions::handGapFor(const QVPlayerBean* seat, std::size_t cards) const
     } else {
         // The horizontal hands stay clear of the side seats' columns.
         bool sides = false;
-        for (QVPlayerBean* p : s->players) sides = sides || p->isVertical();
+        for (TableSeat* p : s->players) sides = sides || p->isVertical();
         const float column = sides ? 2 * seatHalfDepth() + kMargin : 0;
         room = s->visibleWidth - 2 * (column + kMargin);
     }
@@ -63,11 +63,11 @@ float QVFunctions::handGapFor(const QVPlayerBean* seat, std::size_t cards) const
     return std::max(1.f, std::min(gap, fits));
 }
 
-void QVFunctions::placeSeatMarks(QVPlayerBean* seat) {
+void TableController::placeSeatMarks(TableSeat* seat) {
     auto* s = S();
     const float W = s->visibleWidth, H = s->visibleHeight, h = seatHalfDepth();
-    auto& bar = seat->getBarhand();
-    auto& label = seat->getPlname();
+    auto& bar = seat->getTurnBar();
+    auto& label = seat->getNameLabel();
     Vec2 barAt, labelAt;
     Size barSize;
     Vec2 anchor{0.5f, 0.5f};
@@ -78,33 +78,33 @@ void QVFunctions::placeSeatMarks(QVPlayerBean* seat) {
     // A side seat's plate lies beside its hand, towards the middle; in a window too narrow for
     // the middle row (suit box, card, pack) to fit between the plates it lies along the hand.
     const bool besideSideHand = W >= 8 * s->cardWidth;
-    switch (seat->getQvposition()) {
+    switch (seat->getPlace()) {
         case 'b':
-            seat->setpX(s->bottomHandX);
-            seat->setpY(s->bottomHandY + 5);
+            seat->setAnchorX(s->bottomHandX);
+            seat->setAnchorY(s->bottomHandY + 5);
             barSize = {s->cardWidth, 3.5f};
             barAt = {W * 0.5f, (s->cardHeight + 3.5f) * 0.5f + s->bottomHandY + 5};
             labelAt = {W * 0.5f, barAt.y + 1.75f + across};
             break;
         case 'r':
-            seat->setpX(s->rightHandX);
-            seat->setpY(s->rightHandY);
+            seat->setAnchorX(s->rightHandX);
+            seat->setAnchorY(s->rightHandY);
             barSize = {3.5f, 0.7f * s->cardWidth};
             barAt = {s->rightHandX - h, H * 0.5f};
             labelAt = {besideSideHand ? barAt.x - 1.75f - across : s->rightHandX, H * 0.5f};
             rotation = -90;
             break;
         case 'l':
-            seat->setpX(s->leftHandX);
-            seat->setpY(s->leftHandY);
+            seat->setAnchorX(s->leftHandX);
+            seat->setAnchorY(s->leftHandY);
             barSize = {3.5f, 0.7f * s->cardWidth};
             barAt = {s->leftHandX + h, H * 0.5f};
             labelAt = {besideSideHand ? barAt.x + 1.75f + across : s->leftHandX, H * 0.5f};
             rotation = 90;
             break;
         default:
-            seat->setpX(s->topHandX);
-            seat->setpY(s->topHandY - 10);
+            seat->setAnchorX(s->topHandX);
+            seat->setAnchorY(s->topHandY - 10);
             barSize = {0.7f * s->cardWidth, 3.5f};
             barAt = {W * 0.5f, s->topHandY - 10 - h};
             if (s->bannerStepBack) {
@@ -127,8 +127,8 @@ void QVFunctions::placeSeatMarks(QVPlayerBean* seat) {
     }
 }
 
-void QVFunctions::styleNameLabel(QVPlayerBean* seat, bool onTurn) {
-    auto& label = seat->getPlname();
+void TableController::styleNameLabel(TableSeat* seat, bool onTurn) {
+    auto& label = seat->getNameLabel();
     if (!label) return;
     if (label->getFontSize() != kNameSize) label->setSystemFontSize(kNameSize);
     if (label->getString().empty()) label->setString(nameWithLevel(seat));
@@ -155,12 +155,12 @@ void QVFunctions::styleNameLabel(QVPlayerBean* seat, bool onTurn) {
         label->runAction(pulse);
     }
     // The human's plate is the "your turn" sign: shown on the human's turn only.
-    if (seat->getPlayerType() == 'y') label->setVisible(onTurn);
+    if (seat->getKind() == 'y') label->setVisible(onTurn);
 }
 
-void QVFunctions::dimTurnMarks() {
-    for (QVPlayerBean* p : S()->players) {
-        if (auto& bar = p->getBarhand()) {
+void TableController::dimTurnMarks() {
+    for (TableSeat* p : S()->players) {
+        if (auto& bar = p->getTurnBar()) {
             bar->stopAllActions();
             bar->setVisible(false);
         }
@@ -168,17 +168,17 @@ void QVFunctions::dimTurnMarks() {
     }
 }
 
-void QVFunctions::placePack() {
+void TableController::placePack() {
     auto* s = S();
     packPlace() = {};
     if (!packSprite_) return;
     const Size pack = packSprite_->getContentSize();
     const float left = s->centerX + s->cardWidth * 0.5f + kMargin;
     float right = s->visibleWidth - kMargin;
-    for (QVPlayerBean* p : s->players) {
-        if (p->getQvposition() != 'r') continue;
+    for (TableSeat* p : s->players) {
+        if (p->getPlace() != 'r') continue;
         right = std::min(right, s->rightHandX - seatHalfDepth() - 3.5f - kMargin);
-        if (auto& label = p->getPlname())
+        if (auto& label = p->getNameLabel())
             right = std::min(right, label->getBoundingBox().getMinX() - kMargin);
     }
     float scale = 1;
@@ -192,17 +192,17 @@ void QVFunctions::placePack() {
     packSprite_->setPosition(packPlace());
 }
 
-void QVFunctions::placeSuitBox() {
+void TableController::placeSuitBox() {
     auto* s = S();
     if (!suitBox_) return;
     const Size box = suitBox_->getContentSize();
     float x = s->visibleWidth * 0.5f - 2 * s->cardWidth - box.width;
     // Right of the left seat's hand, bar and name; left of the card on the table.
     float leftmost = kMargin;
-    for (QVPlayerBean* p : s->players) {
-        if (p->getQvposition() != 'l') continue;
+    for (TableSeat* p : s->players) {
+        if (p->getPlace() != 'l') continue;
         leftmost = std::max(leftmost, s->leftHandX + seatHalfDepth() + 3.5f + kMargin);
-        if (auto& label = p->getPlname())
+        if (auto& label = p->getNameLabel())
             leftmost = std::max(leftmost, label->getBoundingBox().getMaxX() + kMargin);
     }
     const float rightmost = s->centerX - s->cardWidth * 0.5f - kMargin;
@@ -214,7 +214,7 @@ void QVFunctions::placeSuitBox() {
     suitBox_->setPosition(x, s->visibleHeight * 0.5f);
 }
 
-Vec2 QVFunctions::boardRestingPlace(Node* panel, float below, float above) {
+Vec2 TableController::boardRestingPlace(Node* panel, float below, float above) {
     auto* s = S();
     const Size p = panel->getContentSize();
     // The band between the human's hand and the window's top.
@@ -232,7 +232,7 @@ Vec2 QVFunctions::boardRestingPlace(Node* panel, float below, float above) {
     return {s->visibleWidth * 0.5f, std::clamp(s->visibleHeight * 0.5f, low, std::max(low, high))};
 }
 
-void QVFunctions::slideBoardIn(Node* panel, float step, float below, float above) {
+void TableController::slideBoardIn(Node* panel, float step, float below, float above) {
     const Vec2 rest = boardRestingPlace(panel, below, above);
     panel->stopAllActions();
     panel->setVisible(true);
@@ -240,25 +240,25 @@ void QVFunctions::slideBoardIn(Node* panel, float step, float below, float above
         {MoveTo::create(step, {rest.x, rest.y + 50}), MoveTo::create(step, rest)}));
 }
 
-std::string QVFunctions::outcomeLine(bool matchOver) const {
+std::string TableController::outcomeLine(bool matchOver) const {
     auto* s = S();
     auto* strings = LanguageManager::getInstance();
-    const QVPlayerBean* human = s->players.empty() ? nullptr : s->players[0];
-    if (matchOver && human && human->isActif()) return strings->getStringForKey("board_you_win");
+    const TableSeat* human = s->players.empty() ? nullptr : s->players[0];
+    if (matchOver && human && human->isInMatch()) return strings->getStringForKey("board_you_win");
     if (matchOver) {
-        std::vector<const QVPlayerBean*> left;
-        for (const QVPlayerBean* p : s->players)
-            if (p->isActif()) left.push_back(p);
-        if (left.size() == 1 && human && !human->isActif())
+        std::vector<const TableSeat*> left;
+        for (const TableSeat* p : s->players)
+            if (p->isInMatch()) left.push_back(p);
+        if (left.size() == 1 && human && !human->isInMatch())
             return replaceFirst(strings->getStringForKey("board_wins"), "%s", left[0]->getName());
     }
     // Who left the match at this round end (the seats struck through for the first time).
-    std::vector<const QVPlayerBean*> out;
-    for (const QVPlayerBean* p : s->players)
-        if (!p->isActif() && !p->isDone()) out.push_back(p);
+    std::vector<const TableSeat*> out;
+    for (const TableSeat* p : s->players)
+        if (!p->isInMatch() && !p->isDone()) out.push_back(p);
     if (out.empty()) return {};
     const std::string points = std::to_string(out.front()->getScore());
-    for (const QVPlayerBean* p : out)
+    for (const TableSeat* p : out)
         if (p == human)
             return replaceFirst(strings->getStringForKey("board_you_out"), "%d", points);
     std::string names;
@@ -271,7 +271,7 @@ std::string QVFunctions::outcomeLine(bool matchOver) const {
     return replaceFirst(replaceFirst(line, "%s", names), "%d", points);
 }
 
-float QVFunctions::addOutcomeLine(Node* board, const std::string& text) {
+float TableController::addOutcomeLine(Node* board, const std::string& text) {
     board->removeChildByTag(kOutcomeTag);
     if (text.empty()) return 0;
     auto line = Label::createWithTTF(text, kFont, 18);
@@ -287,9 +287,9 @@ float QVFunctions::addOutcomeLine(Node* board, const std::string& text) {
     return line->getContentSize().height * line->getScale() + 2;
 }
 
-void QVFunctions::relayoutTable() {
+void TableController::relayoutTable() {
     auto* s = S();
-    for (QVPlayerBean* p : s->players) placeSeatMarks(p);
+    for (TableSeat* p : s->players) placeSeatMarks(p);
     placeSuitBox();
     s->tableRect = Rect(s->centerX, s->centerY, s->cardWidth, s->cardHeight);
     placePack();
@@ -305,13 +305,12 @@ void QVFunctions::relayoutTable() {
     }
     // A flight in progress keeps its target: a landing queued for it still arrives; the hands
     // stand at their new homes at once.
-    for (QVPlayerBean* p : s->players) reorderCards(p, false);
+    for (TableSeat* p : s->players) reorderCards(p, false);
     // Cards that were flying in (a deal, a draw) land on their old homes; put them on the new
     // ones once every flight is over.
     if (s->mainLayer) {
         auto again = Sequence::create({DelayTime::create(1.0f), CallFunc::create([this] {
-                                           for (QVPlayerBean* p : S()->players)
-                                               reorderCards(p, false);
+                                           for (TableSeat* p : S()->players) reorderCards(p, false);
                                        })});
         again->setTag(kRelayoutTag);
         s->mainLayer->stopActionByTag(kRelayoutTag);
@@ -342,14 +341,14 @@ void QVFunctions::relayoutTable() {
               boardHangAbove(s->woodPanel.get()));
 }
 
-float QVFunctions::boardHangBelow(Node* board) {
+float TableController::boardHangBelow(Node* board) {
     float below = 0;
     for (const auto& c : board->getChildren())
         if (c->isVisible()) below = std::max(below, -c->getBoundingBox().getMinY());
     return below;
 }
 
-float QVFunctions::boardHangAbove(Node* board) {
+float TableController::boardHangAbove(Node* board) {
     float above = 0;
     const float top = board->getContentSize().height;
     for (const auto& c : board->getChildren())
@@ -357,7 +356,7 @@ float QVFunctions::boardHangAbove(Node* board) {
     return above;
 }
 
-float QVFunctions::suitPanelTitleHeight() const {
+float TableController::suitPanelTitleHeight() const {
     auto* s = S();
     return s->suitChoicePanel ? boardHangAbove(s->suitChoicePanel.get()) : 0;
 }

@@ -2,7 +2,7 @@
 
 #include "engine/core/Label.h"
 #include "platform/Speech.h"
-#include "table/QVFunctions.h"
+#include "table/TableController.h"
 #include "table/TableView.h"
 #include "ui/PlayerSettings.h"
 
@@ -35,11 +35,11 @@ const char* buttonCaption(LogLanguage language) {
 
 }  // namespace
 
-void QVFunctions::setLogMovesToStdout(bool on) {
+void TableController::setLogMovesToStdout(bool on) {
     logToStdout = on;
 }
 
-LogLanguage QVFunctions::logLanguage() {
+LogLanguage TableController::logLanguage() {
     switch (D()->getDevice()->getCurrentLanguage()) {
         case LanguageType::FRENCH:
             return LogLanguage::French;
@@ -50,7 +50,7 @@ LogLanguage QVFunctions::logLanguage() {
     }
 }
 
-void QVFunctions::buildLogPieces() {
+void TableController::buildLogPieces() {
     auto* s = S();
     const LogLanguage lang = logLanguage();
     log_.clear();
@@ -115,14 +115,14 @@ void QVFunctions::buildLogPieces() {
     platform::announcer().setEnabled(playersettings::speechOn());
 }
 
-void QVFunctions::showMoveLog(bool shown) {
+void TableController::showMoveLog(bool shown) {
     logShown_ = shown;
     playersettings::setMoveLogShown(shown);
     if (shown) refreshLogText();
     if (logPanel_) logPanel_->setVisible(shown);
 }
 
-void QVFunctions::logEvents(const Events& events) {
+void TableController::logEvents(const Events& events) {
     auto* s = S();
     MoveLogContext context;
     context.language = logLanguage();
@@ -147,7 +147,7 @@ void QVFunctions::logEvents(const Events& events) {
     refreshMarks();
 }
 
-void QVFunctions::refreshLogText() {
+void TableController::refreshLogText() {
     if (!logText_) return;
     std::string text;
     const std::size_t from = log_.size() > kLinesShown ? log_.size() - kLinesShown : 0;
@@ -155,7 +155,7 @@ void QVFunctions::refreshLogText() {
     logText_->setString(text);
 }
 
-void QVFunctions::placeLogPieces() {
+void TableController::placeLogPieces() {
     auto* s = S();
     const float line = std::max(10.0f, 0.04f * s->visibleHeight);
     const float width =
@@ -176,7 +176,7 @@ void QVFunctions::placeLogPieces() {
     placeTopMark();
 }
 
-void QVFunctions::placeTopMark() {
+void TableController::placeTopMark() {
     auto* s = S();
     if (!topMark_) return;
     const float line = std::max(10.0f, 0.04f * s->visibleHeight);
@@ -189,8 +189,8 @@ void QVFunctions::placeTopMark() {
     auto clear = [&](Vec2 at) {
         topMark_->setPosition(at);
         const Rect mark = topMark_->getWorldBoundingBox();
-        for (QVPlayerBean* p : s->players)
-            if (auto& plate = p->getPlname();
+        for (TableSeat* p : s->players)
+            if (auto& plate = p->getNameLabel();
                 plate && plate->isVisible() && plate->getWorldBoundingBox().intersectsRect(mark))
                 return false;
         return true;
@@ -199,14 +199,14 @@ void QVFunctions::placeTopMark() {
     topMark_->setVisible(clear(below) || clear(above));
 }
 
-void QVFunctions::refreshMarks() {
+void TableController::refreshMarks() {
     auto* s = S();
     if (penaltyMark_)
         penaltyMark_->setString(match_.penalty() > 0 ? "+" + std::to_string(match_.penalty()) : "");
     if (!topMark_) return;
     auto nameOf = [&](int seat) -> std::string {
         if (seat == 0 && !s->players.empty()) return s->players[0]->getName();
-        QVPlayerBean* p = seatAt(seat);
+        TableSeat* p = seatAt(seat);
         return p ? p->getName() : "";
     };
     std::string text = topPlayedBy_ >= 0 ? nameOf(topPlayedBy_) : "";

@@ -4,8 +4,8 @@
 #include "engine/core/Label.h"
 #include "engine/core/TextureCache.h"
 #include "game/HandLayout.h"
-#include "table/QVFunctions.h"
-#include "table/QVTouchListener.h"
+#include "table/HumanInput.h"
+#include "table/TableController.h"
 #include "table/TableDeps.h"
 #include "table/TableView.h"
 #include "ui/PlayerSettings.h"
@@ -16,35 +16,36 @@
 using namespace engine;
 using namespace tableview;
 
-QVFunctions* QVFunctions::getInstance() {
-    static QVFunctions* instance = new QVFunctions();
+TableController* TableController::getInstance() {
+    static TableController* instance = new TableController();
     return instance;
 }
 
-Node* QVFunctions::tableChild(int tag) const {
+Node* TableController::tableChild(int tag) const {
     auto& main = S()->mainLayer;
     return main ? main->getChildByTag(tag) : nullptr;
 }
 
-QVPlayerBean* QVFunctions::seatAt(int index) const {
+TableSeat* TableController::seatAt(int index) const {
     auto& players = S()->players;
     if (index < 0 || index >= static_cast<int>(players.size())) return nullptr;
     return players[static_cast<std::size_t>(index)];
 }
 
-int QVFunctions::seatIndex(const QVPlayerBean* seat) const {
+int TableController::seatIndex(const TableSeat* seat) const {
     auto& players = S()->players;
     auto it = std::find(players.begin(), players.end(), seat);
     return it == players.end() ? -1 : static_cast<int>(it - players.begin());
 }
 
-QVCardBean* QVFunctions::bean(Card card) const {
+TableCard* TableController::tableCard(Card card) const {
     const int i = static_cast<int>(card.suit) * 13 + card.rank;
-    return i >= 0 && i < static_cast<int>(beans_.size()) ? beans_[static_cast<std::size_t>(i)]
-                                                         : nullptr;
+    return i >= 0 && i < static_cast<int>(tableCards_.size())
+               ? tableCards_[static_cast<std::size_t>(i)]
+               : nullptr;
 }
 
-Events QVFunctions::ask(const Events& events) {
+Events TableController::ask(const Events& events) {
     memory_.observe(events);
     if (!events.empty()) clearAdvice();
     if (onEvent)
@@ -54,26 +55,26 @@ Events QVFunctions::ask(const Events& events) {
     return events;
 }
 
-void QVFunctions::keep() {
+void TableController::keep() {
     keeper_.checkpoint(match_, keeper_.savesMatches() ? seatNames() : std::vector<std::string>{},
-                       S()->smartWizard > 0);
+                       S()->tutorialDeal > 0);
 }
 
-std::vector<std::string> QVFunctions::seatNames() const {
+std::vector<std::string> TableController::seatNames() const {
     std::vector<std::string> names;
-    for (const QVPlayerBean* p : S()->players) names.push_back(p->getName());
+    for (const TableSeat* p : S()->players) names.push_back(p->getName());
     return names;
 }
 
-void QVFunctions::syncPackAndPile() {
+void TableController::syncPackAndPile() {
     auto* s = S();
     s->pack.clear();
-    for (Card c : match_.pack()) s->pack.push_back(bean(c));
+    for (Card c : match_.pack()) s->pack.push_back(tableCard(c));
     s->tablePile.clear();
-    for (Card c : match_.pile()) s->tablePile.push_back(bean(c));
+    for (Card c : match_.pile()) s->tablePile.push_back(tableCard(c));
 }
 
-void QVFunctions::ensureTableMetrics() {
+void TableController::ensureTableMetrics() {
     auto* s = S();
     if (s->visibleWidth > 0 && s->handGapX > 0) return;
     Size v = D()->getVisibleSize();
@@ -89,10 +90,10 @@ void QVFunctions::ensureTableMetrics() {
     storeHandLayout(computeHandLayout(sheetW, sheetH, v.width, v.height, s->bannerStepBack), *s);
 }
 
-void QVFunctions::addTouch(Node* node, bool cardHandlers) {
-    auto* t = QVTouchListener::getInstance();
+void TableController::addTouch(Node* node, bool cardHandlers) {
+    auto* t = HumanInput::getInstance();
     if (!cardHandlers) {
-        addTouchBegan(node, [t](Touch* a, Event* e) { return t->onTouchBeganCatch(a, e); });
+        addTouchBegan(node, [t](Touch* a, Event* e) { return t->onTouchBeganPack(a, e); });
         return;
     }
     auto l = EventListenerTouchOneByOne::create();
@@ -104,7 +105,7 @@ void QVFunctions::addTouch(Node* node, bool cardHandlers) {
     D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, node);
 }
 
-void QVFunctions::addTouchBegan(Node* node, std::function<bool(Touch*, Event*)> began) {
+void TableController::addTouchBegan(Node* node, std::function<bool(Touch*, Event*)> began) {
     auto l = EventListenerTouchOneByOne::create();
     l->setSwallowTouches(true);
     l->onTouchBegan = std::move(began);
@@ -113,9 +114,9 @@ void QVFunctions::addTouchBegan(Node* node, std::function<bool(Touch*, Event*)> 
 
 // ---- set-up ----------------------------------------------------------------------------------
 
-void QVFunctions::init() {
+void TableController::init() {
     auto* s = S();
-    QVTouchListener::getInstance()->setTable(this);
+    HumanInput::getInstance()->setTable(this);
     dialogMode_ = DialogMode::None;
     // A new table starts a new match, whatever the last table left behind.
     startMatch(2);
@@ -130,21 +131,21 @@ void QVFunctions::init() {
     }
 }
 
-void QVFunctions::commonInitGame() {
+void TableController::setUpTable() {
     auto* s = S();
     turnGiven_ = false;
     options_ = platform::GameOptions::load(D()->getStore());
     pace_ = platform::Pace(options_);
-    QVTouchListener::getInstance()->setTable(this);
+    HumanInput::getInstance()->setTable(this);
     keyboardUsed_ = false;
     handFocus_ = suitFocus_ = boardFocus_ = 0;
     focusRing_.reset();
     buildLogPieces();
 
-    auto choix = EventListenerTouchOneByOne::create();
-    choix->setSwallowTouches(true);
-    choix->onTouchBegan = [](Touch* a, Event* e) {
-        return QVTouchListener::getInstance()->onTouchBeganChoix(a, e);
+    auto suitTouch = EventListenerTouchOneByOne::create();
+    suitTouch->setSwallowTouches(true);
+    suitTouch->onTouchBegan = [](Touch* a, Event* e) {
+        return HumanInput::getInstance()->onTouchBeganSuit(a, e);
     };
 
     s->suitButtonBastos = Sprite::create("img/signe/zarwata.png");
@@ -187,7 +188,8 @@ void QVFunctions::commonInitGame() {
         panel->addChild(*b);
     for (auto* b :
          {&s->suitButtonBastos, &s->suitButtonCopas, &s->suitButtonOros, &s->suitButtonEspadas})
-        D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(choix->clone(), b->get());
+        D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(suitTouch->clone(),
+                                                                          b->get());
 
     s->tableRect = Rect(s->centerX, s->centerY, s->cardWidth, s->cardHeight);
 
@@ -226,7 +228,7 @@ void QVFunctions::commonInitGame() {
     s->suitBoxLabel->setString("");
     suitBox_->addChild(s->suitBoxLabel);
 
-    drawCartaToCatch();
+    addPackSprite();
 
     for (auto* slot : {&s->wizardGlow, &s->wizardArrow}) {
         auto sp = Sprite::create(slot == &s->wizardGlow ? "img/wizard/vmglow.png"
@@ -240,37 +242,38 @@ void QVFunctions::commonInitGame() {
     }
 }
 
-void QVFunctions::loadCartas() {
-    beans_.fill(nullptr);
+void TableController::loadCards() {
+    tableCards_.fill(nullptr);
     for (Suit suit : kSuits) {
         std::string key(suitKey(suit));
         addCards(key, "baraja/" + key + ".png");
     }
 }
 
-void QVFunctions::addCards(const std::string& key, const std::string& sheet) {
+void TableController::addCards(const std::string& key, const std::string& sheet) {
     auto* s = S();
     for (std::size_t i = 0; i < kRanks.size(); ++i) {
         const int rank = kRanks[i];
-        QVCardBean* card = s->makeCard(key, rank);
+        TableCard* card = s->makeCard(key, rank);
         const float col = static_cast<float>(i % 5), row = static_cast<float>(i / 5);
-        auto face = QVCardSprite::create();
+        auto face = CardSprite::create();
         face->initWithFile(
             sheet, Rect(s->cardWidth * col, s->cardHeight * row, s->cardWidth, s->cardHeight));
         face->setPosition(100, 200);
-        card->setAnimatedSpriteHidden(face);
-        auto back = QVCardSprite::create();
+        card->setFaceSprite(face);
+        auto back = CardSprite::create();
         back->initWithFile("img/verso_2.png");
         back->setPosition(100, 200);
-        card->setAnimatedSpriteVerso(back);
+        card->setBackSprite(back);
         s->allCards.push_back(card);
-        beans_[static_cast<std::size_t>(static_cast<int>(card->card().suit) * 13 + rank)] = card;
+        tableCards_[static_cast<std::size_t>(static_cast<int>(card->card().suit) * 13 + rank)] =
+            card;
     }
 }
 
-void QVFunctions::commonReload(QVCardBean* card) {
-    card->setAnimatedSprite(nullptr);
-    for (const auto& sp : {card->getAnimatedSpriteVerso(), card->getAnimatedSpriteHidden()}) {
+void TableController::resetCardSprites(TableCard* card) {
+    card->setShownSprite(nullptr);
+    for (const auto& sp : {card->getBackSprite(), card->getFaceSprite()}) {
         if (!sp) continue;
         sp->setVisible(false);
         sp->setRotation(0);
@@ -281,34 +284,35 @@ void QVFunctions::commonReload(QVCardBean* card) {
     S()->pack.push_back(card);
 }
 
-void QVFunctions::reloadCards(std::vector<QVCardBean*>& source, bool all) {
+void TableController::reloadCards(std::vector<TableCard*>& source, bool all) {
     auto* s = S();
     // The model has gathered the cards and decided which one stays on the table; the pictures
     // follow. source may be the table pile itself, which is emptied below: walk a copy.
-    const std::vector<QVCardBean*> cards = source;
-    const QVCardBean* kept = !all && !match_.pile().empty() ? bean(match_.pile().back()) : nullptr;
+    const std::vector<TableCard*> cards = source;
+    const TableCard* kept =
+        !all && !match_.pile().empty() ? tableCard(match_.pile().back()) : nullptr;
     s->pack.clear();
-    for (QVCardBean* c : cards)
-        if (c != kept) commonReload(c);
+    for (TableCard* c : cards)
+        if (c != kept) resetCardSprites(c);
     s->tablePile.clear();
     if (kept) {
-        if (auto& face = kept->getAnimatedSpriteHidden()) face->setVisible(true);
-        s->tablePile.push_back(const_cast<QVCardBean*>(kept));
+        if (auto& face = kept->getFaceSprite()) face->setVisible(true);
+        s->tablePile.push_back(const_cast<TableCard*>(kept));
     }
 }
 
-void QVFunctions::dispatchCardsPlayer(QVPlayerBean* seat, const std::string&) {
+void TableController::dealToSeat(TableSeat* seat, const std::string&) {
     auto* s = S();
     Node* hands = tableChild(tableLayer::kHands);
     auto& cards = seat->getCards();
     for (std::size_t i = 0; i < cards.size(); ++i) {
-        QVCardBean* card = cards[i];
-        card->setInitX(seat->getpX() + s->handGapX * static_cast<float>(i));
-        card->setInitY(seat->getpY());
-        auto& face = card->getAnimatedSpriteHidden();
-        auto& back = card->getAnimatedSpriteVerso();
-        if (seat->getPlayerType() == 'y') {
-            card->setAnimatedSprite(face);
+        TableCard* card = cards[i];
+        card->setHomeX(seat->getAnchorX() + s->handGapX * static_cast<float>(i));
+        card->setHomeY(seat->getAnchorY());
+        auto& face = card->getFaceSprite();
+        auto& back = card->getBackSprite();
+        if (seat->getKind() == 'y') {
+            card->setShownSprite(face);
             face->removeFromParentAndCleanup(true);
             face->setPosition(3, s->centerY);
             face->setVisible(true);
@@ -316,37 +320,37 @@ void QVFunctions::dispatchCardsPlayer(QVPlayerBean* seat, const std::string&) {
             if (hands) hands->addChild(asNode(face), 1);
         } else {
             face->removeFromParentAndCleanup(true);
-            face->setPosition(card->getInitX(), card->getInitY());
+            face->setPosition(card->getHomeX(), card->getHomeY());
             face->setVisible(false);
-            card->setAnimatedSprite(back);
+            card->setShownSprite(back);
             back->removeFromParentAndCleanup(true);
             back->setVisible(true);
             back->setPosition(3, s->centerY);
             face->setScale(1);
             if (seat->isVertical()) {
-                card->setInitX(seat->getpX());
-                card->setInitY(seat->getpY() + s->handGapY * static_cast<float>(i));
-                face->setPosition(card->getInitX(), card->getInitY());
+                card->setHomeX(seat->getAnchorX());
+                card->setHomeY(seat->getAnchorY() + s->handGapY * static_cast<float>(i));
+                face->setPosition(card->getHomeX(), card->getHomeY());
                 face->setRotation(90);
                 back->setRotation(90);
             }
             if (hands) hands->addChild(asNode(back), 1);
         }
-        animateDispatchedCard(card, seat);
+        animateDealtCard(card, seat);
     }
 }
 
-void QVFunctions::animateDispatchedCard(QVCardBean* card, QVPlayerBean* seat) {
-    auto& sp = card->getAnimatedSprite();
+void TableController::animateDealtCard(TableCard* card, TableSeat* seat) {
+    auto& sp = card->getShownSprite();
     if (!sp) return;
-    auto move = MoveTo::create(pace_.flight(0.5f), {card->getInitX(), card->getInitY()});
-    if (seat->getPlayerType() == 'y')
+    auto move = MoveTo::create(pace_.flight(0.5f), {card->getHomeX(), card->getHomeY()});
+    if (seat->getKind() == 'y')
         sp->runAction(move);
     else
         sp->runAction(Spawn::create({move, ScaleTo::create(pace_.flight(0.5f), 1.0f)}));
 }
 
-void QVFunctions::startMatch(int seats) {
+void TableController::startMatch(int seats) {
     match_ = Match(seats);
     cpuStyle_ = cpuStyleFromName(playersettings::cpuStyle(seats)).value_or(CpuStyle::Classic);
     // The human's seat is read as a person's; the computer seats by the rule they play.
@@ -355,124 +359,123 @@ void QVFunctions::startMatch(int seats) {
     showLevels();
 }
 
-std::string QVFunctions::nameWithLevel(const QVPlayerBean* seat) const {
-    if (seat->getPlayerType() == 'y') return seat->getName();
+std::string TableController::nameWithLevel(const TableSeat* seat) const {
+    if (seat->getKind() == 'y') return seat->getName();
     // The computer seats' level beside their names, in the player's language.
     const auto& words = playersettings::texts(D()->getDevice()->getCurrentLanguage());
     return seat->getName() + " (" +
            playersettings::levelText(words, std::string(cpuStyleName(cpuStyle_))) + ")";
 }
 
-void QVFunctions::showLevels() {
-    for (QVPlayerBean* p : S()->players) {
-        if (p->getPlayerType() == 'y' || !p->getPlname()) continue;
-        p->getPlname()->setString(nameWithLevel(p));
+void TableController::showLevels() {
+    for (TableSeat* p : S()->players) {
+        if (p->getKind() == 'y' || !p->getNameLabel()) continue;
+        p->getNameLabel()->setString(nameWithLevel(p));
         styleNameLabel(p, false);
     }
 }
 
-void QVFunctions::reloadPlayers() {
+void TableController::resetSeats() {
     startMatch(static_cast<int>(S()->players.size()));
-    for (QVPlayerBean* p : S()->players) {
-        p->setMayMove(false);
+    for (TableSeat* p : S()->players) {
+        p->setOnTurn(false);
         p->setDone(false);
         p->setScore(0);
-        p->setActif(true);
-        if (auto& label = p->getPlname()) label->setVisible(p->getPlayerType() != 'y');
+        p->setInMatch(true);
+        if (auto& label = p->getNameLabel()) label->setVisible(p->getKind() != 'y');
     }
 }
 
-void QVFunctions::replay() {
+void TableController::replay() {
     S()->currentPlayer = 0;
     dialogMode_ = DialogMode::None;
     D()->getEventDispatcher()->dispatchCustomEvent("replayNewGame");
 }
 
-void QVFunctions::nextRound() {
+void TableController::nextRound() {
     dialogMode_ = DialogMode::None;
     D()->getEventDispatcher()->dispatchCustomEvent("nextRoundGame");
 }
 
-void QVFunctions::startRound(bool prepared) {
+void TableController::startRound(bool prepared) {
     auto* s = S();
     if (match_.seats() != static_cast<int>(s->players.size()) ||
         match_.phase() == Match::Phase::MatchOver || match_.phase() == Match::Phase::NoCards)
         startMatch(static_cast<int>(s->players.size()));
     // Every card back to the pack, its pictures reset; then the model's shuffle and turn-up.
     s->pack.clear();
-    for (QVCardBean* c : s->allCards) commonReload(c);
+    for (TableCard* c : s->allCards) resetCardSprites(c);
     s->tablePile.clear();
     ask(match_.startRound(prepared));
-    if (QVCardBean* first = getFirstCard(nullptr)) {
-        s->topCard->setFileName(first->getFileName());
-        s->topCard->setCode(first->getCode());
+    if (TableCard* first = getFirstCard(nullptr)) {
+        s->topCard->setSuitKey(first->getSuitKey());
+        s->topCard->setRank(first->getRank());
         if (Node* table = tableChild(tableLayer::kTableCards))
-            table->addChild(asNode(first->getAnimatedSprite()), 1, tableLayer::kTopCard);
-        drawTypeToPlay();
+            table->addChild(asNode(first->getShownSprite()), 1, tableLayer::kTopCard);
+        showSuitToFollow();
     }
     syncPackAndPile();
 }
 
-void QVFunctions::dealRound() {
+void TableController::dealRound() {
     auto* s = S();
     const Events ev = ask(match_.deal());
     for (std::size_t i = 0; i < s->players.size(); ++i) {
-        QVPlayerBean* p = s->players[i];
-        if (!p->isActif()) continue;
-        if (p->getPlayerType() != 'y' && p->getPlname()) p->getPlname()->setVisible(true);
-        std::vector<QVCardBean*> cards;
-        for (Card c : match_.hand(static_cast<int>(i))) cards.push_back(bean(c));
+        TableSeat* p = s->players[i];
+        if (!p->isInMatch()) continue;
+        if (p->getKind() != 'y' && p->getNameLabel()) p->getNameLabel()->setVisible(true);
+        std::vector<TableCard*> cards;
+        for (Card c : match_.hand(static_cast<int>(i))) cards.push_back(tableCard(c));
         p->setCards(cards);
-        dispatchCardsPlayer(p, "CPU");
+        dealToSeat(p, "CPU");
     }
     syncPackAndPile();
-    if (!ev.empty() && ev[ev.size() - 1].kind == MatchEvent::Kind::TurnGiven) changeHand(false);
+    if (!ev.empty() && ev[ev.size() - 1].kind == MatchEvent::Kind::TurnGiven) passTurn(false);
 }
 
-void QVFunctions::showPosition() {
+void TableController::showPosition() {
     auto* s = S();
     if (Node* hands = tableChild(tableLayer::kHands)) hands->removeAllChildren();
     if (Node* table = tableChild(tableLayer::kTableCards)) table->removeAllChildren();
     s->pack.clear();
-    for (QVCardBean* c : s->allCards) commonReload(c);
+    for (TableCard* c : s->allCards) resetCardSprites(c);
     for (std::size_t i = 0; i < s->players.size(); ++i) {
-        QVPlayerBean* p = s->players[i];
-        p->setActif(match_.isActive(static_cast<int>(i)));
+        TableSeat* p = s->players[i];
+        p->setInMatch(match_.isActive(static_cast<int>(i)));
         p->setScore(match_.score(static_cast<int>(i)));
-        p->setMayMove(false);
-        std::vector<QVCardBean*> cards;
-        for (Card c : match_.hand(static_cast<int>(i))) cards.push_back(bean(c));
+        p->setOnTurn(false);
+        std::vector<TableCard*> cards;
+        for (Card c : match_.hand(static_cast<int>(i))) cards.push_back(tableCard(c));
         p->setCards(cards);
-        dispatchCardsPlayer(p, "CPU");
+        dealToSeat(p, "CPU");
     }
     syncPackAndPile();
-    for (QVCardBean* c : s->tablePile) {
-        auto& face = c->getAnimatedSpriteHidden();
+    for (TableCard* c : s->tablePile) {
+        auto& face = c->getFaceSprite();
         face->setVisible(true);
-        c->setAnimatedSprite(face);
+        c->setShownSprite(face);
         face->setPosition(s->centerX, s->centerY);
     }
     if (!s->tablePile.empty())
         if (Node* table = tableChild(tableLayer::kTableCards))
-            table->addChild(asNode(s->tablePile.back()->getAnimatedSprite()), 1,
-                            tableLayer::kTopCard);
+            table->addChild(asNode(s->tablePile.back()->getShownSprite()), 1, tableLayer::kTopCard);
     const Card top = match_.top();
-    s->topCard->setFileName(std::string(suitKey(top.suit)));
-    s->topCard->setCode(top.rank);
-    drawTypeToPlay();
+    s->topCard->setSuitKey(std::string(suitKey(top.suit)));
+    s->topCard->setRank(top.rank);
+    showSuitToFollow();
     s->cardsToCatch = match_.penalty();
     s->finisherIndex = match_.finisher();
     s->roundOver = match_.roundOver();
-    if (match_.phase() == Match::Phase::Turn) changeHand(false);
+    if (match_.phase() == Match::Phase::Turn) passTurn(false);
 }
 
-void QVFunctions::continueMatch(const SavedMatch& saved) {
+void TableController::continueMatch(const SavedMatch& saved) {
     auto* s = S();
-    s->smartWizard = 0;
+    s->tutorialDeal = 0;
     for (std::size_t i = 1; i < s->players.size() && i < saved.names.size(); ++i) {
-        QVPlayerBean* p = s->players[i];
+        TableSeat* p = s->players[i];
         p->setName(saved.names[i]);
-        if (auto& label = p->getPlname()) {
+        if (auto& label = p->getNameLabel()) {
             label->setString(saved.names[i]);
             label->setVisible(saved.match.isActive(static_cast<int>(i)));
         }
@@ -486,20 +489,20 @@ void QVFunctions::continueMatch(const SavedMatch& saved) {
     // Lays the table out and, in the Turn phase, gives the turn (a computer seat then moves).
     showPosition();
     // The hands as play leaves them (closed up round their middle), not as a fresh deal does.
-    for (QVPlayerBean* p : s->players) {
-        for (QVCardBean* c : p->getCards())
-            if (auto& sp = c->getAnimatedSprite()) sp->stopAllActions();
+    for (TableSeat* p : s->players) {
+        for (TableCard* c : p->getCards())
+            if (auto& sp = c->getShownSprite()) sp->stopAllActions();
         reorderCards(p);
     }
     switch (phase) {
         case Match::Phase::NamingSuit:
             s->currentPlayer = match_.current();
-            activatePlayer();
+            showSeatOnTurn();
             if (match_.current() == 0) {
                 openSuitChoice();
             } else {
-                deviceChooseType();
-                if (match_.phase() == Match::Phase::Turn) changeHand(false);
+                computerNamesSuit();
+                if (match_.phase() == Match::Phase::Turn) passTurn(false);
             }
             break;
         case Match::Phase::RoundOver:
@@ -515,14 +518,14 @@ void QVFunctions::continueMatch(const SavedMatch& saved) {
     }
 }
 
-bool QVFunctions::setTurnForTest(int seat) {
+bool TableController::setTurnForTest(int seat) {
     if (!match_.setTurn(seat)) return false;
     S()->currentPlayer = seat;
-    if (QVPlayerBean* p = seatAt(seat)) p->setMayMove(true);
+    if (TableSeat* p = seatAt(seat)) p->setOnTurn(true);
     return true;
 }
 
-void QVFunctions::setDialogMode(DialogMode mode) {
+void TableController::setDialogMode(DialogMode mode) {
     dialogMode_ = mode;
     if (S()->woodPanel && mode != DialogMode::None) S()->woodPanel->setTag(static_cast<int>(mode));
 }

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "game/Random.h"
-#include "table/QVFunctions.h"
+#include "table/TableController.h"
 #include "table/TableDeps.h"
 #include "table/TableView.h"
 
@@ -11,23 +11,23 @@
 using namespace engine;
 using namespace tableview;
 
-std::string QVFunctions::effectPath(const std::string& name) const {
+std::string TableController::effectPath(const std::string& name) const {
     const std::string& ext = S()->soundExt;
     return "snds/" + ext + "/" + name + "." + ext;
 }
 
-void QVFunctions::playEffect(const std::string& file) const {
+void TableController::playEffect(const std::string& file) const {
     if (!platform::soundHeard(D()->getStore(), file)) return;
     if (auto* audio = D()->getAudio()) audio->playEffect(file);
 }
 
 // ---- turn engine ------------------------------------------------------------------------------
 
-bool QVFunctions::onCardTouched(QVCardBean* card, QVPlayerBean*) {
+bool TableController::onCardTouched(TableCard* card, TableSeat*) {
     return match_.isLegal(card->card());
 }
 
-int QVFunctions::getNextActif() {
+int TableController::nextActiveSeat() {
     auto* s = S();
     const Match::Phase phase = match_.phase();
     if (phase == Match::Phase::Turn || phase == Match::Phase::NamingSuit)
@@ -35,19 +35,19 @@ int QVFunctions::getNextActif() {
     return s->currentPlayer;
 }
 
-void QVFunctions::changeHand(bool keepTurn) {
+void TableController::passTurn(bool keepTurn) {
     auto* s = S();
-    if (!keepTurn) getNextActif();
+    if (!keepTurn) nextActiveSeat();
     turnGiven_ = true;
-    QVPlayerBean* seat = seatAt(s->currentPlayer);
+    TableSeat* seat = seatAt(s->currentPlayer);
     if (!seat) return;
-    seat->setMayMove(true);
-    if (s->currentPlayer == 0 && s->smartWizard > 0) showWizardHint();
+    seat->setOnTurn(true);
+    if (s->currentPlayer == 0 && s->tutorialDeal > 0) showWizardHint();
     if (s->currentPlayer != 0 && s->mainLayer) {
-        QVCardBean* choice = devicePlayedCard(seat);
+        TableCard* choice = computerPlayedCard(seat);
         s->mainLayer->runAction(
             Sequence::create({DelayTime::create(pace_.cpuDelay()),
-                              CallFunc::create([this, choice] { playDevice(choice); })}));
+                              CallFunc::create([this, choice] { playComputerCard(choice); })}));
         if (platform::soundSwitchOn(D()->getStore()) && seat->getName() == kVoiced && !choice) {
             std::string line;
             float delay = 0.7f;
@@ -74,27 +74,27 @@ void QVFunctions::changeHand(bool keepTurn) {
                 {DelayTime::create(delay), CallFunc::create([this, line] { playEffect(line); })}));
         }
     }
-    activatePlayer();
+    showSeatOnTurn();
     updateFocusRing();
     showAids();
     keep();
     if (onCheckpoint) onCheckpoint("turn");
 }
 
-void QVFunctions::activatePlayer() {
+void TableController::showSeatOnTurn() {
     auto* s = S();
-    for (QVPlayerBean* p : s->players) {
-        if (auto& bar = p->getBarhand()) {
+    for (TableSeat* p : s->players) {
+        if (auto& bar = p->getTurnBar()) {
             // Stopped first: a stopped blink puts back the visibility it started from.
             bar->stopAllActions();
             bar->setVisible(false);
         }
         styleNameLabel(p, false);
     }
-    QVPlayerBean* seat = seatAt(s->currentPlayer);
+    TableSeat* seat = seatAt(s->currentPlayer);
     if (!seat) return;
     styleNameLabel(seat, true);
-    if (auto& bar = seat->getBarhand()) {
+    if (auto& bar = seat->getTurnBar()) {
         bar->setVisible(true);
         bar->runAction(RepeatForever::create(Blink::create(2.0f, 8)));
     }
@@ -102,14 +102,14 @@ void QVFunctions::activatePlayer() {
     placeTopMark();
 }
 
-void QVFunctions::onPathFinished(QVCardBean* card, QVPlayerBean*) {
+void TableController::onFlightFinished(TableCard* card, TableSeat*) {
     const unsigned generation = generation_;
     D()->performFunctionInMainThread([this, card, generation] {
         if (generation == generation_) land(card);
     });
 }
 
-void QVFunctions::land(QVCardBean* card) {
+void TableController::land(TableCard* card) {
     auto* s = S();
     if (auto* audio = D()->getAudio()) audio->stopAllEffects();
     const int number = gameRand();
@@ -121,20 +121,20 @@ void QVFunctions::land(QVCardBean* card) {
     const Events events = pending_;
     pending_ = {};
     const int player = events.empty() ? s->currentPlayer : events[0].seat;
-    QVPlayerBean* seat = seatAt(player);
+    TableSeat* seat = seatAt(player);
     if (!seat) return;
-    seat->setMayMove(false);
-    const int rank = card->getCode();
-    if (rank != 7) drawTypeToPlay();
+    seat->setOnTurn(false);
+    const int rank = card->getRank();
+    if (rank != 7) showSuitToFollow();
     if (seat->getCards().empty()) s->finisherIndex = player;
     if (rank != 2) s->cardsToCatch = 0;
     const int next = showAfterMove(events, 1, number);
     keep();
     if (onCheckpoint) onCheckpoint("landing");
-    if (next >= 0 && !s->roundOver) changeHand(false);
+    if (next >= 0 && !s->roundOver) passTurn(false);
 }
 
-int QVFunctions::showAfterMove(const Events& events, std::size_t from, int voiceNumber) {
+int TableController::showAfterMove(const Events& events, std::size_t from, int voiceNumber) {
     auto* s = S();
     int next = -1;
     for (std::size_t i = from; i < events.size(); ++i) {
@@ -142,7 +142,7 @@ int QVFunctions::showAfterMove(const Events& events, std::size_t from, int voice
         switch (e.kind) {
             case MatchEvent::Kind::PenaltyGrew: {
                 s->cardsToCatch = e.count;
-                QVPlayerBean* seat = seatAt(e.seat);
+                TableSeat* seat = seatAt(e.seat);
                 if (odd(voiceNumber) && seat && seat->getName() == kVoiced)
                     playEffect("snds/mp3/zarkun/_dzilk2_makhassk.mp3");
                 else
@@ -157,7 +157,7 @@ int QVFunctions::showAfterMove(const Events& events, std::size_t from, int voice
                 break;
             case MatchEvent::Kind::TurnSkipped: {
                 s->currentPlayer = e.seat;
-                QVPlayerBean* skipped = seatAt(e.seat);
+                TableSeat* skipped = seatAt(e.seat);
                 if (odd(voiceNumber) && skipped && skipped->getName() == kVoiced)
                     playEffect("snds/mp3/zarkun/_12_chwwr.mp3");
                 break;
@@ -166,7 +166,7 @@ int QVFunctions::showAfterMove(const Events& events, std::size_t from, int voice
                 if (e.seat == 0) {
                     openSuitChoice();
                 } else {
-                    deviceChooseType();
+                    computerNamesSuit();
                     if (match_.phase() == Match::Phase::Turn) next = match_.current();
                 }
                 break;
@@ -180,18 +180,18 @@ int QVFunctions::showAfterMove(const Events& events, std::size_t from, int voice
     return next;
 }
 
-void QVFunctions::drawTypeToPlay(const std::string& key) {
-    S()->topCard->setFileName(key);
-    drawTypeToPlay();
+void TableController::showSuitToFollow(const std::string& key) {
+    S()->topCard->setSuitKey(key);
+    showSuitToFollow();
 }
 
-void QVFunctions::drawTypeToPlay() {
+void TableController::showSuitToFollow() {
     auto* s = S();
     for (auto* icon :
          {&s->suitIconBastos, &s->suitIconOros, &s->suitIconCopas, &s->suitIconEspadas})
         if (*icon) (*icon)->setVisible(false);
     std::shared_ptr<Node> picked;
-    switch (suitFromKey(s->topCard->getFileName())) {
+    switch (suitFromKey(s->topCard->getSuitKey())) {
         case Suit::Bastos:
             picked = s->suitIconBastos;
             break;
@@ -213,29 +213,29 @@ void QVFunctions::drawTypeToPlay() {
         picked->setVisible(true);
         if (changed) picked->runAction(Blink::create(0.5f, 3));
     }
-    if (s->topCard->getCode() > 0 && s->suitBoxLabel)
-        s->suitBoxLabel->setString(std::to_string(s->topCard->getCode()));
+    if (s->topCard->getRank() > 0 && s->suitBoxLabel)
+        s->suitBoxLabel->setString(std::to_string(s->topCard->getRank()));
 }
 
-void QVFunctions::humanNamesSuit(Suit suit) {
+void TableController::humanNamesSuit(Suit suit) {
     if (match_.phase() != Match::Phase::NamingSuit || match_.current() != 0) return;
     const Events events = ask(match_.nameSuit(suit));
     if (events.empty()) return;
-    drawTypeToPlay(std::string(suitKey(suit)));
-    if (showAfterMove(events, 0, 0) >= 0) changeHand(false);
+    showSuitToFollow(std::string(suitKey(suit)));
+    if (showAfterMove(events, 0, 0) >= 0) passTurn(false);
 }
 
-void QVFunctions::showAids() {
+void TableController::showAids() {
     auto* s = S();
     if (s->players.empty()) return;
     // The tutorial's hints have the table to themselves.
-    if (s->smartWizard > 0) return;
+    if (s->tutorialDeal > 0) return;
     const bool humanOnTurn = match_.phase() == Match::Phase::Turn && match_.current() == 0;
     bool anyPlayable = false;
-    for (QVCardBean* c : s->players[0]->getCards()) {
+    for (TableCard* c : s->players[0]->getCards()) {
         const bool playable = humanOnTurn && match_.isLegal(c->card());
         anyPlayable = anyPlayable || playable;
-        if (auto& sp = c->getAnimatedSprite())
+        if (auto& sp = c->getShownSprite())
             sp->setAnchorPoint({0.5f, playable && options_.liftPlayable ? kLiftedAnchorY : 0.5f});
     }
     if (auto& glow = s->wizardGlow) {
@@ -250,11 +250,11 @@ void QVFunctions::showAids() {
     }
 }
 
-void QVFunctions::clearAids() {
+void TableController::clearAids() {
     auto* s = S();
-    if (s->players.empty() || s->smartWizard > 0) return;
-    for (QVCardBean* c : s->players[0]->getCards())
-        if (auto& sp = c->getAnimatedSprite()) sp->setAnchorPoint({0.5f, 0.5f});
+    if (s->players.empty() || s->tutorialDeal > 0) return;
+    for (TableCard* c : s->players[0]->getCards())
+        if (auto& sp = c->getShownSprite()) sp->setAnchorPoint({0.5f, 0.5f});
     if (auto& glow = s->wizardGlow) {
         glow->stopAllActions();
         glow->setVisible(false);
@@ -263,19 +263,19 @@ void QVFunctions::clearAids() {
 
 // ---- computer seats ---------------------------------------------------------------------------
 
-QVCardBean* QVFunctions::devicePlayedCard(QVPlayerBean* seat) {
+TableCard* TableController::computerPlayedCard(TableSeat* seat) {
     if (seatIndex(seat) != match_.current() || match_.phase() != Match::Phase::Turn) return nullptr;
     const Move move = moveBy(cpuStyle_);
-    return move.kind == Move::Kind::Play ? bean(move.card) : nullptr;
+    return move.kind == Move::Kind::Play ? tableCard(move.card) : nullptr;
 }
 
-void QVFunctions::playDevice(QVCardBean* card) {
+void TableController::playComputerCard(TableCard* card) {
     auto* s = S();
     if (s->currentPlayer == 0) return;
-    QVPlayerBean* seat = seatAt(s->currentPlayer);
-    if (!seat || !seat->isMayMove()) return;
+    TableSeat* seat = seatAt(s->currentPlayer);
+    if (!seat || !seat->isOnTurn()) return;
     if (match_.phase() != Match::Phase::Turn || match_.current() != s->currentPlayer) return;
-    s->players[0]->setMayMove(false);
+    s->players[0]->setOnTurn(false);
     auto& hand = seat->getCards();
     // The choice was made a second ago; play it only if it is still in the hand and may still go.
     if (card &&
@@ -284,33 +284,33 @@ void QVFunctions::playDevice(QVCardBean* card) {
     if (card)
         onAnimatePlayedCard(card, seat);
     else
-        catchCards(seat);
+        drawCards(seat);
 }
 
-void QVFunctions::deviceChooseType() {
+void TableController::computerNamesSuit() {
     if (match_.phase() != Match::Phase::NamingSuit) return;
     const Move move = moveBy(cpuStyle_);
     if (move.kind != Move::Kind::NameSuit) return;
     if (ask(match_.nameSuit(move.suit)).empty()) return;
-    drawTypeToPlay(std::string(suitKey(move.suit)));
+    showSuitToFollow(std::string(suitKey(move.suit)));
 }
 
 // ---- drawing ----------------------------------------------------------------------------------
 
-void QVFunctions::drawCartaToCatch() {
+void TableController::addPackSprite() {
     packSprite_ = Sprite::create("img/versomore_2.png");
     placePack();
     addTouch(packSprite_.get(), false);
     if (Node* l = tableChild(tableLayer::kHint)) l->addChild(packSprite_, 1);
 }
 
-QVCardBean* QVFunctions::getFirstCard(QVPlayerBean* seat) {
+TableCard* TableController::getFirstCard(TableSeat* seat) {
     auto* s = S();
-    QVCardBean* card = nullptr;
+    TableCard* card = nullptr;
     if (!seat) {
         // The round's first table card, which the model has just turned up.
         if (match_.pile().empty()) return nullptr;
-        card = bean(match_.pile().back());
+        card = tableCard(match_.pile().back());
         auto it = std::find(s->pack.begin(), s->pack.end(), card);
         if (it != s->pack.end()) s->pack.erase(it);
     } else {
@@ -319,36 +319,36 @@ QVCardBean* QVFunctions::getFirstCard(QVPlayerBean* seat) {
         s->pack.erase(s->pack.begin());
     }
     if (!card) return nullptr;
-    auto& face = card->getAnimatedSpriteHidden();
-    auto& back = card->getAnimatedSpriteVerso();
+    auto& face = card->getFaceSprite();
+    auto& back = card->getBackSprite();
     if (seat) {
         auto& hand = seat->getCards();
-        card->setInitX(seat->getpX());
-        card->setInitY(seat->getpY());
+        card->setHomeX(seat->getAnchorX());
+        card->setHomeY(seat->getAnchorY());
         if (!hand.empty()) {
             const float n = static_cast<float>(hand.size() - 1);
             const float gap = handGapFor(seat, hand.size() + 1);
             if (seat->isVertical())
-                card->setInitY((gap * n + s->cardWidth) * 0.5f + s->visibleHeight * 0.5f);
-            else if (seat->getQvposition() == 't' && s->bannerStepBack)
-                card->setInitX(2 * s->cardWidth + gap * n);
+                card->setHomeY((gap * n + s->cardWidth) * 0.5f + s->visibleHeight * 0.5f);
+            else if (seat->getPlace() == 't' && s->bannerStepBack)
+                card->setHomeX(2 * s->cardWidth + gap * n);
             else
-                card->setInitX((gap * n + s->cardWidth) * 0.5f + s->visibleWidth * 0.5f);
+                card->setHomeX((gap * n + s->cardWidth) * 0.5f + s->visibleWidth * 0.5f);
         }
         hand.push_back(card);
         Node* hands = tableChild(tableLayer::kHands);
-        if (seat->getPlayerType() == 'y') {
-            card->setAnimatedSprite(face);
+        if (seat->getKind() == 'y') {
+            card->setShownSprite(face);
             face->removeFromParentAndCleanup(true);
             face->setPosition(packPosition());
             face->setVisible(true);
             if (hands) hands->addChild(asNode(face));
             addTouch(face.get(), true);
         } else {
-            face->setPosition(card->getInitX(), card->getInitY());
+            face->setPosition(card->getHomeX(), card->getHomeY());
             face->setVisible(false);
             face->removeFromParentAndCleanup(true);
-            card->setAnimatedSprite(back);
+            card->setShownSprite(back);
             back->removeFromParentAndCleanup(true);
             back->setPosition(packPosition());
             back->setVisible(true);
@@ -361,14 +361,14 @@ QVCardBean* QVFunctions::getFirstCard(QVPlayerBean* seat) {
         }
     } else {
         face->removeFromParentAndCleanup(true);
-        card->setAnimatedSprite(face);
+        card->setShownSprite(face);
         face->setPosition(s->centerX, s->centerY);
         face->setVisible(true);
     }
     return card;
 }
 
-bool QVFunctions::catchCards(QVPlayerBean* seat) {
+bool TableController::drawCards(TableSeat* seat) {
     auto* s = S();
     const int player = seatIndex(seat);
     if (player < 0 || player != match_.current() || match_.phase() != Match::Phase::Turn)
@@ -376,7 +376,7 @@ bool QVFunctions::catchCards(QVPlayerBean* seat) {
     const Events events = ask(match_.draw());
     if (player == 0) clearAids();
     s->cardsToCatch = 0;
-    std::vector<QVCardBean*> taken;
+    std::vector<TableCard*> taken;
     std::size_t i = 0;
     for (; i < events.size(); ++i) {
         const MatchEvent& e = events[i];
@@ -387,15 +387,15 @@ bool QVFunctions::catchCards(QVPlayerBean* seat) {
             s->pack.clear();
             for (std::size_t j = i + 1; j < events.size(); ++j)
                 if (events[j].kind == MatchEvent::Kind::CardDrawn)
-                    s->pack.push_back(bean(events[j].card));
-            for (Card c : match_.pack()) s->pack.push_back(bean(c));
+                    s->pack.push_back(tableCard(events[j].card));
+            for (Card c : match_.pack()) s->pack.push_back(tableCard(c));
         } else if (e.kind == MatchEvent::Kind::CardDrawn) {
             // The pack's pictures follow the model's order; should they ever differ, the model's
             // card is the one taken.
-            auto it = std::find(s->pack.begin(), s->pack.end(), bean(e.card));
+            auto it = std::find(s->pack.begin(), s->pack.end(), tableCard(e.card));
             if (it != s->pack.end() && it != s->pack.begin())
                 std::rotate(s->pack.begin(), it, it + 1);
-            if (QVCardBean* c = getFirstCard(seat)) taken.push_back(c);
+            if (TableCard* c = getFirstCard(seat)) taken.push_back(c);
         } else if (e.kind == MatchEvent::Kind::NoCards) {
             keep();
             if (s->mainLayer)
@@ -409,24 +409,23 @@ bool QVFunctions::catchCards(QVPlayerBean* seat) {
     }
     pending_ = {};
     for (; i < events.size(); ++i) pending_.push_back(events[i]);
-    onAnimateCatchedCard(taken, 0, seat);
+    animateDrawnCard(taken, 0, seat);
     return true;
 }
 
-void QVFunctions::onAnimateCatchedCard(std::vector<QVCardBean*> cards, std::size_t index,
-                                       QVPlayerBean* seat) {
+void TableController::animateDrawnCard(std::vector<TableCard*> cards, std::size_t index,
+                                       TableSeat* seat) {
     auto* s = S();
     if (index < cards.size()) {
         playEffect(effectPath("draw"));
-        QVCardBean* card = cards[index];
-        auto& sp = card->getAnimatedSprite();
+        TableCard* card = cards[index];
+        auto& sp = card->getShownSprite();
         const float seconds = pace_.flight(0.2f);
-        auto move = MoveTo::create(seconds, {card->getInitX(), card->getInitY()});
+        auto move = MoveTo::create(seconds, {card->getHomeX(), card->getHomeY()});
         ActionPtr flight = move;
-        if (seat->getPlayerType() != 'y')
-            flight = Spawn::create({move, ScaleTo::create(seconds, 1.0f)});
+        if (seat->getKind() != 'y') flight = Spawn::create({move, ScaleTo::create(seconds, 1.0f)});
         sp->runAction(Sequence::create({flight, CallFunc::create([this, cards, index, seat] {
-                                            onAnimateCatchedCard(cards, index + 1, seat);
+                                            animateDrawnCard(cards, index + 1, seat);
                                         })}));
         return;
     }
@@ -436,12 +435,12 @@ void QVFunctions::onAnimateCatchedCard(std::vector<QVCardBean*> cards, std::size
     const int next = showAfterMove(events, 0, 0);
     keep();
     if (onCheckpoint) onCheckpoint("draw");
-    if (next >= 0 && !s->roundOver) changeHand(false);
+    if (next >= 0 && !s->roundOver) passTurn(false);
 }
 
 // ---- hands and flights ------------------------------------------------------------------------
 
-void QVFunctions::reorderCards(QVPlayerBean* seat, bool animated) {
+void TableController::reorderCards(TableSeat* seat, bool animated) {
     auto* s = S();
     auto& cards = seat->getCards();
     if (cards.empty()) return;
@@ -451,32 +450,32 @@ void QVFunctions::reorderCards(QVPlayerBean* seat, bool animated) {
         const float half = (gap * (n - 1) + s->cardWidth) * 0.5f;
         const float first = s->visibleHeight * 0.5f - half + s->cardWidth * 0.5f;
         for (std::size_t i = 0; i < cards.size(); ++i) {
-            cards[i]->setInitX(seat->getpX());
-            cards[i]->setInitY(first + gap * static_cast<float>(i));
+            cards[i]->setHomeX(seat->getAnchorX());
+            cards[i]->setHomeY(first + gap * static_cast<float>(i));
         }
     } else {
         const float half = (gap * (n - 1) + s->cardWidth) * 0.5f;
         float first = s->visibleWidth * 0.5f - half + s->cardWidth * 0.5f;
-        if (seat->getQvposition() == 't' && s->bannerStepBack) first = 2 * s->cardWidth;
+        if (seat->getPlace() == 't' && s->bannerStepBack) first = 2 * s->cardWidth;
         for (std::size_t i = 0; i < cards.size(); ++i) {
-            cards[i]->setInitX(first + gap * static_cast<float>(i));
-            cards[i]->setInitY(seat->getpY());
+            cards[i]->setHomeX(first + gap * static_cast<float>(i));
+            cards[i]->setHomeY(seat->getAnchorY());
         }
     }
-    for (QVCardBean* c : cards) {
-        auto& sp = c->getAnimatedSprite();
+    for (TableCard* c : cards) {
+        auto& sp = c->getShownSprite();
         if (!sp) continue;
         if (animated)
-            sp->runAction(MoveTo::create(pace_.flight(0.4f), {c->getInitX(), c->getInitY()}));
+            sp->runAction(MoveTo::create(pace_.flight(0.4f), {c->getHomeX(), c->getHomeY()}));
         else if (sp->getNumberOfRunningActions() == 0)
-            sp->setPosition(c->getInitX(), c->getInitY());
+            sp->setPosition(c->getHomeX(), c->getHomeY());
         // A card still flying in carries the call that goes on with the deal or the draw: it
         // is left to land, and laid out again after (relayoutTable).
     }
-    if (seat->getPlayerType() == 'y') updateFocusRing();
+    if (seat->getKind() == 'y') updateFocusRing();
 }
 
-void QVFunctions::onAnimatePlayedCard(QVCardBean* card, QVPlayerBean* seat) {
+void TableController::onAnimatePlayedCard(TableCard* card, TableSeat* seat) {
     auto* s = S();
     auto& hand = seat->getCards();
     auto it = std::find(hand.begin(), hand.end(), card);
@@ -488,27 +487,27 @@ void QVFunctions::onAnimatePlayedCard(QVCardBean* card, QVPlayerBean* seat) {
         onAnimateBackCard(card);
         return;
     }
-    if (seat->getPlayerType() == 'y') clearAids();
+    if (seat->getKind() == 'y') clearAids();
     pending_ = events;
     hand.erase(it);
     // One card in flight per turn: the seat may not play or draw again before it lands.
-    seat->setMayMove(false);
+    seat->setOnTurn(false);
     reorderCards(seat);
-    std::shared_ptr<QVCardSprite> sp = card->getAnimatedSprite();
+    std::shared_ptr<CardSprite> sp = card->getShownSprite();
     if (sp) sp->removeFromParentAndCleanup(true);
-    const bool human = seat->getPlayerType() == 'y';
+    const bool human = seat->getKind() == 'y';
     if (!human) {
-        auto& face = card->getAnimatedSpriteHidden();
+        auto& face = card->getFaceSprite();
         face->removeFromParentAndCleanup(true);
         face->setVisible(true);
-        card->setAnimatedSprite(face);
+        card->setShownSprite(face);
         sp = face;
     }
     if (Node* table = tableChild(tableLayer::kTableCards))
         table->addChild(asNode(sp), 1, tableLayer::kFlyingCard);
     s->tablePile.push_back(card);
-    s->topCard->setFileName(card->getFileName());
-    s->topCard->setCode(card->getCode());
+    s->topCard->setSuitKey(card->getSuitKey());
+    s->topCard->setRank(card->getRank());
     playEffect(effectPath("draw"));
     const float seconds = pace_.flight(0.2f);
     auto move = MoveTo::create(seconds, {s->centerX, s->centerY});
@@ -519,10 +518,10 @@ void QVFunctions::onAnimatePlayedCard(QVCardBean* card, QVPlayerBean* seat) {
     else if (!human)
         flight = Spawn::create({move, ScaleTo::create(seconds, 1.0f)});
     sp->runAction(Sequence::create(
-        {flight, CallFunc::create([this, card, seat] { onPathFinished(card, seat); })}));
+        {flight, CallFunc::create([this, card, seat] { onFlightFinished(card, seat); })}));
 }
 
-void QVFunctions::onAnimateBackCard(QVCardBean* card) {
-    if (auto& sp = card->getAnimatedSprite())
-        sp->runAction(MoveTo::create(pace_.flight(0.2f), {card->getInitX(), card->getInitY()}));
+void TableController::onAnimateBackCard(TableCard* card) {
+    if (auto& sp = card->getShownSprite())
+        sp->runAction(MoveTo::create(pace_.flight(0.2f), {card->getHomeX(), card->getHomeY()}));
 }

@@ -6,8 +6,8 @@
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
 #include "engine/core/Sprite.h"
-#include "game/QVShared.h"
-#include "ui/QVCardSprite.h"
+#include "game/ViewState.h"
+#include "ui/CardSprite.h"
 
 namespace tableview {
 
@@ -17,15 +17,15 @@ inline constexpr const char* kVoiced = "Zarkun";
 inline constexpr engine::Color4B kGreyName{153, 153, 153, 150};
 inline constexpr engine::Color4B kActiveName{0, 255, 0, 255};
 
-inline QVShared* S() {
-    return QVShared::getInstance();
+inline ViewState* S() {
+    return ViewState::getInstance();
 }
 inline engine::Director* D() {
     return engine::Director::getInstance();
 }
 
 // Where the pack lies: two cards right of the middle, or closer where a narrow window puts the
-// right-hand seat there (set by QVFunctions::placePack).
+// right-hand seat there (set by TableController::placePack).
 inline engine::Vec2& packPlace() {
     static engine::Vec2 place;
     return place;
@@ -36,7 +36,7 @@ inline engine::Vec2 packPosition() {
     return {S()->centerX + 2 * S()->cardWidth, S()->centerY};
 }
 
-inline std::shared_ptr<engine::Node> asNode(const std::shared_ptr<QVCardSprite>& s) {
+inline std::shared_ptr<engine::Node> asNode(const std::shared_ptr<CardSprite>& s) {
     return std::static_pointer_cast<engine::Node>(std::static_pointer_cast<engine::Sprite>(s));
 }
 

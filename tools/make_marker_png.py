@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the extraction marker: a 1 x 1 white 8-bit RGB PNG of exactly 547 bytes carrying an
 ICC profile (a small sRGB-like matrix/TRC profile), a physical size, a time and a text chunk.
-Prints its Base64 (732 characters). Run once; the output is kept in resources/QVBaseSQ.cpp.
+Prints its Base64 (732 characters). Run once; the output is kept in resources/ResourceExtractor.cpp.
 """
 
 import base64

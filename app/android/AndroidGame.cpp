@@ -17,14 +17,14 @@
 #include "engine/core/Log.h"
 #include "engine/sdl/DesktopApp.h"
 #include "engine/sdl/DesktopDevice.h"
-#include "platform/AdmobHelper.h"
+#include "platform/AdsManager.h"
 #include "platform/AdsSdk.h"
-#include "platform/FirebaseHelper.h"
+#include "platform/HostBridge.h"
 #include "platform/JniHost.h"
 #include "platform/PlayerRecords.h"
-#include "platform/QVJNIHelper.h"
 #include "platform/RemoteConfig.h"
-#include "startup/QVApplication.h"
+#include "platform/RemoteSettings.h"
+#include "startup/Application.h"
 
 #ifdef VK_LOGCAT
 #include "app/android/LogcatSink.h"
@@ -65,17 +65,17 @@ extern "C" __attribute__((visibility("default"))) int SDL_main(int /*argc*/, cha
 
     // The host writes what its remote configuration delivered next to the store; a missing file
     // means nothing was delivered.
-    FirebaseHelper::setBackend(
+    RemoteSettings::setBackend(
         platform::createDesktopRemoteConfig(start.writablePath + "remote-config.ini"));
-    QVJNIHelper::setHost(std::move(host));
-    AdmobHelper::setSdk(platform::createDesktopAdsSdk());
+    HostBridge::setHost(std::move(host));
+    AdsManager::setSdk(platform::createDesktopAdsSdk());
 
     engine::DesktopOptions window;
     window.fullscreen = true;
     engine::DesktopApp app(window);
     if (!app.init()) return 1;
 
-    QVApplication application;
+    Application application;
     app.onEnterBackground = [&application] { application.enterBackground(); };
     app.onEnterForeground = [&application] { application.enterForeground(); };
     application.launch();

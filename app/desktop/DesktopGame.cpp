@@ -23,23 +23,23 @@
 #include "engine/sdl/DemoScene.h"
 #include "engine/sdl/DesktopApp.h"
 #include "engine/sdl/DesktopDevice.h"
-#include "game/QVShared.h"
 #include "game/Random.h"
-#include "platform/AdmobHelper.h"
+#include "game/ViewState.h"
+#include "platform/AdsManager.h"
 #include "platform/DesktopHost.h"
-#include "platform/FirebaseHelper.h"
+#include "platform/HostBridge.h"
 #include "platform/PlayerRecords.h"
-#include "platform/QVJNIHelper.h"
 #include "platform/RemoteConfig.h"
-#include "resources/QVBaseSQ.h"
-#include "screens/QVKorvelSceneMenu.h"
-#include "screens/QVKorvelSceneRules.h"
-#include "screens/QVKorvelSceneWizard.h"
-#include "startup/QVApplication.h"
-#include "startup/QVWaitScene.h"
-#include "table/KorvelScene.h"
-#include "table/QVFunctions.h"
+#include "platform/RemoteSettings.h"
+#include "resources/ResourceExtractor.h"
+#include "screens/MenuScene.h"
+#include "screens/RulesScene.h"
+#include "screens/TutorialScene.h"
+#include "startup/Application.h"
+#include "startup/WaitScene.h"
 #include "table/Simulator.h"
+#include "table/TableController.h"
+#include "table/TableScene.h"
 
 namespace {
 
@@ -76,22 +76,22 @@ std::string programName(const char* argv0) {
 
 // Keeps the shared metrics and the hand anchors in step with a resized window. A menu alone on
 // the stack is built again for the new width; a running table lays itself out again, the match
-// as it is; a screen under another one catches up when it comes back (QVKorvelSceneMenu::onEnter).
+// as it is; a screen under another one catches up when it comes back (MenuScene::onEnter).
 void followResize() {
     auto* d = engine::Director::getInstance();
-    auto* s = QVShared::getInstance();
+    auto* s = ViewState::getInstance();
     const engine::Size v = d->getVisibleSize();
     if (v.width == s->visibleWidth && v.height == s->visibleHeight) return;
     s->visibleWidth = v.width;
     s->visibleHeight = v.height;
     s->centerX = v.width * 0.5f;
     s->centerY = v.height * 0.5f;
-    QVWaitScene::measureTable();
-    if (d->getSceneCount() == 1 && QVKorvelSceneMenu::running() && !d->isTransitioning())
-        d->replaceScene(QVKorvelSceneMenu::createScene());
-    if (KorvelScene* table = KorvelScene::running()) table->followResize();
-    if (QVKorvelSceneRules* rules = QVKorvelSceneRules::running()) rules->followResize();
-    if (QVKorvelSceneWizard* wizard = QVKorvelSceneWizard::running()) wizard->followResize();
+    WaitScene::measureTable();
+    if (d->getSceneCount() == 1 && MenuScene::running() && !d->isTransitioning())
+        d->replaceScene(MenuScene::createScene());
+    if (TableScene* table = TableScene::running()) table->followResize();
+    if (RulesScene* rules = RulesScene::running()) rules->followResize();
+    if (TutorialScene* wizard = TutorialScene::running()) wizard->followResize();
 }
 
 // The level from VK_LOG, raised to debug by --verbose. A value that is not a level is named in
@@ -261,7 +261,7 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program) {
     if (cache != data) engine::moveOldTree(data + "Resources", cache + "Resources");
     engine::FileUtils::getInstance()->setWritablePath(cache);
     // A picture, sound or font that does not load is written again from the program's copy.
-    engine::FileUtils::getInstance()->setRepairHandler(&QVBaseSQ::repairFile);
+    engine::FileUtils::getInstance()->setRepairHandler(&ResourceExtractor::repairFile);
 
     auto* d = engine::Director::getInstance();
     d->setStore(std::make_unique<engine::SqliteStore>(storePath));
@@ -277,16 +277,16 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program) {
 
     const std::string remotePath = desktop::defaultRemoteConfigPath();
     const bool haveRemote = !remotePath.empty() && std::filesystem::exists(remotePath);
-    if (haveRemote) FirebaseHelper::setBackend(platform::createDesktopRemoteConfig(remotePath));
+    if (haveRemote) RemoteSettings::setBackend(platform::createDesktopRemoteConfig(remotePath));
     const bool simulatedAds = o.ads == desktop::AdsMode::Simulated;
-    QVJNIHelper::setHost(std::make_unique<GameHost>(simulatedAds, haveRemote));
-    AdmobHelper::setSdk(simulatedAds ? platform::createSimulatedAdsSdk()
-                                     : platform::createDesktopAdsSdk());
+    HostBridge::setHost(std::make_unique<GameHost>(simulatedAds, haveRemote));
+    AdsManager::setSdk(simulatedAds ? platform::createSimulatedAdsSdk()
+                                    : platform::createDesktopAdsSdk());
     // Without ads the manager stays out of the way: no ad object, no load, no retry.
-    AdmobHelper::setEnabled(simulatedAds);
-    QVFunctions::setLogMovesToStdout(o.logMoves);
+    AdsManager::setEnabled(simulatedAds);
+    TableController::setLogMovesToStdout(o.logMoves);
 
-    QVApplication application;
+    Application application;
     app.onEnterBackground = [&application] { application.enterBackground(); };
     app.onEnterForeground = [&application] { application.enterForeground(); };
     application.launch();
@@ -304,14 +304,14 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program) {
     if (quitAtMenu || !o.screenshot.empty()) app.setContinuousFrames(true);
     if (signalShot && *signalShot) app.setMaxWait(0.1);
     while (app.frame(dt)) {
-        if (quitAtMenu && QVKorvelSceneMenu::running() && !d->isTransitioning()) break;
+        if (quitAtMenu && MenuScene::running() && !d->isTransitioning()) break;
         if (screenshotRequested.exchange(false)) {
             // Written aside and renamed, so that whoever waits for the file never reads half of it.
             const std::string partial = std::string(signalShot) + ".part";
             if (!app.saveScreenshot(partial) || std::rename(partial.c_str(), signalShot) != 0)
                 engine::log("screenshot: cannot write %s", signalShot);
         }
-        if (!o.screenshot.empty() && QVKorvelSceneMenu::running() && !d->isTransitioning() &&
+        if (!o.screenshot.empty() && MenuScene::running() && !d->isTransitioning() &&
             ++menuFrames >= 3) {
             status = app.saveScreenshot(o.screenshot) ? 0 : 1;
             if (status != 0)

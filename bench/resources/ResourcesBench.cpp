@@ -15,11 +15,11 @@
 #include "engine/core/Base64.h"
 #include "engine/core/PngCheck.h"
 #include "engine/core/ResourceFiles.h"
-#include "resources/QVBaseRes1024.h"
-#include "resources/QVBaseRes2048.h"
-#include "resources/QVBaseRes480.h"
-#include "resources/QVBaseResFont.h"
-#include "resources/QVBaseResSnds.h"
+#include "resources/FontTable.h"
+#include "resources/PictureTable1024.h"
+#include "resources/PictureTable2048.h"
+#include "resources/PictureTable480.h"
+#include "resources/SoundTable.h"
 
 namespace fs = std::filesystem;
 
@@ -54,7 +54,7 @@ BENCHMARK(BM_Base64Decode)->Unit(benchmark::kMillisecond);
 void BM_PngCheckBucket2048(benchmark::State& state) {
     std::vector<std::string> files;
     std::size_t bytes = 0;
-    for (const auto& [name, payload] : QVBaseRes2048::getInstance()->entries) {
+    for (const auto& [name, payload] : PictureTable2048::getInstance()->entries) {
         files.push_back(engine::base64Decode(payload).value());
         bytes += files.back().size();
     }
@@ -78,9 +78,9 @@ struct Bucket {
 };
 
 const Bucket kBuckets[] = {
-    {"res480", []() -> const Table& { return QVBaseRes480::getInstance()->entries; }},
-    {"res1024", []() -> const Table& { return QVBaseRes1024::getInstance()->entries; }},
-    {"res2048", []() -> const Table& { return QVBaseRes2048::getInstance()->entries; }},
+    {"res480", []() -> const Table& { return PictureTable480::getInstance()->entries; }},
+    {"res1024", []() -> const Table& { return PictureTable1024::getInstance()->entries; }},
+    {"res2048", []() -> const Table& { return PictureTable2048::getInstance()->entries; }},
 };
 
 std::string scratchRoot() {
@@ -92,9 +92,9 @@ std::vector<std::pair<std::string, std::string>> filesOf(const Bucket& b, const 
     std::vector<std::pair<std::string, std::string>> files;  // path, payload
     for (const auto& [n, p] : b.pictures())
         files.emplace_back(engine::resourceFilePath(root, n, b.name, "resolution"), p);
-    for (const auto& [n, p] : QVBaseResSnds::getInstance()->entries)
+    for (const auto& [n, p] : SoundTable::getInstance()->entries)
         files.emplace_back(engine::resourceFilePath(root, n, b.name, "snd"), p);
-    for (const auto& [n, p] : QVBaseResFont::getInstance()->entries)
+    for (const auto& [n, p] : FontTable::getInstance()->entries)
         files.emplace_back(engine::resourceFilePath(root, n, b.name, "font"), p);
     return files;
 }
@@ -109,9 +109,8 @@ void BM_ExtractBucket(benchmark::State& state) {
     };
     std::vector<Job> jobs;
     for (const auto& [n, p] : b.pictures()) jobs.push_back({n, "resolution", &p});
-    for (const auto& [n, p] : QVBaseResSnds::getInstance()->entries) jobs.push_back({n, "snd", &p});
-    for (const auto& [n, p] : QVBaseResFont::getInstance()->entries)
-        jobs.push_back({n, "font", &p});
+    for (const auto& [n, p] : SoundTable::getInstance()->entries) jobs.push_back({n, "snd", &p});
+    for (const auto& [n, p] : FontTable::getInstance()->entries) jobs.push_back({n, "font", &p});
     for (const auto& j : jobs) bytes += engine::base64DecodedSize(*j.payload);
     for (auto _ : state) {
         state.PauseTiming();

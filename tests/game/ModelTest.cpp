@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <set>
 
-#include "game/QVCardBean.h"
-#include "game/QVPlayerBean.h"
-#include "game/QVShared.h"
 #include "game/Random.h"
+#include "game/TableCard.h"
+#include "game/TableSeat.h"
+#include "game/ViewState.h"
 
 namespace {
 
@@ -18,24 +18,24 @@ std::string fakeRemote() {
 class SharedState : public ::testing::Test {
   protected:
     void SetUp() override {
-        saved_ = QVShared::cpuNamesSource;
-        QVShared::cpuNamesSource = &fakeRemote;
+        saved_ = ViewState::cpuNamesSource;
+        ViewState::cpuNamesSource = &fakeRemote;
         remoteValue.clear();
-        auto* s = QVShared::getInstance();
+        auto* s = ViewState::getInstance();
         s->cpuNames.clear();
         s->initPlayers();
-        s->smartWizard = 0;
+        s->tutorialDeal = 0;
     }
     void TearDown() override {
         remoteValue.clear();
-        QVShared::getInstance()->init();
-        QVShared::cpuNamesSource = saved_;
+        ViewState::getInstance()->init();
+        ViewState::cpuNamesSource = saved_;
     }
     std::string (*saved_)() = nullptr;
 };
 
 TEST_F(SharedState, DefaultsOnFirstUse) {
-    auto* s = QVShared::getInstance();
+    auto* s = ViewState::getInstance();
     ASSERT_EQ(s->cpuNames.size(), 77u);
     EXPECT_NE(std::find(s->cpuNames.begin(), s->cpuNames.end(), "Zarkun"), s->cpuNames.end());
     std::set<std::string> distinct(s->cpuNames.begin(), s->cpuNames.end());
@@ -62,7 +62,7 @@ TEST_F(SharedState, RemoteNamesReplaceTheList) {
         {",,,", {}},
         {"Solo", {"Solo"}},
     };
-    auto* s = QVShared::getInstance();
+    auto* s = ViewState::getInstance();
     for (const auto& c : cases) {
         s->cpuNames.clear();
         s->initPlayers();
@@ -81,14 +81,14 @@ TEST_F(SharedState, RemoteNamesReplaceTheList) {
 }
 
 TEST_F(SharedState, ResetClearsTheRoundAndIsIdempotent) {
-    auto* s = QVShared::getInstance();
+    auto* s = ViewState::getInstance();
     s->roundOver = true;
     s->cardsToCatch = 6;
     s->currentPlayer = 3;
     s->finisherIndex = 2;
     s->gameStarting = true;
-    s->topCard->setCode(7);
-    QVCardBean* c = s->makeCard("oros1", 3);
+    s->topCard->setRank(7);
+    TableCard* c = s->makeCard("oros1", 3);
     s->pack.push_back(c);
     s->tablePile.push_back(c);
     s->init();
@@ -98,14 +98,14 @@ TEST_F(SharedState, ResetClearsTheRoundAndIsIdempotent) {
     EXPECT_EQ(once, std::tuple(s->roundOver, s->cardsToCatch, s->currentPlayer, s->finisherIndex,
                                s->gameStarting, s->pack.size(), s->tablePile.size(), s->cpuNames));
     EXPECT_EQ(s->finisherIndex, -1);
-    EXPECT_EQ(s->topCard->getCode(), 0);
-    EXPECT_EQ(s->topCard->getFileName(), "");
+    EXPECT_EQ(s->topCard->getRank(), 0);
+    EXPECT_EQ(s->topCard->getSuitKey(), "");
     EXPECT_TRUE(s->pack.empty());
 }
 
-std::vector<QVCardBean*> freshPack() {
-    auto* s = QVShared::getInstance();
-    std::vector<QVCardBean*> pack;
+std::vector<TableCard*> freshPack() {
+    auto* s = ViewState::getInstance();
+    std::vector<TableCard*> pack;
     for (Suit su : kSuits)
         for (int r : kRanks) pack.push_back(s->makeCard(std::string(suitKey(su)), r));
     return pack;
@@ -117,37 +117,36 @@ TEST_F(SharedState, DispatchDealsFromTheFront) {
     ScopedRandomSource scope(rnd);
     clockShuffle(pack);
     auto order = pack;
-    std::vector<QVPlayerBean> seats{
+    std::vector<TableSeat> seats{
         {'y', 'b', 0, 0}, {'o', 'r', 0, 0}, {'o', 't', 0, 0}, {'o', 'l', 0, 0}};
-    seats[2].setActif(false);
+    seats[2].setInMatch(false);
     seats[2].getCards().push_back(order[39]);  // left from an earlier round
     for (auto& seat : seats)
-        if (seat.isActif()) seat.dispatch(pack);
+        if (seat.isInMatch()) seat.dealFrom(pack);
     EXPECT_EQ(pack.size(), 25u);
-    EXPECT_EQ(seats[0].getCards(), std::vector<QVCardBean*>(order.begin(), order.begin() + 5));
-    EXPECT_EQ(seats[3].getCards(),
-              std::vector<QVCardBean*>(order.begin() + 10, order.begin() + 15));
+    EXPECT_EQ(seats[0].getCards(), std::vector<TableCard*>(order.begin(), order.begin() + 5));
+    EXPECT_EQ(seats[3].getCards(), std::vector<TableCard*>(order.begin() + 10, order.begin() + 15));
     EXPECT_EQ(seats[2].getCards().size(), 1u);
 
     // A short pack deals what it has.
-    std::vector<QVCardBean*> three(order.begin(), order.begin() + 3);
-    QVPlayerBean late('o', 't', 0, 0);
-    late.dispatch(three);
+    std::vector<TableCard*> three(order.begin(), order.begin() + 3);
+    TableSeat late('o', 't', 0, 0);
+    late.dealFrom(three);
     EXPECT_EQ(late.getCards().size(), 3u);
     EXPECT_TRUE(three.empty());
 }
 
 TEST_F(SharedState, PreparedDealTakesExactlyTheRowWhateverTheOrder) {
-    auto* s = QVShared::getInstance();
-    s->smartWizard = 1;
+    auto* s = ViewState::getInstance();
+    s->tutorialDeal = 1;
     for (std::uint32_t seed : {1u, 99u}) {
         auto pack = freshPack();
         SeededRandom rnd(seed);
         ScopedRandomSource scope(rnd);
         clockShuffle(pack);
         for (char pos : {'b', 'r', 't', 'l'}) {
-            QVPlayerBean seat(pos == 'b' ? 'y' : 'o', pos, 0, 0);
-            seat.dispatch(pack);
+            TableSeat seat(pos == 'b' ? 'y' : 'o', pos, 0, 0);
+            seat.dealFrom(pack);
             auto want = preparedHand(pos);
             auto got = seat.hand();
             ASSERT_EQ(got.size(), 5u);
@@ -155,9 +154,9 @@ TEST_F(SharedState, PreparedDealTakesExactlyTheRowWhateverTheOrder) {
         }
         EXPECT_EQ(pack.size(), 20u);
     }
-    QVPlayerBean nowhere('o', 'x', 0, 0);
+    TableSeat nowhere('o', 'x', 0, 0);
     auto pack = freshPack();
-    nowhere.dispatch(pack);
+    nowhere.dealFrom(pack);
     EXPECT_TRUE(nowhere.getCards().empty());
 }
 

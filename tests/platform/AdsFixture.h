@@ -11,32 +11,32 @@
 #include "FakeAdsSdk.h"
 #include "engine/core/Director.h"
 #include "engine/core/KeyValueStore.h"
-#include "platform/AdmobHelper.h"
-#include "platform/FirebaseHelper.h"
-#include "platform/QVJNIHelper.h"
+#include "platform/AdsManager.h"
+#include "platform/HostBridge.h"
+#include "platform/RemoteSettings.h"
 
 class AdsFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         director()->reset();
         director()->setStore(std::make_unique<engine::MemoryStore>());
-        QVJNIHelper::setHost(nullptr);
-        FirebaseHelper::setBackend(nullptr);
-        FirebaseHelper::getInstance()->reset();
+        HostBridge::setHost(nullptr);
+        RemoteSettings::setBackend(nullptr);
+        RemoteSettings::getInstance()->reset();
         control = std::make_shared<fake::FakeAdsSdk::Control>();
-        AdmobHelper::setSdk(std::make_unique<fake::FakeAdsSdk>(control));
-        AdmobHelper::reset();
+        AdsManager::setSdk(std::make_unique<fake::FakeAdsSdk>(control));
+        AdsManager::reset();
         tablesOpened = 0;
         mainThread = std::this_thread::get_id();
-        QVJNIHelper::setOpenTableHandler([this] {
+        HostBridge::setOpenTableHandler([this] {
             EXPECT_EQ(std::this_thread::get_id(), mainThread);
             ++tablesOpened;
         });
     }
     void TearDown() override {
-        AdmobHelper::reset();
-        AdmobHelper::setSdk(nullptr);
-        QVJNIHelper::setOpenTableHandler({});
+        AdsManager::reset();
+        AdsManager::setSdk(nullptr);
+        HostBridge::setOpenTableHandler({});
         director()->reset();
     }
 

@@ -19,21 +19,21 @@ TEST_F(AdsStressTest, CallBacksFromSdkThreadsRaceWithTheMainThread) {
     s.initFailPercent = 30;
     s.loadFailPercent = 30;
     control->setScript(s);
-    AdmobHelper::initInterstitial();
-    AdmobHelper::initInterstitialReward();
+    AdsManager::initInterstitial();
+    AdsManager::initInterstitialReward();
 
     // A fixed amount of work rather than a stretch of wall time: the same race on a loaded machine.
     for (int i = 0; i < 4000; ++i) {
-        AdmobHelper::showInterstitial(0);
-        AdmobHelper::showInterstitialReward(0);
-        if (i % 3 == 0) AdmobHelper::updateState();
-        if (i % 7 == 0) AdmobHelper::loadInterstitial();
+        AdsManager::showInterstitial(0);
+        AdsManager::showInterstitialReward(0);
+        if (i % 3 == 0) AdsManager::updateState();
+        if (i % 7 == 0) AdsManager::loadInterstitial();
         // The menu's reads.
-        if (AdmobHelper::interstitialRewardAdReady && AdmobHelper::TIME_REWARDED_ADS) break;
+        if (AdsManager::interstitialRewardAdReady && AdsManager::TIME_REWARDED_ADS) break;
         frames();
     }
     const size_t objects = control->adCount();
-    AdmobHelper::reset();  // joins every thread of the double
+    AdsManager::reset();  // joins every thread of the double
     frames(2);
     RecordProperty("adObjects", static_cast<int>(objects));
     EXPECT_GT(objects, 10u) << "dismissals from SDK threads kept replacing the objects";

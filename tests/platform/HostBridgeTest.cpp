@@ -9,9 +9,9 @@
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/Log.h"
-#include "platform/AdmobHelper.h"
+#include "platform/AdsManager.h"
 #include "platform/DesktopHost.h"
-#include "platform/QVJNIHelper.h"
+#include "platform/HostBridge.h"
 
 namespace {
 
@@ -21,51 +21,51 @@ class HostBridgeTest : public ::testing::Test {
   protected:
     void SetUp() override {
         engine::Director::getInstance()->reset();
-        QVJNIHelper::setHost(nullptr);
-        AdmobHelper::rewardedVideoAdReady = false;
+        HostBridge::setHost(nullptr);
+        AdsManager::rewardedVideoAdReady = false;
     }
     void TearDown() override {
-        QVJNIHelper::setHost(nullptr);
-        QVJNIHelper::setOpenTableHandler({});
+        HostBridge::setHost(nullptr);
+        HostBridge::setOpenTableHandler({});
         engine::setLogSink({});
         engine::Director::getInstance()->reset();
-        AdmobHelper::rewardedVideoAdReady = false;
+        AdsManager::rewardedVideoAdReady = false;
     }
 };
 
 TEST_F(HostBridgeTest, DesktopHostAnswersTheDefaults) {
-    EXPECT_FALSE(QVJNIHelper::isRewardEnabled());
-    EXPECT_FALSE(QVJNIHelper::isGooglePlayServicesAvailable());
-    EXPECT_EQ(QVJNIHelper::getAdsNetworkKey(), "g_ads_network");
-    EXPECT_FALSE(QVJNIHelper::isDebugMode());
-    EXPECT_EQ(QVJNIHelper::getRewardTime(), 0);
-    EXPECT_FALSE(QVJNIHelper::isConnected());
-    EXPECT_FALSE(QVJNIHelper::isRewardVideoLoaded());
-    EXPECT_FALSE(QVJNIHelper::stepBackForBannerAd());
-    EXPECT_EQ(QVJNIHelper::getActivity(), nullptr);
-    QVJNIHelper::showHInterstitial();
-    QVJNIHelper::showHRewardedVideo();
-    QVJNIHelper::rewardAdIsNotShowing();
-    QVJNIHelper::rateGame();
-    QVJNIHelper::consent();
+    EXPECT_FALSE(HostBridge::isRewardEnabled());
+    EXPECT_FALSE(HostBridge::isGooglePlayServicesAvailable());
+    EXPECT_EQ(HostBridge::getAdsNetworkKey(), "g_ads_network");
+    EXPECT_FALSE(HostBridge::isDebugMode());
+    EXPECT_EQ(HostBridge::getRewardTime(), 0);
+    EXPECT_FALSE(HostBridge::isConnected());
+    EXPECT_FALSE(HostBridge::isRewardVideoLoaded());
+    EXPECT_FALSE(HostBridge::stepBackForBannerAd());
+    EXPECT_EQ(HostBridge::getActivity(), nullptr);
+    HostBridge::showHInterstitial();
+    HostBridge::showHRewardedVideo();
+    HostBridge::rewardAdIsNotShowing();
+    HostBridge::rateGame();
+    HostBridge::consent();
 }
 
 TEST_F(HostBridgeTest, AnEmptyAdsNetworkKeyBecomesTheGoogleKey) {
     for (const auto& [answer, key] :
          {std::pair{"", "g_ads_network"}, std::pair{"h_ads_network", "h_ads_network"}}) {
-        QVJNIHelper::setHost(std::make_unique<RecordingHost>(HostAnswers{answer}));
-        EXPECT_EQ(QVJNIHelper::getAdsNetworkKey(), key);
+        HostBridge::setHost(std::make_unique<RecordingHost>(HostAnswers{answer}));
+        EXPECT_EQ(HostBridge::getAdsNetworkKey(), key);
     }
 }
 
 TEST_F(HostBridgeTest, SaveToFileLogsAroundTheCallAndSaveToFileBsqDoesNot) {
     std::vector<std::string> calls, lines;
-    QVJNIHelper::setHost(std::make_unique<RecordingHost>(HostAnswers{}, &calls));
+    HostBridge::setHost(std::make_unique<RecordingHost>(HostAnswers{}, &calls));
     engine::ScopedLogLevel debug(engine::LogLevel::Debug);
     engine::setLogSink([&](const std::string& line) { lines.push_back(line); });
-    QVJNIHelper::saveToFile("baraja/oros1.png", "AAAA", "res480", "resolution");
+    HostBridge::saveToFile("baraja/oros1.png", "AAAA", "res480", "resolution");
     EXPECT_EQ(lines.size(), 2u);
-    QVJNIHelper::saveToFileBsq("dot.png", "AAAA", "res480", "resolution");
+    HostBridge::saveToFileBsq("dot.png", "AAAA", "res480", "resolution");
     EXPECT_EQ(lines.size(), 2u);
     EXPECT_EQ(calls, (std::vector<std::string>{"saveToFile baraja/oros1.png res480 resolution",
                                                "saveToFile dot.png res480 resolution"}));
@@ -80,9 +80,9 @@ TEST_F(HostBridgeTest, DesktopHostWritesAndRemovesResourceFiles) {
     engine::FileUtils::getInstance()->setWritablePath(root.string());
     const std::string w = engine::FileUtils::getInstance()->getWritablePath();
 
-    QVJNIHelper::saveToFileBsq("baraja/oros1.png", "aGVsbG8=", "res480", "resolution");
-    QVJNIHelper::saveToFileBsq("fonts/a.ttf", "d29ybGQ=", "res480", "font");
-    QVJNIHelper::saveToFileBsq("../escape.png", "aGVsbG8=", "res480", "resolution");
+    HostBridge::saveToFileBsq("baraja/oros1.png", "aGVsbG8=", "res480", "resolution");
+    HostBridge::saveToFileBsq("fonts/a.ttf", "d29ybGQ=", "res480", "font");
+    HostBridge::saveToFileBsq("../escape.png", "aGVsbG8=", "res480", "resolution");
     std::stringstream picture, font;
     picture << std::ifstream(w + "Resources/res480/baraja/oros1.png").rdbuf();
     font << std::ifstream(w + "Resources/fonts/a.ttf").rdbuf();
@@ -91,7 +91,7 @@ TEST_F(HostBridgeTest, DesktopHostWritesAndRemovesResourceFiles) {
     EXPECT_FALSE(fs::exists(w + "Resources/escape.png"));
     EXPECT_FALSE(fs::exists(root.parent_path() / "escape.png"));
 
-    QVJNIHelper::removeDirectory(w + "Resources", false);
+    HostBridge::removeDirectory(w + "Resources", false);
     EXPECT_FALSE(fs::exists(w + "Resources"));
     EXPECT_TRUE(fs::exists(root));
     fs::remove_all(root);
@@ -100,19 +100,19 @@ TEST_F(HostBridgeTest, DesktopHostWritesAndRemovesResourceFiles) {
 TEST_F(HostBridgeTest, NativeEntriesFromOtherThreadsOnlyQueueOrSetTheFlag) {
     int opened = 0;
     const auto mainThread = std::this_thread::get_id();
-    QVJNIHelper::setOpenTableHandler([&] {
+    HostBridge::setOpenTableHandler([&] {
         EXPECT_EQ(std::this_thread::get_id(), mainThread);
         ++opened;
     });
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i) {
         threads.emplace_back([] {
-            QVJNIHelper::onHRewarded();
-            QVJNIHelper::onHRewardedLoaded();
+            HostBridge::onHRewarded();
+            HostBridge::onHRewardedLoaded();
         });
     }
     for (auto& t : threads) t.join();
-    EXPECT_TRUE(AdmobHelper::rewardedVideoAdReady);
+    EXPECT_TRUE(AdsManager::rewardedVideoAdReady);
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(engine::Director::getInstance()->getTaskQueue().pending(), 4u);
     engine::Director::getInstance()->mainLoop(0);

@@ -20,10 +20,10 @@
 #include "engine/core/Base64.h"
 #include "engine/core/Director.h"
 #include "engine/core/ResourceFiles.h"
-#include "platform/AdmobHelper.h"
-#include "platform/FirebaseHelper.h"
+#include "platform/AdsManager.h"
+#include "platform/HostBridge.h"
 #include "platform/JniHost.h"
-#include "platform/QVJNIHelper.h"
+#include "platform/RemoteSettings.h"
 
 #ifndef VK_TEST_JAVA_CLASSES
 #error "VK_TEST_JAVA_CLASSES must name the folder of the compiled stand-in classes"
@@ -149,10 +149,10 @@ class JniHostTest : public ::testing::Test {
         takeCalls(kPartial);
     }
     void TearDown() override {
-        QVJNIHelper::setHost(nullptr);
-        QVJNIHelper::setOpenTableHandler({});
-        FirebaseHelper::getInstance()->reset();
-        AdmobHelper::rewardedVideoAdReady = false;
+        HostBridge::setHost(nullptr);
+        HostBridge::setOpenTableHandler({});
+        RemoteSettings::getInstance()->reset();
+        AdsManager::rewardedVideoAdReady = false;
         engine::Director::getInstance()->reset();
         EXPECT_FALSE(env->ExceptionCheck()) << "a Java exception was left pending";
         env->PopLocalFrame(nullptr);
@@ -164,7 +164,7 @@ class JniHostTest : public ::testing::Test {
         return {activity, files, "()Ljava/lang/Object;"};
     }
     void install(const char* activity, const char* files = kFiles) {
-        QVJNIHelper::setHost(std::make_unique<platform::JniHost>(jvm(), settings(activity, files)));
+        HostBridge::setHost(std::make_unique<platform::JniHost>(jvm(), settings(activity, files)));
     }
 
     jclass cls(const char* name) {
@@ -239,24 +239,24 @@ TEST_F(JniHostTest, EveryHostMethodIsCalledAndItsAnswerConverted) {
             setBool(kFull, f, on);
         }
         SCOPED_TRACE(on ? "all true" : "all false");
-        EXPECT_EQ(QVJNIHelper::isRewardEnabled(), on);
-        EXPECT_EQ(QVJNIHelper::isGooglePlayServicesAvailable(), on);
-        EXPECT_EQ(QVJNIHelper::isDebugMode(), on);
-        EXPECT_EQ(QVJNIHelper::isConnected(), on);
-        EXPECT_EQ(QVJNIHelper::isRewardVideoLoaded(), on);
-        EXPECT_EQ(QVJNIHelper::stepBackForBannerAd(), on);
+        EXPECT_EQ(HostBridge::isRewardEnabled(), on);
+        EXPECT_EQ(HostBridge::isGooglePlayServicesAvailable(), on);
+        EXPECT_EQ(HostBridge::isDebugMode(), on);
+        EXPECT_EQ(HostBridge::isConnected(), on);
+        EXPECT_EQ(HostBridge::isRewardVideoLoaded(), on);
+        EXPECT_EQ(HostBridge::stepBackForBannerAd(), on);
     }
     setInt(kFull, "rewardTime", 600);
-    EXPECT_EQ(QVJNIHelper::getRewardTime(), 600);
-    EXPECT_EQ(QVJNIHelper::getAdsNetworkKey(), "h_ads_network");
-    EXPECT_EQ(FirebaseHelper::getInstance()->getAdsNetwork(), "huawei");
+    EXPECT_EQ(HostBridge::getRewardTime(), 600);
+    EXPECT_EQ(HostBridge::getAdsNetworkKey(), "h_ads_network");
+    EXPECT_EQ(RemoteSettings::getInstance()->getAdsNetwork(), "huawei");
     takeCalls(kFull);
 
-    QVJNIHelper::showHInterstitial();
-    QVJNIHelper::showHRewardedVideo();
-    QVJNIHelper::rewardAdIsNotShowing();
-    QVJNIHelper::rateGame();
-    QVJNIHelper::consent();
+    HostBridge::showHInterstitial();
+    HostBridge::showHRewardedVideo();
+    HostBridge::rewardAdIsNotShowing();
+    HostBridge::rateGame();
+    HostBridge::consent();
     // The activity is looked up anew for every instance call, never cached.
     EXPECT_EQ(takeCalls(kFull),
               "getActivity;showHInterstitial;getActivity;showHRewardedVideo;getActivity;"
@@ -267,7 +267,7 @@ TEST_F(JniHostTest, EveryHostMethodIsCalledAndItsAnswerConverted) {
     EXPECT_EQ(host.getLanguage(), "fr-FR");
     EXPECT_EQ(takeCalls(kFull), "getWritablePath;getLanguage;");
 
-    jobject activity = QVJNIHelper::getActivity();
+    jobject activity = HostBridge::getActivity();
     ASSERT_NE(activity, nullptr);
     jclass full = cls(kFull);
     EXPECT_TRUE(env->IsInstanceOf(activity, full));
@@ -279,7 +279,7 @@ TEST_F(JniHostTest, StringsCrossUnchangedInBothDirections) {
     install(kFull);
     const std::string expected = std::string("baraja/\xC3\xA9\xF0\x9F\x82\xA1") + '\0' +
                                  "x\xD8\xA7.png";  // é, a playing card, NUL, alef
-    QVJNIHelper::saveToFileBsq(expected, "iVBORw0KGgo=", "res1024", "resolution");
+    HostBridge::saveToFileBsq(expected, "iVBORw0KGgo=", "res1024", "resolution");
     EXPECT_TRUE(callStaticBool(kFiles, "nameArrivedIntact"));
     EXPECT_EQ(getString(kFiles, "payload"), "iVBORw0KGgo=");
     EXPECT_EQ(getString(kFiles, "bucket"), "res1024");
@@ -290,12 +290,12 @@ TEST_F(JniHostTest, StringsCrossUnchangedInBothDirections) {
     auto javaName = static_cast<jstring>(env->GetStaticObjectField(
         files, env->GetStaticFieldID(files, "EXPECTED_NAME", "Ljava/lang/String;")));
     setString(kFull, "networkKey", javaName);
-    EXPECT_EQ(QVJNIHelper::getAdsNetworkKey(), expected);
+    EXPECT_EQ(HostBridge::getAdsNetworkKey(), expected);
     env->DeleteLocalRef(javaName);
     env->DeleteLocalRef(files);
 
     // Malformed UTF-8 arrives as replacement characters, never as a JNI error.
-    QVJNIHelper::saveToFileBsq(
+    HostBridge::saveToFileBsq(
         "a\xFF\xC3"
         "b",
         "", "", "");
@@ -303,14 +303,14 @@ TEST_F(JniHostTest, StringsCrossUnchangedInBothDirections) {
               "a\xEF\xBF\xBD\xEF\xBF\xBD"
               "b");
     setString(kFull, "networkKey", nullptr);
-    EXPECT_EQ(QVJNIHelper::getAdsNetworkKey(), "g_ads_network") << "a null answer is empty";
+    EXPECT_EQ(HostBridge::getAdsNetworkKey(), "g_ads_network") << "a null answer is empty";
 }
 
 TEST_F(JniHostTest, RemoveDirectoryPassesItsArgumentsAndAnswer) {
     install(kFull);
     for (const bool answer : {true, false}) {
         setBool(kFiles, "removeAnswer", answer);
-        EXPECT_EQ(QVJNIHelper::removeDirectory("/data/Resources", false), answer);
+        EXPECT_EQ(HostBridge::removeDirectory("/data/Resources", false), answer);
         EXPECT_EQ(getString(kFiles, "removedPath"), "/data/Resources");
         EXPECT_FALSE(getBool(kFiles, "removedFlag"));
     }
@@ -319,63 +319,63 @@ TEST_F(JniHostTest, RemoveDirectoryPassesItsArgumentsAndAnswer) {
 TEST_F(JniHostTest, InstanceCallsWithoutAnActivityCallNothingAndAnswerTheDefault) {
     setObject(kPartial, "activity", "Lorg/vornakorvel/test/PartialHost;", false);
     install(kPartial);
-    EXPECT_FALSE(QVJNIHelper::isRewardEnabled());
-    EXPECT_FALSE(QVJNIHelper::stepBackForBannerAd());
-    QVJNIHelper::showHInterstitial();
+    EXPECT_FALSE(HostBridge::isRewardEnabled());
+    EXPECT_FALSE(HostBridge::stepBackForBannerAd());
+    HostBridge::showHInterstitial();
     EXPECT_EQ(takeCalls(kPartial), "getActivity;getActivity;getActivity;");
-    EXPECT_EQ(QVJNIHelper::getActivity(), nullptr);
+    EXPECT_EQ(HostBridge::getActivity(), nullptr);
 }
 
 TEST_F(JniHostTest, MissingMethodsAndThrowingMethodsGiveTheDefaults) {
     setObject(kPartial, "activity", "Lorg/vornakorvel/test/PartialHost;", true);
     install(kPartial, "org/vornakorvel/test/NoSuchFiles");
-    EXPECT_TRUE(QVJNIHelper::isRewardEnabled());
-    EXPECT_TRUE(QVJNIHelper::stepBackForBannerAd());
-    EXPECT_FALSE(QVJNIHelper::isGooglePlayServicesAvailable());
-    EXPECT_FALSE(QVJNIHelper::isRewardVideoLoaded());
-    EXPECT_FALSE(QVJNIHelper::isDebugMode());
-    EXPECT_EQ(QVJNIHelper::getAdsNetworkKey(), "g_ads_network") << "empty answer";
-    EXPECT_FALSE(QVJNIHelper::isConnected()) << "the method threw";
+    EXPECT_TRUE(HostBridge::isRewardEnabled());
+    EXPECT_TRUE(HostBridge::stepBackForBannerAd());
+    EXPECT_FALSE(HostBridge::isGooglePlayServicesAvailable());
+    EXPECT_FALSE(HostBridge::isRewardVideoLoaded());
+    EXPECT_FALSE(HostBridge::isDebugMode());
+    EXPECT_EQ(HostBridge::getAdsNetworkKey(), "g_ads_network") << "empty answer";
+    EXPECT_FALSE(HostBridge::isConnected()) << "the method threw";
     EXPECT_FALSE(env->ExceptionCheck());
-    EXPECT_EQ(QVJNIHelper::getRewardTime(), 0) << "only the exact signature counts";
-    EXPECT_EQ(FirebaseHelper::getInstance()->getRewardTime(), 300);
-    EXPECT_FALSE(QVJNIHelper::removeDirectory("/x", false));
-    QVJNIHelper::saveToFile("a", "b", "c", "d");
-    QVJNIHelper::rateGame();
-    QVJNIHelper::consent();
-    QVJNIHelper::rewardAdIsNotShowing();
+    EXPECT_EQ(HostBridge::getRewardTime(), 0) << "only the exact signature counts";
+    EXPECT_EQ(RemoteSettings::getInstance()->getRewardTime(), 300);
+    EXPECT_FALSE(HostBridge::removeDirectory("/x", false));
+    HostBridge::saveToFile("a", "b", "c", "d");
+    HostBridge::rateGame();
+    HostBridge::consent();
+    HostBridge::rewardAdIsNotShowing();
 }
 
 TEST_F(JniHostTest, MissingClassesGiveEveryDefault) {
     install("org/vornakorvel/test/NoSuchActivity", "org/vornakorvel/test/NoSuchFiles");
-    EXPECT_FALSE(QVJNIHelper::isRewardEnabled());
-    EXPECT_FALSE(QVJNIHelper::isGooglePlayServicesAvailable());
-    EXPECT_EQ(QVJNIHelper::getAdsNetworkKey(), "g_ads_network");
-    EXPECT_FALSE(QVJNIHelper::isDebugMode());
-    EXPECT_EQ(QVJNIHelper::getRewardTime(), 0);
-    EXPECT_FALSE(QVJNIHelper::isConnected());
-    EXPECT_FALSE(QVJNIHelper::stepBackForBannerAd());
-    EXPECT_FALSE(QVJNIHelper::removeDirectory("/x", false));
-    EXPECT_EQ(QVJNIHelper::getActivity(), nullptr);
+    EXPECT_FALSE(HostBridge::isRewardEnabled());
+    EXPECT_FALSE(HostBridge::isGooglePlayServicesAvailable());
+    EXPECT_EQ(HostBridge::getAdsNetworkKey(), "g_ads_network");
+    EXPECT_FALSE(HostBridge::isDebugMode());
+    EXPECT_EQ(HostBridge::getRewardTime(), 0);
+    EXPECT_FALSE(HostBridge::isConnected());
+    EXPECT_FALSE(HostBridge::stepBackForBannerAd());
+    EXPECT_FALSE(HostBridge::removeDirectory("/x", false));
+    EXPECT_EQ(HostBridge::getActivity(), nullptr);
     platform::JniHost host(jvm(), settings("org/vornakorvel/test/NoSuchActivity"));
     EXPECT_EQ(host.getWritablePath(), "");
     EXPECT_EQ(host.getLanguage(), "");
-    QVJNIHelper::showHRewardedVideo();
-    QVJNIHelper::saveToFile("a", "b", "c", "d");
+    HostBridge::showHRewardedVideo();
+    HostBridge::saveToFile("a", "b", "c", "d");
 }
 
 TEST_F(JniHostTest, ManyCallsLeaveNoLocalReferenceBehind) {
     install(kFull);
-    QVJNIHelper::isRewardEnabled();  // classes and method ids looked up once, before counting
+    HostBridge::isRewardEnabled();  // classes and method ids looked up once, before counting
     const long before = localRefsOfThisThread();
     ASSERT_GE(before, 0) << "the JVM's tool interface is not available";
     for (int i = 0; i < 500; ++i) {
-        QVJNIHelper::isRewardEnabled();
-        QVJNIHelper::getAdsNetworkKey();
-        QVJNIHelper::getRewardTime();
-        QVJNIHelper::showHInterstitial();
-        QVJNIHelper::removeDirectory("/data/Resources", false);
-        QVJNIHelper::saveToFileBsq("n", "p", "b", "k");
+        HostBridge::isRewardEnabled();
+        HostBridge::getAdsNetworkKey();
+        HostBridge::getRewardTime();
+        HostBridge::showHInterstitial();
+        HostBridge::removeDirectory("/data/Resources", false);
+        HostBridge::saveToFileBsq("n", "p", "b", "k");
     }
     EXPECT_EQ(localRefsOfThisThread(), before);
     // The count sees a leak: references made here and not deleted are counted, one each.
@@ -392,7 +392,7 @@ TEST_F(JniHostTest, NativeMethodsFromManyJavaThreadsOnlyQueueOrSetTheFlag) {
     EXPECT_EQ(platform::loadedJavaVM(), jvm());
     int opened = 0;
     const auto mainThread = std::this_thread::get_id();
-    QVJNIHelper::setOpenTableHandler([&] {
+    HostBridge::setOpenTableHandler([&] {
         EXPECT_EQ(std::this_thread::get_id(), mainThread);
         ++opened;
     });
@@ -402,7 +402,7 @@ TEST_F(JniHostTest, NativeMethodsFromManyJavaThreadsOnlyQueueOrSetTheFlag) {
     ASSERT_FALSE(env->ExceptionCheck());
     env->DeleteLocalRef(full);
 
-    EXPECT_TRUE(AdmobHelper::rewardedVideoAdReady);
+    EXPECT_TRUE(AdsManager::rewardedVideoAdReady);
     EXPECT_EQ(opened, 0);
     EXPECT_EQ(engine::Director::getInstance()->getTaskQueue().pending(), 400u);
     engine::Director::getInstance()->mainLoop(0);

@@ -4,9 +4,9 @@
 #include "engine/core/Event.h"
 #include "engine/core/Label.h"
 #include "engine/core/Node.h"
-#include "platform/AdmobHelper.h"
-#include "platform/FirebaseHelper.h"
-#include "platform/QVJNIHelper.h"
+#include "platform/AdsManager.h"
+#include "platform/HostBridge.h"
+#include "platform/RemoteSettings.h"
 
 namespace {
 
@@ -14,10 +14,10 @@ class SimulatedAdsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         director()->reset();
-        FirebaseHelper::getInstance()->reset();
-        AdmobHelper::reset();
-        AdmobHelper::setSdk(platform::createSimulatedAdsSdk(1.0f));
-        QVJNIHelper::setOpenTableHandler([this] { ++tablesOpened; });
+        RemoteSettings::getInstance()->reset();
+        AdsManager::reset();
+        AdsManager::setSdk(platform::createSimulatedAdsSdk(1.0f));
+        HostBridge::setOpenTableHandler([this] { ++tablesOpened; });
         scene = engine::Scene::create();
         director()->runWithScene(scene);
         // Something below the ad that would react to a touch.
@@ -30,9 +30,9 @@ class SimulatedAdsTest : public ::testing::Test {
                                                                                  scene.get());
     }
     void TearDown() override {
-        AdmobHelper::reset();
-        AdmobHelper::setSdk(nullptr);
-        QVJNIHelper::setOpenTableHandler({});
+        AdsManager::reset();
+        AdsManager::setSdk(nullptr);
+        HostBridge::setOpenTableHandler({});
         director()->reset();
     }
     static engine::Director* director() { return engine::Director::getInstance(); }
@@ -60,15 +60,15 @@ class SimulatedAdsTest : public ::testing::Test {
 };
 
 TEST_F(SimulatedAdsTest, RewardedFlowShowsAPlaceholderThatOpensTheTableWhenDismissed) {
-    AdmobHelper::initInterstitialReward();
+    AdsManager::initInterstitialReward();
     director()->runFor(0.5);
-    AdmobHelper::showInterstitialReward(0);
+    AdsManager::showInterstitialReward(0);
     EXPECT_EQ(placeholder(), nullptr) << "not loaded before its delay";
 
     director()->runFor(0.6);
-    AdmobHelper::updateState();
-    EXPECT_TRUE(AdmobHelper::interstitialRewardAdReady);
-    AdmobHelper::showInterstitialReward(0);
+    AdsManager::updateState();
+    EXPECT_TRUE(AdsManager::interstitialRewardAdReady);
+    AdsManager::showInterstitialReward(0);
     engine::Node* ad = placeholder();
     ASSERT_NE(ad, nullptr);
     EXPECT_TRUE(showsText(ad, "Advertisement"));
@@ -82,43 +82,43 @@ TEST_F(SimulatedAdsTest, RewardedFlowShowsAPlaceholderThatOpensTheTableWhenDismi
     EXPECT_EQ(touchesBelow, 0) << "the ad takes every touch while it is up";
     director()->mainLoop(1.f / 60);
     EXPECT_EQ(tablesOpened, 1);
-    EXPECT_FALSE(AdmobHelper::interstitialRewardAdShown);
+    EXPECT_FALSE(AdsManager::interstitialRewardAdShown);
 
     click();
     EXPECT_EQ(touchesBelow, 1) << "touches reach the game again";
 }
 
 TEST_F(SimulatedAdsTest, InterstitialCycleReloadsAfterDismissal) {
-    AdmobHelper::initInterstitial();
+    AdsManager::initInterstitial();
     director()->runFor(1.1);
-    AdmobHelper::showInterstitial(0);
+    AdsManager::showInterstitial(0);
     ASSERT_NE(placeholder(), nullptr);
     director()->runFor(1.1);
     click();
     director()->runFor(0.5);
-    AdmobHelper::showInterstitial(0);
+    AdsManager::showInterstitial(0);
     EXPECT_EQ(placeholder(), nullptr) << "the new ad is still loading";
     director()->runFor(0.6);
-    AdmobHelper::showInterstitial(0);
+    AdsManager::showInterstitial(0);
     EXPECT_NE(placeholder(), nullptr);
     EXPECT_EQ(tablesOpened, 0);
 }
 
 TEST(DesktopAdsTest, TheDefaultBackendNeverShowsAnAd) {
     engine::Director::getInstance()->reset();
-    AdmobHelper::reset();
-    AdmobHelper::setSdk(nullptr);
-    AdmobHelper::initAdmob();
-    AdmobHelper::initInterstitial();
-    AdmobHelper::initInterstitialReward();
+    AdsManager::reset();
+    AdsManager::setSdk(nullptr);
+    AdsManager::initAds();
+    AdsManager::initInterstitial();
+    AdsManager::initInterstitialReward();
     engine::Director::getInstance()->runFor(5);
-    AdmobHelper::showInterstitial(0);
-    AdmobHelper::showInterstitialReward(0);
-    EXPECT_FALSE(AdmobHelper::interstitialAdShown);
-    EXPECT_FALSE(AdmobHelper::interstitialRewardAdShown);
-    AdmobHelper::updateState();
-    EXPECT_FALSE(AdmobHelper::interstitialRewardAdReady);
-    AdmobHelper::reset();
+    AdsManager::showInterstitial(0);
+    AdsManager::showInterstitialReward(0);
+    EXPECT_FALSE(AdsManager::interstitialAdShown);
+    EXPECT_FALSE(AdsManager::interstitialRewardAdShown);
+    AdsManager::updateState();
+    EXPECT_FALSE(AdsManager::interstitialRewardAdReady);
+    AdsManager::reset();
     engine::Director::getInstance()->reset();
 }
 

@@ -15,14 +15,14 @@
 #include "engine/core/FileUtils.h"
 #include "engine/core/KeyValueStore.h"
 #include "engine/core/ResourceFiles.h"
-#include "game/QVShared.h"
+#include "game/ViewState.h"
 #include "platform/DesktopHost.h"
-#include "platform/QVJNIHelper.h"
-#include "resources/QVBaseRes1024.h"
-#include "resources/QVBaseRes480.h"
-#include "resources/QVBaseResFont.h"
-#include "resources/QVBaseResSnds.h"
-#include "resources/QVBaseSQ.h"
+#include "platform/HostBridge.h"
+#include "resources/FontTable.h"
+#include "resources/PictureTable1024.h"
+#include "resources/PictureTable480.h"
+#include "resources/ResourceExtractor.h"
+#include "resources/SoundTable.h"
 
 namespace fs = std::filesystem;
 
@@ -86,27 +86,27 @@ class Extraction : public ::testing::Test {
         engine::FileUtils::getInstance()->setWritablePath(root);
         engine::Director::getInstance()->setStore(std::make_unique<engine::MemoryStore>());
         store = engine::Director::getInstance()->getStore();
-        QVShared::getInstance()->resolutionFolder = "res480";
+        ViewState::getInstance()->resolutionFolder = "res480";
         auto h = std::make_unique<RecordingHost>(root, &calls);
         host = h.get();
-        QVJNIHelper::setHost(std::move(h));
+        HostBridge::setHost(std::move(h));
     }
     void TearDown() override {
-        QVJNIHelper::setHost(nullptr);
+        HostBridge::setHost(nullptr);
         freshProcess();
         fs::remove_all(dir);
     }
 
     // A new launch: the extraction singleton of the previous one is gone.
     void freshProcess() {
-        delete QVBaseSQ::pinstance;
-        QVBaseSQ::pinstance = nullptr;
-        QVBaseSQ::dataSynched = false;
+        delete ResourceExtractor::pinstance;
+        ResourceExtractor::pinstance = nullptr;
+        ResourceExtractor::dataSynched = false;
     }
     void launch() {
         freshProcess();
         calls.clear();
-        QVBaseSQ::getInstance();
+        ResourceExtractor::getInstance();
     }
     std::vector<std::string> saved() const {
         std::vector<std::string> names;
@@ -115,7 +115,7 @@ class Extraction : public ::testing::Test {
         return names;
     }
     bool markerPresent() const {
-        return fs::exists(root + "Resources/" + QVShared::getInstance()->resolutionFolder +
+        return fs::exists(root + "Resources/" + ViewState::getInstance()->resolutionFolder +
                           "/dot.png");
     }
 
@@ -128,18 +128,18 @@ class Extraction : public ::testing::Test {
 
 TEST_F(Extraction, NewInstallationWritesPicturesSoundsFontsThenTheMarker) {
     launch();
-    EXPECT_TRUE(QVBaseSQ::dataSynched);
+    EXPECT_TRUE(ResourceExtractor::dataSynched);
     EXPECT_EQ(store->getIntegerForKey("resver", 0), 15);
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front().op, "remove");
     EXPECT_EQ(calls.front().name, root + "Resources");
 
     std::vector<std::string> expected;
-    for (const auto& [name, p] : QVBaseRes480::getInstance()->entries)
+    for (const auto& [name, p] : PictureTable480::getInstance()->entries)
         expected.push_back("resolution:" + name);
-    for (const auto& [name, p] : QVBaseResSnds::getInstance()->entries)
+    for (const auto& [name, p] : SoundTable::getInstance()->entries)
         expected.push_back("snd:" + name);
-    for (const auto& [name, p] : QVBaseResFont::getInstance()->entries)
+    for (const auto& [name, p] : FontTable::getInstance()->entries)
         expected.push_back("font:" + name);
     expected.push_back("resolution:dot.png");
     EXPECT_EQ(saved(), expected);
@@ -150,7 +150,7 @@ TEST_F(Extraction, NewInstallationWritesPicturesSoundsFontsThenTheMarker) {
         }
 
     // Every file is where the search paths look, with its exact bytes.
-    const auto& oros = QVBaseRes480::getInstance()->entries.at("baraja/oros1.png");
+    const auto& oros = PictureTable480::getInstance()->entries.at("baraja/oros1.png");
     std::ifstream in(root + "Resources/res480/baraja/oros1.png", std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, engine::base64Decode(oros).value());
@@ -160,7 +160,7 @@ TEST_F(Extraction, NewInstallationWritesPicturesSoundsFontsThenTheMarker) {
 }
 
 TEST_F(Extraction, MarkerIsThe547BytePng) {
-    const std::string marker = QVBaseSQ::markerPayload();
+    const std::string marker = ResourceExtractor::markerPayload();
     EXPECT_EQ(marker.size(), 732u);
     const auto png = engine::base64Decode(marker);
     ASSERT_TRUE(png.has_value());
@@ -193,7 +193,7 @@ TEST_F(Extraction, DecisionTable) {
         engine::Director::getInstance()->setStore(std::make_unique<engine::MemoryStore>());
         store = engine::Director::getInstance()->getStore();
         fs::remove_all(dir);
-        QVShared::getInstance()->resolutionFolder = "res480";
+        ViewState::getInstance()->resolutionFolder = "res480";
         launch();
         ASSERT_TRUE(markerPresent());
         if (c.storedVersion < 0)
@@ -202,7 +202,7 @@ TEST_F(Extraction, DecisionTable) {
             store->setIntegerForKey("resver", c.storedVersion);
         if (!c.markerInPlace) fs::remove(root + "Resources/res480/dot.png");
         const auto stale = fs::last_write_time(root + "Resources/res480/baraja/oros1.png");
-        QVShared::getInstance()->resolutionFolder = c.bucketNow;
+        ViewState::getInstance()->resolutionFolder = c.bucketNow;
         if (!c.storeReadable) {
             engine::Director::getInstance()->setStore(std::make_unique<UnreadableStore>());
             store = engine::Director::getInstance()->getStore();
@@ -214,7 +214,7 @@ TEST_F(Extraction, DecisionTable) {
             EXPECT_EQ(store->getIntegerForKey("resver", 0), 15);
         }
         EXPECT_TRUE(markerPresent());
-        EXPECT_TRUE(QVBaseSQ::dataSynched);
+        EXPECT_TRUE(ResourceExtractor::dataSynched);
         if (!c.extracts) {
             EXPECT_EQ(fs::last_write_time(root + "Resources/res480/baraja/oros1.png"), stale);
         }
@@ -222,7 +222,7 @@ TEST_F(Extraction, DecisionTable) {
             // The directory was emptied: no picture of the old bucket is left.
             EXPECT_FALSE(fs::exists(root + "Resources/res480"));
             EXPECT_EQ(saved().front(),
-                      "resolution:" + QVBaseRes1024::getInstance()->entries.begin()->first);
+                      "resolution:" + PictureTable1024::getInstance()->entries.begin()->first);
         }
     }
 }
@@ -235,7 +235,7 @@ TEST_F(Extraction, ARelativeWritablePathFindsItsMarker) {
     fs::current_path(dir);
     engine::FileUtils::getInstance()->setWritablePath("data");
     root = "data/";
-    QVJNIHelper::setHost(std::make_unique<RecordingHost>(root, &calls));
+    HostBridge::setHost(std::make_unique<RecordingHost>(root, &calls));
     launch();
     ASSERT_TRUE(markerPresent());
     launch();
@@ -245,7 +245,7 @@ TEST_F(Extraction, ARelativeWritablePathFindsItsMarker) {
 }
 
 TEST_F(Extraction, UnknownBucketExtractsTheLargestPictures) {
-    QVShared::getInstance()->resolutionFolder = "res9999";
+    ViewState::getInstance()->resolutionFolder = "res9999";
     launch();
     EXPECT_TRUE(fs::exists(root + "Resources/res9999/baraja/bastos1.png"));
     std::ifstream in(root + "Resources/res9999/baraja/bastos1.png", std::ios::binary);
@@ -257,10 +257,10 @@ TEST_F(Extraction, UnknownBucketExtractsTheLargestPictures) {
 TEST_F(Extraction, CallingAgainWritesNothing) {
     launch();
     calls.clear();
-    QVBaseSQ* first = QVBaseSQ::pinstance;
-    EXPECT_EQ(QVBaseSQ::getInstance(), first);
+    ResourceExtractor* first = ResourceExtractor::pinstance;
+    EXPECT_EQ(ResourceExtractor::getInstance(), first);
     EXPECT_TRUE(calls.empty());
-    EXPECT_TRUE(QVBaseSQ::dataSynched);
+    EXPECT_TRUE(ResourceExtractor::dataSynched);
 }
 
 TEST_F(Extraction, AFileThatDidNotArriveLeavesNoMarkerAndTheNextStartRepairs) {
@@ -300,7 +300,7 @@ TEST_F(Extraction, AFileThatDidNotArriveLeavesNoMarkerAndTheNextStartRepairs) {
         EXPECT_TRUE(markerPresent());
         EXPECT_EQ(fs::file_size(root + "Resources/res480/baraja/copas1.png"),
                   engine::base64DecodedSize(
-                      QVBaseRes480::getInstance()->entries.at("baraja/copas1.png")));
+                      PictureTable480::getInstance()->entries.at("baraja/copas1.png")));
         launch();
         EXPECT_TRUE(calls.empty());
     }
@@ -324,24 +324,24 @@ TEST_F(Extraction, ADamagedFileIsWrittenAgainByNameOrByPath) {
         std::string asked, path, payload;
     } cases[] = {
         {"cmn/menubg.png", pictures + "cmn/menubg.png",
-         QVBaseRes480::getInstance()->entries.at("cmn/menubg.png")},
+         PictureTable480::getInstance()->entries.at("cmn/menubg.png")},
         {pictures + "img/rules.png", pictures + "img/rules.png",
-         QVBaseRes480::getInstance()->entries.at("img/rules.png")},
+         PictureTable480::getInstance()->entries.at("img/rules.png")},
         {"snds/mp3/draw.mp3", root + "Resources/snds/mp3/draw.mp3",
-         QVBaseResSnds::getInstance()->entries.at("snds/mp3/draw.mp3")},
+         SoundTable::getInstance()->entries.at("snds/mp3/draw.mp3")},
         {root + "Resources/fonts/Marker Felt.ttf", root + "Resources/fonts/Marker Felt.ttf",
-         QVBaseResFont::getInstance()->entries.at("fonts/Marker Felt.ttf")},
+         FontTable::getInstance()->entries.at("fonts/Marker Felt.ttf")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.asked);
         { std::ofstream(c.path, std::ios::binary | std::ios::trunc) << "damaged"; }
         calls.clear();
-        EXPECT_TRUE(QVBaseSQ::repairFile(c.asked));
+        EXPECT_TRUE(ResourceExtractor::repairFile(c.asked));
         EXPECT_EQ(readAll(c.path), engine::base64Decode(c.payload).value());
         EXPECT_EQ(saved().size(), 1u) << "one file, not a new extraction";
     }
     fs::remove(pictures + "img/cpu.png");
-    EXPECT_TRUE(QVBaseSQ::repairFile("img/cpu.png")) << "a missing file too";
+    EXPECT_TRUE(ResourceExtractor::repairFile("img/cpu.png")) << "a missing file too";
     EXPECT_TRUE(fs::exists(pictures + "img/cpu.png"));
 
     calls.clear();
@@ -350,7 +350,7 @@ TEST_F(Extraction, ADamagedFileIsWrittenAgainByNameOrByPath) {
           std::string("../Resources/res480/cmn/menubg.png"), pictures + "../../settings.db",
           std::string("dot.png"), std::string()}) {
         SCOPED_TRACE(foreign);
-        EXPECT_FALSE(QVBaseSQ::repairFile(foreign));
+        EXPECT_FALSE(ResourceExtractor::repairFile(foreign));
     }
     EXPECT_TRUE(saved().empty());
 }

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "engine/core/Base64.h"
-#include "resources/QVBaseRes1024.h"
-#include "resources/QVBaseRes2048.h"
-#include "resources/QVBaseRes480.h"
-#include "resources/QVBaseResFont.h"
-#include "resources/QVBaseResSnds.h"
+#include "resources/FontTable.h"
+#include "resources/PictureTable1024.h"
+#include "resources/PictureTable2048.h"
+#include "resources/PictureTable480.h"
+#include "resources/SoundTable.h"
 
 namespace {
 
@@ -58,16 +58,16 @@ struct ImageTable {
 };
 
 const ImageTable kImageTables[] = {
-    {"res480", []() -> const Table& { return QVBaseRes480::getInstance()->entries; }},
-    {"res1024", []() -> const Table& { return QVBaseRes1024::getInstance()->entries; }},
-    {"res2048", []() -> const Table& { return QVBaseRes2048::getInstance()->entries; }},
+    {"res480", []() -> const Table& { return PictureTable480::getInstance()->entries; }},
+    {"res1024", []() -> const Table& { return PictureTable1024::getInstance()->entries; }},
+    {"res2048", []() -> const Table& { return PictureTable2048::getInstance()->entries; }},
 };
 
 TEST(ResourceTables, NamesAreInByteOrderAndUnique) {
     const Table* tables[] = {
-        &QVBaseRes480::getInstance()->entries, &QVBaseRes1024::getInstance()->entries,
-        &QVBaseRes2048::getInstance()->entries, &QVBaseResSnds::getInstance()->entries,
-        &QVBaseResFont::getInstance()->entries};
+        &PictureTable480::getInstance()->entries, &PictureTable1024::getInstance()->entries,
+        &PictureTable2048::getInstance()->entries, &SoundTable::getInstance()->entries,
+        &FontTable::getInstance()->entries};
     for (const Table* t : tables) {
         auto names = namesOf(*t);
         // Plain byte comparison: upper case before lower case, '/' before letters.
@@ -78,7 +78,7 @@ TEST(ResourceTables, NamesAreInByteOrderAndUnique) {
                     [](char x, char y) { return std::uint8_t(x) < std::uint8_t(y); });
             }));
     }
-    const auto fonts = namesOf(QVBaseResFont::getInstance()->entries);
+    const auto fonts = namesOf(FontTable::getInstance()->entries);
     const std::vector<std::string> expectedFonts = {
         "font/DKHobgoblin.otf", "fonts/CHLORINP.TTF", "fonts/Marker Felt.ttf", "fonts/SlimJim.ttf",
         "fonts/arial.ttf",      "fonts/return.ttf",   "fonts/zorque.ttf"};
@@ -114,7 +114,7 @@ TEST(ResourceTables, EveryPictureIsAPngOfItsBucketSize) {
 }
 
 TEST(ResourceTables, SoundsAreMp3AndFontsOpenTypeOrTrueType) {
-    const auto& sounds = QVBaseResSnds::getInstance()->entries;
+    const auto& sounds = SoundTable::getInstance()->entries;
     EXPECT_EQ(sounds.size(), 21u);
     EXPECT_EQ(sounds.count("snds/mp3/zarkun/_ha_wa7d.mp3"), 1u);
     for (const auto& [name, payload] : sounds) {
@@ -133,7 +133,7 @@ TEST(ResourceTables, SoundsAreMp3AndFontsOpenTypeOrTrueType) {
         EXPECT_EQ(std::uint8_t(bytes[at + 1]) & 0xFE, 0xFA);
         EXPECT_EQ(name.substr(name.size() - 4), ".mp3");
     }
-    for (const auto& [name, payload] : QVBaseResFont::getInstance()->entries) {
+    for (const auto& [name, payload] : FontTable::getInstance()->entries) {
         SCOPED_TRACE(name);
         auto bytes = engine::base64Decode(payload).value_or("");
         ASSERT_GE(bytes.size(), 12u);
@@ -147,7 +147,7 @@ TEST(ResourceTables, SoundsAreMp3AndFontsOpenTypeOrTrueType) {
 }
 
 TEST(ResourceTables, FillingAgainKeepsEntriesAlreadyPresent) {
-    QVBaseResFont table;
+    FontTable table;
     table.entries["fonts/arial.ttf"] = "kept";
     table.entries["zz/extra"] = "extra";
     table.initInstance();
@@ -155,11 +155,11 @@ TEST(ResourceTables, FillingAgainKeepsEntriesAlreadyPresent) {
     EXPECT_EQ(table.entries.size(), 8u);
     EXPECT_EQ(table.entries.begin()->first, "font/DKHobgoblin.otf");
     EXPECT_EQ(table.entries["font/DKHobgoblin.otf"],
-              QVBaseResFont::getInstance()->entries["font/DKHobgoblin.otf"]);
+              FontTable::getInstance()->entries["font/DKHobgoblin.otf"]);
     // The shared table is one for the process: what one caller adds, the next one sees.
-    QVBaseResFont::getInstance()->entries["zz/probe"] = "seen";
-    EXPECT_EQ(QVBaseResFont::getInstance()->entries["zz/probe"], "seen");
-    QVBaseResFont::getInstance()->entries.erase("zz/probe");
+    FontTable::getInstance()->entries["zz/probe"] = "seen";
+    EXPECT_EQ(FontTable::getInstance()->entries["zz/probe"], "seen");
+    FontTable::getInstance()->entries.erase("zz/probe");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "engine/core/Director.h"
 #include "engine/sdl/TtfFonts.h"
-#include "screens/QVKorvelSceneRules.h"
+#include "screens/RulesScene.h"
 #include "screens/ScreenFixture.h"
 #include "support/ScreenShape.h"
 #include "ui/LanguageManager.h"
@@ -66,8 +66,7 @@ TEST_F(GlyphTest, EveryTextOfTheThreeTablesHasEveryGlyphInTheFontThatDrawsIt) {
         std::string where;
         std::string text;
     };
-    std::vector<Text> texts{{"rules", QVKorvelSceneRules::rulesText()},
-                            {"game name", "Vorna-Korvel"}};
+    std::vector<Text> texts{{"rules", RulesScene::rulesText()}, {"game name", "Vorna-Korvel"}};
     for (const auto* table : {&en, &fr, &ar})
         for (const auto& [key, value] : table->getStrings())
             texts.push_back({(table == &en ? "en " : table == &fr ? "fr " : "ar ") + key, value});

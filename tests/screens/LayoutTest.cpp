@@ -11,16 +11,16 @@
 #include "engine/core/KeyValueStore.h"
 #include "engine/core/Label.h"
 #include "engine/core/ScrollView.h"
-#include "game/QVShared.h"
-#include "platform/AdmobHelper.h"
-#include "screens/QVKorvelSceneMenu.h"
-#include "screens/QVKorvelSceneRules.h"
-#include "screens/QVKorvelSceneWizard.h"
+#include "game/ViewState.h"
+#include "platform/AdsManager.h"
+#include "screens/MenuScene.h"
+#include "screens/RulesScene.h"
 #include "screens/ScreenFixture.h"
+#include "screens/TutorialScene.h"
 #include "support/LayoutCheck.h"
 #include "support/ScreenShape.h"
 #include "ui/LanguageManager.h"
-#include "ui/QVButton.h"
+#include "ui/SlidingButton.h"
 
 using namespace engine;
 
@@ -77,21 +77,21 @@ class ScreenLayoutTest : public ScreenTest {
         }
     }
 
-    QVKorvelSceneMenu* openMenu() {
+    MenuScene* openMenu() {
         auto* d = Director::getInstance();
-        d->runWithScene(QVKorvelSceneMenu::createScene());
+        d->runWithScene(MenuScene::createScene());
         d->mainLoop(0);
-        return runningLayer<QVKorvelSceneMenu>();
+        return runningLayer<MenuScene>();
     }
 
     std::string root_;
 };
 
 // The menu's pieces, with the background's card fans kept clear of every text.
-LayoutCheck menuCheck(QVKorvelSceneMenu* menu, Size v) {
+LayoutCheck menuCheck(MenuScene* menu, Size v) {
     LayoutCheck check(v);
     check.collect(menu);
-    for (const Rect& fan : QVKorvelSceneMenu::cardFanAreas(v.width, v.height))
+    for (const Rect& fan : MenuScene::cardFanAreas(v.width, v.height))
         for (const auto& p : check.pieces())
             if (p.kind == LayoutCheck::Kind::Label || p.node == menu->privacyButton) {
                 EXPECT_FALSE(p.rect.intersectsRect(fan)) << p.name << " covers a card fan";
@@ -101,15 +101,15 @@ LayoutCheck menuCheck(QVKorvelSceneMenu* menu, Size v) {
 
 TEST_F(ScreenLayoutTest, MenuFitsEveryShapeWithBadgesConsentAndTheGameName) {
     everywhere([&](Size v) {
-        AdmobHelper::SHOW_REWARDED_ADS = true;
+        AdsManager::SHOW_REWARDED_ADS = true;
         store()->setBoolForKey("IN_EEA", true);
-        QVKorvelSceneMenu* menu = openMenu();
+        MenuScene* menu = openMenu();
         ASSERT_NE(menu, nullptr);
         LayoutCheck check = menuCheck(menu, v);
         // The badges are pictures on the tiles: they must not cover the tile's number or word,
         // which lie in its left and bottom parts.
-        for (QVButton* tile : {menu->threePlayersButton, menu->fourPlayersButton}) {
-            Node* badge = tile->getChildByTag(QVKorvelSceneMenu::kBadgeTag);
+        for (SlidingButton* tile : {menu->threePlayersButton, menu->fourPlayersButton}) {
+            Node* badge = tile->getChildByTag(MenuScene::kBadgeTag);
             ASSERT_NE(badge, nullptr);
             const Rect b = badge->getWorldBoundingBox(), t = tile->getWorldBoundingBox();
             EXPECT_GE(b.getMinX(), t.getMinX() + 0.25f * t.size.width);
@@ -124,8 +124,8 @@ TEST_F(ScreenLayoutTest, MenuFitsEveryShapeWithBadgesConsentAndTheGameName) {
 
 TEST_F(ScreenLayoutTest, MenuCaptionsAndTheWatchAdDialogFit) {
     everywhere([&](Size v) {
-        AdmobHelper::SHOW_REWARDED_ADS = true;
-        QVKorvelSceneMenu* menu = openMenu();
+        AdsManager::SHOW_REWARDED_ADS = true;
+        MenuScene* menu = openMenu();
         ASSERT_NE(menu, nullptr);
         // Each caption in turn, shown by hovering over its button.
         for (Node* b :
@@ -139,7 +139,7 @@ TEST_F(ScreenLayoutTest, MenuCaptionsAndTheWatchAdDialogFit) {
         menu->hoverAt({-100, -100});
         EXPECT_FALSE(menu->captionLabel->isVisible());
 
-        AdmobHelper::interstitialRewardAdReady = true;
+        AdsManager::interstitialRewardAdReady = true;
         run(2.1);
         tapNode(menu->fourPlayersButton);
         run(0.5);
@@ -147,7 +147,7 @@ TEST_F(ScreenLayoutTest, MenuCaptionsAndTheWatchAdDialogFit) {
         // With the dialog open only the dialog counts: the menu lies under its overlay.
         LayoutCheck dialog(v);
         dialog.collect(menu->adPanel).add(menu->adPanel, LayoutCheck::Kind::Box, "ad panel");
-        for (int tag : {QVKorvelSceneMenu::kAcceptTag, QVKorvelSceneMenu::kCancelTag})
+        for (int tag : {MenuScene::kAcceptTag, MenuScene::kCancelTag})
             dialog.add(menu->adPanel->getChildByTag(tag), LayoutCheck::Kind::Button, "");
         EXPECT_EQ(dialog.report(), "");
     });
@@ -156,10 +156,10 @@ TEST_F(ScreenLayoutTest, MenuCaptionsAndTheWatchAdDialogFit) {
 TEST_F(ScreenLayoutTest, RulesFitEveryShapeAtTheTopAndAtTheEnd) {
     everywhere([&](Size v) {
         auto* d = Director::getInstance();
-        d->runWithScene(QVKorvelSceneMenu::createScene());
-        d->pushScene(QVKorvelSceneRules::createScene());
+        d->runWithScene(MenuScene::createScene());
+        d->pushScene(RulesScene::createScene());
         d->mainLoop(0);
-        auto* rules = runningLayer<QVKorvelSceneRules>();
+        auto* rules = runningLayer<RulesScene>();
         ASSERT_NE(rules, nullptr);
         ScrollView* scroll = rules->scrollView();
         ASSERT_NE(scroll, nullptr);
@@ -179,12 +179,12 @@ TEST_F(ScreenLayoutTest, RulesAndTheMenuUnderThemFollowAResize) {
     Director::getInstance()->reset();
     ASSERT_TRUE(useWindow({1280, 720}, root_));
     auto* d = Director::getInstance();
-    d->runWithScene(QVKorvelSceneMenu::createScene());
+    d->runWithScene(MenuScene::createScene());
     d->mainLoop(0);
     Scene* firstMenu = runningScene();
-    d->pushScene(QVKorvelSceneRules::createScene());
+    d->pushScene(RulesScene::createScene());
     d->mainLoop(0);
-    auto* rules = runningLayer<QVKorvelSceneRules>();
+    auto* rules = runningLayer<RulesScene>();
     ASSERT_NE(rules, nullptr);
     ScrollView* scroll = rules->scrollView();
     const float travel = scroll->maxContainerOffset().y - scroll->minContainerOffset().y;
@@ -200,9 +200,9 @@ TEST_F(ScreenLayoutTest, RulesAndTheMenuUnderThemFollowAResize) {
     check.collect(rules);
     EXPECT_EQ(check.report(), "");
 
-    tapNode(rules->getChildByTag(QVKorvelSceneRules::kBackTag));
+    tapNode(rules->getChildByTag(RulesScene::kBackTag));
     run(0.2);
-    auto* menu = runningLayer<QVKorvelSceneMenu>();
+    auto* menu = runningLayer<MenuScene>();
     ASSERT_NE(menu, nullptr);
     EXPECT_NE(runningScene(), firstMenu);
     EXPECT_NEAR(menu->twoPlayersButton->getPositionX(), d->getVisibleSize().width / 6, 0.5f);
@@ -212,17 +212,17 @@ TEST_F(ScreenLayoutTest, TheTutorialFollowsAResizeOnTheSamePage) {
     Director::getInstance()->reset();
     ASSERT_TRUE(useWindow({2560, 1080}, root_));
     auto* d = Director::getInstance();
-    d->runWithScene(QVKorvelSceneWizard::createScene());
+    d->runWithScene(TutorialScene::createScene());
     d->mainLoop(0);
     run(1.0);
-    auto* wizard = runningLayer<QVKorvelSceneWizard>();
+    auto* wizard = runningLayer<TutorialScene>();
     ASSERT_NE(wizard, nullptr);
     for (int i = 0; i < 2; ++i) wizard->touchNextEvent(nullptr, Button::TouchEventType::ENDED);
-    ASSERT_EQ(wizard->getStep(), QVKorvelSceneWizard::kFirstPage + 2);
+    ASSERT_EQ(wizard->getStep(), TutorialScene::kFirstPage + 2);
 
     ASSERT_TRUE(useWindow({480, 320}, root_));
     wizard->followResize();
-    EXPECT_EQ(wizard->getStep(), QVKorvelSceneWizard::kFirstPage + 2);
+    EXPECT_EQ(wizard->getStep(), TutorialScene::kFirstPage + 2);
     LayoutCheck check(d->getVisibleSize());
     check.collect(wizard);
     int shown = 0;
@@ -235,16 +235,16 @@ TEST_F(ScreenLayoutTest, TheTutorialFollowsAResizeOnTheSamePage) {
     EXPECT_EQ(check.report(), "");
     // Still answers: next goes on to the fourth picture.
     tapNode(wizard->nextButton());
-    EXPECT_EQ(wizard->getStep(), QVKorvelSceneWizard::kFirstPage + 3);
+    EXPECT_EQ(wizard->getStep(), TutorialScene::kFirstPage + 3);
 }
 
 TEST_F(ScreenLayoutTest, TutorialFitsEveryShapeOnEveryPage) {
     everywhere([&](Size v) {
         auto* d = Director::getInstance();
-        d->runWithScene(QVKorvelSceneWizard::createScene());
+        d->runWithScene(TutorialScene::createScene());
         d->mainLoop(0);
         run(1.0);  // the tour buttons have slid away
-        auto* wizard = runningLayer<QVKorvelSceneWizard>();
+        auto* wizard = runningLayer<TutorialScene>();
         ASSERT_NE(wizard, nullptr);
         for (int page = 1; page <= 5; ++page) {
             SCOPED_TRACE(page);

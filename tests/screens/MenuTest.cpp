@@ -9,21 +9,21 @@
 #include "engine/core/Sprite.h"
 #include "game/Match.h"
 #include "game/Random.h"
-#include "platform/AdmobHelper.h"
-#include "platform/GlobalConfig.h"
+#include "platform/AdsManager.h"
+#include "platform/HostBridge.h"
 #include "platform/MatchSaveStore.h"
-#include "platform/QVJNIHelper.h"
+#include "platform/RewardTimer.h"
 #include "platform/StatsStore.h"
-#include "screens/QVKorvelSceneMenu.h"
-#include "screens/QVKorvelSceneRules.h"
-#include "screens/QVKorvelSceneWizard.h"
+#include "screens/MenuScene.h"
+#include "screens/RulesScene.h"
 #include "screens/ScreenFixture.h"
-#include "table/KorvelScene.h"
-#include "table/QVFunctions.h"
+#include "screens/TutorialScene.h"
+#include "table/TableController.h"
 #include "table/TableDriver.h"
+#include "table/TableScene.h"
 #include "ui/FocusRing.h"
 #include "ui/LanguageManager.h"
-#include "ui/QVButton.h"
+#include "ui/SlidingButton.h"
 
 using namespace engine;
 
@@ -31,24 +31,23 @@ namespace {
 
 class MenuTest : public ScreenTest {
   protected:
-    QVKorvelSceneMenu* openMenu() {
+    MenuScene* openMenu() {
         auto* d = Director::getInstance();
-        d->runWithScene(QVKorvelSceneMenu::createScene());
+        d->runWithScene(MenuScene::createScene());
         d->mainLoop(0);
-        menu = runningLayer<QVKorvelSceneMenu>();
+        menu = runningLayer<MenuScene>();
         return menu;
     }
-    QVButton* playersButton(int players) const {
+    SlidingButton* playersButton(int players) const {
         return players == 2   ? menu->twoPlayersButton
                : players == 3 ? menu->threePlayersButton
                               : menu->fourPlayersButton;
     }
-    static Node* badge(QVButton* b) { return b->getChildByTag(QVKorvelSceneMenu::kBadgeTag); }
+    static Node* badge(SlidingButton* b) { return b->getChildByTag(MenuScene::kBadgeTag); }
     Node* overlay() const {
-        return menu->getChildByTag(QVKorvelSceneMenu::kDialogLayer)
-            ->getChildByTag(QVKorvelSceneMenu::kOverlayTag);
+        return menu->getChildByTag(MenuScene::kDialogLayer)->getChildByTag(MenuScene::kOverlayTag);
     }
-    bool tableIsRunning() const { return KorvelScene::running() != nullptr; }
+    bool tableIsRunning() const { return TableScene::running() != nullptr; }
     void tapDialogButton(int tag) {
         Node* sprite = menu->adPanel->getChildByTag(tag);
         ASSERT_NE(sprite, nullptr);
@@ -56,17 +55,17 @@ class MenuTest : public ScreenTest {
         tapNode(sprite);
     }
 
-    QVKorvelSceneMenu* menu = nullptr;
+    MenuScene* menu = nullptr;
 };
 
 TEST_F(MenuTest, WithoutRewardedAdsEveryPlayersButtonStartsItsTable) {
     for (int players : {2, 3, 4}) {
         SCOPED_TRACE(players);
         Director::getInstance()->reset();
-        AdmobHelper::SHOW_REWARDED_ADS = false;
+        AdsManager::SHOW_REWARDED_ADS = false;
         openMenu();
         run(2.1);  // past the first tick: it must not disable anything
-        QVButton* b = playersButton(players);
+        SlidingButton* b = playersButton(players);
         EXPECT_EQ(badge(b), nullptr);
         EXPECT_TRUE(b->isEnabled());
 
@@ -80,13 +79,13 @@ TEST_F(MenuTest, WithoutRewardedAdsEveryPlayersButtonStartsItsTable) {
 }
 
 TEST_F(MenuTest, RewardedAdsWithoutAnAdGreyTheButtonsAndIgnoreTheirTouches) {
-    AdmobHelper::SHOW_REWARDED_ADS = true;
-    AdmobHelper::interstitialRewardAdReady = false;
+    AdsManager::SHOW_REWARDED_ADS = true;
+    AdsManager::interstitialRewardAdReady = false;
     openMenu();
     run(2.1);
     for (int players : {3, 4}) {
         SCOPED_TRACE(players);
-        QVButton* b = playersButton(players);
+        SlidingButton* b = playersButton(players);
         ASSERT_NE(badge(b), nullptr);
         EXPECT_TRUE(badge(b)->isVisible());
         EXPECT_FALSE(b->isEnabled());
@@ -105,7 +104,7 @@ TEST_F(MenuTest, RewardedAdsWithoutAnAdGreyTheButtonsAndIgnoreTheirTouches) {
 }
 
 TEST_F(MenuTest, ButtonsTakeTheirAdStateAtTheFirstTickTwoSecondsAfterBuilding) {
-    AdmobHelper::interstitialRewardAdReady = true;
+    AdsManager::interstitialRewardAdReady = true;
     openMenu();
     run(1.95);
     EXPECT_FALSE(menu->threePlayersButton->isEnabled());
@@ -116,13 +115,13 @@ TEST_F(MenuTest, ButtonsTakeTheirAdStateAtTheFirstTickTwoSecondsAfterBuilding) {
     EXPECT_TRUE(badge(menu->threePlayersButton)->isVisible());
 
     // The ad goes away again: the next tick greys them once more.
-    AdmobHelper::interstitialRewardAdReady = false;
+    AdsManager::interstitialRewardAdReady = false;
     run(2.0);
     EXPECT_FALSE(menu->fourPlayersButton->isEnabled());
 }
 
 TEST_F(MenuTest, DuringARewardPeriodThreePlayersStartsAtOnceWithoutTheDialog) {
-    AdmobHelper::TIME_REWARDED_ADS = true;
+    AdsManager::TIME_REWARDED_ADS = true;
     openMenu();
     run(2.1);
     EXPECT_TRUE(menu->threePlayersButton->isEnabled());
@@ -138,7 +137,7 @@ TEST_F(MenuTest, DuringARewardPeriodThreePlayersStartsAtOnceWithoutTheDialog) {
 
 TEST_F(MenuTest, AcceptingTheDialogStoresThePlayersBeforeTheAdAndStartsTheRewardPeriod) {
     host->adsNetworkKey = "h_ads_network";  // the host's own rewarded video: observable here
-    AdmobHelper::interstitialRewardAdReady = true;
+    AdsManager::interstitialRewardAdReady = true;
     openMenu();
     run(2.1);
     tapNode(menu->fourPlayersButton);
@@ -146,14 +145,14 @@ TEST_F(MenuTest, AcceptingTheDialogStoresThePlayersBeforeTheAdAndStartsTheReward
     ASSERT_TRUE(menu->adPanel->isVisible());
     ASSERT_NE(overlay(), nullptr);
     EXPECT_FLOAT_EQ(menu->adPanel->getPositionY(), 160);
-    EXPECT_EQ(menu->adPanel->getTag(), QVKorvelSceneMenu::kPanelTag);
+    EXPECT_EQ(menu->adPanel->getTag(), MenuScene::kPanelTag);
 
-    tapDialogButton(QVKorvelSceneMenu::kAcceptTag);
+    tapDialogButton(MenuScene::kAcceptTag);
     EXPECT_EQ(host->rewardedVideoCalls, 1);
     EXPECT_EQ(host->playersAtRewardedVideo, 4);
-    EXPECT_TRUE(AdmobHelper::TIME_REWARDED_ADS);
-    EXPECT_FALSE(AdmobHelper::interstitialRewardAdReady);
-    EXPECT_TRUE(GlobalConfig::getInstance()->isScheduled());
+    EXPECT_TRUE(AdsManager::TIME_REWARDED_ADS);
+    EXPECT_FALSE(AdsManager::interstitialRewardAdReady);
+    EXPECT_TRUE(RewardTimer::getInstance()->isScheduled());
     EXPECT_FALSE(menu->adPanel->isVisible());
     EXPECT_EQ(overlay(), nullptr);
     // The table opens when the reward is reported, not on accepting.
@@ -164,17 +163,17 @@ TEST_F(MenuTest, AcceptingTheDialogStoresThePlayersBeforeTheAdAndStartsTheReward
     run(2.0);
     EXPECT_FALSE(badge(menu->threePlayersButton)->isVisible());
     run(300);
-    EXPECT_FALSE(AdmobHelper::TIME_REWARDED_ADS);
+    EXPECT_FALSE(AdsManager::TIME_REWARDED_ADS);
     run(2.0);
     EXPECT_FALSE(menu->threePlayersButton->isEnabled());
 }
 
 TEST_F(MenuTest, CancelCloseAndTheBackKeyDismissTheDialogWithoutStoringAnything) {
     constexpr int kBackKey = -1;
-    for (int tag : {QVKorvelSceneMenu::kCancelTag, QVKorvelSceneMenu::kCloseTag, kBackKey}) {
+    for (int tag : {MenuScene::kCancelTag, MenuScene::kCloseTag, kBackKey}) {
         SCOPED_TRACE(tag);
         Director::getInstance()->reset();
-        AdmobHelper::interstitialRewardAdReady = true;
+        AdsManager::interstitialRewardAdReady = true;
         openMenu();
         run(2.1);
         tapNode(menu->threePlayersButton);
@@ -183,7 +182,7 @@ TEST_F(MenuTest, CancelCloseAndTheBackKeyDismissTheDialogWithoutStoringAnything)
         if (tag == kBackKey) {
             releaseBack();
             EXPECT_FALSE(Director::getInstance()->isEnded()) << "the back key ended the program";
-        } else if (tag == QVKorvelSceneMenu::kCloseTag) {
+        } else if (tag == MenuScene::kCloseTag) {
             tapNode(menu->adPanel->getChildByTag(tag));
         } else {
             tapDialogButton(tag);
@@ -192,8 +191,8 @@ TEST_F(MenuTest, CancelCloseAndTheBackKeyDismissTheDialogWithoutStoringAnything)
         EXPECT_LT(menu->adPanel->getPositionY(), 0);
         EXPECT_EQ(overlay(), nullptr);
         EXPECT_EQ(store()->getIntegerForKey("nbusers", 0), 0);
-        EXPECT_FALSE(AdmobHelper::TIME_REWARDED_ADS);
-        EXPECT_TRUE(AdmobHelper::interstitialRewardAdReady);
+        EXPECT_FALSE(AdsManager::TIME_REWARDED_ADS);
+        EXPECT_TRUE(AdsManager::interstitialRewardAdReady);
         run(0.5);
         EXPECT_FALSE(tableIsRunning());
     }
@@ -201,22 +200,21 @@ TEST_F(MenuTest, CancelCloseAndTheBackKeyDismissTheDialogWithoutStoringAnything)
 
 TEST_F(MenuTest, OpeningTheDialogTwiceLeavesOneOverlayAndOneSetOfButtons) {
     // The overlay does not block the buttons under it, so a second tap opens the dialog again.
-    AdmobHelper::interstitialRewardAdReady = true;
+    AdsManager::interstitialRewardAdReady = true;
     openMenu();
     run(2.1);
     menu->watchAdDialog(3);
     menu->watchAdDialog(4);
     run(0.3);
-    Node* dialog = menu->getChildByTag(QVKorvelSceneMenu::kDialogLayer);
+    Node* dialog = menu->getChildByTag(MenuScene::kDialogLayer);
     int overlays = 0;
-    for (const auto& c : dialog->getChildren())
-        overlays += c->getTag() == QVKorvelSceneMenu::kOverlayTag;
+    for (const auto& c : dialog->getChildren()) overlays += c->getTag() == MenuScene::kOverlayTag;
     EXPECT_EQ(overlays, 1);
     int accepts = 0;
     for (const auto& c : menu->adPanel->getChildren())
-        accepts += c->getTag() == QVKorvelSceneMenu::kAcceptTag;
+        accepts += c->getTag() == MenuScene::kAcceptTag;
     EXPECT_EQ(accepts, 1);
-    tapDialogButton(QVKorvelSceneMenu::kAcceptTag);
+    tapDialogButton(MenuScene::kAcceptTag);
     EXPECT_EQ(store()->getIntegerForKey("nbusers", 0), 4);
 }
 
@@ -224,8 +222,8 @@ TEST_F(MenuTest, OpeningTheDialogTwiceLeavesOneOverlayAndOneSetOfButtons) {
 // skips what cannot be pressed; Enter presses as a tap does; the dialog keeps the focus to itself
 // and gives it back when it closes.
 TEST_F(MenuTest, TheKeyboardReachesAndPressesEveryButtonAndStaysInTheDialog) {
-    AdmobHelper::SHOW_REWARDED_ADS = true;
-    AdmobHelper::interstitialRewardAdReady = false;
+    AdsManager::SHOW_REWARDED_ADS = true;
+    AdsManager::interstitialRewardAdReady = false;
     openMenu();
     run(2.1);  // the 3- and 4-player tiles are greyed: no ad
     auto* e = Director::getInstance()->getEventDispatcher();
@@ -264,13 +262,13 @@ TEST_F(MenuTest, TheKeyboardReachesAndPressesEveryButtonAndStaysInTheDialog) {
 
     // With an ad ready, Enter on the 4 tile opens the dialog, whose accept button takes the
     // focus; Tab stays among the dialog's three buttons.
-    AdmobHelper::interstitialRewardAdReady = true;
+    AdsManager::interstitialRewardAdReady = true;
     run(2.0);
     menu->focusRing->focus(menu->fourPlayersButton);
     press(KeyCode::KEY_RETURN);
     run(0.3);
     ASSERT_TRUE(menu->adPanel->isVisible());
-    Node* accept = menu->adPanel->getChildByTag(QVKorvelSceneMenu::kAcceptTag);
+    Node* accept = menu->adPanel->getChildByTag(MenuScene::kAcceptTag);
     EXPECT_EQ(menu->focusRing->focused(), accept);
     for (int i = 0; i < 3; ++i) press(KeyCode::KEY_TAB);
     EXPECT_EQ(menu->focusRing->focused(), accept);
@@ -283,7 +281,7 @@ TEST_F(MenuTest, TheKeyboardReachesAndPressesEveryButtonAndStaysInTheDialog) {
 
 TEST_F(MenuTest, SoundButtonTwiceReturnsTheSettingAndThePictures) {
     openMenu();
-    QVButton* sound = menu->soundButton;
+    SlidingButton* sound = menu->soundButton;
     ASSERT_EQ(sound->getNormalFile(), "img/soundon.png");
     tapNode(sound);
     EXPECT_FALSE(store()->getBoolForKey("sndeffects", true));
@@ -307,7 +305,7 @@ TEST_F(MenuTest, ConsentButtonExistsOnlyInTheEea) {
         Director::getInstance()->reset();
         store()->setBoolForKey("IN_EEA", inEea);
         openMenu();
-        Node* consent = menu->getChildByTag(QVKorvelSceneMenu::kConsentTag);
+        Node* consent = menu->getChildByTag(MenuScene::kConsentTag);
         EXPECT_EQ(consent != nullptr, inEea);
         if (consent) {
             // Beside the privacy link on the bottom row, the pair centred between the card fans
@@ -331,7 +329,7 @@ TEST_F(MenuTest, RatePrivacyAndBackKey) {
     tapNode(menu->privacyButton);
     const auto& opened = Director::getInstance()->getDevice()->openedUrls;
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], QVJNIHelper::getPrivacyUrl());
+    EXPECT_EQ(opened[0], HostBridge::getPrivacyUrl());
     EXPECT_FALSE(opened[0].empty());
 
     EXPECT_FALSE(Director::getInstance()->isEnded());
@@ -340,7 +338,7 @@ TEST_F(MenuTest, RatePrivacyAndBackKey) {
 }
 
 TEST_F(MenuTest, OnTheDesktopRateOpensTheProjectPageThroughTheUrlOpener) {
-    QVJNIHelper::setHost(std::make_unique<platform::DesktopHost>());
+    HostBridge::setHost(std::make_unique<platform::DesktopHost>());
     openMenu();
     const auto& opened = Director::getInstance()->getDevice()->openedUrls;
     const size_t before = opened.size();
@@ -378,15 +376,15 @@ TEST_F(MenuTest, RulesArePushedOverTheMenuAndTheTutorialReplacesIt) {
     Scene* menuScene = runningScene();
     tapNode(menu->rulesButton);
     run(0.6);
-    ASSERT_NE(runningLayer<QVKorvelSceneRules>(), nullptr);
+    ASSERT_NE(runningLayer<RulesScene>(), nullptr);
     EXPECT_EQ(Director::getInstance()->getSceneCount(), 2u);
-    tapNode(runningLayer<QVKorvelSceneRules>()->getChildByTag(QVKorvelSceneRules::kBackTag));
+    tapNode(runningLayer<RulesScene>()->getChildByTag(RulesScene::kBackTag));
     run(0.1);
     EXPECT_EQ(runningScene(), menuScene);
 
     tapNode(menu->wizardButton);
     run(0.6);
-    EXPECT_NE(runningLayer<QVKorvelSceneWizard>(), nullptr);
+    EXPECT_NE(runningLayer<TutorialScene>(), nullptr);
     EXPECT_EQ(Director::getInstance()->getSceneCount(), 1u);
 }
 
@@ -414,9 +412,9 @@ TEST_F(MenuTest, ASavedMatchIsOfferedContinuedOrGivenUp) {
     run(0.35);
     ASSERT_TRUE(tableIsRunning());
     EXPECT_EQ(store()->getIntegerForKey("nbusers", 0), 3);
-    EXPECT_TRUE(QVFunctions::getInstance()->match() == m);
-    EXPECT_EQ(QVFunctions::getInstance()->seatNames()[1], "Zarkun");
-    EXPECT_EQ(QVFunctions::getInstance()->seatNames()[2], "Lina");
+    EXPECT_TRUE(TableController::getInstance()->match() == m);
+    EXPECT_EQ(TableController::getInstance()->seatNames()[1], "Zarkun");
+    EXPECT_EQ(TableController::getInstance()->seatNames()[2], "Lina");
 
     // The game is closed with the table open; at the next start a new match is chosen instead.
     Director::getInstance()->reset();
@@ -426,7 +424,7 @@ TEST_F(MenuTest, ASavedMatchIsOfferedContinuedOrGivenUp) {
     EXPECT_FALSE(saves->hasSave());
     EXPECT_EQ(platform::StatsStore::getInstance()->read().forSize(3).left, 1);
     run(0.35);
-    EXPECT_EQ(QVFunctions::getInstance()->match().seats(), 2);
+    EXPECT_EQ(TableController::getInstance()->match().seats(), 2);
 
     // A damaged save: no offer, one line.
     ASSERT_TRUE(saves->save({3, m.serialize().substr(0, 50), names}));

@@ -15,24 +15,24 @@
 #include "engine/core/Label.h"
 #include "engine/core/Sprite.h"
 #include "game/Match.h"
-#include "game/QVShared.h"
 #include "game/Random.h"
+#include "game/ViewState.h"
 #include "platform/GameOptions.h"
 #include "platform/MatchSaveStore.h"
 #include "platform/Speech.h"
 #include "platform/StatsStore.h"
-#include "screens/QVKorvelSceneMenu.h"
-#include "screens/QVKorvelSceneOptions.h"
-#include "screens/QVKorvelSceneStats.h"
+#include "screens/MenuScene.h"
+#include "screens/OptionsScene.h"
 #include "screens/ScreenFixture.h"
 #include "screens/ScreenFrame.h"
+#include "screens/StatsScene.h"
 #include "ui/LanguageManager.h"
 #include "ui/PlayerSettings.h"
-#include "ui/QVButton.h"
+#include "ui/SlidingButton.h"
 
 using namespace engine;
 using platform::Outcome;
-using Row = QVKorvelSceneOptions::Row;
+using Row = OptionsScene::Row;
 
 namespace {
 
@@ -63,9 +63,8 @@ void collectPieces(const Node* n, std::vector<Piece>& out) {
     if (!n->isVisible()) return;
     const bool button = dynamic_cast<const Button*>(n) != nullptr;
     const auto* label = dynamic_cast<const Label*>(n);
-    const bool bar = n->getTag() >= QVKorvelSceneStats::kWonBarTag &&
-                     n->getTag() < QVKorvelSceneStats::kLostBarTag + 10 &&
-                     dynamic_cast<const Sprite*>(n);
+    const bool bar = n->getTag() >= StatsScene::kWonBarTag &&
+                     n->getTag() < StatsScene::kLostBarTag + 10 && dynamic_cast<const Sprite*>(n);
     if (button || label || bar) {
         const Rect box = worldBox(n);
         if (box.size.width > 0 && box.size.height > 0) {
@@ -129,7 +128,7 @@ class OptionsStatsTest : public ScreenTest {
         ScreenTest::TearDown();
     }
     static void setScreen(float W, float H) {
-        auto* s = QVShared::getInstance();
+        auto* s = ViewState::getInstance();
         s->visibleWidth = W;
         s->visibleHeight = H;
         s->centerX = W / 2;
@@ -138,11 +137,11 @@ class OptionsStatsTest : public ScreenTest {
     static RecordingAudio& audio() {
         return *static_cast<RecordingAudio*>(Director::getInstance()->getAudio());
     }
-    QVKorvelSceneMenu* openMenu() {
+    MenuScene* openMenu() {
         auto* d = Director::getInstance();
-        d->runWithScene(QVKorvelSceneMenu::createScene());
+        d->runWithScene(MenuScene::createScene());
         d->mainLoop(0);
-        menu = runningLayer<QVKorvelSceneMenu>();
+        menu = runningLayer<MenuScene>();
         return menu;
     }
     // Pushes a screen over the menu, as the menu's buttons do, without the fade.
@@ -155,38 +154,38 @@ class OptionsStatsTest : public ScreenTest {
     }
     static platform::StatsStore* stats() { return platform::StatsStore::getInstance(); }
 
-    QVKorvelSceneMenu* menu = nullptr;
+    MenuScene* menu = nullptr;
 };
 
 TEST_F(OptionsStatsTest, MenuOpensEachScreenAndItsBackButtonAndBackKeyReturnToTheSameMenu) {
     struct Case {
         const char* name;
-        QVButton* QVKorvelSceneMenu::*button;
+        SlidingButton* MenuScene::*button;
         bool useKey;
     };
-    const Case cases[] = {{"options, back button", &QVKorvelSceneMenu::optionsButton, false},
-                          {"options, back key", &QVKorvelSceneMenu::optionsButton, true},
-                          {"statistics, back button", &QVKorvelSceneMenu::statsButton, false},
-                          {"statistics, back key", &QVKorvelSceneMenu::statsButton, true}};
+    const Case cases[] = {{"options, back button", &MenuScene::optionsButton, false},
+                          {"options, back key", &MenuScene::optionsButton, true},
+                          {"statistics, back button", &MenuScene::statsButton, false},
+                          {"statistics, back key", &MenuScene::statsButton, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Director::getInstance()->reset();
         openMenu();
         Scene* menuScene = runningScene();
-        QVButton* b = menu->*c.button;
+        SlidingButton* b = menu->*c.button;
         ASSERT_NE(b, nullptr);
         tapNode(b);
         tapNode(b);  // a second tap during the fade opens nothing more
         run(0.6);
         ASSERT_EQ(Director::getInstance()->getSceneCount(), 2u);
-        const bool options = c.button == &QVKorvelSceneMenu::optionsButton;
-        EXPECT_EQ(runningLayer<QVKorvelSceneOptions>() != nullptr, options);
-        EXPECT_EQ(runningLayer<QVKorvelSceneStats>() != nullptr, !options);
+        const bool options = c.button == &MenuScene::optionsButton;
+        EXPECT_EQ(runningLayer<OptionsScene>() != nullptr, options);
+        EXPECT_EQ(runningLayer<StatsScene>() != nullptr, !options);
         if (c.useKey) {
             releaseBack();
         } else {
-            Layer* screen = options ? static_cast<Layer*>(runningLayer<QVKorvelSceneOptions>())
-                                    : static_cast<Layer*>(runningLayer<QVKorvelSceneStats>());
+            Layer* screen = options ? static_cast<Layer*>(runningLayer<OptionsScene>())
+                                    : static_cast<Layer*>(runningLayer<StatsScene>());
             tapNode(screen->getChildByTag(screens::kFrameBackTag));
         }
         run(0.1);
@@ -225,9 +224,9 @@ TEST_F(OptionsStatsTest, EachOptionRowStoresItsNextChoiceAndSurvivesReopening) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         Director::getInstance()->reset();
-        auto* screen = openOver<QVKorvelSceneOptions>();
+        auto* screen = openOver<OptionsScene>();
         ASSERT_NE(screen, nullptr);
-        QVButton* b = screen->valueButton(c.row);
+        SlidingButton* b = screen->valueButton(c.row);
         ASSERT_NE(b, nullptr);
         for (size_t i = 0; i < c.stored.size(); ++i) {
             tapNode(b);
@@ -246,9 +245,9 @@ TEST_F(OptionsStatsTest, EachOptionRowStoresItsNextChoiceAndSurvivesReopening) {
         tapNode(b);
         const std::string now = b->getTitleText();
         Director::getInstance()->popScene();
-        Director::getInstance()->pushScene(QVKorvelSceneOptions::createScene());
+        Director::getInstance()->pushScene(OptionsScene::createScene());
         Director::getInstance()->mainLoop(0);
-        auto* again = runningLayer<QVKorvelSceneOptions>();
+        auto* again = runningLayer<OptionsScene>();
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(again->valueButton(c.row)->getTitleText(), now);
         EXPECT_EQ(again->options(), platform::GameOptions::load(store()));
@@ -256,15 +255,15 @@ TEST_F(OptionsStatsTest, EachOptionRowStoresItsNextChoiceAndSurvivesReopening) {
 }
 
 TEST_F(OptionsStatsTest, TheVolumeReachesTheAudioServiceAndIsHeardOnlyWithSoundOn) {
-    auto* screen = openOver<QVKorvelSceneOptions>();
+    auto* screen = openOver<OptionsScene>();
     ASSERT_NE(screen, nullptr);
-    QVButton* volume = screen->valueButton(Row::Volume);
+    SlidingButton* volume = screen->valueButton(Row::Volume);
     tapNode(volume);  // 100 -> 0: silent, nothing played
     EXPECT_FLOAT_EQ(audio().getEffectsVolume(), 0.f);
     EXPECT_TRUE(audio().played.empty());
     tapNode(volume);  // 25
     ASSERT_EQ(audio().played.size(), 1u);
-    EXPECT_EQ(audio().played[0], QVKorvelSceneOptions::kSampleEffect);
+    EXPECT_EQ(audio().played[0], OptionsScene::kSampleEffect);
     EXPECT_FLOAT_EQ(audio().volumes[0], 0.25f);
 
     // With the menu's switch off the level still changes, but the sample stays silent.
@@ -281,7 +280,7 @@ TEST_F(OptionsStatsTest, TheVolumeReachesTheAudioServiceAndIsHeardOnlyWithSoundO
 // table by earlier versions.
 TEST_F(OptionsStatsTest, EachTableHasItsOwnComputerLevel) {
     store()->setStringForKey("cpustyle", "expert");
-    auto* screen = openOver<QVKorvelSceneOptions>();
+    auto* screen = openOver<OptionsScene>();
     ASSERT_NE(screen, nullptr);
     for (int seats = 2; seats <= 4; ++seats)
         EXPECT_EQ(screen->levelButton(seats)->getTitleText(), std::to_string(seats) + ": Expert");
@@ -295,7 +294,7 @@ TEST_F(OptionsStatsTest, EachTableHasItsOwnComputerLevel) {
 }
 
 TEST_F(OptionsStatsTest, TheOptionsAreReachedFromTheKeyboard) {
-    auto* screen = openOver<QVKorvelSceneOptions>();
+    auto* screen = openOver<OptionsScene>();
     ASSERT_NE(screen, nullptr);
     auto* keys = Director::getInstance()->getEventDispatcher();
     auto key = [&](KeyCode k) {
@@ -333,9 +332,9 @@ TEST_F(OptionsStatsTest, TheSpeechRowSwitchesTheAnnouncerAndSaysWhenNoServiceAns
                 if (whyNot) *whyNot = "nobody listens";
                 return nullptr;
             });
-        auto* screen = openOver<QVKorvelSceneOptions>();
+        auto* screen = openOver<OptionsScene>();
         ASSERT_NE(screen, nullptr);
-        QVButton* b = screen->valueButton(Row::Speech);
+        SlidingButton* b = screen->valueButton(Row::Speech);
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(b->getTitleText(), "Off");
         tapNode(b);
@@ -357,39 +356,39 @@ TEST_F(OptionsStatsTest, StatisticsShowTheStoredFiguresAndBars) {
     stats()->recordRoundEnd(2, 0);
     stats()->recordMatchEnd(4, Outcome::Lost);
     stats()->recordMatchEnd(4, Outcome::Left);
-    auto* screen = openOver<QVKorvelSceneStats>();
+    auto* screen = openOver<StatsScene>();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->shown().tables, stats()->read().tables);
 
     std::vector<std::string> texts;
     std::vector<Piece> pieces;
-    collectPieces(screen->getChildByTag(QVKorvelSceneStats::kFiguresTag), pieces);
+    collectPieces(screen->getChildByTag(StatsScene::kFiguresTag), pieces);
     for (const Piece& p : pieces) texts.push_back(static_cast<const Label*>(p.node)->getString());
     for (const char* want : {"Played", "Won", "Lost", "Left", "Best streak", "3.5", "-"})
         EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << want;
 
     // Bars scaled to the largest count (3 won at two seats); none for a count of zero.
-    Node* bars = screen->getChildByTag(QVKorvelSceneStats::kBarsTag);
+    Node* bars = screen->getChildByTag(StatsScene::kBarsTag);
     auto height = [bars](int tag) {
         Node* n = bars->getChildByTag(tag);
         return n ? n->getContentSize().height * n->getScaleY() : 0.f;
     };
-    const float full = QVKorvelSceneStats::kBarHeight;
-    EXPECT_FLOAT_EQ(height(QVKorvelSceneStats::kWonBarTag + 2), full);
-    EXPECT_FLOAT_EQ(height(QVKorvelSceneStats::kLostBarTag + 2), full / 3);
-    EXPECT_FLOAT_EQ(height(QVKorvelSceneStats::kLostBarTag + 4), full / 3);
-    EXPECT_EQ(bars->getChildByTag(QVKorvelSceneStats::kWonBarTag + 4), nullptr);
-    EXPECT_EQ(bars->getChildByTag(QVKorvelSceneStats::kWonBarTag + 3), nullptr);
-    EXPECT_EQ(bars->getChildByTag(QVKorvelSceneStats::kLostBarTag + 3), nullptr);
+    const float full = StatsScene::kBarHeight;
+    EXPECT_FLOAT_EQ(height(StatsScene::kWonBarTag + 2), full);
+    EXPECT_FLOAT_EQ(height(StatsScene::kLostBarTag + 2), full / 3);
+    EXPECT_FLOAT_EQ(height(StatsScene::kLostBarTag + 4), full / 3);
+    EXPECT_EQ(bars->getChildByTag(StatsScene::kWonBarTag + 4), nullptr);
+    EXPECT_EQ(bars->getChildByTag(StatsScene::kWonBarTag + 3), nullptr);
+    EXPECT_EQ(bars->getChildByTag(StatsScene::kLostBarTag + 3), nullptr);
 }
 
 TEST_F(OptionsStatsTest, ResetAsksFirstAndOnlyYesErases) {
     stats()->recordMatchEnd(3, Outcome::Won);
     stats()->recordRoundEnd(3, 4);
     const auto before = stats()->read().tables;
-    auto* screen = openOver<QVKorvelSceneStats>();
+    auto* screen = openOver<StatsScene>();
     ASSERT_NE(screen, nullptr);
-    Node* reset = screen->getChildByTag(QVKorvelSceneStats::kResetTag);
+    Node* reset = screen->getChildByTag(StatsScene::kResetTag);
     auto board = [screen] { return screen->getChildByTag(screens::kQuestionTag); };
 
     // "No", then the back key: the question goes, the figures stay.
@@ -402,7 +401,7 @@ TEST_F(OptionsStatsTest, ResetAsksFirstAndOnlyYesErases) {
     ASSERT_NE(board(), nullptr);
     releaseBack();
     EXPECT_EQ(board(), nullptr);
-    EXPECT_EQ(runningLayer<QVKorvelSceneStats>(), screen);  // the key closed only the question
+    EXPECT_EQ(runningLayer<StatsScene>(), screen);  // the key closed only the question
     EXPECT_EQ(stats()->read().tables, before);
 
     // While the question is open, the buttons under it take no touch.
@@ -410,16 +409,16 @@ TEST_F(OptionsStatsTest, ResetAsksFirstAndOnlyYesErases) {
     ASSERT_NE(board(), nullptr);
     tapNode(screen->getChildByTag(screens::kFrameBackTag));
     run(0.1);
-    EXPECT_EQ(runningLayer<QVKorvelSceneStats>(), screen);
+    EXPECT_EQ(runningLayer<StatsScene>(), screen);
     ASSERT_NE(board(), nullptr);
 
     tapNode(board()->getChildByTag(screens::kQuestionYesTag));
     EXPECT_EQ(board(), nullptr);
     EXPECT_EQ(stats()->read().tables, platform::StatsSnapshot().tables);
     EXPECT_EQ(screen->shown().tables, platform::StatsSnapshot().tables);
-    EXPECT_EQ(screen->getChildByTag(QVKorvelSceneStats::kBarsTag)
-                  ->getChildByTag(QVKorvelSceneStats::kWonBarTag + 3),
-              nullptr);
+    EXPECT_EQ(
+        screen->getChildByTag(StatsScene::kBarsTag)->getChildByTag(StatsScene::kWonBarTag + 3),
+        nullptr);
 }
 
 // Every text and button inside the screen and clear of the others: at the smallest screen (480 x
@@ -457,14 +456,14 @@ TEST_F(OptionsStatsTest, ScreensFitWithoutOverlapAtEachSizeAndLanguage) {
             }
             platform::MatchSaveStore::getInstance()->save(
                 {4, saved.serialize(), {"You", "Zarkun", "Lina", "Omar"}});
-            auto* options = openOver<QVKorvelSceneOptions>();
+            auto* options = openOver<OptionsScene>();
             ASSERT_NE(options, nullptr);
             EXPECT_EQ(fitProblems(options, size.W, size.H), "") << "options";
 
             Director::getInstance()->popScene();
-            Director::getInstance()->pushScene(QVKorvelSceneStats::createScene());
+            Director::getInstance()->pushScene(StatsScene::createScene());
             Director::getInstance()->mainLoop(0);
-            auto* statsScreen = runningLayer<QVKorvelSceneStats>();
+            auto* statsScreen = runningLayer<StatsScene>();
             ASSERT_NE(statsScreen, nullptr);
             EXPECT_EQ(fitProblems(statsScreen, size.W, size.H), "") << "statistics";
             statsScreen->askReset();
@@ -477,12 +476,11 @@ TEST_F(OptionsStatsTest, ScreensFitWithoutOverlapAtEachSizeAndLanguage) {
             Director::getInstance()->popScene();
             Director::getInstance()->mainLoop(0);
             ASSERT_NE(menu, nullptr);
-            const std::vector<int> players = {QVKorvelSceneMenu::kTwoPlayersTag,
-                                              QVKorvelSceneMenu::kThreePlayersTag,
-                                              QVKorvelSceneMenu::kFourPlayersTag};
-            EXPECT_EQ(fitProblems(menu->getChildByTag(QVKorvelSceneMenu::kButtonsLayer), size.W,
-                                  size.H, players),
-                      "")
+            const std::vector<int> players = {
+                MenuScene::kTwoPlayersTag, MenuScene::kThreePlayersTag, MenuScene::kFourPlayersTag};
+            EXPECT_EQ(
+                fitProblems(menu->getChildByTag(MenuScene::kButtonsLayer), size.W, size.H, players),
+                "")
                 << "menu";
             // The offer to continue stands clear of the players buttons, on the screen.
             ASSERT_NE(menu->continueButton, nullptr);
@@ -491,8 +489,8 @@ TEST_F(OptionsStatsTest, ScreensFitWithoutOverlapAtEachSizeAndLanguage) {
             EXPECT_GE(offer.origin.y, 0);
             EXPECT_LE(offer.origin.x + offer.size.width, size.W);
             for (int tag : players) {
-                const Rect b = worldBox(
-                    menu->getChildByTag(QVKorvelSceneMenu::kButtonsLayer)->getChildByTag(tag));
+                const Rect b =
+                    worldBox(menu->getChildByTag(MenuScene::kButtonsLayer)->getChildByTag(tag));
                 EXPECT_TRUE(offer.origin.y + offer.size.height <= b.origin.y ||
                             offer.origin.x + offer.size.width <= b.origin.x ||
                             b.origin.x + b.size.width <= offer.origin.x)

@@ -10,8 +10,8 @@
 #include "engine/core/Device.h"
 #include "engine/core/Label.h"
 #include "engine/core/ScrollView.h"
-#include "screens/QVKorvelSceneMenu.h"
-#include "screens/QVKorvelSceneRules.h"
+#include "screens/MenuScene.h"
+#include "screens/RulesScene.h"
 #include "screens/ScreenFixture.h"
 #include "ui/LanguageManager.h"
 
@@ -23,11 +23,11 @@ class RulesTest : public ScreenTest {
   protected:
     void open() {
         auto* d = Director::getInstance();
-        d->runWithScene(QVKorvelSceneMenu::createScene());
+        d->runWithScene(MenuScene::createScene());
         menuScene = runningScene();
-        d->pushScene(QVKorvelSceneRules::createScene());
+        d->pushScene(RulesScene::createScene());
         d->mainLoop(0);
-        rules = runningLayer<QVKorvelSceneRules>();
+        rules = runningLayer<RulesScene>();
         ASSERT_NE(rules, nullptr);
         for (const auto& c : rules->getChildren())
             if (auto* s = dynamic_cast<ScrollView*>(c.get())) scroll = s;
@@ -42,13 +42,13 @@ class RulesTest : public ScreenTest {
     float lineHeight() const { return label->getFontSize() * 1.25f; }
 
     Scene* menuScene = nullptr;
-    QVKorvelSceneRules* rules = nullptr;
+    RulesScene* rules = nullptr;
     ScrollView* scroll = nullptr;
     Label* label = nullptr;
 };
 
 TEST_F(RulesTest, TextStartsAndEndsWithItsFirstAndLastLines) {
-    const std::string text = QVKorvelSceneRules::rulesText();
+    const std::string text = RulesScene::rulesText();
     EXPECT_EQ(text.rfind("App. Infos :\n\n", 0), 0u);
     const std::string last = " if one of these cards is a 2, than the user scores 20\n";
     EXPECT_EQ(text.substr(text.size() - last.size()), last);
@@ -59,7 +59,7 @@ TEST_F(RulesTest, TextStartsAndEndsWithItsFirstAndLastLines) {
 TEST_F(RulesTest, FirstLineIsAtTheTopAndDraggingUpRevealsTheLastLine) {
     open();
     const float H = 320;
-    const Rect back = rules->getChildByTag(QVKorvelSceneRules::kBackTag)->getBoundingBox();
+    const Rect back = rules->getChildByTag(RulesScene::kBackTag)->getBoundingBox();
     // The text begins right under the back button, fully on screen, light on the dark page.
     EXPECT_LT(labelTop(), back.getMinY());
     EXPECT_GT(labelTop(), back.getMinY() - 2 * lineHeight());
@@ -145,16 +145,16 @@ TEST_F(RulesTest, WheelAndKeysScrollToTheTrueEndsAndNoFurther) {
 
 TEST_F(RulesTest, BackButtonPopsToTheMenuAndTheBackKeyBuildsANewOne) {
     open();
-    tapNode(rules->getChildByTag(QVKorvelSceneRules::kBackTag));
+    tapNode(rules->getChildByTag(RulesScene::kBackTag));
     run(0.1);
     EXPECT_EQ(runningScene(), menuScene);
 
     open();
     releaseBack();
     run(0.6);  // the 0.5 s fade
-    EXPECT_NE(runningLayer<QVKorvelSceneMenu>(), nullptr);
+    EXPECT_NE(runningLayer<MenuScene>(), nullptr);
     EXPECT_NE(runningScene(), menuScene);
-    EXPECT_EQ(runningLayer<QVKorvelSceneRules>(), nullptr);
+    EXPECT_EQ(runningLayer<RulesScene>(), nullptr);
 }
 
 // The string table is chosen once per process, so each language is checked in a fresh one.
@@ -173,10 +173,10 @@ TEST_P(RulesCaptionTest, BackButtonSpeaksTheDeviceLanguageWhileTheTextStaysEngli
             auto device = std::make_unique<Device>();
             device->setCurrentLanguage(language);
             Director::getInstance()->setDevice(std::move(device));
-            auto scene = QVKorvelSceneRules::createScene();
+            auto scene = RulesScene::createScene();
             auto* layer = scene->getChildren().at(0).get();
-            auto* back = dynamic_cast<Button*>(layer->getChildByTag(QVKorvelSceneRules::kBackTag));
-            const bool english = QVKorvelSceneRules::rulesText().rfind("App. Infos :", 0) == 0;
+            auto* back = dynamic_cast<Button*>(layer->getChildByTag(RulesScene::kBackTag));
+            const bool english = RulesScene::rulesText().rfind("App. Infos :", 0) == 0;
             std::exit(back && back->getTitleText() == caption && english ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

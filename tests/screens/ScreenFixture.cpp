@@ -8,13 +8,13 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/TextureCache.h"
-#include "game/QVShared.h"
 #include "game/SavedMatch.h"
-#include "platform/AdmobHelper.h"
-#include "platform/FirebaseHelper.h"
-#include "platform/GlobalConfig.h"
+#include "game/ViewState.h"
+#include "platform/AdsManager.h"
+#include "platform/HostBridge.h"
 #include "platform/MatchSaveStore.h"
-#include "platform/QVJNIHelper.h"
+#include "platform/RemoteSettings.h"
+#include "platform/RewardTimer.h"
 #include "platform/StatsStore.h"
 #include "table/TableDriver.h"
 
@@ -50,7 +50,7 @@ void ScreenTest::SetUp() {
     // was written first.
     tabledriver::installHeadless(pictures);
     previousSink_ = engine::setLogSink([](const std::string&) {});
-    auto* s = QVShared::getInstance();
+    auto* s = ViewState::getInstance();
     s->visibleWidth = 480;
     s->visibleHeight = 320;
     s->centerX = 240;
@@ -58,10 +58,10 @@ void ScreenTest::SetUp() {
     s->handGapX = 0;
     auto recording = std::make_unique<RecordingHost>();
     host = recording.get();
-    QVJNIHelper::setHost(std::move(recording));
-    AdmobHelper::reset();
-    FirebaseHelper::getInstance()->reset();
-    GlobalConfig::getInstance()->unschedule();
+    HostBridge::setHost(std::move(recording));
+    AdsManager::reset();
+    RemoteSettings::getInstance()->reset();
+    RewardTimer::getInstance()->unschedule();
     // No statistics and no saved match from an earlier test.
     platform::StatsStore::setInstance(std::make_unique<platform::StatsStore>(":memory:"));
     platform::MatchSaveStore::setInstance(std::make_unique<platform::MatchSaveStore>(":memory:"));
@@ -70,9 +70,9 @@ void ScreenTest::SetUp() {
 
 void ScreenTest::TearDown() {
     engine::Director::getInstance()->reset();
-    AdmobHelper::reset();
-    FirebaseHelper::getInstance()->reset();
-    QVJNIHelper::setHost(nullptr);
+    AdsManager::reset();
+    RemoteSettings::getInstance()->reset();
+    HostBridge::setHost(nullptr);
     platform::StatsStore::setInstance(nullptr);
     platform::MatchSaveStore::setInstance(nullptr);
     engine::setLogSink(previousSink_);

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "screens/QVKorvelSceneMenu.h"
-#include "screens/QVKorvelSceneWizard.h"
+#include "screens/MenuScene.h"
 #include "screens/ScreenFixture.h"
-#include "ui/QVButton.h"
+#include "screens/TutorialScene.h"
+#include "ui/SlidingButton.h"
 
 using namespace engine;
 
@@ -16,9 +16,9 @@ class WizardTest : public ScreenTest {
   protected:
     void open() {
         auto* d = Director::getInstance();
-        d->runWithScene(QVKorvelSceneWizard::createScene());
+        d->runWithScene(TutorialScene::createScene());
         d->mainLoop(0);
-        wizard = runningLayer<QVKorvelSceneWizard>();
+        wizard = runningLayer<TutorialScene>();
         ASSERT_NE(wizard, nullptr);
     }
     // The one picture shown, 1 to 5; 0 when none or several are.
@@ -35,7 +35,7 @@ class WizardTest : public ScreenTest {
         for (int i = 0; i < times; ++i) tapNode(b);
     }
 
-    QVKorvelSceneWizard* wizard = nullptr;
+    TutorialScene* wizard = nullptr;
 };
 
 TEST_F(WizardTest, NextWalksThroughTheFivePicturesAndWraps) {
@@ -95,7 +95,7 @@ TEST_F(WizardTest, LeaveButtonAndBackKeyBothBuildANewMenu) {
             tapNode(wizard->leaveButton());
         }
         run(0.6);
-        EXPECT_NE(runningLayer<QVKorvelSceneMenu>(), nullptr);
+        EXPECT_NE(runningLayer<MenuScene>(), nullptr);
         EXPECT_EQ(Director::getInstance()->getSceneCount(), 1u);
         EXPECT_FALSE(store()->hasKey("smartwizard"));
     }
@@ -105,7 +105,7 @@ TEST_F(WizardTest, TourButtonsSlideOffTheBottomAndFadeOut) {
     open();
     ASSERT_EQ(wizard->tourButtons.size(), 7u);
     run(1.0);
-    for (QVButton* b : wizard->tourButtons) {
+    for (SlidingButton* b : wizard->tourButtons) {
         SCOPED_TRACE(b->getTag());
         EXPECT_TRUE(b->isVisible());
         EXPECT_EQ(b->getOpacity(), 0);

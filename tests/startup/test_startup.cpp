@@ -9,16 +9,16 @@
 
 #include "engine/core/FileUtils.h"
 #include "engine/core/TextureCache.h"
-#include "game/QVShared.h"
-#include "platform/AdmobHelper.h"
-#include "platform/FirebaseHelper.h"
-#include "platform/QVJNIHelper.h"
-#include "startup/QVApplication.h"
-#include "resources/QVBaseSQ.h"
-#include "startup/QVWaitScene.h"
-#include "startup/StartupMetrics.h"
-#include "screens/QVKorvelSceneMenu.h"
+#include "game/ViewState.h"
+#include "platform/AdsManager.h"
+#include "platform/HostBridge.h"
+#include "platform/RemoteSettings.h"
+#include "resources/ResourceExtractor.h"
+#include "screens/MenuScene.h"
 #include "screens/ScreenFixture.h"
+#include "startup/Application.h"
+#include "startup/StartupMetrics.h"
+#include "startup/WaitScene.h"
 
 using namespace engine;
 
@@ -105,7 +105,7 @@ class StartupTest : public ScreenTest {
         auto banner = std::make_unique<BannerHost>();
         bannerHost = banner.get();
         host = banner.get();
-        QVJNIHelper::setHost(std::move(banner));
+        HostBridge::setHost(std::move(banner));
         writable = pictures + "/writable/";
         FileUtils::getInstance()->setWritablePath(writable);
         // The launch replaces the search paths; the catalogue stays reachable as packaged assets.
@@ -120,12 +120,12 @@ class StartupTest : public ScreenTest {
         Director::getInstance()->setContentScaleFactor(1);
         Director::getInstance()->setFrameSize(480, 320);
         TextureCache::getInstance()->removeAllTextures();
-        FirebaseHelper::setBackend(nullptr);
+        RemoteSettings::setBackend(nullptr);
         ScreenTest::TearDown();
     }
     // Marks the resources of a bucket as extracted, so that the launch writes nothing.
     void markExtracted(const std::string& bucket) {
-        store()->setIntegerForKey("resver", QVBaseSQ::kResourceVersion);
+        store()->setIntegerForKey("resver", ResourceExtractor::kResourceVersion);
         std::filesystem::create_directories(writable + "Resources/" + bucket);
         std::ofstream(writable + "Resources/" + bucket + "/dot.png") << "x";
     }
@@ -135,7 +135,7 @@ class StartupTest : public ScreenTest {
         ASSERT_TRUE(app.launch());
     }
 
-    QVApplication app;
+    Application app;
     BannerHost* bannerHost = nullptr;
     std::string writable;
 
@@ -146,7 +146,7 @@ class StartupTest : public ScreenTest {
 
 TEST_F(StartupTest, FullHdScreenGetsTheLargeBucketAndAWideDesignArea) {
     launch(1920, 1080, "res2048");
-    auto* s = QVShared::getInstance();
+    auto* s = ViewState::getInstance();
     auto* d = Director::getInstance();
     EXPECT_EQ(s->resolutionFolder, "res2048");
     EXPECT_NEAR(d->getContentScaleFactor(), 4.26667f, 1e-4);
@@ -168,13 +168,13 @@ TEST_F(StartupTest, WaitSceneComesFirstThenTheMenuWithTheRes480Measures) {
         bannerHost->banner = banner;
         launch(480, 320, "res480");
         auto* d = Director::getInstance();
-        ASSERT_NE(runningLayer<QVWaitScene>(), nullptr);
-        EXPECT_TRUE(QVBaseSQ::dataSynched);
+        ASSERT_NE(runningLayer<WaitScene>(), nullptr);
+        EXPECT_TRUE(ResourceExtractor::dataSynched);
         d->mainLoop(1.f / 60);  // the wait scene measures and asks for the menu
         d->mainLoop(1.f / 60);  // the menu is in place
-        EXPECT_NE(runningLayer<QVKorvelSceneMenu>(), nullptr);
+        EXPECT_NE(runningLayer<MenuScene>(), nullptr);
 
-        auto* s = QVShared::getInstance();
+        auto* s = ViewState::getInstance();
         EXPECT_EQ(s->bannerStepBack, banner);
         EXPECT_FLOAT_EQ(s->cardWidth, 51);
         EXPECT_FLOAT_EQ(s->cardHeight, 81);
@@ -202,7 +202,7 @@ TEST_F(StartupTest, CardsAreMeasuredInPointsOnTheLargerBuckets) {
     }
     launch(1024, 768, "res1024");
     Director::getInstance()->mainLoop(1.f / 60);
-    auto* s = QVShared::getInstance();
+    auto* s = ViewState::getInstance();
     const float scale = 1024.f / 480.f;
     EXPECT_FLOAT_EQ(s->cardWidth, 500 / scale / 5);
     EXPECT_FLOAT_EQ(s->cardHeight, 318 / scale / 2);
@@ -212,7 +212,7 @@ TEST_F(StartupTest, CardsAreMeasuredInPointsOnTheLargerBuckets) {
 
 TEST_F(StartupTest, MissingCardSheetKeepsTheDefaultCardSize) {
     FileUtils::getInstance()->setDefaultResourceRootPath("");
-    auto* s = QVShared::getInstance();
+    auto* s = ViewState::getInstance();
     s->cardWidth = 51;
     s->cardHeight = 81;
     launch(480, 320, "res480");
@@ -238,16 +238,16 @@ TEST_F(StartupTest, AdsStartUnlessTheNetworkIsTheHostsOwn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.hostKey) + "/" + (c.remoteNetwork ? c.remoteNetwork : "-"));
         Director::getInstance()->reset();
-        AdmobHelper::reset();
-        FirebaseHelper::getInstance()->reset();
+        AdsManager::reset();
+        RemoteSettings::getInstance()->reset();
         bannerHost->adsNetworkKey = c.hostKey;
         bannerHost->playServices = c.remoteNetwork != nullptr;
         if (c.remoteNetwork)
-            FirebaseHelper::setBackend(std::make_unique<NetworkConfig>(c.remoteNetwork));
+            RemoteSettings::setBackend(std::make_unique<NetworkConfig>(c.remoteNetwork));
         launch(480, 320, "res480");
-        EXPECT_EQ(FirebaseHelper::getInstance()->isStarted(), c.remoteNetwork != nullptr);
-        EXPECT_EQ(AdmobHelper::interstitialAd != nullptr, c.adsStarted);
-        EXPECT_EQ(AdmobHelper::interstitialRewardAd != nullptr, c.adsStarted);
+        EXPECT_EQ(RemoteSettings::getInstance()->isStarted(), c.remoteNetwork != nullptr);
+        EXPECT_EQ(AdsManager::interstitialAd != nullptr, c.adsStarted);
+        EXPECT_EQ(AdsManager::interstitialRewardAd != nullptr, c.adsStarted);
     }
 }
 
@@ -255,9 +255,9 @@ TEST_F(StartupTest, RewardedAdsFollowTheHost) {
     for (bool rewarded : {true, false}) {
         Director::getInstance()->reset();
         bannerHost->rewarded = rewarded;
-        AdmobHelper::SHOW_REWARDED_ADS = !rewarded;
+        AdsManager::SHOW_REWARDED_ADS = !rewarded;
         launch(480, 320, "res480");
-        EXPECT_EQ(AdmobHelper::SHOW_REWARDED_ADS.load(), rewarded);
+        EXPECT_EQ(AdsManager::SHOW_REWARDED_ADS.load(), rewarded);
     }
 }
 

@@ -12,9 +12,9 @@
 #include "engine/core/FileUtils.h"
 #include "engine/core/TextureCache.h"
 #include "engine/sdl/TtfFonts.h"
-#include "game/QVShared.h"
-#include "startup/QVWaitScene.h"
+#include "game/ViewState.h"
 #include "startup/StartupMetrics.h"
+#include "startup/WaitScene.h"
 #include "table/TableDriver.h"
 
 namespace fs = std::filesystem;
@@ -91,13 +91,13 @@ bool useWindow(WindowShape shape, const std::string& root) {
     static auto library = std::make_unique<engine::FontLibrary>();
     if (realFonts) d->setFontMetrics(std::make_unique<engine::TtfFontMetrics>(*library));
 
-    auto* s = QVShared::getInstance();
+    auto* s = ViewState::getInstance();
     const engine::Size v = d->getVisibleSize();
     s->visibleWidth = v.width;
     s->visibleHeight = v.height;
     s->centerX = v.width / 2;
     s->centerY = v.height / 2;
     s->resolutionFolder = bucket.folder;
-    QVWaitScene::measureTable();
+    WaitScene::measureTable();
     return realFonts;
 }

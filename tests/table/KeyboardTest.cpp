@@ -20,29 +20,29 @@ void key(KeyCode k) {
 }
 
 // A press and release without moving, on the strip of the card that shows.
-void tapCard(QVCardBean* c) {
-    Node* sp = c->getAnimatedSprite().get();
+void tapCard(TableCard* c) {
+    Node* sp = c->getShownSprite().get();
     const Size size = sp->getContentSize();
     const Vec2 at = sp->convertToWorldSpace({size.width * 0.2f, size.height * 0.5f});
     tabledriver::dragFrom(at, at, 0, true);
 }
 
 std::vector<Card> modelHand(int seat) {
-    return QVFunctions::getInstance()->match().hand(seat).vector();
+    return TableController::getInstance()->match().hand(seat).vector();
 }
 
 TEST_F(TableTest, ATapPlaysALegalCardAndShakesAnIllegalOne) {
     openTable(2);
     arrange({{C(3), O(4)}, {E(3), E(6)}}, {B(1), B(3), B(4)}, {C(5)});
-    QVCardBean* illegal = find(Suit::Oros, 4);
-    const Vec2 home{illegal->getInitX(), illegal->getInitY()};
+    TableCard* illegal = find(Suit::Oros, 4);
+    const Vec2 home{illegal->getHomeX(), illegal->getHomeY()};
     tapCard(illegal);
     frame();
     frame();
     // Shaking: away from its place for a moment, never played, then home.
-    EXPECT_NE(illegal->getAnimatedSprite()->getPosition(), home);
+    EXPECT_NE(illegal->getShownSprite()->getPosition(), home);
     run(0.5);
-    EXPECT_EQ(illegal->getAnimatedSprite()->getPosition(), home);
+    EXPECT_EQ(illegal->getShownSprite()->getPosition(), home);
     EXPECT_EQ(modelHand(0), (std::vector<Card>{C(3), O(4)}));
     EXPECT_EQ(seat(0)->getCards().size(), 2u);
 
@@ -58,7 +58,7 @@ TEST_F(TableTest, TheKeyboardMovesTheFocusPlaysDrawsAndNamesTheSuit) {
     key(KeyCode::KEY_RIGHT_ARROW);  // the first key only shows the focus
     EXPECT_EQ(F()->focusedCard(), find(Suit::Copas, 7));
     ASSERT_TRUE(F()->focusRing());
-    EXPECT_EQ(F()->focusRing()->getParent(), find(Suit::Copas, 7)->getAnimatedSprite().get());
+    EXPECT_EQ(F()->focusRing()->getParent(), find(Suit::Copas, 7)->getShownSprite().get());
     key(KeyCode::KEY_RIGHT_ARROW);
     EXPECT_EQ(F()->focusedCard(), find(Suit::Oros, 4));
     key(KeyCode::KEY_RETURN);  // the 4 of oros may not go on the 5 of copas
@@ -137,10 +137,10 @@ TEST_F(TableTest, AWholeMatchIsPlayedFromTheKeyboardAlone) {
             }
             auto& hand = seat(0)->getCards();
             const auto target =
-                std::find(hand.begin(), hand.end(), F()->bean(m.card)) - hand.begin();
+                std::find(hand.begin(), hand.end(), F()->tableCard(m.card)) - hand.begin();
             for (std::size_t i = 0; i <= hand.size(); ++i) press(KeyCode::KEY_LEFT_ARROW);
             for (long i = 0; i < target; ++i) press(KeyCode::KEY_RIGHT_ARROW);
-            ASSERT_EQ(F()->focusedCard(), F()->bean(m.card));
+            ASSERT_EQ(F()->focusedCard(), F()->tableCard(m.card));
             press(KeyCode::KEY_RETURN);
         }
     }
@@ -162,13 +162,13 @@ TEST_F(TableTest, EachTableTakesItsOwnLevelAndShowsItBesideTheNames) {
     openTable(3);
     EXPECT_EQ(F()->cpuStyle(), CpuStyle::Easy);
     for (int i = 1; i < 3; ++i)
-        EXPECT_EQ(seat(i)->getPlname()->getString(), seat(i)->getName() + " (Easy)");
+        EXPECT_EQ(seat(i)->getNameLabel()->getString(), seat(i)->getName() + " (Easy)");
     // The memory reads the easy computers as open seats, not by the classic rule.
     EXPECT_EQ(F()->memory().rule(1), SeatRule::Open);
     Director::getInstance()->reset();
     openTable(2);
     EXPECT_EQ(F()->cpuStyle(), CpuStyle::Expert);
-    EXPECT_EQ(seat(1)->getPlname()->getString(), seat(1)->getName() + " (Expert)");
+    EXPECT_EQ(seat(1)->getNameLabel()->getString(), seat(1)->getName() + " (Expert)");
 }
 
 // The expert's advice: only while the human is to move; it names the expert's move and gives
@@ -259,7 +259,7 @@ TEST_F(TableTest, OnlyTheSeatOnTurnShowsItsBar) {
     openTable(3);
     arrange({{B(5), O(4)}, {E(3), E(6)}, {C(3), C(6)}}, {B(3), B(4), B(6), O(1)}, {C(5)});
     run(0.5);
-    auto bar = [&](int i) { return seat(i)->getBarhand().get(); };
+    auto bar = [&](int i) { return seat(i)->getTurnBar().get(); };
     ASSERT_TRUE(bar(0)->getNumberOfRunningActions() > 0);
     key(KeyCode::KEY_D);
     for (int f = 0; f < 40; ++f) {

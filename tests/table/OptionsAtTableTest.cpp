@@ -112,7 +112,7 @@ TEST_F(OptionsTableTest, TheAidsLiftThePlayableCardsAndPointAtThePack) {
         options.pointAtPack = c.point;
         openWith(options);
         auto bottom = [](Suit suit, int rank) {
-            const Node* sp = find(suit, rank)->getAnimatedSprite().get();
+            const Node* sp = find(suit, rank)->getShownSprite().get();
             return sp->convertToWorldSpace({0, 0}).y;
         };
         // The 4 of oros may go on the 3 of oros, the 6 of copas may not.
@@ -120,7 +120,7 @@ TEST_F(OptionsTableTest, TheAidsLiftThePlayableCardsAndPointAtThePack) {
         EXPECT_EQ(bottom(Suit::Oros, 4) > bottom(Suit::Copas, 6) + 1, c.lift);
         EXPECT_FALSE(S()->wizardGlow->isVisible());
         tabledriver::playHumanByRule();  // the 4 flies to the table from its middle, lifted or not
-        EXPECT_FLOAT_EQ(find(Suit::Oros, 4)->getAnimatedSprite()->getAnchorPoint().y, 0.5f);
+        EXPECT_FLOAT_EQ(find(Suit::Oros, 4)->getShownSprite()->getAnchorPoint().y, 0.5f);
 
         // Nothing matches the 3 of oros: drawing is all there is.
         arrange({{C(6), E(5)}, {B(5), E(6)}}, {B(1), B(3), C(1)}, {O(3)});

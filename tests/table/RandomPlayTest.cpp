@@ -24,9 +24,9 @@ TEST_F(TableTest, RandomPlayKeepsTheTableConsistent) {
         F()->onCheckpoint = [&](const char* moment) {
             if (!failure.empty()) return;
             auto* s = S();
-            std::vector<QVCardBean*> seen(s->pack.begin(), s->pack.end());
+            std::vector<TableCard*> seen(s->pack.begin(), s->pack.end());
             seen.insert(seen.end(), s->tablePile.begin(), s->tablePile.end());
-            for (QVPlayerBean* p : s->players)
+            for (TableSeat* p : s->players)
                 seen.insert(seen.end(), p->getCards().begin(), p->getCards().end());
             const std::size_t total = seen.size();
             std::sort(seen.begin(), seen.end());
@@ -37,9 +37,9 @@ TEST_F(TableTest, RandomPlayKeepsTheTableConsistent) {
             else if (s->cardsToCatch < 0 || s->cardsToCatch > 8)
                 failure = std::string(moment) + ": penalty " + std::to_string(s->cardsToCatch);
             else if (std::string(moment) == "turn" &&
-                     !s->players[static_cast<std::size_t>(s->currentPlayer)]->isActif())
+                     !s->players[static_cast<std::size_t>(s->currentPlayer)]->isInMatch())
                 failure = "turn given to inactive seat " + std::to_string(s->currentPlayer);
-            else if (!s->players[0]->isActif() && !s->roundOver)
+            else if (!s->players[0]->isInMatch() && !s->roundOver)
                 failure = std::string(moment) + ": human out while the match goes on";
             else if (std::string d = viewDiffersFromModel(moment); !d.empty())
                 failure = std::string(moment) + ": the table shows another match: " + d;
@@ -69,7 +69,7 @@ TEST_F(TableTest, RandomPlayKeepsTheTableConsistent) {
                     << " current " << S()->currentPlayer << " mayMove "
                     << S()->players[static_cast<std::size_t>(S()->currentPlayer) %
                                     S()->players.size()]
-                           ->isMayMove()
+                           ->isOnTurn()
                     << " turnGiven " << F()->isTurnGiven() << " roundOver " << S()->roundOver
                     << " actions " << d->getActionManager()->getNumberOfRunningActions()
                     << " touched " << S()->cardTouched << " hand0 "
@@ -94,7 +94,7 @@ TEST_F(TableTest, RandomPlayKeepsTheTableConsistent) {
                     EXPECT_EQ(audio().total, played) << "a sound of the old table";
                     EXPECT_EQ(d->getSceneCount(), 1u);
                     ++leaves;
-                    d->pushScene(KorvelScene::createScene());
+                    d->pushScene(TableScene::createScene());
                     d->mainLoop(0);
                     d->runFor(0.6, 0.1f);
                     guard = 0;

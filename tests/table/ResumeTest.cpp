@@ -67,7 +67,7 @@ class ResumeTest : public TableTest {
         store()->setIntegerForKey("nbusers", players);
         auto* d = Director::getInstance();
         d->runWithScene(Scene::create());
-        d->pushScene(KorvelScene::createScene());
+        d->pushScene(TableScene::createScene());
         d->mainLoop(0);
     }
 
@@ -80,13 +80,13 @@ class ResumeTest : public TableTest {
             if (shown.size() != held.size()) return "seat " + std::to_string(i) + " hand size";
             for (std::size_t k = 0; k < shown.size(); ++k)
                 if (!(shown[k]->card() == held[k])) return "seat " + std::to_string(i) + " card";
-            if (seat(i)->isActif() != m.isActive(i)) return "seat " + std::to_string(i) + " in";
+            if (seat(i)->isInMatch() != m.isActive(i)) return "seat " + std::to_string(i) + " in";
         }
         if (s->tablePile.size() != m.pile().size()) return "pile";
         if (!m.pile().empty() && !(s->tablePile.back()->card() == m.pile().back())) return "top";
         if (s->pack.size() != m.pack().size()) return "pack";
         if (s->cardsToCatch != m.penalty()) return "penalty";
-        if (s->topCard->getCode() != m.top().rank) return "top rank";
+        if (s->topCard->getRank() != m.top().rank) return "top rank";
         return {};
     }
 };
@@ -129,7 +129,7 @@ TEST_F(ResumeTest, AMatchKilledAtEachKindOfMomentIsContinuedAsItStood) {
             EXPECT_EQ(S()->currentPlayer, before.current());
             // The seat on turn has its blinking bar, and only it.
             for (int i = 0; i < before.seats(); ++i)
-                EXPECT_EQ(seat(i)->getBarhand()->getNumberOfRunningActions() > 0,
+                EXPECT_EQ(seat(i)->getTurnBar()->getNumberOfRunningActions() > 0,
                           i == before.current())
                     << i;
         }
@@ -197,7 +197,7 @@ TEST_F(ResumeTest, TheTableCountsItsRoundsAndItsEndAndLeavingClearsTheSave) {
 TEST_F(ResumeTest, TheTutorialsPreparedDealIsNotSaved) {
     store()->setIntegerForKey("smartwizard", 1);
     openTable(2, 4);
-    ASSERT_GT(S()->smartWizard, 0);
+    ASSERT_GT(S()->tutorialDeal, 0);
     tabledriver::playHumanByRule();
     run(3);
     EXPECT_FALSE(platform::MatchSaveStore::getInstance()->hasSave());

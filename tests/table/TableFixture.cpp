@@ -13,7 +13,7 @@ void TableTest::arrange(const std::vector<std::vector<Card>>& hands, const std::
     s->mainLayer->stopAllActions();
     Match& match = f->arrangeMatch();
     for (std::size_t i = 0; i < s->players.size(); ++i)
-        match.setActive(static_cast<int>(i), s->players[i]->isActif());
+        match.setActive(static_cast<int>(i), s->players[i]->isInMatch());
     match.startScripted(hands, pack, pile, top, penalty);
     f->showPosition();
     run(0.6);  // the cards reach their homes
@@ -21,7 +21,7 @@ void TableTest::arrange(const std::vector<std::vector<Card>>& hands, const std::
 
 namespace {
 
-std::string listDiffers(const std::vector<QVCardBean*>& view, const CardList& model) {
+std::string listDiffers(const std::vector<TableCard*>& view, const CardList& model) {
     if (view.size() != model.size())
         return std::to_string(view.size()) + " pictures for " + std::to_string(model.size()) +
                " cards";
@@ -40,7 +40,7 @@ std::string TableTest::viewDiffersFromModel(const char* moment) {
         const int seat = static_cast<int>(i);
         if (std::string d = listDiffers(s->players[i]->getCards(), m.hand(seat)); !d.empty())
             return "hand " + std::to_string(seat) + ": " + d;
-        if (s->players[i]->isActif() != m.isActive(seat))
+        if (s->players[i]->isInMatch() != m.isActive(seat))
             return "seat " + std::to_string(seat) + " in or out";
     }
     if (std::string d = listDiffers(s->pack, m.pack()); !d.empty()) return "pack: " + d;

@@ -10,13 +10,13 @@
 #include "engine/core/Audio.h"
 #include "engine/core/Director.h"
 #include "engine/core/KeyValueStore.h"
-#include "game/QVShared.h"
 #include "game/Random.h"
-#include "table/KorvelScene.h"
-#include "table/QVFunctions.h"
-#include "table/QVTouchListener.h"
+#include "game/ViewState.h"
+#include "table/HumanInput.h"
+#include "table/TableController.h"
 #include "table/TableDeps.h"
 #include "table/TableDriver.h"
+#include "table/TableScene.h"
 
 class TableTest : public ::testing::Test {
   protected:
@@ -26,7 +26,7 @@ class TableTest : public ::testing::Test {
         store()->setIntegerForKey("smartwizard", 0);
     }
     void TearDown() override {
-        auto* f = QVFunctions::getInstance();
+        auto* f = TableController::getInstance();
         f->onCheckpoint = nullptr;
         f->onRoundScored = nullptr;
         f->onEvent = nullptr;
@@ -42,7 +42,7 @@ class TableTest : public ::testing::Test {
         store()->setIntegerForKey("nbusers", players);
         auto* d = engine::Director::getInstance();
         d->runWithScene(engine::Scene::create());
-        d->pushScene(KorvelScene::createScene());
+        d->pushScene(TableScene::createScene());
         d->mainLoop(0);
         run(0.6);
     }
@@ -54,13 +54,13 @@ class TableTest : public ::testing::Test {
     static engine::RecordingAudio& audio() {
         return *static_cast<engine::RecordingAudio*>(engine::Director::getInstance()->getAudio());
     }
-    static QVShared* S() { return QVShared::getInstance(); }
-    static QVFunctions* F() { return QVFunctions::getInstance(); }
-    static QVPlayerBean* seat(int i) { return S()->players[static_cast<std::size_t>(i)]; }
+    static ViewState* S() { return ViewState::getInstance(); }
+    static TableController* F() { return TableController::getInstance(); }
+    static TableSeat* seat(int i) { return S()->players[static_cast<std::size_t>(i)]; }
 
     // Finds one of the 40 cards.
-    static QVCardBean* find(Suit suit, int rank) {
-        for (QVCardBean* c : S()->allCards)
+    static TableCard* find(Suit suit, int rank) {
+        for (TableCard* c : S()->allCards)
             if (c->card() == Card{suit, rank}) return c;
         return nullptr;
     }

@@ -11,26 +11,26 @@
 #include "engine/core/Director.h"
 #include "engine/core/KeyValueStore.h"
 #include "engine/core/Label.h"
-#include "game/QVShared.h"
 #include "game/Random.h"
+#include "game/ViewState.h"
 #include "support/LayoutCheck.h"
 #include "support/ScreenShape.h"
-#include "table/KorvelScene.h"
-#include "table/QVFunctions.h"
+#include "table/TableController.h"
 #include "table/TableDriver.h"
+#include "table/TableScene.h"
+#include "ui/CardSprite.h"
 #include "ui/LanguageManager.h"
-#include "ui/QVCardSprite.h"
 
 using namespace engine;
 using tabledriver::Board;
 
 namespace {
 
-QVShared* S() {
-    return QVShared::getInstance();
+ViewState* S() {
+    return ViewState::getInstance();
 }
-QVFunctions* F() {
-    return QVFunctions::getInstance();
+TableController* F() {
+    return TableController::getInstance();
 }
 
 class TableLayoutTest : public ::testing::Test {
@@ -57,7 +57,7 @@ class TableLayoutTest : public ::testing::Test {
         scope_ = std::make_unique<ScopedRandomSource>(*random_);
         auto* d = Director::getInstance();
         d->runWithScene(Scene::create());
-        d->pushScene(KorvelScene::createScene());
+        d->pushScene(TableScene::createScene());
         d->mainLoop(0);
         run(2.0);  // the deal has landed
     }
@@ -66,27 +66,26 @@ class TableLayoutTest : public ::testing::Test {
     // The table's pieces: every label and button, the hands, the pile, the pack and the suit box.
     static LayoutCheck tableCheck() {
         LayoutCheck check(Director::getInstance()->getVisibleSize());
-        check.collect(KorvelScene::running());
-        for (QVPlayerBean* p : S()->players)
-            for (QVCardBean* c : p->getCards())
-                if (auto& sp = c->getAnimatedSprite())
+        check.collect(TableScene::running());
+        for (TableSeat* p : S()->players)
+            for (TableCard* c : p->getCards())
+                if (auto& sp = c->getShownSprite())
                     check.add(sp.get(), LayoutCheck::Kind::Hand,
-                              std::string("hand of ") + p->getQvposition());
+                              std::string("hand of ") + p->getPlace());
         // The cards of one hand overlap by design.
-        for (QVPlayerBean* p : S()->players)
-            for (QVCardBean* a : p->getCards())
-                for (QVCardBean* b : p->getCards())
-                    if (a != b)
-                        check.allow(a->getAnimatedSprite().get(), b->getAnimatedSprite().get());
+        for (TableSeat* p : S()->players)
+            for (TableCard* a : p->getCards())
+                for (TableCard* b : p->getCards())
+                    if (a != b) check.allow(a->getShownSprite().get(), b->getShownSprite().get());
         // In a window too narrow for the middle row a side seat's plate lies along its own hand
         // of card backs, on a plate of its own.
         if (S()->visibleWidth < 8 * S()->cardWidth)
-            for (QVPlayerBean* p : S()->players)
+            for (TableSeat* p : S()->players)
                 if (p->isVertical())
-                    for (QVCardBean* c : p->getCards())
-                        check.allow(p->getPlname().get(), c->getAnimatedSprite().get());
+                    for (TableCard* c : p->getCards())
+                        check.allow(p->getNameLabel().get(), c->getShownSprite().get());
         if (!S()->tablePile.empty())
-            if (auto& top = S()->tablePile.back()->getAnimatedSprite())
+            if (auto& top = S()->tablePile.back()->getShownSprite())
                 check.add(top.get(), LayoutCheck::Kind::Hand, "card on the table");
         check.add(F()->packSprite(), LayoutCheck::Kind::Hand, "pack");
         check.add(F()->suitBox(), LayoutCheck::Kind::Box, "suit box");
@@ -103,11 +102,11 @@ class TableLayoutTest : public ::testing::Test {
         for (const auto& c : board->getChildren())
             if (c->getTag() > 0 && dynamic_cast<Label*>(c.get()) == nullptr)
                 check.add(c.get(), LayoutCheck::Kind::Button, "");
-        for (QVCardBean* c : S()->players[0]->getCards())
-            check.add(c->getAnimatedSprite().get(), LayoutCheck::Kind::Hand, "human's hand");
-        for (QVCardBean* a : S()->players[0]->getCards())
-            for (QVCardBean* b : S()->players[0]->getCards())
-                if (a != b) check.allow(a->getAnimatedSprite().get(), b->getAnimatedSprite().get());
+        for (TableCard* c : S()->players[0]->getCards())
+            check.add(c->getShownSprite().get(), LayoutCheck::Kind::Hand, "human's hand");
+        for (TableCard* a : S()->players[0]->getCards())
+            for (TableCard* b : S()->players[0]->getCards())
+                if (a != b) check.allow(a->getShownSprite().get(), b->getShownSprite().get());
         EXPECT_EQ(check.report(), "");
     }
 
@@ -127,32 +126,31 @@ TEST_F(TableLayoutTest, EverySeatCountFitsEveryShape) {
             std::string longest;
             for (const std::string& n : S()->cpuNames)
                 if (n.size() > longest.size()) longest = n;
-            for (QVPlayerBean* p : S()->players) {
-                if (p->getPlayerType() == 'y') continue;
+            for (TableSeat* p : S()->players) {
+                if (p->getKind() == 'y') continue;
                 p->setName(longest);
-                p->getPlname()->setString(longest);
+                p->getNameLabel()->setString(longest);
             }
-            F()->activatePlayer();
+            F()->showSeatOnTurn();
             F()->relayoutTable();
             EXPECT_EQ(tableCheck().report(), "") << "with " << longest;
             // A long hand still fits: every seat holds a dozen cards.
-            for (QVPlayerBean* p : S()->players) {
-                std::vector<QVCardBean*> many = p->getCards();
-                for (QVCardBean* c : S()->allCards)
-                    if (many.size() < 12 && c->getAnimatedSprite() == nullptr) many.push_back(c);
+            for (TableSeat* p : S()->players) {
+                std::vector<TableCard*> many = p->getCards();
+                for (TableCard* c : S()->allCards)
+                    if (many.size() < 12 && c->getShownSprite() == nullptr) many.push_back(c);
                 if (many.size() < 12) continue;
-                for (QVCardBean* c : many)
-                    if (!c->getAnimatedSprite())
-                        c->setAnimatedSprite(p->getPlayerType() == 'y'
-                                                 ? c->getAnimatedSpriteHidden()
-                                                 : c->getAnimatedSpriteVerso());
+                for (TableCard* c : many)
+                    if (!c->getShownSprite())
+                        c->setShownSprite(p->getKind() == 'y' ? c->getFaceSprite()
+                                                              : c->getBackSprite());
                 p->setCards(many);
                 F()->reorderCards(p, false);
                 const Size v = Director::getInstance()->getVisibleSize();
-                for (QVCardBean* c : many) {
-                    const Vec2 at{c->getInitX(), c->getInitY()};
+                for (TableCard* c : many) {
+                    const Vec2 at{c->getHomeX(), c->getHomeY()};
                     EXPECT_TRUE(at.x > 0 && at.x < v.width && at.y > 0 && at.y < v.height)
-                        << p->getQvposition() << " home " << at.x << "," << at.y;
+                        << p->getPlace() << " home " << at.x << "," << at.y;
                 }
             }
             Director::getInstance()->reset();
@@ -174,33 +172,33 @@ TEST_F(TableLayoutTest, EveryBoardAndTheSuitPanelFitEveryShapeInEveryLanguage) {
             expectBoardFits(S()->suitChoicePanel.get(), "suit panel");
             F()->closeSuitChoice();
 
-            F()->onOpenGPGBackDialog();
+            F()->openLeaveDialog();
             run(0.5);
             ASSERT_EQ(tabledriver::board(), Board::Leave);
             expectBoardFits(S()->woodPanel.get(), "leave dialog");
             F()->dismissLeaveDialog();
 
             // Two seats out at once: the board's line names both.
-            S()->players[1]->setActif(false);
+            S()->players[1]->setInMatch(false);
             S()->players[1]->setScore(41);
-            S()->players[3]->setActif(false);
+            S()->players[3]->setInMatch(false);
             S()->players[3]->setScore(41);
             F()->nextRoundDialog();
             run(0.5);
             expectBoardFits(S()->nextRoundPanel.get(), "next-round board");
             // The computers' hands are shown face up where they lay, still inside the window.
             const Size v = Director::getInstance()->getVisibleSize();
-            for (QVPlayerBean* p : S()->players)
-                for (QVCardBean* c : p->getCards()) {
-                    const Rect r = c->getAnimatedSprite()->getWorldBoundingBox();
+            for (TableSeat* p : S()->players)
+                for (TableCard* c : p->getCards()) {
+                    const Rect r = c->getShownSprite()->getWorldBoundingBox();
                     EXPECT_TRUE(r.getMinX() >= -0.5f && r.getMinY() >= -0.5f &&
                                 r.getMaxX() <= v.width + 0.5f && r.getMaxY() <= v.height + 0.5f)
-                        << "a card of " << p->getQvposition() << " shown face up leaves the window";
+                        << "a card of " << p->getPlace() << " shown face up leaves the window";
                 }
-            for (const auto& bar : {S()->players[0]->getBarhand(), S()->players[2]->getBarhand()})
+            for (const auto& bar : {S()->players[0]->getTurnBar(), S()->players[2]->getTurnBar()})
                 EXPECT_FALSE(bar->isVisible()) << "a turn bar is lit under the board";
 
-            S()->players[0]->setActif(false);
+            S()->players[0]->setInMatch(false);
             S()->players[0]->setScore(12);
             F()->winningDialog();
             run(0.5);
@@ -228,7 +226,7 @@ TEST_F(TableLayoutTest, AResizeInTheMiddleOfAMatchKeepsItAndLaysTheTableOutAgain
         run(0.1);  // a card in flight, the hand closing up
         const std::string before = F()->match().serialize();
         useWindow(to, root_);
-        KorvelScene::running()->followResize();
+        TableScene::running()->followResize();
         EXPECT_EQ(F()->match().serialize(), before);
         run(1.5);
         EXPECT_EQ(tableCheck().report(), "");

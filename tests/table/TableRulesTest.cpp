@@ -10,8 +10,8 @@ namespace {
 
 using namespace cards;
 
-Node* spriteOf(QVCardBean* c) {
-    return c->getAnimatedSprite().get();
+Node* spriteOf(TableCard* c) {
+    return c->getShownSprite().get();
 }
 
 TEST_F(TableTest, HandPositionsFollowTheLayout) {
@@ -19,15 +19,15 @@ TEST_F(TableTest, HandPositionsFollowTheLayout) {
     // 480 wide, cards 51 wide: five cards at 189 .. 291, four close up to 201.75 .. 278.25.
     arrange({{O(1), O(3), O(4), O(5), O(6)}, {E(3)}}, {C(1), C(3)}, {O(12)});
     auto* me = seat(0);
-    me->setMayMove(true);
+    me->setOnTurn(true);
     F()->reorderCards(me);
     run(0.5);
     const float five[] = {189, 214.5, 240, 265.5, 291};
     for (std::size_t i = 0; i < 5; ++i) {
-        EXPECT_FLOAT_EQ(me->getCards()[i]->getInitX(), five[i]);
+        EXPECT_FLOAT_EQ(me->getCards()[i]->getHomeX(), five[i]);
         EXPECT_FLOAT_EQ(spriteOf(me->getCards()[i])->getPositionX(), five[i]);
     }
-    QVCardBean* played = me->getCards()[0];
+    TableCard* played = me->getCards()[0];
     F()->onAnimatePlayedCard(played, me);
     run(0.2);  // halfway through the 0.4 s close-up the cards are still on their way
     EXPECT_GT(std::abs(spriteOf(me->getCards()[0])->getPositionX() - 201.75f), 0.5f);
@@ -42,9 +42,9 @@ TEST_F(TableTest, HandPositionsFollowTheLayout) {
 TEST_F(TableTest, SideSeatCardLandsUprightAndBannerMovesTheTopHand) {
     openTable(4);
     arrange({{C(3)}, {E(4)}, {E(5)}, {O(11), E(6)}}, {C(1), C(4), C(5), C(6)}, {O(5)});
-    QVPlayerBean* left = seat(3);
+    TableSeat* left = seat(3);
     ASSERT_TRUE(F()->setTurnForTest(3));
-    QVCardBean* card = left->getCards()[0];
+    TableCard* card = left->getCards()[0];
     F()->onAnimatePlayedCard(card, left);
     run(0.21);
     EXPECT_NEAR(spriteOf(card)->getRotation(), 0.f, 0.01f);
@@ -52,18 +52,18 @@ TEST_F(TableTest, SideSeatCardLandsUprightAndBannerMovesTheTopHand) {
 
     S()->bannerStepBack = true;
     F()->reorderCards(seat(2));
-    EXPECT_FLOAT_EQ(seat(2)->getCards()[0]->getInitX(), 2 * S()->cardWidth);
+    EXPECT_FLOAT_EQ(seat(2)->getCards()[0]->getHomeX(), 2 * S()->cardWidth);
     S()->bannerStepBack = false;
     F()->reorderCards(seat(1));  // a hand of one lies at the middle of its edge
-    EXPECT_FLOAT_EQ(seat(1)->getCards()[0]->getInitY(), S()->visibleHeight * 0.5f);
+    EXPECT_FLOAT_EQ(seat(1)->getCards()[0]->getHomeY(), S()->visibleHeight * 0.5f);
 }
 
 TEST_F(TableTest, RefusedCardStaysUnderTheFingerAndSlidesHome) {
     openTable(2);
     arrange({{C(5), O(3)}, {E(4)}}, {C(1), C(3)}, {B(7)}, O(7), 0);  // oros named on a 7
-    QVCardBean* five = find(Suit::Copas, 5);
+    TableCard* five = find(Suit::Copas, 5);
     Node* sprite = spriteOf(five);
-    const Vec2 home{five->getInitX(), five->getInitY()};
+    const Vec2 home{five->getHomeX(), five->getHomeY()};
     tabledriver::drag(sprite, {S()->centerX, S()->centerY}, 4, false);
     EXPECT_EQ(sprite->getPosition(), Vec2(S()->centerX, S()->centerY));
     EXPECT_EQ(seat(0)->getCards().size(), 2u);  // not played although over the table
@@ -84,7 +84,7 @@ TEST_F(TableTest, RefusedCardStaysUnderTheFingerAndSlidesHome) {
     // A legal card dragged the same way is played at once, before the finger is lifted.
     tabledriver::drag(spriteOf(find(Suit::Oros, 3)), {S()->centerX, S()->centerY}, 4, false);
     EXPECT_EQ(S()->tablePile.back(), find(Suit::Oros, 3));
-    EXPECT_FALSE(seat(0)->isMayMove());  // no second card while this one flies
+    EXPECT_FALSE(seat(0)->isOnTurn());  // no second card while this one flies
 }
 
 TEST_F(TableTest, TouchesDuringTheComputersTurnDoNothing) {
@@ -93,7 +93,7 @@ TEST_F(TableTest, TouchesDuringTheComputersTurnDoNothing) {
     tabledriver::tap(F()->packSprite());  // the human draws; the computer is on turn
     run(0.3);
     ASSERT_EQ(S()->currentPlayer, 1);
-    QVCardBean* held = seat(0)->getCards()[0];
+    TableCard* held = seat(0)->getCards()[0];
     const Vec2 before = spriteOf(held)->getPosition();
     const auto packBefore = S()->pack.size();
     tabledriver::drag(spriteOf(held), {S()->centerX, S()->centerY}, 3, true);
@@ -133,7 +133,7 @@ TEST_F(TableTest, NothingLeftToDrawOpensTheNoCardsBoard) {
     EXPECT_EQ(tabledriver::board(), Board::None);
     run(0.5);
     ASSERT_EQ(tabledriver::board(), Board::NoCards);
-    EXPECT_FALSE(seat(1)->isMayMove());
+    EXPECT_FALSE(seat(1)->isOnTurn());
     tabledriver::pressBack();  // ignored while a board shows
     EXPECT_EQ(tabledriver::board(), Board::NoCards);
     tabledriver::tap(tabledriver::boardButton(505));
@@ -153,8 +153,8 @@ TEST_F(TableTest, HumansSevenOpensTheSuitPanel) {
     EXPECT_EQ(S()->pack.size(), 2u);
     run(0.5);
     tabledriver::tap(S()->suitButtonCopas.get());
-    EXPECT_EQ(S()->topCard->getFileName(), "copas1");
-    EXPECT_EQ(S()->topCard->getCode(), 7);
+    EXPECT_EQ(S()->topCard->getSuitKey(), "copas1");
+    EXPECT_EQ(S()->topCard->getRank(), 7);
     EXPECT_EQ(tabledriver::board(), Board::None);
     run(1.5);
     EXPECT_EQ(S()->tablePile.back(), find(Suit::Copas, 12));
@@ -162,7 +162,7 @@ TEST_F(TableTest, HumansSevenOpensTheSuitPanel) {
 
 TEST_F(TableTest, BackKeyWithEachBoard) {
     openTable(3);
-    S()->smartWizard = 1;
+    S()->tutorialDeal = 1;
     arrange({{O(3), C(3)}, {E(4), C(12)}, {E(5)}}, {B(1), B(3)}, {O(5)});
     ASSERT_EQ(tabledriver::board(), Board::Hint);
     tabledriver::pressBack();  // the bubble gives way to the leave dialog
@@ -175,7 +175,7 @@ TEST_F(TableTest, BackKeyWithEachBoard) {
     ASSERT_EQ(tabledriver::board(), Board::Leave);
     tabledriver::tap(tabledriver::boardButton(5014));  // no: play goes on
     EXPECT_EQ(tabledriver::board(), Board::None);
-    S()->smartWizard = 0;
+    S()->tutorialDeal = 0;
     EXPECT_TRUE(tabledriver::humanToAct());
 
     // The human goes out with the 3: the next-round board.
@@ -225,9 +225,9 @@ TEST_P(PreparedDeal, DealsThePreparedHandsAndPutsTheFoursFirst) {
     openTable(GetParam(), 77);
     EXPECT_EQ(store()->getIntegerForKey("smartwizard", 1), 0);
     EXPECT_EQ(S()->tablePile.front()->card(), kPreparedTableCard);
-    for (QVPlayerBean* p : S()->players) {
+    for (TableSeat* p : S()->players) {
         auto got = p->hand();
-        auto want = preparedHand(p->getQvposition());
+        auto want = preparedHand(p->getPlace());
         ASSERT_EQ(got.size(), 5u);
         EXPECT_TRUE(std::is_permutation(got.begin(), got.end(), want.begin()));
     }
@@ -237,30 +237,30 @@ TEST_P(PreparedDeal, DealsThePreparedHandsAndPutsTheFoursFirst) {
     EXPECT_EQ(tabledriver::board(), Board::Hint);
     // The next round of the same table deals normally.
     F()->setTurnGiven(false);
-    KorvelScene::running()->newGame(true);
-    EXPECT_EQ(S()->smartWizard, 0);
+    TableScene::running()->newGame(true);
+    EXPECT_EQ(S()->tutorialDeal, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seats, PreparedDeal, ::testing::Values(2, 4));
 
 TEST_F(TableTest, SeatsAndNamesBySeatCount) {
-    QVShared::cpuNamesSource = [] { return std::string("Ali,Omar"); };
+    ViewState::cpuNamesSource = [] { return std::string("Ali,Omar"); };
     for (int n : {2, 3, 4}) {
         tabledriver::installHeadless(pictures_);
         store()->setIntegerForKey("smartwizard", 0);
         openTable(n);
         ASSERT_EQ(S()->players.size(), static_cast<std::size_t>(n));
         std::string order;
-        for (QVPlayerBean* p : S()->players) order += p->getQvposition();
+        for (TableSeat* p : S()->players) order += p->getPlace();
         EXPECT_EQ(order, n == 2 ? "bt" : n == 3 ? "brt" : "brtl");
-        for (QVPlayerBean* p : S()->players) {
-            if (p->getPlayerType() == 'o') {
+        for (TableSeat* p : S()->players) {
+            if (p->getKind() == 'o') {
                 EXPECT_TRUE(p->getName() == "Ali" || p->getName() == "Omar");
             }
         }
         EXPECT_EQ(S()->pack.size(), 40u - 1 - 5 * static_cast<std::size_t>(n));
     }
-    QVShared::cpuNamesSource = [] { return std::string(); };
+    ViewState::cpuNamesSource = [] { return std::string(); };
 }
 
 }  // namespace
@@ -268,8 +268,8 @@ TEST_F(TableTest, SeatsAndNamesBySeatCount) {
 namespace {
 
 // The plate behind a seat's name, and whether the name is drawn pulsing.
-const Sprite* plateOf(QVPlayerBean* p) {
-    for (const auto& c : p->getPlname()->getChildren())
+const Sprite* plateOf(TableSeat* p) {
+    for (const auto& c : p->getNameLabel()->getChildren())
         if (auto* s = dynamic_cast<const Sprite*>(c.get())) return s;
     return nullptr;
 }
@@ -290,11 +290,11 @@ TEST_F(TableTest, TheSeatOnTurnShowsByPlateTextAndMovement) {
     for (int turn : {1, 2, 3, 0}) {
         SCOPED_TRACE(turn);
         ASSERT_TRUE(F()->setTurnForTest(turn));
-        F()->activatePlayer();
+        F()->showSeatOnTurn();
         run(0.3);  // into the pulse
         for (int i = 0; i < 4; ++i) {
-            QVPlayerBean* p = seat(i);
-            const auto& label = p->getPlname();
+            TableSeat* p = seat(i);
+            const auto& label = p->getNameLabel();
             const Sprite* plate = plateOf(p);
             ASSERT_NE(plate, nullptr);
             const bool on = i == turn;
@@ -364,12 +364,12 @@ TEST_F(TableTest, EndBoardsSayWhoWonOrWhoIsOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (int i = 0; i < 4; ++i) {
-            seat(i)->setActif(true);
+            seat(i)->setInMatch(true);
             seat(i)->setDone(false);
             if (i > 0) seat(i)->setName(names[i]);
         }
         for (int i : c.outNow) {
-            seat(i)->setActif(false);
+            seat(i)->setInMatch(false);
             seat(i)->setScore(41);
         }
         strings->fillENValues();
@@ -381,9 +381,9 @@ TEST_F(TableTest, EndBoardsSayWhoWonOrWhoIsOut) {
     }
     strings->fillENValues();
     // A seat struck through on an earlier board is not named again.
-    seat(1)->setActif(false);
+    seat(1)->setInMatch(false);
     seat(1)->setDone(true);
-    seat(2)->setActif(false);
+    seat(2)->setInMatch(false);
     seat(2)->setScore(33);
     EXPECT_EQ(F()->outcomeLine(false), "Reda is out with 33 points");
 }

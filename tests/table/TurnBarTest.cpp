@@ -13,8 +13,8 @@ TEST_F(TableTest, OnlyTheSeatOnTurnShowsItsBar) {
     auto barsShown = [] {
         std::vector<int> shown;
         for (int i = 0; i < 3; ++i)
-            if (seat(i)->getBarhand()->isVisible() ||
-                seat(i)->getBarhand()->getNumberOfRunningActions() > 0)
+            if (seat(i)->getTurnBar()->isVisible() ||
+                seat(i)->getTurnBar()->getNumberOfRunningActions() > 0)
                 shown.push_back(i);
         return shown;
     };

@@ -1,0 +1,74 @@
+#include "game/ViewState.h"
+
+#include "game/Rules.h"
+
+namespace {
+
+// 65 Arabic first names, then 12 French and English first names and surnames.
+constexpr const char* kDefaultNames[] = {
+    "Zarkun",  "Youssef", "Karim",      "Hamid",   "Rachid",   "Mustapha", "Said",     "Khadija",
+    "Fatima",  "Aicha",   "Nadia",      "Samira",  "Latifa",   "Hassan",   "Omar",     "Ali",
+    "Brahim",  "Driss",   "Abdelali",   "Khalid",  "Mehdi",    "Amine",    "Hicham",   "Jamal",
+    "Nabil",   "Tarik",   "Yassine",    "Adil",    "Anas",     "Bilal",    "Hamza",    "Ilyas",
+    "Ismail",  "Mourad",  "Noureddine", "Othmane", "Reda",     "Soufiane", "Zakaria",  "Abdelkader",
+    "Larbi",   "Miloud",  "Ahmed",      "Mohamed", "Salma",    "Meryem",   "Houda",    "Imane",
+    "Hanane",  "Laila",   "Najat",      "Rajae",   "Siham",    "Wafae",    "Zineb",    "Ghizlane",
+    "Hajar",   "Kenza",   "Loubna",     "Malika",  "Naima",    "Rabia",    "Saida",    "Touria",
+    "Yasmina", "Pierre",  "Julien",     "Camille", "Martin",   "Dubois",   "Lefebvre", "Moreau",
+    "Oliver",  "Emily",   "Harris",     "Walker",  "Thompson",
+};
+static_assert(sizeof(kDefaultNames) / sizeof(kDefaultNames[0]) == 77);
+
+}  // namespace
+
+std::string (*ViewState::cpuNamesSource)() = nullptr;
+
+ViewState::ViewState() : topCard(std::make_shared<TableCard>("", 0)) {
+    initPlayers();
+    testDeviceIds = {"3F2A9C1D7E4B5A60C8D9E0F1A2B3C4D5", "9B8A7C6D5E4F30211203F4E5D6C7B8A9",
+                     "A1B2C3D4E5F60718293A4B5C6D7E8F90"};
+}
+
+ViewState* ViewState::getInstance() {
+    static ViewState* instance = new ViewState();
+    return instance;
+}
+
+void ViewState::initPlayers() {
+    for (const char* n : kDefaultNames) cpuNames.emplace_back(n);
+}
+
+void ViewState::init() {
+    gameStarting = false;
+    roundOver = false;
+    cardsToCatch = 0;
+    currentPlayer = 0;
+    finisherIndex = -1;
+    topCard = std::make_shared<TableCard>("", 0);
+    tablePile.clear();
+    players.clear();
+    pack.clear();
+    allCards.clear();
+    // The cards and seats of the table before the last one are freed now; the last table's stay
+    // alive one more generation, as a scene on its way out may still point at them.
+    retiredCards_ = std::move(cards_);
+    cards_.clear();
+    retiredSeats_ = std::move(seats_);
+    seats_.clear();
+    std::string remote = cpuNamesSource ? cpuNamesSource() : std::string();
+    if (!remote.empty()) {
+        cpuNames.clear();
+        for (std::string_view piece : splitNames(remote)) cpuNames.emplace_back(piece);
+    }
+    if (cpuNames.empty()) initPlayers();
+}
+
+TableCard* ViewState::makeCard(std::string fileName, int code) {
+    cards_.push_back(std::make_unique<TableCard>(std::move(fileName), code));
+    return cards_.back().get();
+}
+
+TableSeat* ViewState::makePlayer(char type, char position, float x, float y) {
+    seats_.push_back(std::make_unique<TableSeat>(type, position, x, y));
+    return seats_.back().get();
+}

@@ -1,0 +1,80 @@
+#include "startup/Application.h"
+
+#include "engine/core/Director.h"
+#include "engine/core/FileUtils.h"
+#include "engine/core/Log.h"
+#include "game/ViewState.h"
+#include "platform/AdsManager.h"
+#include "platform/GameOptions.h"
+#include "platform/HostBridge.h"
+#include "platform/RemoteSettings.h"
+#include "startup/StartupMetrics.h"
+#include "startup/WaitScene.h"
+#include "table/TableScene.h"
+
+using namespace engine;
+
+std::vector<std::string> Application::searchPathsFor(const std::string& writable,
+                                                     const std::string& bucket) {
+    return {writable + "Resources", writable + "Resources/" + bucket};
+}
+
+bool Application::launch() {
+    auto* d = Director::getInstance();
+    // The computer names come from the remote configuration, through the ads manager.
+    if (!ViewState::cpuNamesSource)
+        ViewState::cpuNamesSource = [] { return AdsManager::getPlayersNames(); };
+    auto* s = ViewState::getInstance();
+
+    d->setDisplayStats(false);
+    d->setAnimationInterval(1.0 / 60);
+    d->setDesignResolutionSize(kDesignWidth, kDesignHeight, ResolutionPolicy::FIXED_HEIGHT);
+
+    const ResolutionBucket& bucket = resolutionBucketForHeight(d->getFrameSize().height);
+    s->resolutionFolder = bucket.folder;
+    d->setContentScaleFactor(contentScaleFor(bucket));
+
+    auto* files = FileUtils::getInstance();
+    files->setSearchPaths(searchPathsFor(files->getWritablePath(), s->resolutionFolder));
+
+    const Size visible = d->getVisibleSize();
+    s->visibleWidth = visible.width;
+    s->visibleHeight = visible.height;
+    s->centerX = s->visibleWidth * 0.5f;
+    s->centerY = s->visibleHeight * 0.5f;
+    s->soundExt = "mp3";
+    platform::applyAudioOptions(platform::GameOptions::load(d->getStore()), d->getAudio());
+
+    AdsManager::SHOW_REWARDED_ADS = HostBridge::isRewardEnabled();
+    engine::logInfo(" QUORIV: rewarded ads %s", AdsManager::SHOW_REWARDED_ADS ? "on" : "off");
+
+    // A watched rewarded ad opens the table over whatever is shown; the players were stored by
+    // the watch-ad dialog.
+    HostBridge::setOpenTableHandler(
+        [] { Director::getInstance()->pushSceneWithFade(TableScene::createScene(), 0.3f); });
+
+    if (HostBridge::isGooglePlayServicesAvailable()) {
+        RemoteSettings::getInstance()->startApp();
+        RemoteSettings::getInstance()->startRemoteConfig();
+    }
+    const std::string network = RemoteSettings::getInstance()->getAdsNetwork();
+    if (network != "huawei" && network != "yodo1") {
+        AdsManager::setTestDeviceIds(s->testDeviceIds);
+        AdsManager::initAds();
+        AdsManager::initInterstitial();
+        AdsManager::initInterstitialReward();
+    }
+
+    d->runWithScene(WaitScene::createScene());
+    return true;
+}
+
+void Application::enterBackground() {
+    Director::getInstance()->stopAnimation();
+}
+
+void Application::enterForeground() {
+    Director::getInstance()->startAnimation();
+    engine::logDebug(" QUORIV: back in the foreground");
+    engine::logDebug(" QUORIV: frame loop restarted");
+}

@@ -1,0 +1,223 @@
+#include "table/HumanInput.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Director.h"
+#include "engine/core/Sprite.h"
+#include "game/ViewState.h"
+#include "ui/CardSprite.h"
+
+using namespace engine;
+
+namespace {
+
+ViewState* S() {
+    return ViewState::getInstance();
+}
+
+TableSeat* currentSeat() {
+    auto* s = S();
+    if (s->currentPlayer < 0 || s->currentPlayer >= static_cast<int>(s->players.size()))
+        return nullptr;
+    return s->players[static_cast<std::size_t>(s->currentPlayer)];
+}
+
+// The human is on turn and may act.
+bool humanMayAct(const TableActions* table) {
+    auto* s = S();
+    TableSeat* seat = currentSeat();
+    return table && seat && s->isMe(s->currentPlayer, false) && seat->isOnTurn() &&
+           table->isTurnGiven();
+}
+
+// A press and release closer than this (in points) is a tap, not a drag.
+constexpr float kTapSlop = 8.0f;
+
+void hideHintOf(TableActions* table) {
+    auto* s = S();
+    for (auto* sp : {s->wizardGlow.get(), s->wizardArrow.get()}) {
+        if (!sp) continue;
+        sp->setVisible(false);
+        sp->stopAllActions();
+    }
+    if (s->woodPanel && table->dialogMode() == DialogMode::Hint) {
+        s->woodPanel->setVisible(false);
+        table->setDialogMode(DialogMode::None);
+    }
+}
+
+bool hits(Touch* touch, Event* event) {
+    Node* target = event->getCurrentTarget();
+    return target && target->hitTest(touch->getLocation());
+}
+
+}  // namespace
+
+HumanInput* HumanInput::getInstance() {
+    static HumanInput* instance = new HumanInput();
+    return instance;
+}
+
+void HumanInput::clearTouchState() {
+    S()->cardTouched = false;
+    touchedCard_ = nullptr;
+}
+
+bool HumanInput::onTouchBeganPlay(Touch* touch, Event* event) {
+    auto* s = S();
+    TableSeat* seat = currentSeat();
+    if (!seat || seat->getCards().empty() || !humanMayAct(table_)) {
+        s->cardTouched = false;
+        return false;
+    }
+    if (!hits(touch, event) || s->cardTouched) return false;
+    Node* target = event->getCurrentTarget();
+    touchedCard_ = nullptr;
+    for (TableCard* c : seat->getCards())
+        if (c->getShownSprite() &&
+            static_cast<Node*>(static_cast<Sprite*>(c->getShownSprite().get())) == target) {
+            touchedCard_ = c;
+            break;
+        }
+    s->cardTouched = true;
+    return true;
+}
+
+void HumanInput::onTouchMovedPlay(Touch* touch, Event* event) {
+    auto* s = S();
+    TableSeat* seat = currentSeat();
+    if (!seat || seat->getCards().empty() || !touchedCard_) {
+        clearTouchState();
+        return;
+    }
+    if (!humanMayAct(table_)) {
+        clearTouchState();
+        return;
+    }
+    Node* target = event->getCurrentTarget();
+    Node* parent = target->getParent();
+    target->setPosition(parent ? parent->convertToNodeSpace(touch->getLocation())
+                               : touch->getLocation());
+    Rect rect(target->getPosition(), target->getContentSize());
+    if (!rect.intersectsRect(s->tableRect)) return;
+    hideHintOf(table_);
+    if (!table_->onCardTouched(touchedCard_, seat)) return;
+    touchedCard_->setMoving(true);
+    TableCard* card = touchedCard_;
+    clearTouchState();
+    table_->onAnimatePlayedCard(card, seat);
+}
+
+void HumanInput::hideHint() {
+    if (table_) hideHintOf(table_);
+}
+
+bool HumanInput::playCard(TableCard* card) {
+    auto* s = S();
+    TableSeat* seat = currentSeat();
+    if (!card || !seat || !humanMayAct(table_) || s->cardTouched) return false;
+    auto& hand = seat->getCards();
+    if (std::find(hand.begin(), hand.end(), card) == hand.end()) return false;
+    hideHintOf(table_);
+    if (!table_->onCardTouched(card, seat)) {
+        table_->refuseCard(card);
+        return true;
+    }
+    card->setMoving(true);
+    table_->onAnimatePlayedCard(card, seat);
+    return true;
+}
+
+bool HumanInput::drawFromPack() {
+    auto* s = S();
+    if (touchedCard_ || s->cardTouched || !humanMayAct(table_)) return false;
+    hideHintOf(table_);
+    TableSeat* seat = currentSeat();
+    seat->setOnTurn(false);
+    return table_->drawCards(seat);
+}
+
+void HumanInput::released(Touch* touch) {
+    if (!touchedCard_) {
+        S()->cardTouched = false;
+        return;
+    }
+    TableCard* card = touchedCard_;
+    clearTouchState();
+    // A card pressed and let go where it was taken is played as a drop would play it.
+    const Vec2 moved = touch ? touch->getLocation() - touch->getStartLocation() : Vec2{1e6f, 0};
+    if (std::hypot(moved.x, moved.y) <= kTapSlop && playCard(card)) return;
+    TableSeat* seat = currentSeat();
+    if (seat && !seat->getCards().empty() && humanMayAct(table_)) table_->onAnimateBackCard(card);
+}
+
+void HumanInput::onTouchEndedPlay(Touch* touch, Event*) {
+    released(touch);
+}
+
+void HumanInput::onTouchCancelledPlay(Touch*, Event*) {
+    released(nullptr);
+}
+
+bool HumanInput::onTouchBeganPack(Touch* touch, Event* event) {
+    return hits(touch, event) && drawFromPack();
+}
+
+bool HumanInput::onTouchBeganSuit(Touch* touch, Event* event) {
+    auto* s = S();
+    if (!s->suitChoiceShade || !s->suitChoiceShade->isVisible()) return false;
+    if (!s->suitButtonBastos || !s->suitButtonBastos->isVisible() ||
+        !s->suitButtonBastos->getParent())
+        return false;
+    if (!hits(touch, event)) return false;
+    Node* target = event->getCurrentTarget();
+    Suit suit = Suit::None;
+    if (target == s->suitButtonBastos.get()) suit = Suit::Bastos;
+    if (target == s->suitButtonCopas.get()) suit = Suit::Copas;
+    if (target == s->suitButtonOros.get()) suit = Suit::Oros;
+    if (target == s->suitButtonEspadas.get()) suit = Suit::Espadas;
+    if (suit == Suit::None || !table_) return false;
+    table_->closeSuitChoice();
+    table_->humanNamesSuit(suit);
+    return true;
+}
+
+namespace {
+
+// A tap on a round board's continue (404) or replay (505) button: the button, kept alive while
+// its board is emptied; null when the touch is not on one.
+std::shared_ptr<Node> boardButtonTapped(Touch* touch, Event* event) {
+    Node* target = event->getCurrentTarget();
+    if (!target || (target->getTag() != 404 && target->getTag() != 505)) return nullptr;
+    if (!hits(touch, event)) return nullptr;
+    return target->getSharedPtr();
+}
+
+}  // namespace
+
+bool HumanInput::onTouchBeganContinue(Touch* touch, Event* event) {
+    auto* s = S();
+    auto keep = boardButtonTapped(touch, event);
+    if (!keep) return false;
+    if (s->nextRoundPanel && s->nextRoundPanel->getParent()) {
+        s->nextRoundPanel->setVisible(false);
+        s->nextRoundPanel->removeAllChildren();
+    }
+    if (table_) table_->nextRound();
+    return true;
+}
+
+bool HumanInput::onTouchBeganReplay(Touch* touch, Event* event) {
+    auto* s = S();
+    auto keep = boardButtonTapped(touch, event);
+    if (!keep) return false;
+    if (s->woodPanel && s->woodPanel->getParent()) {
+        s->woodPanel->setVisible(false);
+        s->woodPanel->setPosition(s->visibleWidth * 0.5f,
+                                  -2 * s->woodPanel->getContentSize().height);
+        s->woodPanel->removeAllChildren();
+    }
+    if (table_) table_->replay();
+    return true;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The human's touches on the table: dragging a hand card onto the drop zone, tapping a hand card
+// to play it, tapping the pack, a suit button, or the buttons of the round boards. Each began
+// handler returns whether it takes the touch; the event's current target is the sprite touched.
+
+#include "engine/core/Event.h"
+#include "table/TableActions.h"
+
+class TableCard;
+
+class HumanInput {
+  public:
+    static HumanInput* getInstance();
+
+    bool onTouchBeganPlay(engine::Touch* touch, engine::Event* event);
+    void onTouchMovedPlay(engine::Touch* touch, engine::Event* event);
+    void onTouchEndedPlay(engine::Touch* touch, engine::Event* event);
+    void onTouchCancelledPlay(engine::Touch* touch, engine::Event* event);
+    bool onTouchBeganPack(engine::Touch* touch, engine::Event* event);
+    bool onTouchBeganSuit(engine::Touch* touch, engine::Event* event);
+    bool onTouchBeganContinue(engine::Touch* touch, engine::Event* event);
+    bool onTouchBeganReplay(engine::Touch* touch, engine::Event* event);
+
+    // The controller the touches act on; the table's controller sets itself when it builds a table.
+    void setTable(TableActions* table) { table_ = table; }
+
+    // The human plays this hand card as a tap or the keyboard does: played when it is the
+    // human's moment and the card is legal, shaken and sent home when it is not legal. False when
+    // it was not the human's moment.
+    bool playCard(TableCard* card);
+    // The human draws as a tap on the pack does; false when it was not the human's moment.
+    bool drawFromPack();
+    // Hides the tutorial's hint (glow, arrow and bubble) as any move of the human does.
+    void hideHint();
+
+    void clearTouchState();
+    TableCard* getTouchedCard() const { return touchedCard_; }
+
+  private:
+    HumanInput() = default;
+    void released(engine::Touch* touch);
+
+    TableCard* touchedCard_ = nullptr;
+    TableActions* table_ = nullptr;
+};

@@ -1,0 +1,324 @@
+#pragma once
+// The game-flow controller of the table. It holds the match (game/Match.h), which decides every
+// rule, and shows what each move did: the deal, the card flights, the turn bars, the boards, the
+// sounds and the tutorial hints. It never decides a rule itself: legality, the penalty, the next
+// seat, the end of a round and the scores are the model's answers. Main thread only.
+//
+// The work is split by concern over six files: TableSetup.cpp (building the table, the pack and
+// the deal), TableTurn.cpp (the turn, the computer's move, playing and drawing), TableBoards.cpp
+// (round end, the boards and leaving), TableHints.cpp (the tutorial bubbles), TableKeys.cpp
+// (playing from the keyboard) and TableLog.cpp (the move log, its panel and the marks by the pile).
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Button.h"
+#include "engine/core/Event.h"
+#include "engine/core/Label.h"
+#include "engine/core/Sprite.h"
+#include "game/Expert.h"
+#include "game/Match.h"
+#include "game/MoveLog.h"
+#include "game/SavedMatch.h"
+#include "game/TableCard.h"
+#include "game/TableSeat.h"
+#include "game/ViewState.h"
+#include "platform/GameOptions.h"
+#include "table/MatchKeeper.h"
+#include "table/TableActions.h"
+
+// Tags of the table layer's children.
+namespace tableLayer {
+inline constexpr int kSuitBox = 0;
+inline constexpr int kHint = 1;
+inline constexpr int kHands = 2;
+inline constexpr int kTableCards = 4;
+inline constexpr int kBars = 5;
+inline constexpr int kNames = 6;
+inline constexpr int kDialogs = 7;
+inline constexpr int kFlyingCard = 2015;
+inline constexpr int kTopCard = 2016;
+}  // namespace tableLayer
+
+class TableController : public TableActions {
+  public:
+    static TableController* getInstance();
+
+    // Table set-up.
+    void init();
+    void setUpTable();
+    void loadCards();
+    void addCards(const std::string& suitKey, const std::string& sheet);
+    void reloadCards(std::vector<TableCard*>& source, bool all);
+    void resetCardSprites(TableCard* card);
+    void dealToSeat(TableSeat* seat, const std::string& unused);
+    void animateDealtCard(TableCard* card, TableSeat* seat);
+    void resetSeats();
+    void replay() override;
+
+    // The round as the table shows it: the model gathers, shuffles and turns a card up (shown at
+    // once), and deals when the table's deal begins.
+    void startRound(bool prepared);
+    void dealRound();
+    // Lays the whole table out from the model as it stands (hands at their homes, the pile, the
+    // pack, the suit box, who is out) and gives the turn; for prepared positions.
+    void showPosition();
+    // Continues a saved match: the seats take their saved names, the model its saved state, and
+    // the table is laid out from it and goes on where it stood (the turn, the suit to name, the
+    // next-round board, or the deal still to come).
+    void continueMatch(const SavedMatch& saved);
+
+    // Turn engine.
+    bool onCardTouched(TableCard* card, TableSeat* seat) override;
+    void passTurn(bool keepTurn);
+    int nextActiveSeat();
+    void showSeatOnTurn();
+    void onFlightFinished(TableCard* card, TableSeat* seat);
+    void showSuitToFollow(const std::string& suitKey);
+    void showSuitToFollow();
+    // The human tapped a suit on the suit panel.
+    void humanNamesSuit(Suit suit) override;
+
+    // Computer seats.
+    // Their player, taken from the settings when a match starts.
+    CpuStyle cpuStyle() const { return cpuStyle_; }
+    void setCpuStyle(CpuStyle style) { cpuStyle_ = style; }
+    // The move that a player of this style makes for the seat on turn now.
+    // The expert reads what the table has shown through memory(), fed with every event the table
+    // shows (all of them seen by every seat: who drew, never which card).
+    Move moveBy(CpuStyle style) const { return chooseMove(match_, style, expertSeed_, &memory_); }
+    const TableMemory& memory() const { return memory_; }
+    TableCard* computerPlayedCard(TableSeat* seat);
+    void playComputerCard(TableCard* card);
+    void computerNamesSuit();
+
+    // Drawing.
+    void addPackSprite();
+    TableCard* getFirstCard(TableSeat* seat);
+    // Draws one card or the whole pending penalty for the seat on turn; false when nothing was
+    // left to draw (the no-cards board is then on its way) or the seat may not draw now.
+    bool drawCards(TableSeat* seat) override;
+    void animateDrawnCard(std::vector<TableCard*> cards, std::size_t index, TableSeat* seat);
+
+    // Round end and boards.
+    bool checkForWinner();
+    void nextRoundDialog();
+    void winningDialog();
+    void noCardsDialog();
+    void openLeaveDialog();
+    // The leave dialog's "no": the dialog goes away and play goes on.
+    void dismissLeaveDialog();
+    void backMenu();
+    void onTouchBeganBack(engine::Node* sender, engine::Button::TouchEventType type);
+    void onTouchReplayGame(engine::Node* sender, engine::Button::TouchEventType type);
+    void openSuitChoice();
+    void closeSuitChoice() override;
+    // The continue button of the next-round board: the next round with the seats still in.
+    void nextRound() override;
+
+    // Hands and flights. The hand slides to its homes in 0.4 s, or stands there at once.
+    void reorderCards(TableSeat* seat, bool animated = true);
+    // The step between neighbouring cards of the seat's hand when it holds `cards`: half a card,
+    // closer when a long hand would otherwise leave the window or reach a side seat.
+    float handGapFor(const TableSeat* seat, std::size_t cards) const;
+
+    // Layout for the window as it is now (TableLayout.cpp). The seat's anchor, turn bar and name
+    // plate from the shared metrics.
+    void placeSeatMarks(TableSeat* seat);
+    // The seat's name plate, waiting or on its turn.
+    void styleNameLabel(TableSeat* seat, bool onTurn);
+    // Writes the computer seats' level beside their names.
+    void showLevels();
+    std::string nameWithLevel(const TableSeat* seat) const;
+    // Every turn bar off and every plate waiting: a board is up.
+    void dimTurnMarks();
+    // Everything on the table where the current window puts it (after a resize), the match as it
+    // is: hands, pile, pack, suit box, seats' marks and any board or panel on screen.
+    void relayoutTable();
+    // The line an end board shows above its rows: who won the match, or who is out with how many
+    // points; empty when nobody left the match at this round end. Read before the rows are
+    // filled (they mark the seats that are out as done).
+    std::string outcomeLine(bool matchOver) const;
+    void onAnimatePlayedCard(TableCard* card, TableSeat* seat) override;
+    void onAnimateBackCard(TableCard* card) override;
+    void refuseCard(TableCard* card) override;
+
+    // Keyboard play: a key pressed on the table; true when it was used. Left and Right move the
+    // focus over the hand (or the suits, or a board's buttons), Enter or Space plays the card or
+    // presses the button, D or Down draws, 1 to 4 name a suit, L shows or hides the move log, H
+    // asks for the expert's advice.
+    bool onTableKey(engine::KeyCode key);
+    // The hand card under the keyboard focus; null when the hand is empty.
+    TableCard* focusedCard() const;
+    // The focus mark follows the focus (after the hand or a board changed).
+    void updateFocusRing();
+    engine::Sprite* focusRing() const { return focusRing_.get(); }
+
+    // The move log: the sentences of the match so far (the last fifty), and its panel.
+    const std::deque<std::string>& moveLog() const { return log_; }
+    void showMoveLog(bool shown);
+    bool moveLogShown() const { return logShown_; }
+    // Every sentence is also written to standard output (--log-moves).
+    static void setLogMovesToStdout(bool on);
+    // The language of the sentences: the device's.
+    static LogLanguage logLanguage();
+    engine::Label* penaltyMark() const { return penaltyMark_.get(); }
+    engine::Label* topMark() const { return topMark_.get(); }
+    engine::Label* logButton() const { return logButton_.get(); }
+
+    // The expert's advice for the human's move (the Hint button, the H key): false when the human
+    // is not to move. The text stays above the hand until the next move.
+    bool giveAdvice();
+    bool adviceAvailable() const;
+    const std::string& advice() const { return advice_; }
+    engine::Label* hintButton() const { return hintButton_.get(); }
+    engine::Label* adviceText() const { return adviceText_.get(); }
+
+    // The first turn of the round has been given (the deal is done); before that the pack and the
+    // cards refuse touches.
+    bool isTurnGiven() const override { return turnGiven_; }
+    void setTurnGiven(bool given) { turnGiven_ = given; }
+    // Fills the screen metrics and hand anchors from the engine's visible size when no earlier
+    // scene has measured them, so the table can also be the first scene.
+    static void ensureTableMetrics();
+
+    // The match being played.
+    const Match& match() const { return match_; }
+    // The names shown at the seats, the human's first.
+    std::vector<std::string> seatNames() const;
+    // The pace of this table (the computer's delay, the flights), read from the options when the
+    // table is set up.
+    const platform::Pace& pace() const { return pace_; }
+    // The player's options as this table read them when it was set up.
+    const platform::GameOptions& options() const { return options_; }
+    // How far a playable card is lifted when that aid is on: the anchor it is drawn from (the
+    // cards' own anchor is the middle, 0.5).
+    static constexpr float kLiftedAnchorY = 0.3f;
+    // Puts the model in a prepared position (a test or tutorial aid); showPosition() then lays it
+    // out.
+    Match& arrangeMatch() { return match_; }
+    // Gives the turn to a seat in the model and on screen without starting its move (a test aid).
+    bool setTurnForTest(int seat);
+
+    // What the wooden panel shows now.
+    DialogMode dialogMode() const override { return dialogMode_; }
+    void setDialogMode(DialogMode mode) override;
+    // The card of the model as the table's card.
+    TableCard* tableCard(Card card) const;
+
+    // The voiced seat's line when it is eliminated at the last round end; empty when none.
+    std::string voicedOutLine;
+
+    // A played card or drawn cards have reached their place ("landing", "draw") or the turn was
+    // given ("turn"); tests and the simulator check the table there.
+    std::function<void(const char* moment)> onCheckpoint;
+    // A round-end check has scored the hands (whether or not it ended the round).
+    std::function<void(const RoundResult&)> onRoundScored;
+    // Every event of the model, in order, as the table receives it.
+    std::function<void(const MatchEvent&)> onEvent;
+    // Counters of what reached the outside world.
+    int interstitialsShown = 0;
+
+    engine::Sprite* suitBox() const { return suitBox_.get(); }
+    // The pack picture the human taps to draw.
+    engine::Sprite* packSprite() const { return packSprite_.get(); }
+
+  private:
+    TableController() = default;
+    engine::Node* tableChild(int tag) const;
+    // The move log's panel, button and marks, made with the table.
+    void buildLogPieces();
+    void buildAdvicePieces();
+    void placeAdvicePieces();
+    void clearAdvice();
+    void logEvents(const Events& events);
+    void refreshMarks();
+    // The panel's text: the last lines of the log.
+    void refreshLogText();
+    // Puts the move log's panel and button and the marks by the pile where the window's shape
+    // wants them (at set-up and after a resize).
+    void placeLogPieces();
+    void placeTopMark();
+    // A new match of this many seats, its computer player read from the settings.
+    void startMatch(int seats);
+    // The buttons of the board showing, in the keyboard's order; empty when none shows.
+    std::vector<engine::Node*> boardButtonsShown() const;
+    // Asks the model for a move and hands its events to onEvent, the move log and the keeper.
+    Events ask(const Events& events);
+    // A move is complete: the keeper saves the match and records what the move ended.
+    void keep();
+    // The aids of the options for the human on turn: its playable cards lifted, the pack pointed
+    // at when drawing is all it may do. `clearAids` takes them away (the human has moved).
+    void showAids();
+    void clearAids();
+    void land(TableCard* card);
+    void showInterstitial();
+    void playEffect(const std::string& file) const;
+    std::string effectPath(const std::string& name) const;
+    void showWizardHint();
+    // Slides a board in to its resting place: the middle of the window where the board, with
+    // what hangs `below` and `above` it, fits between the human's hand and the window's top; a
+    // board too big for that band is scaled down.
+    void slideBoardIn(engine::Node* panel, float step, float below, float above);
+    static engine::Vec2 boardRestingPlace(engine::Node* panel, float below, float above);
+    static float boardHangBelow(engine::Node* board);
+    static float boardHangAbove(engine::Node* board);
+    float suitPanelTitleHeight() const;
+    void placeSuitBox();
+    void placePack();
+    // Adds the outcome line above a board; returns the height it takes.
+    float addOutcomeLine(engine::Node* board, const std::string& text);
+    void putOffScreen(engine::Node* panel);
+    void fillBoardRows(engine::Node* board, float topY, engine::Color4B inColor, float lineHeight);
+    // Prepares the wooden panel for a board of this mode: emptied, off screen, full size.
+    engine::Node* prepareWoodPanel(DialogMode mode);
+    void addTouch(engine::Node* node, bool cardHandlers);
+    // A swallowing one-touch listener whose began handler is `began`, on `node`.
+    void addTouchBegan(engine::Node* node,
+                       std::function<bool(engine::Touch*, engine::Event*)> began);
+    // Empties the next-round board and puts it off screen when it is on the table.
+    void putNextRoundBoardAway();
+    // Shows the events that follow a landing or a draw: the penalty, a skip, the suit to name,
+    // the round end; returns the seat the turn goes to, or -1.
+    int showAfterMove(const Events& events, std::size_t from, int voiceNumber);
+    // The view of the pack and the pile follows the model.
+    void syncPackAndPile();
+    // Seat and card of the model's seat index.
+    TableSeat* seatAt(int index) const;
+    int seatIndex(const TableSeat* seat) const;
+
+    Match match_;
+    MatchKeeper keeper_;
+    platform::GameOptions options_;
+    platform::Pace pace_;
+    // Events of the last move that the table has yet to show (after a flight).
+    Events pending_;
+    // The table's cards by suit and rank (index suit * 13 + rank).
+    std::array<TableCard*, 5 * 13> tableCards_{};
+    std::shared_ptr<engine::Sprite> suitBox_;
+    std::shared_ptr<engine::Sprite> packSprite_;
+    DialogMode dialogMode_ = DialogMode::None;
+    CpuStyle cpuStyle_ = CpuStyle::Classic;
+    TableMemory memory_;
+    int handFocus_ = 0, suitFocus_ = 0, boardFocus_ = 0;
+    // The focus is shown once the keyboard has been used on this table.
+    bool keyboardUsed_ = false;
+    std::shared_ptr<engine::Sprite> focusRing_;
+    std::deque<std::string> log_;
+    bool logShown_ = false;
+    std::shared_ptr<engine::Sprite> logPanel_;
+    std::shared_ptr<engine::Label> logText_, logButton_, penaltyMark_, topMark_;
+    std::shared_ptr<engine::Label> hintButton_, adviceText_;
+    std::string advice_;
+    // The seat that played the card on top and the one that named its suit; -1 when none.
+    int topPlayedBy_ = -1, topNamedBy_ = -1;
+    // The expert's decisions depend on the position and this seed only, so a seeded game repeats.
+    std::uint64_t expertSeed_ = 1;
+    bool turnGiven_ = false;
+    // Bumped when the table is left: a landing queued before that must not run on the next table.
+    unsigned generation_ = 0;
+};

@@ -1,0 +1,265 @@
+#include "table/TableScene.h"
+
+#include <algorithm>
+
+#include "engine/core/Director.h"
+#include "engine/core/KeyValueStore.h"
+#include "engine/core/Label.h"
+#include "engine/core/Sprite.h"
+#include "game/Random.h"
+#include "game/Rules.h"
+#include "table/TableController.h"
+#include "table/TableDeps.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr const char* kFont = "font/DKHobgoblin.otf";
+
+ViewState* S() {
+    return ViewState::getInstance();
+}
+Director* D() {
+    return Director::getInstance();
+}
+
+int readInt(const char* key, int fallback) {
+    auto* store = D()->getStore();
+    return store ? store->getIntegerForKey(key, fallback) : fallback;
+}
+
+}  // namespace
+
+std::shared_ptr<Scene> TableScene::createScene() {
+    auto scene = Scene::create();
+    if (auto layer = createNode<TableScene>()) scene->addChild(layer, 0, 0);
+    HostBridge::rewardAdIsNotShowing();
+    return scene;
+}
+
+TableScene* TableScene::running() {
+    Scene* scene = D()->getRunningScene();
+    return scene ? dynamic_cast<TableScene*>(scene->getChildByTag(0)) : nullptr;
+}
+
+bool TableScene::init() {
+    auto* s = S();
+    s->init();
+    if (!Layer::init()) return false;
+    TableController::ensureTableMetrics();
+
+    auto keys = EventListenerKeyboard::create();
+    keys->onKeyReleased = [this](KeyCode k, Event* e) { onKeyReleased(k, e); };
+    keys->onKeyPressed = [](KeyCode k, Event*) { TableController::getInstance()->onTableKey(k); };
+    D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+
+    const int carpetNumber = readInt("ncarpet", 1);
+    auto carpet = Sprite::create("img/carpet/bg_tapis_" + std::to_string(carpetNumber) + ".png");
+    carpet_ = carpet.get();
+    addChild(carpet, -10);
+    fitCarpet();
+
+    const int tags[] = {0, 4, 5, 2, 1, 6, 7};
+    for (int i = 0; i < 7; ++i) {
+        auto layer = Layer::create();
+        addChild(layer, -10 + i, tags[i]);
+    }
+
+    // Only 2, 3 and 4 seats exist: a stored value outside that range is taken as the nearest.
+    const int players = std::clamp(readInt("nbusers", 4), 2, 4);
+    auto* store = D()->getStore();
+    if (platform::soundSwitchOn(store))
+        if (auto* audio = D()->getAudio())
+            audio->playEffect("snds/" + s->soundExt + "/dispatch." + s->soundExt);
+    s->tutorialDeal = readInt("smartwizard", 1);
+    if (store) store->setIntegerForKey("smartwizard", 0);
+    s->mainLayer = getSharedPtr();
+    auto* f = TableController::getInstance();
+    f->init();
+    s->cpuCount = players - 1;
+    initPlayers();
+    f->loadCards();
+    initGame();
+    // A match the menu offered to continue, if it is one for this table.
+    if (auto saved = takeResume(); saved && saved->tableSize() == players)
+        f->continueMatch(*saved);
+    else
+        newGame(false);
+    return true;
+}
+
+void TableScene::fitCarpet() {
+    auto* s = S();
+    if (!carpet_) return;
+    const Size c = carpet_->getContentSize();
+    if (c.width > 0 && c.height > 0)
+        carpet_->setScale(s->visibleWidth / c.width, s->visibleHeight / c.height);
+    carpet_->setPosition(s->centerX, s->centerY);
+}
+
+void TableScene::followResize() {
+    fitCarpet();
+    TableController::getInstance()->relayoutTable();
+}
+
+void TableScene::initPlayers() {
+    auto* s = S();
+    s->players.clear();
+    const float h = (0.7f * s->cardHeight + 3.5f) * 0.5f;
+    Node* bars = getChildByTag(5);
+    Node* names = getChildByTag(6);
+
+    auto makeBar = [&](float w, float hgt, Vec2 at, Vec2 anchor) {
+        auto bar = Sprite::create();
+        bar->setColor({0, 255, 0});
+        bar->setTextureRect(Rect(0, 0, w, hgt));
+        bar->setPosition(at);
+        bar->setAnchorPoint(anchor);
+        bar->setOpacity(150);
+        bar->setVisible(false);
+        bars->addChild(bar);
+        return bar;
+    };
+    auto makeLabel = [&](const std::string& text, Vec2 at, float rotation, Vec2 anchor) {
+        auto label = Label::createWithTTF(text, kFont, 35);
+        label->setPosition(at);
+        label->setRotation(rotation);
+        label->setAnchorPoint(anchor);
+        names->addChild(label);
+        return label;
+    };
+
+    TableSeat* me = s->makePlayer('y', 'b', s->bottomHandX, s->bottomHandY + 5);
+    me->setTurnBar(
+        makeBar(s->cardWidth, 3.5f,
+                {s->visibleWidth * 0.5f, (s->cardHeight + 3.5f) * 0.5f + s->bottomHandY + 5},
+                {0.5f, 0.5f}));
+    me->setName(LanguageManager::getInstance()->getStringForKey("you"));
+    auto myLabel = makeLabel("", {s->visibleWidth * 0.5f, s->bottomHandY + 5}, 0, {0.5f, 0.5f});
+    myLabel->setVisible(false);
+    me->setNameLabel(myLabel);
+    auto* f = TableController::getInstance();
+    f->styleNameLabel(me, false);
+    f->placeSeatMarks(me);
+    s->players.push_back(me);
+
+    clockShuffle(s->cpuNames);
+    const auto picked = pickNameIndices(s->cpuNames.size(), s->cpuCount, [] { return gameRand(); });
+
+    for (int i = 0; i < s->cpuCount; ++i) {
+        const char pos = s->cpuCount == 1 ? 't' : "rtl"[i];
+        std::string name = static_cast<std::size_t>(i) < picked.size()
+                               ? s->cpuNames[picked[static_cast<std::size_t>(i)]]
+                               : std::string();
+        float x = 0, y = 0;
+        Size barSize;
+        Vec2 barAt, labelAt, anchor{0.5f, 0.5f};
+        float rotation = 0;
+        switch (pos) {
+            case 'r':
+                x = s->rightHandX, y = s->rightHandY;
+                barSize = {3.5f, 0.7f * s->cardWidth};
+                barAt = {s->rightHandX - h, s->visibleHeight * 0.5f};
+                labelAt = {s->rightHandX, s->visibleHeight * 0.5f};
+                rotation = -90;
+                break;
+            case 'l':
+                x = s->leftHandX, y = s->leftHandY;
+                barSize = {3.5f, 0.7f * s->cardWidth};
+                barAt = {s->leftHandX + h, s->visibleHeight * 0.5f};
+                labelAt = {s->leftHandX, s->visibleHeight * 0.5f};
+                rotation = 90;
+                break;
+            default:
+                x = s->topHandX, y = s->topHandY - 10;
+                barSize = {0.7f * s->cardWidth, 3.5f};
+                barAt = {s->visibleWidth * 0.5f, s->topHandY - 10 - h};
+                labelAt = {s->visibleWidth * 0.5f, s->topHandY - 10};
+                if (s->bannerStepBack) {
+                    barAt = {2 * s->cardWidth, s->topHandY - 10 - h};
+                    labelAt = {2 * s->cardWidth, s->topHandY - 10};
+                    anchor = {0, 0.5f};
+                }
+                break;
+        }
+        TableSeat* seat = s->makePlayer('o', pos, x, y);
+        seat->setName(name);
+        seat->setDone(false);
+        seat->setTurnBar(makeBar(barSize.width, barSize.height, barAt, anchor));
+        auto label = makeLabel(f->nameWithLevel(seat), labelAt, rotation, anchor);
+        seat->setNameLabel(label);
+        // Readable at all times: a plate of its own, beside the hand rather than across it.
+        f->styleNameLabel(seat, false);
+        f->placeSeatMarks(seat);
+        s->players.push_back(seat);
+    }
+}
+
+void TableScene::initGame() {
+    TableController::getInstance()->setUpTable();
+    // Bound to this layer, so the listener goes away with the table and a later table does not
+    // hear a new-match request meant for another one.
+    auto l = EventListenerCustom::create("replayNewGame", [this](Event*) { replayNewGame(); });
+    D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, this);
+    auto next = EventListenerCustom::create("nextRoundGame", [this](Event*) { newGame(true); });
+    D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(next, this);
+}
+
+void TableScene::newGame(bool again) {
+    auto* s = S();
+    auto* f = TableController::getInstance();
+    if (again) s->tutorialDeal = 0;
+    s->roundOver = false;
+    s->tablePile.clear();
+    if (Node* hands = getChildByTag(2)) hands->removeAllChildren();
+    if (Node* table = getChildByTag(4)) table->removeAllChildren();
+    s->currentPlayer = 0;
+    s->cardsToCatch = 0;
+    s->finisherIndex = -1;
+    // A board made for the last round is not reused; take it off the table rather than leave one
+    // hidden sprite behind per round.
+    if (s->nextRoundPanel) s->nextRoundPanel->removeFromParent();
+    s->nextRoundPanel = nullptr;
+    // Every card goes back to the pack, so no hand may keep pointing at one (an eliminated seat is
+    // not dealt again and would otherwise keep its old cards).
+    for (TableSeat* p : s->players) p->getCards().clear();
+    f->setTurnGiven(false);
+    // The model gathers and shuffles the pack and turns the first card up; the tutorial's first
+    // game is the prepared deal.
+    f->startRound(s->tutorialDeal > 0);
+    if (f->suitBox()) f->suitBox()->setVisible(true);
+    if (!s->players.empty()) s->players[0]->setOnTurn(true);
+    runAction(
+        Sequence::create({DelayTime::create(0.5f), CallFunc::create([this] { startDealing(); })}));
+}
+
+void TableScene::startDealing() {
+    TableController::getInstance()->dealRound();
+}
+
+void TableScene::replayNewGame() {
+    auto* f = TableController::getInstance();
+    f->resetSeats();
+    newGame(true);
+    f->showSeatOnTurn();
+}
+
+void TableScene::onKeyReleased(KeyCode key, Event*) {
+    if (key != KeyCode::KEY_BACK) return;
+    auto* s = S();
+    const DialogMode mode = TableController::getInstance()->dialogMode();
+    // On the leave dialog the back key answers it as its "no" does; the boards have no such
+    // answer and ignore it.
+    if (s->woodPanel && s->woodPanel->isVisible() && mode == DialogMode::Leave) {
+        TableController::getInstance()->dismissLeaveDialog();
+        return;
+    }
+    if (s->woodPanel && s->woodPanel->isVisible() && mode != DialogMode::None &&
+        mode != DialogMode::Hint)
+        return;
+    // The next-round board lives on its own panel; it is a board like the others.
+    if (s->nextRoundPanel && s->nextRoundPanel->getParent() && s->nextRoundPanel->isVisible())
+        return;
+    TableController::getInstance()->openLeaveDialog();
+}

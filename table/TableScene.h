@@ -1,0 +1,29 @@
+#pragma once
+// The table: carpet, the stack of child layers every table drawing goes into, the seats with their
+// turn bars and name labels, and the start of each round and match.
+
+#include <memory>
+
+#include "engine/core/Event.h"
+#include "engine/core/Node.h"
+
+class TableScene : public engine::Layer {
+  public:
+    static std::shared_ptr<engine::Scene> createScene();
+    // The table layer of the running scene, if the running scene is a table.
+    static TableScene* running();
+
+    bool init() override;
+    void initPlayers();
+    void initGame();
+    void newGame(bool again);
+    void startDealing();
+    void replayNewGame();
+    void onKeyReleased(engine::KeyCode key, engine::Event* event);
+    // The window changed shape: the table is laid out again for it, the match as it is.
+    void followResize();
+
+  private:
+    void fitCarpet();
+    engine::Node* carpet_ = nullptr;
+};
