@@ -374,7 +374,7 @@ bool Match::check(Events& ev) {
     std::array<SeatHand, kMaxSeats> view{};
     for (int i = 0; i < seats_; ++i) {
         const auto u = static_cast<std::size_t>(i);
-        view[u] = SeatHand{active_[u], i == 0, hands_[u].span()};
+        view[u] = SeatHand{active_[u], i == 0 && !openTable_, hands_[u].span()};
     }
     const RoundResult r = scoreRound(std::span<const SeatHand>(view.data(), seats_));
     finisher_ = -1;
@@ -410,8 +410,8 @@ bool Match::check(Events& ev) {
 bool Match::operator==(const Match& o) const {
     if (seats_ != o.seats_ || pack_ != o.pack_ || pile_ != o.pile_ || top_ != o.top_ ||
         penalty_ != o.penalty_ || current_ != o.current_ || finisher_ != o.finisher_ ||
-        phase_ != o.phase_ || prepared_ != o.prepared_ || rounds_ != o.rounds_ ||
-        plays_ != o.plays_ || !(last_ == o.last_))
+        phase_ != o.phase_ || prepared_ != o.prepared_ || openTable_ != o.openTable_ ||
+        rounds_ != o.rounds_ || plays_ != o.plays_ || !(last_ == o.last_))
         return false;
     for (int i = 0; i < seats_; ++i) {
         const auto u = static_cast<std::size_t>(i);

@@ -188,6 +188,13 @@ class Match {
 
     explicit Match(int seats = 2);
 
+    // A table where no seat is the human's (every seat is a person or a computer somewhere else):
+    // a seat leaving does not end the match, which goes on until every seat still holding cards
+    // left together (so at most the seat that went out stays). Off by default; kept by newMatch()
+    // and by the text form.
+    void setOpenTable(bool open) { openTable_ = open; }
+    bool openTable() const { return openTable_; }
+
     // A new match: every seat back in, scores cleared, no round dealt.
     void newMatch();
     // Gathers all 40 cards in pack order, shuffles them and turns one up: the front card, or with
@@ -283,6 +290,7 @@ class Match {
     std::int8_t finisher_ = -1;
     Phase phase_ = Phase::Idle;
     bool prepared_ = false;
+    bool openTable_ = false;
     std::int32_t rounds_ = 0;
     std::int64_t plays_ = 0;
 

@@ -4,6 +4,9 @@
 //   vkmatch/1 seats=4 phase=T cur=0 pen=0 fin=-1 prep=0 rounds=3 plays=120 top=b7 act=1111
 //   scores=0,0,0,0 out=0 with=0 flags=000 pack=o1c3... pile=b7 h0=... h1=... h2=- h3=- sum=1a2b3c4d
 //
+// An open table (no seat is the human's) writes "open=1" after "prep"; any other match writes
+// no such field, so its text is what it always was.
+//
 // A card is two characters: the suit (b bastos, o oros, c copas, e espadas) and the rank (1 to 7,
 // then a, b, c for 10, 11 and 12); an empty list is "-".
 
@@ -102,6 +105,11 @@ class Fields {
         return field.substr(key.size() + 1);
     }
     bool done() const { return rest_.empty(); }
+    // Whether the next field is named `key`, without taking it.
+    bool nextIs(std::string_view key) const {
+        return rest_.size() > key.size() && rest_.substr(0, key.size()) == key &&
+               rest_[key.size()] == '=';
+    }
 
   private:
     std::string_view rest_;
@@ -151,7 +159,14 @@ std::string Match::serialize() const {
     std::snprintf(buf, sizeof buf, " seats=%d phase=%c cur=%d pen=%d fin=%d prep=%d rounds=%d",
                   seats_, kPhases[static_cast<std::size_t>(phase_)], current_, penalty_, finisher_,
                   prepared_ ? 1 : 0, rounds_);
-    out += buf;
+    if (openTable_) {
+        // Inserted before " rounds=", after "prep=N".
+        const std::string text(buf);
+        const auto at = text.find(" rounds=");
+        out += text.substr(0, at) + " open=1" + text.substr(at);
+    } else {
+        out += buf;
+    }
     out += " plays=" + std::to_string(plays_);
     out += " top=";
     if (top_.rank == 0) {
@@ -238,6 +253,9 @@ std::optional<Match> MatchText::read(std::string_view text, std::string& error) 
     ok = ok &&
          readInt(f.next("fin"), std::int8_t{-1}, static_cast<std::int8_t>(seats - 1), m.finisher_);
     ok = ok && readInt(f.next("prep"), 0, 1, prep);
+    int open = 0;
+    if (ok && f.nextIs("open")) ok = readInt(f.next("open"), 1, 1, open);
+    m.openTable_ = open != 0;
     ok = ok && readInt(f.next("rounds"), 0, Match::kMaxRounds, m.rounds_);
     ok = ok && readInt(f.next("plays"), std::int64_t{0}, Match::kMaxPlays, m.plays_);
     if (ok) {
@@ -325,10 +343,10 @@ std::string Match::inconsistency() const {
         return "a penalty without a 2 on top";
     const bool inPlay =
         phase_ == Phase::Dealing || phase_ == Phase::Turn || phase_ == Phase::NamingSuit;
-    // Until the match is over it goes on with the human and at least one other seat: a round's
+    // Until the match is over it goes on with the human (on a table that has one) and at least one other seat: a round's
     // end that put the human out, or left one seat alone, ends the match instead.
     const bool goesOn = inPlay || phase_ == Phase::RoundOver || phase_ == Phase::NoCards;
-    if (goesOn && !active_[0]) return "the human is out but the match goes on";
+    if (goesOn && !openTable_ && !active_[0]) return "the human is out but the match goes on";
     if (goesOn && activeSeats() < 2) return "a single seat left but the match goes on";
     if ((phase_ == Phase::Turn || phase_ == Phase::NamingSuit) && !isActive(current_))
         return "the turn is on a seat out of the match";

@@ -12,9 +12,30 @@
 #include <utility>
 #include <vector>
 
+// Uniform 64-bit words that nobody watching the table can predict (a server's operating-system
+// randomness). A clock-seeded shuffle has only 2^31 possible orders: an opponent who sees a few
+// cards could search them all and learn the rest of the pack.
+class UnpredictableBits {
+  public:
+    virtual ~UnpredictableBits() = default;
+    virtual std::uint64_t next() = 0;
+    // Uniform in [0, bound) without modulo bias; bound must be at least 1.
+    std::uint64_t below(std::uint64_t bound) {
+        const std::uint64_t limit = ~std::uint64_t{0} - (~std::uint64_t{0} % bound);
+        std::uint64_t r;
+        do {
+            r = next();
+        } while (r >= limit);
+        return r % bound;
+    }
+};
+
 class RandomSource {
   public:
     virtual ~RandomSource() = default;
+    // When not null, shuffles draw from these bits instead of a generator seeded from clockTicks().
+    // Null for the game's own sources, whose shuffles stay as they always were.
+    virtual UnpredictableBits* unpredictable() { return nullptr; }
     // Clock ticks since the epoch, truncated to 32 bits: the raw material of a shuffle seed.
     virtual std::uint32_t clockTicks() = 0;
     // A non-negative pseudo-random integer, like std::rand().
@@ -113,8 +134,17 @@ void shuffleWithSeed(std::vector<T>& items, std::uint32_t seed) {
 }
 
 // The game's shuffle: a fresh generator seeded from the clock of the current source.
+// (With a source that offers unpredictable bits, the same forward pass draws from them.)
 template <class T>
 void clockShuffle(std::span<T> items) {
+    if (UnpredictableBits* bits = randomSource().unpredictable()) {
+        const std::size_t n = items.size();
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            const auto j = static_cast<std::size_t>(bits->below(n - i));
+            if (j != 0) std::swap(items[i], items[i + j]);
+        }
+        return;
+    }
     shuffleWithSeed(items, MinStdRandom::seedFromTicks(randomSource().clockTicks()));
 }
 template <class T>

@@ -1,25 +1,7 @@
 #include "game/ViewState.h"
 
+#include "game/ComputerNames.h"
 #include "game/Rules.h"
-
-namespace {
-
-// 65 Arabic first names, then 12 French and English first names and surnames.
-constexpr const char* kDefaultNames[] = {
-    "Zarkun",  "Youssef", "Karim",      "Hamid",   "Rachid",   "Mustapha", "Said",     "Khadija",
-    "Fatima",  "Aicha",   "Nadia",      "Samira",  "Latifa",   "Hassan",   "Omar",     "Ali",
-    "Brahim",  "Driss",   "Abdelali",   "Khalid",  "Mehdi",    "Amine",    "Hicham",   "Jamal",
-    "Nabil",   "Tarik",   "Yassine",    "Adil",    "Anas",     "Bilal",    "Hamza",    "Ilyas",
-    "Ismail",  "Mourad",  "Noureddine", "Othmane", "Reda",     "Soufiane", "Zakaria",  "Abdelkader",
-    "Larbi",   "Miloud",  "Ahmed",      "Mohamed", "Salma",    "Meryem",   "Houda",    "Imane",
-    "Hanane",  "Laila",   "Najat",      "Rajae",   "Siham",    "Wafae",    "Zineb",    "Ghizlane",
-    "Hajar",   "Kenza",   "Loubna",     "Malika",  "Naima",    "Rabia",    "Saida",    "Touria",
-    "Yasmina", "Pierre",  "Julien",     "Camille", "Martin",   "Dubois",   "Lefebvre", "Moreau",
-    "Oliver",  "Emily",   "Harris",     "Walker",  "Thompson",
-};
-static_assert(sizeof(kDefaultNames) / sizeof(kDefaultNames[0]) == 77);
-
-}  // namespace
 
 std::string (*ViewState::cpuNamesSource)() = nullptr;
 
@@ -35,7 +17,7 @@ ViewState* ViewState::getInstance() {
 }
 
 void ViewState::initPlayers() {
-    for (const char* n : kDefaultNames) cpuNames.emplace_back(n);
+    for (std::string_view n : defaultComputerNames()) cpuNames.emplace_back(n);
 }
 
 void ViewState::init() {

@@ -30,8 +30,9 @@ void DesktopHost::saveToFile(const std::string& name, const std::string& payload
                              const std::string& bucket, const std::string& kind) {
     const std::string& root = engine::FileUtils::getInstance()->getWritablePath();
     if (!engine::saveResourceFile(root, name, payload, bucket, kind)) {
-        engine::logWarning(" QUORIV: could not write resource %s (bucket %s, kind %s)",
-                           name.c_str(), bucket.c_str(), kind.c_str());
+        // The writer has said why, once for every file that fails the same way.
+        engine::logDebug(" QUORIV: could not write resource %s (bucket %s, kind %s)", name.c_str(),
+                         bucket.c_str(), kind.c_str());
     }
 }
 

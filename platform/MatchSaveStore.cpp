@@ -18,10 +18,35 @@ std::unique_ptr<MatchSaveStore>& instanceSlot() {
     return slot;
 }
 
+// True when both tables have the columns this store reads and writes; tables that are missing
+// count as fine (the schema makes them).
+bool tablesHaveTheirShape(sqlite3* db) {
+    for (const char* probe : {"SELECT id, format, seats, model FROM saved_match LIMIT 0",
+                              "SELECT seat, name FROM saved_seat LIMIT 0"}) {
+        Statement st(db, probe);
+        if (!st.ok() && std::string(sqlite3_errmsg(db)).find("no such table") == std::string::npos)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 MatchSaveStore::MatchSaveStore(std::string path, Sync sync) : path_(std::move(path)) {
-    db_ = openSettingsDb(path_, sync == Sync::Full ? "FULL" : "NORMAL");
+    db_ = openSettingsDb(path_, sync == Sync::Full ? "FULL" : "NORMAL", &readOnly_);
+    // The key-value store of the same file has said that nothing is kept in this run.
+    if (db_ && readOnly_) return;
+    // Tables of another shape under these names (an older or foreign build) hold nothing this
+    // game can continue: they are made anew, once, instead of failing at every start and move.
+    if (db_ && !tablesHaveTheirShape(db_)) {
+        const bool remade =
+            exec("BEGIN IMMEDIATE") &&
+            exec("DROP TABLE IF EXISTS saved_seat; DROP TABLE IF EXISTS saved_match") &&
+            exec(kSchema) && exec("COMMIT");
+        if (!remade) rollbackIfOpen(db_);
+        engine::log("resume: the saved match's tables in %s had another shape; %s", path_.c_str(),
+                    remade ? "made anew" : "they could not be made anew");
+    }
     if (db_ && exec(kSchema)) return;
     engine::log("resume: cannot use %s; the match in progress is kept in memory only",
                 path_.c_str());
@@ -47,10 +72,13 @@ void MatchSaveStore::step(int& done) {
 }
 
 bool MatchSaveStore::save(const SavedRecord& record) {
-    if (!db_ || !exec("BEGIN IMMEDIATE")) return false;
+    if (!db_ || readOnly_) return false;
+    bool ok = execQuiet(db_, "BEGIN IMMEDIATE");
     int done = 0;
-    bool ok = exec("DELETE FROM saved_seat");
-    step(done);
+    if (ok) {
+        ok = execQuiet(db_, "DELETE FROM saved_seat");
+        step(done);
+    }
     if (ok) {
         Statement st(db_,
                      "INSERT OR REPLACE INTO saved_match (id, format, seats, model)"
@@ -68,18 +96,20 @@ bool MatchSaveStore::save(const SavedRecord& record) {
         ok = st.step() == SQLITE_DONE;
         step(done);
     }
-    if (ok && exec("COMMIT")) return true;
-    engine::log("resume: cannot save the match (%s)", sqlite3_errmsg(db_));
-    exec("ROLLBACK");
+    if (ok && execQuiet(db_, "COMMIT")) return true;
+    reportWriteFailure(db_, "resume", "the match in progress");
+    rollbackIfOpen(db_);
     return false;
 }
 
 void MatchSaveStore::clear() {
-    if (!db_) return;
-    if (exec("BEGIN IMMEDIATE") && exec("DELETE FROM saved_seat; DELETE FROM saved_match") &&
-        exec("COMMIT"))
+    if (!db_ || readOnly_) return;
+    if (execQuiet(db_, "BEGIN IMMEDIATE") &&
+        execQuiet(db_, "DELETE FROM saved_seat; DELETE FROM saved_match") &&
+        execQuiet(db_, "COMMIT"))
         return;
-    exec("ROLLBACK");
+    reportWriteFailure(db_, "resume", "the end of the saved match");
+    rollbackIfOpen(db_);
 }
 
 bool MatchSaveStore::hasSave() {
@@ -111,7 +141,9 @@ MatchSaveStore::Loaded MatchSaveStore::load() {
                 out.record.seats = static_cast<int>(seats);
                 out.record.model = st.text(2);
             }
-        } else if (rc != SQLITE_DONE) {
+        } else if (rc != SQLITE_DONE &&
+                   std::string(sqlite3_errmsg(db_)).find("no such table") == std::string::npos) {
+            // (A file opened for reading only may hold no tables yet: then nothing was saved.)
             damaged(std::string("unreadable (") + sqlite3_errmsg(db_) + ")");
         }
     }

@@ -33,7 +33,8 @@ class MatchSaveStore {
 
     enum class Sync { Full, Normal };
 
-    // Opens the tables in the SQLite file at `path` (the settings file), creating them as needed.
+    // Opens the tables in the SQLite file at `path` (the settings file), creating them as needed;
+    // a file this process may not write is opened for reading only.
     // ":memory:" keeps them in memory only. `sync` is the commit's synchronisation: Full waits for
     // the disk at every save; Normal leaves that to the next checkpoint (a killed process loses
     // nothing either way, a power cut may lose the last saves with Normal).
@@ -80,6 +81,9 @@ class MatchSaveStore {
 
     std::string path_;
     sqlite3* db_ = nullptr;
+    // A file this process may not write: the saved match is read (and offered) but neither
+    // replaced nor cleared.
+    bool readOnly_ = false;
 };
 
 }  // namespace platform

@@ -54,21 +54,37 @@ TableFigures StatsSnapshot::total() const {
 }
 
 StatsStore::StatsStore(std::string path) : path_(std::move(path)) {
-    if (open(path_) && migrate()) {
-        writable_ = true;
+    bool readOnly = false;
+    if (open(path_, &readOnly) && readOnly) {
+        // Shown as they are, and nothing recorded (the key-value store of the same file has said
+        // that nothing is kept in this run). A file of another version cannot be read as it is.
+        Statement st(db_, "SELECT version FROM stats_schema");
+        foundVersion_ = st.step() == SQLITE_ROW ? static_cast<int>(st.column(0)) : 0;
+        readable_ = foundVersion_ == kSchemaVersion;
+        if (readable_ || foundVersion_ > kSchemaVersion) return;
+        engine::log(
+            "stats: %s may not be written and is of an older version; statistics are "
+            "kept in memory only",
+            path_.c_str());
+        foundVersion_ = 0;
+        writable_ = readable_ = open(":memory:") && migrate();
+        return;
+    }
+    if (db_ && migrate()) {
+        writable_ = readable_ = true;
         return;
     }
     if (foundVersion_ > kSchemaVersion) return;
     // Unreadable or damaged: the figures of this run are kept in memory, the file stays as it is.
     engine::log("stats: cannot use %s; statistics are kept in memory only", path_.c_str());
     foundVersion_ = 0;
-    writable_ = open(":memory:") && migrate();
+    writable_ = readable_ = open(":memory:") && migrate();
 }
 
-bool StatsStore::open(const std::string& path) {
+bool StatsStore::open(const std::string& path, bool* readOnly) {
     sqlite3_close(db_);
     // The same durability as the key-value table of the same file.
-    db_ = openSettingsDb(path);
+    db_ = openSettingsDb(path, "FULL", readOnly);
     return db_ != nullptr;
 }
 
@@ -116,7 +132,7 @@ bool StatsStore::migrate() {
 TableFigures StatsStore::readRow(int tableSize) {
     TableFigures f;
     f.tableSize = tableSize;
-    if (!writable_) return f;
+    if (!readable_) return f;
     Statement st(db_,
                  "SELECT matches_played, matches_won, matches_lost, matches_left, rounds_played,"
                  " streak, best_streak, points_total, points_rounds, hints FROM stats_table"
@@ -153,12 +169,13 @@ bool StatsStore::writeRow(const TableFigures& f) {
 template <class Change>
 void StatsStore::update(int tableSize, Change change) {
     if (!writable_ || !validSize(tableSize)) return;
-    if (!exec("BEGIN IMMEDIATE")) return;
-    TableFigures f = readRow(tableSize);
-    change(f);
-    if (writeRow(f) && exec("COMMIT")) return;
-    engine::log("stats: cannot record (%s)", sqlite3_errmsg(db_));
-    exec("ROLLBACK");
+    if (execQuiet(db_, "BEGIN IMMEDIATE")) {
+        TableFigures f = readRow(tableSize);
+        change(f);
+        if (writeRow(f) && execQuiet(db_, "COMMIT")) return;
+    }
+    reportWriteFailure(db_, "stats", "the statistics");
+    rollbackIfOpen(db_);
 }
 
 void StatsStore::recordRoundEnd(int tableSize, int humanPoints) {

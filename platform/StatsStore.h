@@ -86,8 +86,8 @@ class StatsStore {
     // Every figure back to zero, in one transaction.
     void reset();
 
-    // False when the file holds a newer schema (then nothing is read or written) or could not be
-    // opened at all.
+    // False when the file holds a newer schema (then nothing is read or written), may only be
+    // read (its figures are shown as they are) or could not be opened at all.
     bool isWritable() const { return writable_; }
     // The schema version found in the file when it was opened (0 = none yet).
     int foundVersion() const { return foundVersion_; }
@@ -100,7 +100,7 @@ class StatsStore {
     static void setInstance(std::unique_ptr<StatsStore> store);
 
   private:
-    bool open(const std::string& path);
+    bool open(const std::string& path, bool* readOnly = nullptr);
     bool migrate();
     bool exec(const char* sql);
     TableFigures readRow(int tableSize);
@@ -111,6 +111,8 @@ class StatsStore {
     std::string path_;
     sqlite3* db_ = nullptr;
     bool writable_ = false;
+    // Also true for a file opened for reading only, whose figures are shown but not changed.
+    bool readable_ = false;
     int foundVersion_ = 0;
 };
 

@@ -115,7 +115,10 @@ void ResourceExtractor::initInstance() {
     engine::FileUtils::getInstance()->noteFilesWritten();
 
     if (!complete) {
-        engine::log("resources: some files were not written; the next start extracts again");
+        engine::log(
+            "resources: not every file was written (%d missing, the first %s); the next "
+            "start extracts again",
+            missing_, firstMissing_.c_str());
         return;
     }
     if (saveOne("dot.png", kMarker, "resolution")) {
@@ -129,7 +132,9 @@ bool ResourceExtractor::saveFiles(const std::map<std::string, std::string>& tabl
                                   const std::string& kind) {
     bool all = true;
     for (const auto& [name, payload] : table) {
-        all = saveOne(name, payload, kind) && all;
+        if (saveOne(name, payload, kind)) continue;
+        all = false;
+        if (missing_++ == 0) firstMissing_ = name;
     }
     return all;
 }
@@ -142,7 +147,7 @@ bool ResourceExtractor::saveOne(const std::string& name, const std::string& payl
     struct stat st {};
     const bool ok = !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
                     static_cast<std::size_t>(st.st_size) == engine::base64DecodedSize(payload);
-    if (!ok) engine::log("resources: %s (%s) is not in place", name.c_str(), kind.c_str());
+    if (!ok) engine::logDebug("resources: %s (%s) is not in place", name.c_str(), kind.c_str());
     return ok;
 }
 
@@ -166,10 +171,12 @@ bool ResourceExtractor::repairFile(const std::string& nameOrPath) {
     for (const auto& [entries, kind] : tables) {
         const auto it = entries->find(name);
         if (it == entries->end()) continue;
-        engine::logWarning(
-            "resources: %s could not be loaded; written again from the program's copy",
-            name.c_str());
-        return saveOne(name, it->second, kind);
+        const bool written = saveOne(name, it->second, kind);
+        if (written)
+            engine::logWarning(
+                "resources: %s could not be loaded; written again from the program's copy",
+                name.c_str());
+        return written;
     }
     return false;
 }

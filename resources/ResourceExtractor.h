@@ -38,4 +38,7 @@ class ResourceExtractor {
   private:
     static bool saveOne(const std::string& name, const std::string& payload,
                         const std::string& kind);
+    // Files of this extraction that were not in place afterwards, and the first of them.
+    int missing_ = 0;
+    std::string firstMissing_;
 };

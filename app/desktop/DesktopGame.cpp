@@ -16,6 +16,9 @@
 #include "app/desktop/DesktopOptions.h"
 #include "app/desktop/InstanceLock.h"
 #include "app/desktop/StatsCommand.h"
+#ifdef VK_WITH_ONLINE
+#include "app/online/OnlineCommands.h"
+#endif
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/KeyValueStore.h"
@@ -332,6 +335,10 @@ int runDesktopProgram(int argc, char** argv) {
     const std::string program = programName(argc > 0 ? argv[0] : nullptr);
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (!args.empty() && args[0] == "stats") return desktop::runStatsCommand(argc - 2, argv + 2);
+#ifdef VK_WITH_ONLINE
+    if (!args.empty() && args[0] == "serve") return online::runServeCommand(argc - 2, argv + 2);
+    if (!args.empty() && args[0] == "bots") return online::runBotsCommand(argc - 2, argv + 2);
+#endif
     const desktop::CommandLine line = desktop::parseCommandLine(args);
     if (!line.ok()) {
         std::fputs(desktop::usageErrorText(program, line).c_str(), stderr);

@@ -320,6 +320,12 @@ std::string usageText(const std::string& program) {
            " stats [--data-dir DIR] [--json]\n"
            "       " +
            program +
+           " serve --listen HOST:PORT --redis redis://HOST:PORT [--name ID]\n"
+           "       " +
+           program +
+           " bots --server ws://A[,ws://B] --players N --matches M [--json]\n"
+           "       " +
+           program +
            " --help | --version\n"
            "\n"
            "  --lang en|fr|ar     language of the texts (default: from the desktop's locale)\n"
@@ -340,7 +346,9 @@ std::string usageText(const std::string& program) {
            "                      (" +
            program +
            " simulate --help)\n"
-           "  stats ...           print the player's statistics (--json: as one JSON object)\n";
+           "  stats ...           print the player's statistics (--json: as one JSON object)\n"
+           "  serve ...           run an online game server on Redis (serve --help)\n"
+           "  bots ...            play whole online matches with computer clients (bots --help)\n";
 }
 
 std::string simulateUsageText(const std::string& program) {

@@ -281,14 +281,12 @@ void SqliteStore::writeText(const std::string& key, const std::string& value) {
     Statement st(db_,
                  "INSERT INTO kv (key, value) VALUES (?1, ?2) "
                  "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-    if (!st.ok()) {
-        log("store: cannot write %s", key.c_str());
-        return;
+    if (st.ok()) {
+        st.bind(1, key);
+        st.bind(2, value);
+        if (st.step() == SQLITE_DONE) return;
     }
-    st.bind(1, key);
-    st.bind(2, value);
-    if (st.step() != SQLITE_DONE)
-        log("store: write of %s failed: %s", key.c_str(), sqlite3_errmsg(db_));
+    reportWriteFailure(db_, "store", "the setting " + key);
 }
 
 int SqliteStore::getIntegerForKey(const std::string& key, int defaultValue) {

@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -94,6 +97,38 @@ std::optional<LogLevel> parseLogLevel(const char* text) {
     for (const auto& [name, level] : kNames)
         if (lower == name) return level;
     return std::nullopt;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+bool logOncePer(const std::string& condition, const char* format, ...) {
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    {
+        std::lock_guard lock(mutex);
+        if (!said.insert(condition).second) return false;
+    }
+    va_list args;
+    va_start(args, format);
+    emit(LogLevel::Warning, format, args);
+    va_end(args);
+    return true;
+}
+
+std::string writeFailureCondition(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+            return "disk full";
+        case EROFS:
+        case EACCES:
+        case EPERM:
+            return "read-only";
+        default:
+            return std::strerror(error);
+    }
 }
 
 }  // namespace engine

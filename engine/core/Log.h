@@ -23,6 +23,15 @@ void logDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A line about something that went wrong: the same as logWarning.
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// For a failure that repeats on every write while its cause lasts (a full disk, a read-only
+// file): the warning is logged the first time `condition` is named in this process and dropped
+// after that, whoever names it. True when this call logged it.
+bool logOncePer(const std::string& condition, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+// The condition a failed system call's errno stands for: "disk full" (no space, or over the
+// quota), "read-only" (a read-only file system, or no permission), else the error's own text.
+std::string writeFailureCondition(int error);
+
 // Installs a sink and returns the previous one; an empty sink restores standard error.
 LogSink setLogSink(LogSink sink);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -40,18 +41,31 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size) {
 // Decodes in slices through one small buffer that stays in cache, and writes each slice: no
 // allocation and no page faults for a whole decoded copy of a large file. Padding is only
 // accepted in the last slice, so a slice boundary cannot hide a '=' in the middle of the text.
-bool decodeTo(int fd, std::string_view text) {
+// 0 when written whole, kBadPayload for text that is not Base64, else the errno of the write.
+constexpr int kBadPayload = -1;
+int decodeTo(int fd, std::string_view text) {
     constexpr std::size_t kSliceText = 256 * 1024;  // a multiple of 4
     thread_local std::vector<unsigned char> buffer(kSliceText / 4 * 3);
     while (!text.empty()) {
         const bool last = text.size() <= kSliceText;
         const std::string_view slice = text.substr(0, last ? text.size() : kSliceText);
-        if (!last && slice.back() == '=') return false;
+        if (!last && slice.back() == '=') return kBadPayload;
         const auto n = base64DecodeInto(slice, buffer.data());
-        if (!n || !writeAll(fd, buffer.data(), *n)) return false;
+        if (!n) return kBadPayload;
+        if (!writeAll(fd, buffer.data(), *n)) return errno != 0 ? errno : EIO;
         text.remove_prefix(slice.size());
     }
-    return true;
+    return 0;
+}
+
+// One line for a file that cannot be written, once per cause: with a full disk every file fails
+// the same way, and the first says it for all of them.
+void reportWriteFailure(const std::string& writableRoot, const std::string& name, int error) {
+    const std::string condition = writeFailureCondition(error);
+    logOncePer("resource files: " + condition,
+               "resources: cannot write the game's files in %sResources (%s, first at %s); "
+               "further files that fail for this reason are not listed",
+               withSlash(writableRoot).c_str(), std::strerror(error), name.c_str());
 }
 
 // A name for the temporary file that no other writer in this process picks at the same time.
@@ -106,27 +120,38 @@ bool saveResourceFile(const std::string& writableRoot, const std::string& name,
     std::error_code ec;
     fs::create_directories(fs::path(target).parent_path(), ec);
     if (ec) {
-        log("resource file %s: cannot create its directory: %s", name.c_str(),
-            ec.message().c_str());
+        reportWriteFailure(writableRoot, name, ec.value());
         return false;
     }
     const std::string part = temporaryName(target);
     const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        log("resource file %s: cannot open %s", name.c_str(), part.c_str());
+        reportWriteFailure(writableRoot, name, errno);
         return false;
     }
-    const bool decoded = decodeTo(fd, base64Payload);
-    bool ok = decoded;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(part.c_str(), target.c_str()) == 0;
-    if (ok) FileUtils::getInstance()->noteFilesWritten();
-    if (!ok) {
-        ::unlink(part.c_str());
-        log("resource file %s: %s", name.c_str(),
-            decoded ? "rename failed" : "payload not valid Base64, or write failed");
+    int failure = decodeTo(fd, base64Payload);
+    if (::close(fd) != 0 && failure == 0) failure = errno;
+    if (failure == 0 && ::rename(part.c_str(), target.c_str()) != 0) {
+        failure = errno;
+        // A directory standing where the file belongs (made by hand, or by an old version) is
+        // never one of ours: it goes, and the file takes its place.
+        if ((failure == EISDIR || failure == ENOTEMPTY || failure == EEXIST) &&
+            fs::is_directory(fs::symlink_status(target, ec))) {
+            fs::remove_all(target, ec);
+            if (!ec && ::rename(part.c_str(), target.c_str()) == 0) failure = 0;
+        }
     }
-    return ok;
+    if (failure == 0) {
+        FileUtils::getInstance()->noteFilesWritten();
+        return true;
+    }
+    ::unlink(part.c_str());
+    if (failure == kBadPayload) {
+        log("resource file %s: payload is not valid Base64", name.c_str());
+    } else {
+        reportWriteFailure(writableRoot, name, failure);
+    }
+    return false;
 }
 
 bool removeResourceDirectory(const std::string& writableRoot, const std::string& path) {

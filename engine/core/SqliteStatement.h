@@ -8,7 +8,39 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/Log.h"
+
 namespace engine {
+
+// What stopped the last write on `db`, in the words of writeFailureCondition ("disk full",
+// "read-only", ...), so that every store of the process names one cause alike.
+inline std::string sqliteWriteCondition(sqlite3* db) {
+    switch (sqlite3_errcode(db) & 0xff) {
+        case SQLITE_FULL:
+            return "disk full";
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_CANTOPEN:
+            return "read-only";
+        case SQLITE_IOERR:
+            if (const int e = sqlite3_system_errno(db); e != 0) return writeFailureCondition(e);
+            return "disk I/O error";
+        default:
+            return sqlite3_errmsg(db);
+    }
+}
+
+// Logs that `what` could not be written to the file of `db`, once per cause for the whole
+// process: while a disk is full every write fails, and the first says it for all of them.
+inline void reportWriteFailure(sqlite3* db, const char* who, const std::string& what) {
+    const std::string condition = sqliteWriteCondition(db);
+    logOncePer("settings file: " + condition,
+               "%s: cannot write %s to %s (%s); the game goes on, and further writes that fail "
+               "for this reason are not reported",
+               who, what.c_str(),
+               sqlite3_db_filename(db, "main") ? sqlite3_db_filename(db, "main") : "?",
+               sqlite3_errmsg(db));
+}
 
 class SqliteStatement {
   public:

@@ -4,15 +4,20 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "SettingsFileTest.h"
 #include "engine/core/KeyValueStore.h"
 #include "platform/MatchSaveStore.h"
+#include "platform/StatsStore.h"
 
 namespace {
 
@@ -118,6 +123,119 @@ TEST_F(MatchSaveStoreTest, AKillFromOutsideDuringSavesLeavesOneWholeRecord) {
         ASSERT_EQ(loaded.state, State::Found) << loaded.why;
         EXPECT_TRUE(loaded.record == kOld || loaded.record == kNew) << loaded.record.model;
     }
+}
+
+// When the disk will take no more (here the file-size limit stands in for a full disk) every
+// save, clear, record and setting fails; the log says so once for all of them, and nothing about
+// a transaction that SQLite had already ended.
+TEST_F(MatchSaveStoreTest, WritesThatKeepFailingAreReportedOnce) {
+    {
+        MatchSaveStore store(file());
+        platform::StatsStore stats(file());
+        engine::SqliteStore kv(file());
+        ASSERT_TRUE(store.save(kOld));
+    }
+    logged.clear();
+    const int status = inChild([&] {
+        MatchSaveStore store(file());
+        platform::StatsStore stats(file());
+        engine::SqliteStore kv(file());
+        logged.clear();
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+        const SavedRecord big{4, std::string(200000, 'm'), kNew.names};
+        int saved = 0;
+        for (int move = 0; move < 5; ++move) {
+            saved += store.save(big);
+            stats.recordRoundEnd(2, 3);
+            kv.setStringForKey("move", std::string(100000, 'k'));
+        }
+        store.clear();
+        for (const auto& l : logged) std::fprintf(stderr, "%s\n", l.c_str());
+        const bool one =
+            logged.size() == 1 && logged[0].find(
+                                      "further writes that fail for this reason are not "
+                                      "reported") != std::string::npos;
+        ::_exit(saved == 0 && one ? 0 : 1);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "see the lines above";
+    // The old record is whole.
+    MatchSaveStore after(file());
+    EXPECT_EQ(after.load().record, kOld);
+}
+
+// Tables of another shape under the store's names are made anew at the first start, said once;
+// the game saves and continues from then on, and the next start finds nothing to say.
+TEST_F(MatchSaveStoreTest, TablesOfAnotherShapeAreMadeAnewOnce) {
+    const char* shapes[] = {
+        "CREATE TABLE saved_match (id INTEGER PRIMARY KEY, state BLOB);"
+        "INSERT INTO saved_match VALUES (1, x'00')",
+        "CREATE TABLE saved_match (id INTEGER PRIMARY KEY, format INTEGER, seats INTEGER,"
+        " model TEXT); CREATE TABLE saved_seat (seat INTEGER, label TEXT)",
+    };
+    for (const char* shape : shapes) {
+        SCOPED_TRACE(shape);
+        std::filesystem::remove(file());
+        sql(shape);
+        logged.clear();
+        {
+            MatchSaveStore store(file());
+            ASSERT_EQ(logged.size(), 1u);
+            EXPECT_NE(logged[0].find("had another shape; made anew"), std::string::npos)
+                << logged[0];
+            EXPECT_EQ(store.load().state, State::None);
+            ASSERT_TRUE(store.save(kOld));
+        }
+        MatchSaveStore again(file());
+        const auto loaded = again.load();
+        ASSERT_EQ(loaded.state, State::Found) << loaded.why;
+        EXPECT_EQ(loaded.record, kOld);
+        EXPECT_EQ(logged.size(), 1u);
+    }
+}
+
+// A settings file in a folder this player may not write (here: a process without root's right to
+// ignore permissions): the saved match and the statistics are read as they are and offered,
+// nothing is written, and no line is logged for each attempt.
+TEST_F(MatchSaveStoreTest, AFileThatMayOnlyBeReadIsStillReadAndLeftAlone) {
+    {
+        engine::SqliteStore kv(file());
+        MatchSaveStore store(file());
+        platform::StatsStore stats(file());
+        ASSERT_TRUE(store.save(kOld));
+        stats.recordMatchEnd(3, platform::Outcome::Won);
+    }
+    ASSERT_FALSE(std::filesystem::exists(file() + "-wal"));
+    std::filesystem::permissions(std::filesystem::path(file()).parent_path(),
+                                 std::filesystem::perms(0755));
+    std::filesystem::permissions(file(), std::filesystem::perms(0644));
+    const auto sizeBefore = std::filesystem::file_size(file());
+    const int status = inChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
+        if (::access(file().c_str(), W_OK) == 0) ::_exit(11);
+        logged.clear();
+        MatchSaveStore store(file());
+        platform::StatsStore stats(file());
+        const auto loaded = store.load();
+        int bad = 0;
+        if (loaded.state != State::Found || !(loaded.record == kOld)) bad |= 1;
+        if (stats.read().tables[1].won != 1 || stats.isWritable()) bad |= 2;
+        for (int move = 0; move < 3; ++move) {
+            if (store.save(kNew)) bad |= 4;
+            stats.recordRoundEnd(3, 4);
+        }
+        store.clear();
+        if (!store.hasSave()) bad |= 8;
+        if (!logged.empty()) bad |= 16;
+        for (const auto& l : logged) std::fprintf(stderr, "%s\n", l.c_str());
+        ::_exit(bad);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: match not read, 2: figures not read, 4: saved, 8: cleared, 16: logged";
+    EXPECT_EQ(std::filesystem::file_size(file()), sizeBefore);
 }
 
 TEST_F(MatchSaveStoreTest, RecordsThatDoNotHangTogetherAreRefusedWithTheirReason) {

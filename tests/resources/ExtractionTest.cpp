@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +18,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/KeyValueStore.h"
+#include "engine/core/Log.h"
 #include "engine/core/ResourceFiles.h"
 #include "game/ViewState.h"
 #include "platform/DesktopHost.h"
@@ -27,6 +32,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 struct Call {
     std::string op, name, bucket, kind;
@@ -244,6 +254,54 @@ TEST_F(Extraction, ARelativeWritablePathFindsItsMarker) {
     EXPECT_EQ(second, 0u) << "everything extracted again";
 }
 
+// Every file failing for one cause (here the file-size limit, as a full disk would) is said in
+// one line naming that cause, and the extraction's summary in one more; no file is called bad
+// Base64 for a write that failed.
+TEST_F(Extraction, FilesThatCannotBeWrittenAreReportedOncePerCause) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::vector<std::string> lines;
+        engine::setLogSink([&lines](const std::string& l) { lines.push_back(l); });
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        launch();
+        engine::setLogSink(nullptr);
+        int status = 0;
+        if (lines.size() != 2) status |= 1;
+        for (const auto& l : lines) {
+            if (l.find("Base64") != std::string::npos) status |= 2;
+            std::fprintf(stderr, "%s\n", l.c_str());
+        }
+        if (lines.empty() || lines[0].find("cannot write the game's files in " + root +
+                                           "Resources (File too large") == std::string::npos)
+            status |= 4;
+        if (lines.size() < 2 || lines[1].find("not every file was written") == std::string::npos)
+            status |= 8;
+        ::_exit(status);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not two lines, 2: called Base64, 4: no cause line, "
+                                         "8: no summary";
+}
+
+// A directory where a picture belongs is replaced by the picture.
+TEST_F(Extraction, ADirectoryWhereAFileBelongsIsReplaced) {
+    launch();
+    const std::string picture = root + "Resources/res480/cmn/menubg.png";
+    fs::remove(picture);
+    fs::create_directories(picture + "/inside");
+    { std::ofstream(picture + "/inside/x") << "x"; }
+    EXPECT_TRUE(ResourceExtractor::repairFile("cmn/menubg.png"));
+    EXPECT_TRUE(fs::is_regular_file(picture));
+    EXPECT_EQ(
+        readAll(picture),
+        engine::base64Decode(PictureTable480::getInstance()->entries.at("cmn/menubg.png")).value());
+}
+
 TEST_F(Extraction, UnknownBucketExtractsTheLargestPictures) {
     ViewState::getInstance()->resolutionFolder = "res9999";
     launch();
@@ -309,11 +367,6 @@ TEST_F(Extraction, AFileThatDidNotArriveLeavesNoMarkerAndTheNextStartRepairs) {
 }  // namespace
 
 namespace {
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A damaged file under a current marker is not extracted again; the loader asks for it to be
 // written again instead, by the name it used or by the path it found.

@@ -1,0 +1,39 @@
+#pragma once
+// Computer clients that play whole matches through the real protocol: each connects, says hello
+// with a fresh identity, asks for a quick match, plays its seat with the classic rule, and when
+// its connection drops reconnects (to the next server of the list, or where it is redirected)
+// and resumes its seat. Used by `vorna-korvel bots` to load and check servers.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace net {
+
+struct BotsOptions {
+    std::vector<std::string> servers;  // ws://HOST:PORT
+    int players = 4;                   // seats of each match, all of them bots
+    int matches = 1;
+    int concurrency = 1;  // matches played at once
+    int timeoutSeconds = 600;
+    int thinkMs = 0;  // a pause before each move, as a person takes
+};
+
+struct BotsResult {
+    int completed = 0;
+    int failed = 0;
+    double p50Ms = 0, p99Ms = 0;  // a move's round trip: sent until its answering state arrived
+    std::uint64_t moves = 0;
+    std::uint64_t reconnects = 0;
+    double seconds = 0;
+};
+
+BotsResult runBots(const BotsOptions& options);
+
+struct WsUrl {
+    std::string host, port, path = "/";
+};
+// "ws://HOST:PORT[/PATH]"; nothing for anything else.
+bool parseWsUrl(const std::string& url, WsUrl& out);
+
+}  // namespace net

@@ -1,0 +1,255 @@
+#include "net/View.h"
+
+#include "net/Protocol.h"
+
+namespace net {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::array<std::string_view, 7> kPhaseNames = {"idle",      "dealing",   "turn",   "suit",
+                                                         "roundover", "matchover", "nocards"};
+
+std::string_view eventName(MatchEvent::Kind kind) {
+    switch (kind) {
+        case MatchEvent::Kind::CardTurnedUp:
+            return "turnedup";
+        case MatchEvent::Kind::CardDealt:
+            return "dealt";
+        case MatchEvent::Kind::CardPlayed:
+            return "played";
+        case MatchEvent::Kind::PenaltyGrew:
+            return "penalty";
+        case MatchEvent::Kind::AnotherTurn:
+            return "again";
+        case MatchEvent::Kind::TurnSkipped:
+            return "skipped";
+        case MatchEvent::Kind::SuitToName:
+            return "toname";
+        case MatchEvent::Kind::SuitNamed:
+            return "named";
+        case MatchEvent::Kind::PileReturned:
+            return "returned";
+        case MatchEvent::Kind::CardDrawn:
+            return "drawn";
+        case MatchEvent::Kind::CardsDrawn:
+            return "drewall";
+        case MatchEvent::Kind::RoundScored:
+            return "scored";
+        case MatchEvent::Kind::RoundEnded:
+            return "roundover";
+        case MatchEvent::Kind::MatchEnded:
+            return "matchover";
+        case MatchEvent::Kind::NoCards:
+            return "nocards";
+        case MatchEvent::Kind::TurnGiven:
+            return "turn";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string_view phaseText(Match::Phase phase) {
+    return kPhaseNames[static_cast<std::size_t>(phase)];
+}
+
+std::optional<Match::Phase> phaseFromText(std::string_view text) {
+    for (std::size_t i = 0; i < kPhaseNames.size(); ++i)
+        if (kPhaseNames[i] == text) return static_cast<Match::Phase>(i);
+    return std::nullopt;
+}
+
+SeatView seatView(const Match& match, int seat) {
+    SeatView v;
+    v.seat = seat;
+    v.seats = match.seats();
+    v.phase = match.phase();
+    if (seat >= 0 && seat < match.seats()) v.hand = match.hand(seat).vector();
+    for (int i = 0; i < match.seats(); ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        v.counts[u] = static_cast<int>(match.hand(i).size());
+        v.active[u] = match.isActive(i);
+        v.scores[u] = match.score(i);
+    }
+    v.pack = static_cast<int>(match.pack().size());
+    // The card lying on top, and the suit to play (another after a 7 named one).
+    v.top = match.pile().empty() ? match.top() : match.pile().back();
+    v.suit = match.top().suit;
+    v.penalty = match.penalty();
+    const bool onTurn =
+        match.phase() == Match::Phase::Turn || match.phase() == Match::Phase::NamingSuit;
+    v.turn = onTurn ? match.current() : -1;
+    return v;
+}
+
+json viewJson(const SeatView& v) {
+    json j;
+    j["seat"] = v.seat;
+    j["seats"] = v.seats;
+    j["phase"] = std::string(phaseText(v.phase));
+    json hand = json::array();
+    for (Card c : v.hand) hand.push_back(cardText(c));
+    j["hand"] = std::move(hand);
+    json counts = json::array(), active = json::array(), scores = json::array();
+    for (int i = 0; i < v.seats; ++i) {
+        const auto u = static_cast<std::size_t>(i);
+        counts.push_back(v.counts[u]);
+        active.push_back(v.active[u]);
+        scores.push_back(v.scores[u]);
+    }
+    j["counts"] = std::move(counts);
+    j["active"] = std::move(active);
+    j["scores"] = std::move(scores);
+    j["pack"] = v.pack;
+    j["top"] = cardText(v.top);
+    j["suit"] = std::string(suitText(v.suit));
+    j["pen"] = v.penalty;
+    j["turn"] = v.turn;
+    return j;
+}
+
+json eventsJson(const Events& events, int seat) {
+    json list = json::array();
+    for (const MatchEvent& e : events) {
+        json j;
+        j["k"] = std::string(eventName(e.kind));
+        if (e.seat >= 0) j["s"] = e.seat;
+        switch (e.kind) {
+            case MatchEvent::Kind::CardDealt:
+            case MatchEvent::Kind::CardDrawn:
+                // Only the seat that receives a card learns which one.
+                if (e.seat == seat) j["c"] = cardText(e.card);
+                break;
+            case MatchEvent::Kind::CardTurnedUp:
+            case MatchEvent::Kind::CardPlayed:
+                j["c"] = cardText(e.card);
+                break;
+            case MatchEvent::Kind::SuitNamed:
+                j["suit"] = std::string(suitText(e.suit));
+                break;
+            case MatchEvent::Kind::PenaltyGrew:
+            case MatchEvent::Kind::PileReturned:
+            case MatchEvent::Kind::CardsDrawn:
+                j["n"] = e.count;
+                break;
+            case MatchEvent::Kind::RoundScored:
+            case MatchEvent::Kind::RoundEnded:
+            case MatchEvent::Kind::MatchEnded: {
+                json scores = json::array();
+                for (auto s : e.score.scores) scores.push_back(s);
+                j["scores"] = std::move(scores);
+                j["out"] = e.score.losers;
+                break;
+            }
+            default:
+                break;
+        }
+        list.push_back(std::move(j));
+    }
+    return list;
+}
+
+std::string stateMessage(const std::string& room, const Match& match, int seat,
+                         const Events& events, std::int64_t seq, std::int64_t turnMs) {
+    json j = viewJson(seatView(match, seat));
+    j["t"] = "state";
+    j["room"] = room;
+    j["events"] = eventsJson(events, seat);
+    j["seq"] = seq;
+    j["turn_ms"] = turnMs;
+    return j.dump();
+}
+
+std::string errorMessage(std::string_view code, std::string_view why, std::int64_t seq) {
+    json j;
+    j["t"] = "error";
+    j["code"] = std::string(code);
+    j["why"] = std::string(why);
+    if (seq >= 0) j["seq"] = seq;
+    return j.dump();
+}
+
+std::optional<json> readServerMessage(std::string_view text) {
+    if (text.size() > kMaxServerMessageBytes) return std::nullopt;
+    json doc = json::parse(text.begin(), text.end(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+    const auto t = doc.find("t");
+    if (t == doc.end() || !t->is_string()) return std::nullopt;
+    return doc;
+}
+
+std::optional<SeatView> readSeatView(const json& j) {
+    SeatView v;
+    auto integer = [&](const char* key, int lo, int hi, int& out) {
+        const auto it = j.find(key);
+        if (it == j.end() || !it->is_number_integer()) return false;
+        const auto x = it->get<std::int64_t>();
+        if (x < lo || x > hi) return false;
+        out = static_cast<int>(x);
+        return true;
+    };
+    if (!integer("seats", 2, kMaxSeats, v.seats) || !integer("seat", 0, v.seats - 1, v.seat) ||
+        !integer("pack", 0, kPackSize, v.pack) || !integer("pen", 0, kMaxPenalty, v.penalty) ||
+        !integer("turn", -1, v.seats - 1, v.turn))
+        return std::nullopt;
+    const auto phase = j.find("phase");
+    if (phase == j.end() || !phase->is_string()) return std::nullopt;
+    const auto p = phaseFromText(phase->get_ref<const std::string&>());
+    if (!p) return std::nullopt;
+    v.phase = *p;
+    const auto hand = j.find("hand");
+    if (hand == j.end() || !hand->is_array() || hand->size() > kPackSize) return std::nullopt;
+    for (const auto& c : *hand) {
+        if (!c.is_string()) return std::nullopt;
+        const auto card = cardFromText(c.get_ref<const std::string&>());
+        if (!card) return std::nullopt;
+        v.hand.push_back(*card);
+    }
+    auto seatArray = [&](const char* key, auto read) {
+        const auto it = j.find(key);
+        if (it == j.end() || !it->is_array() || static_cast<int>(it->size()) != v.seats)
+            return false;
+        for (int i = 0; i < v.seats; ++i)
+            if (!read(i, (*it)[static_cast<std::size_t>(i)])) return false;
+        return true;
+    };
+    const bool arraysOk = seatArray("counts",
+                                    [&](int i, const json& x) {
+                                        if (!x.is_number_integer()) return false;
+                                        v.counts[static_cast<std::size_t>(i)] = x.get<int>();
+                                        return true;
+                                    }) &&
+                          seatArray("active",
+                                    [&](int i, const json& x) {
+                                        if (!x.is_boolean()) return false;
+                                        v.active[static_cast<std::size_t>(i)] = x.get<bool>();
+                                        return true;
+                                    }) &&
+                          seatArray("scores", [&](int i, const json& x) {
+                              if (!x.is_number_integer()) return false;
+                              v.scores[static_cast<std::size_t>(i)] = x.get<int>();
+                              return true;
+                          });
+    if (!arraysOk) return std::nullopt;
+    const auto top = j.find("top");
+    const auto suit = j.find("suit");
+    if (top == j.end() || !top->is_string() || suit == j.end() || !suit->is_string())
+        return std::nullopt;
+    const auto& topText = top->get_ref<const std::string&>();
+    if (!topText.empty()) {
+        const auto card = cardFromText(topText);
+        if (!card) return std::nullopt;
+        v.top = *card;
+    }
+    const auto& suitString = suit->get_ref<const std::string&>();
+    if (!suitString.empty()) {
+        const auto s = suitFromText(suitString);
+        if (!s) return std::nullopt;
+        v.suit = *s;
+    }
+    return v;
+}
+
+}  // namespace net

@@ -1,0 +1,68 @@
+#pragma once
+// What one seat may see of a match, as the server sends it and a client reads it back: its own
+// hand, how many cards every hand and the pack hold, the card to match, the penalty, the suit to
+// play, who is on turn, who is still in, the last scores, and the move's events with every card
+// dealt to or drawn by another seat left out. Another hand and the pack's order are never in it.
+//
+//   {"t":"state","room":R,"seat":1,"seats":4,"phase":"turn","hand":["b7","c12"],
+//    "counts":[5,2,4,3],"pack":20,"top":"o7","suit":"c","pen":0,"turn":2,
+//    "active":[true,true,true,false],"scores":[0,0,0,31],"events":[{"k":"played","s":1,"c":"o7"},
+//    ...],"seq":12,"turn_ms":30000}
+//
+// "seq" echoes the client's move that this state answers (-1 otherwise); "turn_ms" is the time
+// left to the seat on turn before the computer plays for it.
+
+#include <array>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/Match.h"
+
+namespace net {
+
+struct SeatView {
+    int seat = -1;
+    int seats = 0;
+    Match::Phase phase = Match::Phase::Idle;
+    std::vector<Card> hand;
+    std::array<int, kMaxSeats> counts{};
+    int pack = 0;
+    // The card lying on top of the pile, and the suit to play (the one a 7 named, or the top's).
+    Card top{};
+    Suit suit = Suit::None;
+    int penalty = 0;
+    int turn = -1;
+    std::array<bool, kMaxSeats> active{};
+    std::array<int, kMaxSeats> scores{};
+    bool operator==(const SeatView&) const = default;
+};
+
+SeatView seatView(const Match& match, int seat);
+// The card a play must match: the top's rank with the suit to play.
+inline Card cardToMatch(const SeatView& v) {
+    return {v.suit, v.top.rank};
+}
+
+std::string_view phaseText(Match::Phase phase);
+std::optional<Match::Phase> phaseFromText(std::string_view text);
+
+// The view's fields, and the events as `seat` may see them.
+nlohmann::json viewJson(const SeatView& view);
+nlohmann::json eventsJson(const Events& events, int seat);
+// A whole "state" message.
+std::string stateMessage(const std::string& room, const Match& match, int seat,
+                         const Events& events, std::int64_t seq, std::int64_t turnMs);
+
+// The other server messages, each one frame.
+std::string errorMessage(std::string_view code, std::string_view why, std::int64_t seq = -1);
+
+// A server frame read by a client: a JSON object with a string "t", at most
+// kMaxServerMessageBytes. Never throws.
+std::optional<nlohmann::json> readServerMessage(std::string_view text);
+// The view in a "state" message; nothing when a field is missing or malformed.
+std::optional<SeatView> readSeatView(const nlohmann::json& state);
+
+}  // namespace net

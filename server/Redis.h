@@ -1,0 +1,83 @@
+#pragma once
+// A connection to Redis through hiredis: plain commands, and pipelines (many commands written at
+// once, their replies read after) for the writes that follow every move. Blocking: the server's
+// event loop calls it between events, on the same machine or network as Redis.
+//
+// Subscriber is a second connection that only listens to pub/sub channels; its socket is watched
+// by the event loop and read only when data is there.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct redisContext;
+
+namespace server {
+
+struct RedisReply {
+    enum class Type { Nil, Error, Status, String, Integer, Array };
+    Type type = Type::Nil;
+    std::string str;  // String, Status, Error
+    long long integer = 0;
+    std::vector<RedisReply> elements;
+
+    bool ok() const { return type != Type::Error; }
+    bool isNil() const { return type == Type::Nil; }
+    std::optional<std::string> string() const {
+        if (type == Type::String || type == Type::Status) return str;
+        return std::nullopt;
+    }
+};
+
+struct RedisAddress {
+    std::string host = "127.0.0.1";
+    int port = 6379;
+};
+// "redis://HOST:PORT" (the port may be left out).
+std::optional<RedisAddress> parseRedisUrl(std::string_view url);
+
+class Redis {
+  public:
+    // Connects; nothing when Redis does not answer.
+    static std::unique_ptr<Redis> connect(const RedisAddress& address, std::string& error);
+    ~Redis();
+    Redis(const Redis&) = delete;
+    Redis& operator=(const Redis&) = delete;
+
+    RedisReply command(const std::vector<std::string_view>& args);
+    // A pipeline: append commands, then read as many replies in order.
+    void append(const std::vector<std::string_view>& args);
+    RedisReply reply();
+    // Commands sent so far (each appended one counts).
+    std::uint64_t commandsSent() const { return sent_; }
+    bool broken() const { return broken_; }
+
+  private:
+    explicit Redis(redisContext* c) : c_(c) {}
+    redisContext* c_;
+    std::uint64_t sent_ = 0;
+    bool broken_ = false;
+};
+
+class Subscriber {
+  public:
+    using Handler = std::function<void(const std::string& channel, const std::string& message)>;
+    static std::unique_ptr<Subscriber> connect(const RedisAddress& address,
+                                               const std::vector<std::string>& channels,
+                                               std::string& error);
+    ~Subscriber();
+    int fd() const;
+    // Reads what arrived (the socket is readable) and hands each message on. False when the
+    // connection is gone.
+    bool readAvailable(const Handler& handler);
+
+  private:
+    explicit Subscriber(redisContext* c) : c_(c) {}
+    redisContext* c_;
+};
+
+}  // namespace server

@@ -1,0 +1,1418 @@
+#include "server/Server.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <array>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+#include "game/ComputerNames.h"
+#include "game/Expert.h"
+#include "game/Random.h"
+#include "net/Protocol.h"
+#include "net/View.h"
+#include "server/Rating.h"
+#include "server/Redis.h"
+
+namespace server {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+using net::ClientKind;
+using net::ClientMessage;
+
+// ---- randomness from the operating system -----------------------------------------------------
+
+void randomBytes(unsigned char* out, std::size_t n) {
+    if (RAND_bytes(out, static_cast<int>(n)) != 1) {
+        std::fputs("serve: the system's random generator failed\n", stderr);
+        std::abort();
+    }
+}
+
+std::string randomHex(std::size_t bytes) {
+    std::vector<unsigned char> b(bytes);
+    randomBytes(b.data(), bytes);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string s;
+    for (unsigned char c : b) {
+        s += kHex[c >> 4];
+        s += kHex[c & 15];
+    }
+    return s;
+}
+
+std::string randomCode(std::size_t length) {
+    std::string s;
+    const auto n = static_cast<unsigned>(net::kCodeAlphabet.size());
+    while (s.size() < length) {
+        unsigned char c;
+        randomBytes(&c, 1);
+        // Rejection keeps every letter equally likely.
+        if (c < 256 - 256 % n) s += net::kCodeAlphabet[c % n];
+    }
+    return s;
+}
+
+std::string sha256Hex(std::string_view text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_Digest(text.data(), text.size(), digest, &len, EVP_sha256(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string s;
+    for (unsigned int i = 0; i < len; ++i) {
+        s += kHex[digest[i] >> 4];
+        s += kHex[digest[i] & 15];
+    }
+    return s;
+}
+
+// Shuffles and computer choices of the server's matches: operating-system bits, buffered.
+class ServerRandom : public RandomSource, public UnpredictableBits {
+  public:
+    std::uint32_t clockTicks() override { return static_cast<std::uint32_t>(next()); }
+    int rand() override { return static_cast<int>(next() >> 33); }
+    UnpredictableBits* unpredictable() override { return this; }
+    std::uint64_t next() override {
+        if (at_ == buffer_.size()) {
+            randomBytes(reinterpret_cast<unsigned char*>(buffer_.data()),
+                        buffer_.size() * sizeof(std::uint64_t));
+            at_ = 0;
+        }
+        return buffer_[at_++];
+    }
+
+  private:
+    std::array<std::uint64_t, 64> buffer_{};
+    std::size_t at_ = 64;
+};
+
+std::int64_t wallMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// ---- Redis keys -------------------------------------------------------------------------------
+
+std::string playerKey(std::string_view id) {
+    return "vk:player:" + std::string(id);
+}
+std::string roomKey(std::string_view id) {
+    return "vk:room:" + std::string(id);
+}
+std::string leaseKey(std::string_view id) {
+    return "vk:lease:" + std::string(id);
+}
+std::string seatKey(std::string_view player) {
+    return "vk:seat:" + std::string(player);
+}
+std::string presenceKey(std::string_view player) {
+    return "vk:presence:" + std::string(player);
+}
+std::string serverKey(std::string_view name) {
+    return "vk:server:" + std::string(name);
+}
+std::string channelOf(std::string_view server) {
+    return "vk:srv:" + std::string(server);
+}
+std::string queueKey(int seats) {
+    return "vk:queue:" + std::to_string(seats);
+}
+constexpr const char* kRoomsKey = "vk:rooms";
+constexpr const char* kBoardKey = "vk:board";
+constexpr int kCodeSeconds = 3600;
+constexpr int kFriendCodeSeconds = 24 * 3600;
+constexpr int kInviteSeconds = 3600;
+constexpr int kPresenceMs = 30000;
+
+// Renews the leases this server still holds; answers the ones it lost.
+constexpr const char* kRenewScript = R"(
+local lost = {}
+for i, k in ipairs(KEYS) do
+  if redis.call('GET', k) == ARGV[1] then redis.call('PEXPIRE', k, ARGV[2])
+  else lost[#lost + 1] = k end
+end
+return lost)";
+// Rooms of the directory whose lease ran out.
+constexpr const char* kOrphansScript = R"(
+local out = {}
+for _, id in ipairs(redis.call('SMEMBERS', KEYS[1])) do
+  if redis.call('EXISTS', 'vk:lease:' .. id) == 0 then out[#out + 1] = id end
+  if #out >= 64 then break end
+end
+return out)";
+// Takes a table's worth of waiting players off a queue, or fewer once the first has waited long
+// enough; entries are "player|server|enqueued ms".
+constexpr const char* kFormScript = R"(
+local n = tonumber(ARGV[1])
+local len = redis.call('LLEN', KEYS[1])
+if len == 0 then return {} end
+if len >= n then return redis.call('LPOP', KEYS[1], n) end
+local head = redis.call('LINDEX', KEYS[1], 0)
+local t = tonumber(string.match(head, '|(%d+)$'))
+if t and tonumber(ARGV[2]) - t >= tonumber(ARGV[3]) then return redis.call('LPOP', KEYS[1], len) end
+return {})";
+
+// ---- sessions and rooms -----------------------------------------------------------------------
+
+class Server;
+
+// A token bucket: `rate` messages a second on average, `burst` at once.
+struct Bucket {
+    double tokens = 0, rate = 0, burst = 0;
+    Clock::time_point last = Clock::now();
+    Bucket(double r, double b) : tokens(b), rate(r), burst(b) {}
+    bool take() {
+        const auto now = Clock::now();
+        tokens = std::min(burst, tokens + rate * std::chrono::duration<double>(now - last).count());
+        last = now;
+        if (tokens < 1) return false;
+        tokens -= 1;
+        return true;
+    }
+};
+
+class Session : public std::enable_shared_from_this<Session> {
+  public:
+    Session(Server& server, tcp::socket socket, double rate)
+        : bucket(rate, 2 * rate), server_(server), ws_(std::move(socket)) {}
+    void start();
+    void send(std::shared_ptr<const std::string> frame);
+    void send(std::string frame) { send(std::make_shared<const std::string>(std::move(frame))); }
+    // Sends an error, then closes the connection.
+    void fail(std::string_view code, std::string_view why);
+    void close();
+    bool open() const { return !closed_; }
+
+    std::string player, name, room;
+    int seat = -1;
+    int queuedSeats = 0;
+    bool hello = false;
+    Bucket bucket;
+    Bucket chatBucket{1, 3};
+
+  private:
+    void read();
+    void write();
+    void finish();
+
+    Server& server_;
+    websocket::stream<beast::tcp_stream> ws_;
+    beast::flat_buffer buffer_;
+    std::deque<std::shared_ptr<const std::string>> out_;
+    bool writing_ = false;
+    bool closed_ = false;
+    bool closing_ = false;
+};
+
+struct Seat {
+    enum class Kind : std::uint8_t { Empty, Person, Computer };
+    Kind kind = Kind::Empty;
+    std::string player, name;
+    std::weak_ptr<Session> session;
+    bool left = false;  // the person left: the computer plays the seat to the end
+    int outRound = -1;  // the round in which the seat left the match
+};
+
+struct Room : std::enable_shared_from_this<Room> {
+    explicit Room(asio::io_context& io) : timer(io) {}
+    std::string id, code;
+    int size = 4;
+    bool started = false;
+    bool isPrivate = false;
+    bool finished = false;
+    Match match;
+    std::array<Seat, kMaxSeats> seats;
+    std::int64_t rev = 0;
+    asio::steady_timer timer;
+    Clock::time_point turnDeadline{};
+    bool dirty = false;
+    std::vector<std::pair<std::weak_ptr<Session>, std::shared_ptr<const std::string>>> outbox;
+};
+
+json seatsJson(const Room& r) {
+    json a = json::array();
+    for (int i = 0; i < r.size; ++i) {
+        const Seat& s = r.seats[static_cast<std::size_t>(i)];
+        json j;
+        j["kind"] = s.kind == Seat::Kind::Person     ? "person"
+                    : s.kind == Seat::Kind::Computer ? "computer"
+                                                     : "empty";
+        if (!s.player.empty()) j["player"] = s.player;
+        j["name"] = s.name;
+        j["left"] = s.left;
+        j["out"] = s.outRound;
+        a.push_back(std::move(j));
+    }
+    return a;
+}
+
+class Server {
+  public:
+    Server(asio::io_context& io, const ServerOptions& o)
+        : io_(io),
+          o_(o),
+          acceptor_(io),
+          subFd_(io),
+          leaseTimer_(io),
+          scanTimer_(io),
+          queueTimer_(io),
+          presenceTimer_(io) {}
+
+    bool start(std::string& error);
+    void stop();
+
+    void onFrame(Session& s, std::string_view text);
+    void onClosed(Session& s);
+    void countMessage() { ++messages_; }
+
+  private:
+    void accept();
+    void handle(Session& s, const ClientMessage& m);
+    void onHello(Session& s, const ClientMessage& m);
+    void onQuick(Session& s, int seats);
+    void cancelQueue(Session& s);
+    void onTable(Session& s, int seats);
+    void onJoin(Session& s, const std::string& code);
+    void onStart(Session& s);
+    void onFriendCode(Session& s);
+    void onAddFriend(Session& s, const std::string& code);
+    void onFriends(Session& s);
+    void onInvite(Session& s, const std::string& friendId);
+    void onInvites(Session& s);
+    void onAnswer(Session& s, const std::string& from, bool accept);
+    void onResume(Session& s, const std::string& roomId);
+    void onMove(Session& s, const ClientMessage& m);
+    void onView(Session& s, int seat);
+    void onChat(Session& s, int emoji);
+    void onLeave(Session& s);
+    void onBoard(Session& s);
+
+    std::shared_ptr<Room> newRoom(int size, bool isPrivate);
+    void seatPerson(Room& r, int seat, const std::string& player, const std::string& name);
+    void attach(Session& s, Room& r, int seat);
+    void sendTable(Room& r);
+    void begin(Room& r);
+    void apply(Room& r, const Move& move, Session* from, std::int64_t seq);
+    void schedule(Room& r);
+    void computerMove(Room& r);
+    void finish(Room& r);
+    void dropRoom(const std::string& id);
+    void saveWhole(Room& r);
+    void markDirty(Room& r);
+    void flush();
+    void queueFrame(Room& r, const std::shared_ptr<Session>& s, std::string frame);
+    void sendStates(Room& r, const Events& ev, Session* mover, std::int64_t seq);
+    std::string roomMessage(const Room& r, int seat) const;
+    bool takeOver(const std::string& id);
+    void redirectTo(Session& s, const std::string& roomId);
+    std::string urlOfRoomOwner(const std::string& roomId);
+    void notifyPlayer(const std::string& player, const json& message);
+    void onChannel(const std::string& message);
+    void watchSubscriber();
+    void renewLeases();
+    void scanOrphans();
+    void formQueues();
+    void renewPresence();
+    std::shared_ptr<Session> sessionOf(const std::string& player) {
+        auto it = players_.find(player);
+        if (it == players_.end()) return nullptr;
+        auto s = it->second.lock();
+        return s && s->open() ? s : nullptr;
+    }
+    Room* roomOf(const Session& s) {
+        auto it = rooms_.find(s.room);
+        return it == rooms_.end() ? nullptr : it->second.get();
+    }
+    template <class Timer, class F>
+    void every(Timer& t, int ms, F f) {
+        t.expires_after(std::chrono::milliseconds(ms));
+        t.async_wait([this, &t, ms, f](const boost::system::error_code& ec) {
+            if (ec || stopping_) return;
+            f();
+            every(t, ms, f);
+        });
+    }
+
+    asio::io_context& io_;
+    ServerOptions o_;
+    tcp::acceptor acceptor_;
+    std::unique_ptr<Redis> redis_;
+    std::unique_ptr<Subscriber> sub_;
+    asio::posix::stream_descriptor subFd_;
+    asio::steady_timer leaseTimer_, scanTimer_, queueTimer_, presenceTimer_;
+    std::map<std::string, std::shared_ptr<Room>> rooms_;
+    std::unordered_map<std::string, std::weak_ptr<Session>> players_;
+    std::unordered_map<std::string, Bucket> playerBuckets_;
+    std::vector<std::shared_ptr<Room>> dirty_;
+    bool flushPosted_ = false;
+    bool stopping_ = false;
+    std::uint64_t messages_ = 0;
+    ServerRandom random_;
+    std::unique_ptr<ScopedRandomSource> randomScope_;
+    std::string renewSha_, orphansSha_, formSha_;
+};
+
+// ---- Session ----------------------------------------------------------------------------------
+
+void Session::start() {
+    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    ws_.read_message_max(net::kMaxClientMessageBytes);
+    ws_.async_accept([self = shared_from_this()](beast::error_code ec) {
+        if (ec) return self->finish();
+        self->read();
+    });
+}
+
+void Session::read() {
+    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        if (ec) return self->finish();
+        if (!self->ws_.got_text()) {
+            self->fail("bad-message", "frames are text");
+            return;
+        }
+        const auto data = self->buffer_.data();
+        const std::string text(static_cast<const char*>(data.data()), data.size());
+        self->buffer_.consume(self->buffer_.size());
+        self->server_.onFrame(*self, text);
+        if (!self->closing_ && !self->closed_) self->read();
+    });
+}
+
+void Session::send(std::shared_ptr<const std::string> frame) {
+    if (closed_ || closing_) return;
+    // A client that reads nothing is dropped before it fills the server's memory.
+    if (out_.size() > 512) {
+        close();
+        return;
+    }
+    out_.push_back(std::move(frame));
+    if (!writing_) write();
+}
+
+void Session::write() {
+    writing_ = true;
+    ws_.text(true);
+    ws_.async_write(asio::buffer(*out_.front()),
+                    [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                        self->out_.pop_front();
+                        if (ec) {
+                            self->writing_ = false;
+                            return self->finish();
+                        }
+                        if (!self->out_.empty()) return self->write();
+                        self->writing_ = false;
+                        if (self->closing_) self->close();
+                    });
+}
+
+void Session::fail(std::string_view code, std::string_view why) {
+    send(net::errorMessage(code, why));
+    closing_ = true;
+    if (!writing_) close();
+}
+
+void Session::close() {
+    if (closed_) return;
+    closing_ = true;
+    if (writing_) return;  // after the last write
+    ws_.async_close(websocket::close_code::policy_error,
+                    [self = shared_from_this()](beast::error_code) { self->finish(); });
+    // A peer that never answers the close frame is cut at the next timeout.
+}
+
+void Session::finish() {
+    if (closed_) return;
+    closed_ = true;
+    beast::error_code ec;
+    ws_.next_layer().socket().close(ec);
+    server_.onClosed(*this);
+}
+
+// ---- Server: start, timers, Redis -------------------------------------------------------------
+
+bool Server::start(std::string& error) {
+    if (o_.name.empty()) o_.name = "s" + randomHex(6);
+    const auto address = parseRedisUrl(o_.redisUrl);
+    if (!address) {
+        error = "not a redis://HOST:PORT address: " + o_.redisUrl;
+        return false;
+    }
+    redis_ = Redis::connect(*address, error);
+    if (!redis_) return false;
+    sub_ = Subscriber::connect(*address, {channelOf(o_.name)}, error);
+    if (!sub_) return false;
+    auto load = [&](const char* script, std::string& sha) {
+        const auto r = redis_->command({"SCRIPT", "LOAD", script});
+        if (!r.string()) return false;
+        sha = *r.string();
+        return true;
+    };
+    if (!load(kRenewScript, renewSha_) || !load(kOrphansScript, orphansSha_) ||
+        !load(kFormScript, formSha_)) {
+        error = "Redis refused the server's scripts";
+        return false;
+    }
+
+    beast::error_code ec;
+    const tcp::endpoint at(asio::ip::make_address(o_.host, ec),
+                           static_cast<unsigned short>(o_.port));
+    if (ec) {
+        error = "not an address: " + o_.host;
+        return false;
+    }
+    acceptor_.open(at.protocol(), ec);
+    if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor_.bind(at, ec);
+    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        error = "cannot listen on " + o_.host + ":" + std::to_string(o_.port) + ": " + ec.message();
+        return false;
+    }
+    const int port = acceptor_.local_endpoint().port();
+    if (o_.publicUrl.empty()) o_.publicUrl = "ws://" + o_.host + ":" + std::to_string(port);
+    randomScope_ = std::make_unique<ScopedRandomSource>(random_);
+
+    redis_->command({"SET", serverKey(o_.name), o_.publicUrl, "PX", std::to_string(o_.leaseMs)});
+    std::printf("listening on %s:%d as %s\n", o_.host.c_str(), port, o_.name.c_str());
+    std::fflush(stdout);
+
+    subFd_.assign(::dup(sub_->fd()));
+    watchSubscriber();
+    accept();
+    every(leaseTimer_, std::max(50, o_.leaseMs / 3), [this] { renewLeases(); });
+    every(scanTimer_, std::max(100, o_.leaseMs / 3), [this] { scanOrphans(); });
+    every(queueTimer_, 200, [this] { formQueues(); });
+    every(presenceTimer_, kPresenceMs / 3, [this] { renewPresence(); });
+    return true;
+}
+
+void Server::stop() {
+    stopping_ = true;
+    beast::error_code ec;
+    acceptor_.close(ec);
+    subFd_.close(ec);
+    leaseTimer_.cancel();
+    scanTimer_.cancel();
+    queueTimer_.cancel();
+    presenceTimer_.cancel();
+    for (auto& [id, r] : rooms_) r->timer.cancel();
+    for (auto& [id, w] : players_)
+        if (auto s = w.lock()) s->close();
+}
+
+void Server::accept() {
+    acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
+        if (stopping_) return;
+        if (!ec) {
+            socket.set_option(tcp::no_delay(true), ec);
+            std::make_shared<Session>(*this, std::move(socket), o_.messagesPerSecond)->start();
+        }
+        accept();
+    });
+}
+
+void Server::watchSubscriber() {
+    subFd_.async_wait(
+        asio::posix::stream_descriptor::wait_read, [this](const boost::system::error_code& ec) {
+            if (ec || stopping_) return;
+            if (!sub_->readAvailable(
+                    [this](const std::string&, const std::string& m) { onChannel(m); })) {
+                std::fputs("serve: lost the Redis subscription\n", stderr);
+                io_.stop();
+                return;
+            }
+            watchSubscriber();
+        });
+}
+
+void Server::renewLeases() {
+    redis_->command({"SET", serverKey(o_.name), o_.publicUrl, "PX", std::to_string(o_.leaseMs)});
+    if (rooms_.empty()) return;
+    std::vector<std::string> keys;
+    for (auto& [id, r] : rooms_) keys.push_back(leaseKey(id));
+    std::vector<std::string_view> args{"EVALSHA", renewSha_};
+    const std::string count = std::to_string(keys.size());
+    const std::string me = o_.name, ms = std::to_string(o_.leaseMs);
+    args.push_back(count);
+    for (auto& k : keys) args.push_back(k);
+    args.push_back(me);
+    args.push_back(ms);
+    const auto lost = redis_->command(args);
+    for (const auto& k : lost.elements) {
+        // Another server holds it now (this one stalled past its lease): let go of it.
+        const std::string id = k.str.substr(std::string_view("vk:lease:").size());
+        auto it = rooms_.find(id);
+        if (it == rooms_.end()) continue;
+        for (auto& seat : it->second->seats)
+            if (auto s = seat.session.lock()) s->close();
+        it->second->timer.cancel();
+        rooms_.erase(it);
+    }
+}
+
+void Server::scanOrphans() {
+    const auto orphans = redis_->command({"EVALSHA", orphansSha_, "1", kRoomsKey});
+    for (const auto& id : orphans.elements)
+        if (!rooms_.count(id.str)) takeOver(id.str);
+}
+
+bool Server::takeOver(const std::string& id) {
+    const auto got =
+        redis_->command({"SET", leaseKey(id), o_.name, "NX", "PX", std::to_string(o_.leaseMs)});
+    if (!got.string()) return false;
+    const auto h = redis_->command({"HGETALL", roomKey(id)});
+    std::map<std::string, std::string> f;
+    for (std::size_t i = 0; i + 1 < h.elements.size(); i += 2)
+        f[h.elements[i].str] = h.elements[i + 1].str;
+    auto r = std::make_shared<Room>(io_);
+    r->id = id;
+    std::string why;
+    const auto match = Match::deserialize(f["match"], &why);
+    const json seats = json::parse(f["seats"], nullptr, false);
+    if (!match || !seats.is_array() || seats.size() < 2 || seats.size() > kMaxSeats) {
+        // Nothing sound to play on: forget the room.
+        std::fprintf(stderr, "serve: room %s cannot be taken over (%s)\n", id.c_str(),
+                     why.empty() ? "seats" : why.c_str());
+        redis_->command({"SREM", kRoomsKey, id});
+        redis_->command({"DEL", roomKey(id), leaseKey(id)});
+        return false;
+    }
+    r->match = *match;
+    r->size = static_cast<int>(seats.size());
+    r->rev = std::atoll(f["rev"].c_str());
+    r->started = f["state"] == "play";
+    r->isPrivate = f["private"] == "1";
+    r->code = f["code"];
+    for (std::size_t i = 0; i < seats.size(); ++i) {
+        const json& j = seats[i];
+        Seat& s = r->seats[i];
+        const std::string kind = j.value("kind", "empty");
+        s.kind = kind == "person"     ? Seat::Kind::Person
+                 : kind == "computer" ? Seat::Kind::Computer
+                                      : Seat::Kind::Empty;
+        s.player = j.value("player", "");
+        s.name = j.value("name", "");
+        s.left = j.value("left", false);
+        s.outRound = j.value("out", -1);
+    }
+    rooms_[id] = r;
+    if (r->started) {
+        r->turnDeadline = Clock::now() + std::chrono::milliseconds(o_.turnMs);
+        schedule(*r);
+    }
+    return true;
+}
+
+void Server::formQueues() {
+    for (int n = 2; n <= kMaxSeats; ++n) {
+        const auto popped =
+            redis_->command({"EVALSHA", formSha_, "1", queueKey(n), std::to_string(n),
+                             std::to_string(wallMs()), std::to_string(o_.quickWaitMs)});
+        if (popped.elements.empty()) continue;
+        auto r = newRoom(n, false);
+        int seat = 0;
+        std::vector<std::pair<std::string, std::string>> remote;  // player, server
+        std::set<std::string> seen;
+        for (const auto& e : popped.elements) {
+            const auto bar = e.str.find('|');
+            const auto bar2 = e.str.find('|', bar + 1);
+            if (bar == std::string::npos || bar2 == std::string::npos) continue;
+            const std::string player = e.str.substr(0, bar);
+            const std::string server = e.str.substr(bar + 1, bar2 - bar - 1);
+            if (!seen.insert(player).second) continue;
+            redis_->command({"DEL", "vk:queued:" + player});
+            const auto nameReply = redis_->command({"HGET", playerKey(player), "name"});
+            seatPerson(*r, seat, player, nameReply.string().value_or("?"));
+            if (server == o_.name) {
+                if (auto s = sessionOf(player)) {
+                    s->queuedSeats = 0;
+                    attach(*s, *r, seat);
+                }
+            } else {
+                remote.emplace_back(player, server);
+            }
+            ++seat;
+        }
+        begin(*r);
+        for (const auto& [player, server] : remote) {
+            json m;
+            m["k"] = "matched";
+            m["player"] = player;
+            m["room"] = r->id;
+            m["url"] = o_.publicUrl;
+            redis_->command({"PUBLISH", channelOf(server), m.dump()});
+        }
+    }
+}
+
+void Server::renewPresence() {
+    std::size_t n = 0;
+    for (auto& [player, w] : players_) {
+        if (auto s = w.lock(); s && s->open()) {
+            redis_->append(
+                {"SET", presenceKey(player), o_.name, "PX", std::to_string(kPresenceMs)});
+            ++n;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) redis_->reply();
+    std::erase_if(players_, [](const auto& p) { return p.second.expired(); });
+    std::erase_if(playerBuckets_, [this](const auto& p) { return !players_.count(p.first); });
+}
+
+void Server::onChannel(const std::string& text) {
+    const json m = json::parse(text, nullptr, false);
+    if (!m.is_object()) return;
+    const std::string kind = m.value("k", ""), player = m.value("player", "");
+    auto s = sessionOf(player);
+    if (!s) return;
+    if (kind == "matched") {
+        s->queuedSeats = 0;
+        json out;
+        out["t"] = "matched";
+        out["room"] = m.value("room", "");
+        out["server"] = m.value("url", "");
+        s->send(out.dump());
+    } else if (kind == "push") {
+        // A message for the player from another server, forwarded as it is.
+        s->send(m.value("frame", ""));
+    }
+}
+
+void Server::notifyPlayer(const std::string& player, const json& message) {
+    if (auto s = sessionOf(player)) {
+        s->send(message.dump());
+        return;
+    }
+    const auto where = redis_->command({"GET", presenceKey(player)});
+    if (!where.string() || *where.string() == o_.name) return;
+    json m;
+    m["k"] = "push";
+    m["player"] = player;
+    m["frame"] = message.dump();
+    redis_->command({"PUBLISH", channelOf(*where.string()), m.dump()});
+}
+
+// ---- messages ---------------------------------------------------------------------------------
+
+void Server::onFrame(Session& s, std::string_view text) {
+    ++messages_;
+    if (!s.bucket.take()) return s.fail("rate", "too many messages");
+    if (s.hello) {
+        auto it = playerBuckets_.find(s.player);
+        if (it != playerBuckets_.end() && !it->second.take())
+            return s.fail("rate", "too many messages");
+    }
+    const net::ReadResult r = net::readClientMessage(text);
+    if (!r.message) return s.fail("bad-message", r.error);
+    if (!s.hello && r.message->kind != ClientKind::Hello)
+        return s.fail("hello-first", "the first message is a hello");
+    handle(s, *r.message);
+}
+
+void Server::handle(Session& s, const ClientMessage& m) {
+    switch (m.kind) {
+        case ClientKind::Hello:
+            return onHello(s, m);
+        case ClientKind::Name:
+            s.name = m.name;
+            redis_->command({"HSET", playerKey(s.player), "name", m.name});
+            return s.send(json{{"t", "name"}, {"name", m.name}}.dump());
+        case ClientKind::Quick:
+            return onQuick(s, m.seats);
+        case ClientKind::Cancel:
+            cancelQueue(s);
+            return s.send(json{{"t", "cancelled"}}.dump());
+        case ClientKind::Table:
+            return onTable(s, m.seats);
+        case ClientKind::Join:
+            return onJoin(s, m.code);
+        case ClientKind::Start:
+            return onStart(s);
+        case ClientKind::FriendCode:
+            return onFriendCode(s);
+        case ClientKind::AddFriend:
+            return onAddFriend(s, m.code);
+        case ClientKind::Friends:
+            return onFriends(s);
+        case ClientKind::Invite:
+            return onInvite(s, m.player);
+        case ClientKind::Invites:
+            return onInvites(s);
+        case ClientKind::Answer:
+            return onAnswer(s, m.player, m.accept);
+        case ClientKind::Resume:
+            return onResume(s, m.room);
+        case ClientKind::Move:
+            return onMove(s, m);
+        case ClientKind::View:
+            return onView(s, m.seat);
+        case ClientKind::Chat:
+            return onChat(s, m.emoji);
+        case ClientKind::Leave:
+            return onLeave(s);
+        case ClientKind::Board:
+            return onBoard(s);
+        case ClientKind::Ping: {
+            json j{{"t", "pong"}};
+            if (m.seq >= 0) j["seq"] = m.seq;
+            return s.send(j.dump());
+        }
+    }
+}
+
+void Server::onHello(Session& s, const ClientMessage& m) {
+    if (s.hello) return s.send(net::errorMessage("bad-message", "hello twice"));
+    if (m.version != net::kProtocolVersion)
+        return s.fail("version",
+                      "this server speaks version " + std::to_string(net::kProtocolVersion));
+    const std::string key = playerKey(m.player);
+    const std::string digest = sha256Hex(m.token);
+    const auto known = redis_->command({"HGET", key, "th"});
+    std::string name = m.name;
+    if (known.isNil()) {
+        // First use: the pair is registered; the token itself is never stored.
+        if (name.empty()) name = "Player " + m.player.substr(0, 4);
+        const auto created = redis_->command({"HSETNX", key, "th", digest});
+        if (created.integer != 1) return s.fail("auth", "player id taken");
+        redis_->command({"HSET", key, "name", name, "rating", "1500", "played", "0", "won", "0"});
+    } else if (!known.string() || *known.string() != digest) {
+        return s.fail("auth", "wrong token for this player");
+    } else if (!name.empty()) {
+        redis_->command({"HSET", key, "name", name});
+    } else {
+        name = redis_->command({"HGET", key, "name"}).string().value_or("Player");
+    }
+    // A newer connection of the same player replaces the old one.
+    if (auto old = sessionOf(m.player); old && old.get() != &s) {
+        old->room.clear();
+        old->fail("replaced", "the player connected again");
+    }
+    s.hello = true;
+    s.player = m.player;
+    s.name = name;
+    players_[m.player] = s.shared_from_this();
+    playerBuckets_.try_emplace(m.player, 1.5 * o_.messagesPerSecond, 3.0 * o_.messagesPerSecond);
+    redis_->command({"SET", presenceKey(s.player), o_.name, "PX", std::to_string(kPresenceMs)});
+    json w{{"t", "welcome"},
+           {"v", net::kProtocolVersion},
+           {"player", s.player},
+           {"name", name},
+           {"server", o_.name}};
+    const auto rating = redis_->command({"HGET", key, "rating"});
+    w["rating"] = std::atof(rating.string().value_or("1500").c_str());
+    if (const auto seated = redis_->command({"GET", seatKey(s.player)}); seated.string())
+        w["room"] = *seated.string();
+    s.send(w.dump());
+}
+
+void Server::onQuick(Session& s, int seats) {
+    if (!s.room.empty()) return s.send(net::errorMessage("busy", "already at a table"));
+    cancelQueue(s);
+    const std::string entry = s.player + "|" + o_.name + "|" + std::to_string(wallMs());
+    redis_->command({"SET", "vk:queued:" + s.player, std::to_string(seats) + "|" + entry, "PX",
+                     std::to_string(o_.quickWaitMs * 4 + 60000)});
+    redis_->command({"RPUSH", queueKey(seats), entry});
+    s.queuedSeats = seats;
+    s.send(json{{"t", "queued"}, {"seats", seats}, {"wait_ms", o_.quickWaitMs}}.dump());
+    formQueues();
+}
+
+void Server::cancelQueue(Session& s) {
+    const auto q = redis_->command({"GET", "vk:queued:" + s.player});
+    if (const auto v = q.string()) {
+        const auto bar = v->find('|');
+        redis_->command(
+            {"LREM", queueKey(std::atoi(v->substr(0, bar).c_str())), "0", v->substr(bar + 1)});
+        redis_->command({"DEL", "vk:queued:" + s.player});
+    }
+    s.queuedSeats = 0;
+}
+
+std::shared_ptr<Room> Server::newRoom(int size, bool isPrivate) {
+    auto r = std::make_shared<Room>(io_);
+    r->id = randomHex(16);
+    r->size = size;
+    r->isPrivate = isPrivate;
+    r->match = Match(size);
+    r->match.setOpenTable(true);
+    rooms_[r->id] = r;
+    redis_->command({"SET", leaseKey(r->id), o_.name, "PX", std::to_string(o_.leaseMs)});
+    redis_->command({"SADD", kRoomsKey, r->id});
+    return r;
+}
+
+void Server::seatPerson(Room& r, int seat, const std::string& player, const std::string& name) {
+    Seat& st = r.seats[static_cast<std::size_t>(seat)];
+    st.kind = Seat::Kind::Person;
+    st.player = player;
+    st.name = name;
+    st.left = false;
+    redis_->command({"SET", seatKey(player), r.id, "EX", "86400"});
+}
+
+void Server::attach(Session& s, Room& r, int seat) {
+    s.room = r.id;
+    s.seat = seat;
+    r.seats[static_cast<std::size_t>(seat)].session = s.shared_from_this();
+    s.send(roomMessage(r, seat));
+    if (r.started) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(r.turnDeadline - Clock::now());
+        s.send(net::stateMessage(r.id, r.match, seat, Events{}, -1,
+                                 std::max<std::int64_t>(0, left.count())));
+    }
+}
+
+std::string Server::roomMessage(const Room& r, int seat) const {
+    json j{
+        {"t", "room"}, {"room", r.id}, {"seat", seat}, {"seats", r.size}, {"started", r.started}};
+    json names = json::array(), kinds = json::array();
+    for (int i = 0; i < r.size; ++i) {
+        const Seat& st = r.seats[static_cast<std::size_t>(i)];
+        names.push_back(st.name);
+        kinds.push_back(st.kind == Seat::Kind::Person && !st.left ? "person"
+                        : st.kind == Seat::Kind::Empty            ? "empty"
+                                                                  : "computer");
+    }
+    j["names"] = std::move(names);
+    j["kinds"] = std::move(kinds);
+    if (!r.code.empty()) j["code"] = r.code;
+    return j.dump();
+}
+
+void Server::onTable(Session& s, int seats) {
+    if (!s.room.empty()) return s.send(net::errorMessage("busy", "already at a table"));
+    cancelQueue(s);
+    auto r = newRoom(seats, true);
+    r->code = randomCode(net::kTableCodeLength);
+    redis_->command({"SET", "vk:code:" + r->code, r->id, "EX", std::to_string(kCodeSeconds)});
+    seatPerson(*r, 0, s.player, s.name);
+    saveWhole(*r);
+    attach(s, *r, 0);
+}
+
+void Server::sendTable(Room& r) {
+    for (int i = 0; i < r.size; ++i)
+        if (auto ss = r.seats[static_cast<std::size_t>(i)].session.lock())
+            ss->send(roomMessage(r, i));
+}
+
+void Server::onJoin(Session& s, const std::string& code) {
+    if (!s.room.empty()) return s.send(net::errorMessage("busy", "already at a table"));
+    const auto id = redis_->command({"GET", "vk:code:" + code});
+    if (!id.string()) return s.send(net::errorMessage("not-found", "no table with this code"));
+    auto it = rooms_.find(*id.string());
+    if (it == rooms_.end()) return redirectTo(s, *id.string());
+    Room& r = *it->second;
+    if (r.started) return s.send(net::errorMessage("full", "the table has started"));
+    int seat = -1;
+    for (int i = 0; i < r.size && seat < 0; ++i)
+        if (r.seats[static_cast<std::size_t>(i)].player == s.player) seat = i;
+    for (int i = 0; i < r.size && seat < 0; ++i)
+        if (r.seats[static_cast<std::size_t>(i)].kind == Seat::Kind::Empty) seat = i;
+    if (seat < 0) return s.send(net::errorMessage("full", "the table is full"));
+    cancelQueue(s);
+    seatPerson(r, seat, s.player, s.name);
+    s.room = r.id;
+    s.seat = seat;
+    r.seats[static_cast<std::size_t>(seat)].session = s.shared_from_this();
+    saveWhole(r);
+    sendTable(r);
+    bool full = true;
+    for (int i = 0; i < r.size; ++i)
+        full = full && r.seats[static_cast<std::size_t>(i)].kind != Seat::Kind::Empty;
+    if (full) begin(r);
+}
+
+void Server::onStart(Session& s) {
+    Room* r = roomOf(s);
+    if (!r || !r->isPrivate || r->started)
+        return s.send(net::errorMessage("no-room", "no table to start"));
+    if (s.seat != 0) return s.send(net::errorMessage("not-host", "only the host starts the table"));
+    begin(*r);
+}
+
+void Server::begin(Room& r) {
+    // Empty seats go to the expert computer, under names no person may take.
+    const auto names = defaultComputerNames();
+    for (int i = 0; i < r.size; ++i) {
+        Seat& st = r.seats[static_cast<std::size_t>(i)];
+        if (st.kind != Seat::Kind::Empty) continue;
+        st.kind = Seat::Kind::Computer;
+        st.name = std::string(names[random_.below(names.size())]);
+    }
+    r.started = true;
+    if (!r.code.empty()) redis_->command({"DEL", "vk:code:" + r.code});
+    const Events ev = r.match.startAndDeal();
+    ++r.rev;
+    saveWhole(r);
+    sendTable(r);
+    r.turnDeadline = Clock::now() + std::chrono::milliseconds(o_.turnMs);
+    sendStates(r, ev, nullptr, -1);
+    markDirty(r);
+    schedule(r);
+}
+
+void Server::saveWhole(Room& r) {
+    redis_->command({"HSET", roomKey(r.id), "match", r.match.serialize(), "rev",
+                     std::to_string(r.rev), "seats", seatsJson(r).dump(), "state",
+                     r.started ? "play" : "lobby", "private", r.isPrivate ? "1" : "0", "code",
+                     r.code, "owner", o_.name});
+}
+
+void Server::markDirty(Room& r) {
+    if (!r.dirty) {
+        r.dirty = true;
+        dirty_.push_back(r.shared_from_this());
+    }
+    if (!flushPosted_) {
+        flushPosted_ = true;
+        asio::post(io_, [this] { flush(); });
+    }
+}
+
+// Every room moved since the last flush is written in one pipeline, and only then are its
+// players told: nobody sees a move that Redis does not hold.
+void Server::flush() {
+    flushPosted_ = false;
+    auto rooms = std::move(dirty_);
+    dirty_.clear();
+    std::size_t sent = 0;
+    for (auto& r : rooms) {
+        if (r->finished) continue;
+        redis_->append(
+            {"HSET", roomKey(r->id), "match", r->match.serialize(), "rev", std::to_string(r->rev)});
+        ++sent;
+    }
+    for (std::size_t i = 0; i < sent; ++i) redis_->reply();
+    for (auto& r : rooms) {
+        r->dirty = false;
+        for (auto& [w, frame] : r->outbox)
+            if (auto s = w.lock()) s->send(frame);
+        r->outbox.clear();
+    }
+}
+
+void Server::queueFrame(Room& r, const std::shared_ptr<Session>& s, std::string frame) {
+    r.outbox.emplace_back(s, std::make_shared<const std::string>(std::move(frame)));
+}
+
+void Server::sendStates(Room& r, const Events& ev, Session* mover, std::int64_t seq) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(r.turnDeadline - Clock::now());
+    for (int i = 0; i < r.size; ++i) {
+        auto s = r.seats[static_cast<std::size_t>(i)].session.lock();
+        if (!s || s->room != r.id) continue;
+        queueFrame(r, s,
+                   net::stateMessage(r.id, r.match, i, ev, s.get() == mover ? seq : -1,
+                                     std::max<std::int64_t>(0, left.count())));
+    }
+}
+
+void Server::onMove(Session& s, const ClientMessage& m) {
+    Room* r = roomOf(s);
+    if (!r || !r->started) return s.send(net::errorMessage("no-room", "not at a table", m.seq));
+    const auto phase = r->match.phase();
+    if ((phase != Match::Phase::Turn && phase != Match::Phase::NamingSuit) ||
+        r->match.current() != s.seat)
+        return s.send(net::errorMessage("not-your-turn", "another seat is on turn", m.seq));
+    if (!r->match.isLegalMove(m.move))
+        return s.send(net::errorMessage("illegal", "not a legal move now", m.seq));
+    apply(*r, m.move, &s, m.seq);
+}
+
+void Server::apply(Room& r, const Move& move, Session* from, std::int64_t seq) {
+    const Events ev = r.match.apply(move);
+    if (ev.empty()) return;
+    ++r.rev;
+    for (const MatchEvent& e : ev)
+        if (e.kind == MatchEvent::Kind::RoundEnded)
+            for (int i = 0; i < r.size; ++i)
+                if (e.score.lost(i))
+                    r.seats[static_cast<std::size_t>(i)].outRound = r.match.rounds();
+    r.turnDeadline = Clock::now() + std::chrono::milliseconds(o_.turnMs);
+    if (r.match.matchOver() || r.match.phase() == Match::Phase::NoCards) {
+        sendStates(r, ev, from, seq);
+        markDirty(r);
+        finish(r);
+        return;
+    }
+    sendStates(r, ev, from, seq);
+    markDirty(r);
+    schedule(r);
+}
+
+void Server::schedule(Room& r) {
+    r.timer.cancel();
+    int ms = 0;
+    const auto phase = r.match.phase();
+    if (phase == Match::Phase::RoundOver) {
+        ms = o_.roundPauseMs;
+    } else if (phase == Match::Phase::Turn || phase == Match::Phase::NamingSuit) {
+        const Seat& st = r.seats[static_cast<std::size_t>(r.match.current())];
+        if (st.kind == Seat::Kind::Person && !st.left) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(r.turnDeadline -
+                                                                                    Clock::now());
+            ms = static_cast<int>(std::max<std::int64_t>(0, left.count()));
+        } else {
+            ms = o_.computerDelayMs;
+        }
+    } else {
+        return;
+    }
+    r.timer.expires_after(std::chrono::milliseconds(ms));
+    r.timer.async_wait(
+        [this, w = std::weak_ptr<Room>(r.shared_from_this())](const boost::system::error_code& ec) {
+            auto room = w.lock();
+            if (ec || !room || room->finished || stopping_) return;
+            computerMove(*room);
+        });
+}
+
+void Server::computerMove(Room& r) {
+    if (r.match.phase() == Match::Phase::RoundOver) return apply(r, Move::nextRound(), nullptr, -1);
+    ExpertOptions eo;
+    eo.samples = o_.expertSamples;
+    const Move m = expertMove(r.match, random_.next(), eo);
+    apply(r, m, nullptr, -1);
+}
+
+void Server::finish(Room& r) {
+    r.finished = true;
+    r.timer.cancel();
+    // Places: seats still in first, then by the round they left in, later first; leavers last.
+    std::vector<RatedSeat> rated;
+    std::vector<int> places;
+    for (int i = 0; i < r.size; ++i) {
+        const Seat& st = r.seats[static_cast<std::size_t>(i)];
+        int place = r.match.isActive(i) ? 0 : 1000 - st.outRound;
+        if (st.kind == Seat::Kind::Person && st.left) place = 1 << 20;
+        places.push_back(place);
+        RatedSeat rs;
+        rs.place = place;
+        rs.computer = st.kind != Seat::Kind::Person;
+        if (!rs.computer) {
+            const auto v = redis_->command({"HGET", playerKey(st.player), "rating"});
+            rs.rating = std::atof(v.string().value_or("1500").c_str());
+        }
+        rated.push_back(rs);
+    }
+    const auto ratings = updatedRatings(rated);
+    const int best = *std::min_element(places.begin(), places.end());
+    json over{{"t", "over"}, {"room", r.id}};
+    json placesJson = json::array(), ratingsJson = json::array();
+    for (int i = 0; i < r.size; ++i) {
+        int rank = 1;
+        for (int p : places) rank += p < places[static_cast<std::size_t>(i)] ? 1 : 0;
+        placesJson.push_back(rank);
+        ratingsJson.push_back(static_cast<int>(std::lround(ratings[static_cast<std::size_t>(i)])));
+        const Seat& st = r.seats[static_cast<std::size_t>(i)];
+        if (st.kind != Seat::Kind::Person) continue;
+        const std::string rating = std::to_string(ratings[static_cast<std::size_t>(i)]);
+        redis_->append({"HSET", playerKey(st.player), "rating", rating});
+        redis_->append({"HINCRBY", playerKey(st.player), "played", "1"});
+        redis_->append({"HINCRBY", playerKey(st.player), "won",
+                        places[static_cast<std::size_t>(i)] == best ? "1" : "0"});
+        redis_->append({"ZADD", kBoardKey, rating, st.player});
+        redis_->append({"DEL", seatKey(st.player)});
+        for (int k = 0; k < 5; ++k) redis_->reply();
+    }
+    over["places"] = std::move(placesJson);
+    over["ratings"] = std::move(ratingsJson);
+    const std::string frame = over.dump();
+    for (int i = 0; i < r.size; ++i) {
+        Seat& st = r.seats[static_cast<std::size_t>(i)];
+        if (auto s = st.session.lock(); s && s->room == r.id) {
+            queueFrame(r, s, frame);
+            s->room.clear();
+            s->seat = -1;
+        }
+    }
+    // The last states and the result still go out with the flush; the record goes now.
+    redis_->command({"DEL", roomKey(r.id), leaseKey(r.id)});
+    redis_->command({"SREM", kRoomsKey, r.id});
+    auto keep = r.shared_from_this();
+    asio::post(io_, [this, keep] {
+        for (auto& [w, f] : keep->outbox)
+            if (auto s = w.lock()) s->send(f);
+        keep->outbox.clear();
+        rooms_.erase(keep->id);
+    });
+}
+
+void Server::dropRoom(const std::string& id) {
+    auto it = rooms_.find(id);
+    if (it == rooms_.end()) return;
+    auto r = it->second;
+    r->finished = true;
+    r->timer.cancel();
+    for (auto& st : r->seats) {
+        if (st.kind == Seat::Kind::Person) redis_->command({"DEL", seatKey(st.player)});
+        if (auto s = st.session.lock(); s && s->room == id) {
+            s->room.clear();
+            s->seat = -1;
+            s->send(json{{"t", "closed"}, {"room", id}}.dump());
+        }
+    }
+    if (!r->code.empty()) redis_->command({"DEL", "vk:code:" + r->code});
+    redis_->command({"DEL", roomKey(id), leaseKey(id)});
+    redis_->command({"SREM", kRoomsKey, id});
+    rooms_.erase(it);
+}
+
+std::string Server::urlOfRoomOwner(const std::string& roomId) {
+    const auto owner = redis_->command({"GET", leaseKey(roomId)});
+    if (!owner.string()) return "";
+    const auto url = redis_->command({"GET", serverKey(*owner.string())});
+    return url.string().value_or("");
+}
+
+void Server::redirectTo(Session& s, const std::string& roomId) {
+    const std::string url = urlOfRoomOwner(roomId);
+    if (url.empty() || url == o_.publicUrl) {
+        // The owner is gone and its lease has not run out yet (or was never renewed).
+        if (takeOver(roomId)) return onResume(s, roomId);
+        return s.send(json{
+            {"t", "error"}, {"code", "retry"}, {"why", "the table is moving"}, {"retry_ms", 250}}
+                          .dump());
+    }
+    s.send(json{{"t", "redirect"}, {"server", url}, {"room", roomId}}.dump());
+}
+
+void Server::onResume(Session& s, const std::string& roomId) {
+    auto it = rooms_.find(roomId);
+    if (it == rooms_.end()) {
+        const auto exists = redis_->command({"EXISTS", roomKey(roomId)});
+        if (exists.integer != 1) return s.send(net::errorMessage("no-room", "the match is over"));
+        return redirectTo(s, roomId);
+    }
+    Room& r = *it->second;
+    for (int i = 0; i < r.size; ++i) {
+        Seat& st = r.seats[static_cast<std::size_t>(i)];
+        if (st.kind == Seat::Kind::Person && st.player == s.player && !st.left) {
+            cancelQueue(s);
+            return attach(s, r, i);
+        }
+    }
+    s.send(net::errorMessage("not-your-seat", "no seat of yours at this table"));
+}
+
+void Server::onView(Session& s, int seat) {
+    Room* r = roomOf(s);
+    if (!r || !r->started) return s.send(net::errorMessage("no-room", "not at a table"));
+    // Only one's own seat: no message shows another hand.
+    if (seat >= 0 && seat != s.seat)
+        return s.send(net::errorMessage("not-your-seat", "a seat sees only its own hand"));
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(r->turnDeadline - Clock::now());
+    s.send(net::stateMessage(r->id, r->match, s.seat, Events{}, -1,
+                             std::max<std::int64_t>(0, left.count())));
+}
+
+void Server::onChat(Session& s, int emoji) {
+    Room* r = roomOf(s);
+    if (!r) return s.send(net::errorMessage("no-room", "not at a table"));
+    if (!s.chatBucket.take()) return s.send(net::errorMessage("rate", "one face a second"));
+    const auto frame = std::make_shared<const std::string>(
+        json{{"t", "chat"}, {"seat", s.seat}, {"emoji", emoji}}.dump());
+    for (auto& st : r->seats)
+        if (auto o = st.session.lock(); o && o->room == r->id) o->send(frame);
+}
+
+void Server::onLeave(Session& s) {
+    Room* r = roomOf(s);
+    if (!r) {
+        cancelQueue(s);
+        return s.send(json{{"t", "left"}}.dump());
+    }
+    const std::string id = r->id;
+    if (!r->started) {
+        if (s.seat == 0) {
+            dropRoom(id);
+        } else {
+            r->seats[static_cast<std::size_t>(s.seat)] = Seat{};
+            redis_->command({"DEL", seatKey(s.player)});
+            saveWhole(*r);
+            s.room.clear();
+            s.seat = -1;
+            sendTable(*r);
+        }
+        return s.send(json{{"t", "left"}}.dump());
+    }
+    Seat& st = r->seats[static_cast<std::size_t>(s.seat)];
+    st.left = true;
+    st.session.reset();
+    redis_->command({"DEL", seatKey(s.player)});
+    s.room.clear();
+    s.seat = -1;
+    s.send(json{{"t", "left"}}.dump());
+    bool anyone = false;
+    for (int i = 0; i < r->size; ++i) {
+        const Seat& o = r->seats[static_cast<std::size_t>(i)];
+        anyone = anyone || (o.kind == Seat::Kind::Person && !o.left && r->match.isActive(i));
+    }
+    if (!anyone) {
+        // Nobody is left to play with: the match ends here, the leavers last.
+        finish(*r);
+        return;
+    }
+    saveWhole(*r);
+    sendTable(*r);
+    schedule(*r);
+}
+
+void Server::onFriendCode(Session& s) {
+    const std::string key = playerKey(s.player);
+    const auto have = redis_->command({"HGET", key, "fcode"});
+    if (const auto code = have.string()) {
+        const auto ttl = redis_->command({"TTL", "vk:fcode:" + *code});
+        if (ttl.integer > 60)
+            return s.send(
+                json{{"t", "friendcode"}, {"code", *code}, {"expires_s", ttl.integer}}.dump());
+    }
+    const std::string code = randomCode(net::kFriendCodeLength);
+    redis_->command(
+        {"SET", "vk:fcode:" + code, s.player, "EX", std::to_string(kFriendCodeSeconds)});
+    redis_->command({"HSET", key, "fcode", code});
+    s.send(json{{"t", "friendcode"}, {"code", code}, {"expires_s", kFriendCodeSeconds}}.dump());
+}
+
+void Server::onAddFriend(Session& s, const std::string& code) {
+    const auto other = redis_->command({"GET", "vk:fcode:" + code});
+    if (!other.string()) return s.send(net::errorMessage("not-found", "no player with this code"));
+    if (*other.string() == s.player)
+        return s.send(net::errorMessage("not-found", "that is your own code"));
+    redis_->command({"SADD", "vk:friends:" + s.player, *other.string()});
+    redis_->command({"SADD", "vk:friends:" + *other.string(), s.player});
+    onFriends(s);
+}
+
+void Server::onFriends(Session& s) {
+    const auto ids = redis_->command({"SMEMBERS", "vk:friends:" + s.player});
+    json list = json::array();
+    for (const auto& id : ids.elements) {
+        redis_->append({"HGET", playerKey(id.str), "name"});
+        redis_->append({"EXISTS", presenceKey(id.str)});
+    }
+    for (const auto& id : ids.elements) {
+        const auto name = redis_->reply();
+        const auto on = redis_->reply();
+        list.push_back({{"player", id.str},
+                        {"name", name.string().value_or("?")},
+                        {"online", on.integer == 1}});
+    }
+    s.send(json{{"t", "friends"}, {"friends", std::move(list)}}.dump());
+}
+
+void Server::onInvite(Session& s, const std::string& friendId) {
+    const auto isFriend = redis_->command({"SISMEMBER", "vk:friends:" + s.player, friendId});
+    if (isFriend.integer != 1)
+        return s.send(net::errorMessage("not-friend", "invite friends only"));
+    Room* r = roomOf(s);
+    if (!r || !r->isPrivate || r->started || r->code.empty())
+        return s.send(net::errorMessage("no-room", "open a table first"));
+    redis_->command({"HSET", "vk:invites:" + friendId, s.player, r->code});
+    redis_->command({"EXPIRE", "vk:invites:" + friendId, std::to_string(kInviteSeconds)});
+    notifyPlayer(friendId,
+                 {{"t", "invited"}, {"from", s.player}, {"name", s.name}, {"code", r->code}});
+    s.send(json{{"t", "invite"}, {"player", friendId}}.dump());
+}
+
+void Server::onInvites(Session& s) {
+    const auto all = redis_->command({"HGETALL", "vk:invites:" + s.player});
+    json list = json::array();
+    for (std::size_t i = 0; i + 1 < all.elements.size(); i += 2) {
+        const std::string& from = all.elements[i].str;
+        const std::string& code = all.elements[i + 1].str;
+        if (redis_->command({"EXISTS", "vk:code:" + code}).integer != 1) {
+            redis_->command({"HDEL", "vk:invites:" + s.player, from});
+            continue;
+        }
+        const auto name = redis_->command({"HGET", playerKey(from), "name"});
+        list.push_back({{"from", from}, {"name", name.string().value_or("?")}, {"code", code}});
+    }
+    s.send(json{{"t", "invites"}, {"invites", std::move(list)}}.dump());
+}
+
+void Server::onAnswer(Session& s, const std::string& from, bool accept) {
+    const auto code = redis_->command({"HGET", "vk:invites:" + s.player, from});
+    if (!code.string()) return s.send(net::errorMessage("not-found", "no such invitation"));
+    redis_->command({"HDEL", "vk:invites:" + s.player, from});
+    notifyPlayer(from,
+                 {{"t", "answered"}, {"player", s.player}, {"name", s.name}, {"accept", accept}});
+    if (accept) return onJoin(s, *code.string());
+    s.send(json{{"t", "answer"}, {"from", from}, {"accept", false}}.dump());
+}
+
+void Server::onBoard(Session& s) {
+    const auto top = redis_->command({"ZREVRANGE", kBoardKey, "0", "9", "WITHSCORES"});
+    json list = json::array();
+    for (std::size_t i = 0; i + 1 < top.elements.size(); i += 2) {
+        const auto name = redis_->command({"HGET", playerKey(top.elements[i].str), "name"});
+        list.push_back({{"name", name.string().value_or("?")},
+                        {"rating", static_cast<int>(
+                                       std::lround(std::atof(top.elements[i + 1].str.c_str())))}});
+    }
+    const auto rank = redis_->command({"ZREVRANK", kBoardKey, s.player});
+    const auto me = redis_->command({"HMGET", playerKey(s.player), "rating", "played", "won"});
+    json j{{"t", "board"}, {"top", std::move(list)}};
+    j["rank"] = rank.type == RedisReply::Type::Integer ? rank.integer + 1 : 0;
+    if (me.elements.size() == 3) {
+        j["rating"] = static_cast<int>(std::lround(std::atof(me.elements[0].str.c_str())));
+        j["played"] = std::atoll(me.elements[1].str.c_str());
+        j["won"] = std::atoll(me.elements[2].str.c_str());
+    }
+    s.send(j.dump());
+}
+
+void Server::onClosed(Session& s) {
+    if (!s.hello) return;
+    if (s.queuedSeats) cancelQueue(s);
+    auto it = players_.find(s.player);
+    if (it != players_.end() && it->second.lock().get() == &s) {
+        players_.erase(it);
+        redis_->command({"DEL", presenceKey(s.player)});
+    }
+    // The seat stays the player's: the turn timer plays for it until it comes back.
+}
+
+}  // namespace
+
+int runServer(const ServerOptions& options) {
+    asio::io_context io(1);
+    Server server(io, options);
+    std::string error;
+    if (!server.start(error)) {
+        std::fprintf(stderr, "serve: %s\n", error.c_str());
+        return 1;
+    }
+    asio::signal_set signals(io, SIGINT, SIGTERM);
+    signals.async_wait([&](const boost::system::error_code&, int) {
+        server.stop();
+        io.stop();
+    });
+    io.run();
+    return 0;
+}
+
+}  // namespace server

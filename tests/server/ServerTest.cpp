@@ -1,0 +1,555 @@
+// The server as players meet it: real redis-server and `vorna-korvel serve` processes on
+// loopback, clients speaking the protocol.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "game/Rules.h"
+#include "net/Protocol.h"
+#include "net/View.h"
+#include "server/OnlineFixture.h"
+
+namespace {
+
+using namespace online_test;
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+// Fast tables for tests: computers and round ends without pauses, a short quick-match wait.
+const std::vector<std::string> kFast = {"--computer-delay-ms",   "5",   "--round-pause-ms", "5",
+                                        "--quick-wait-ms",       "400", "--turn-ms",        "8000",
+                                        "--messages-per-second", "500", "--lease-ms",       "900"};
+
+struct Player {
+    Identity id;
+    Client client;
+    std::string room;
+    int seat = -1;
+    json state;
+    std::int64_t seq = 0;
+
+    json welcome;
+
+    explicit Player(const std::string& name) : id(Identity::fresh(name)) {}
+    Player(const Player& as, int) : id(as.id) {}  // the same identity, a new connection
+    bool join(const std::string& url) {
+        if (!client.connect(url)) return false;
+        client.send(id.hello());
+        const auto w = client.waitFor("welcome");
+        if (w) welcome = *w;
+        return w.has_value();
+    }
+    // Reads the next state, checking that it names no card of another seat.
+    bool nextState() {
+        auto s = client.waitFor("state", 10s);
+        if (!s) return false;
+        state = *s;
+        for (const auto& e : state["events"]) {
+            const std::string k = e["k"];
+            if ((k == "dealt" || k == "drawn") && e.value("s", -1) != seat) {
+                EXPECT_FALSE(e.contains("c")) << "seat " << seat << " saw " << e.dump();
+            }
+        }
+        EXPECT_EQ(state["hand"].size(),
+                  state["counts"][static_cast<std::size_t>(seat)].get<std::size_t>());
+        return true;
+    }
+    json moveFor(const net::SeatView& v) {
+        Move m;
+        if (v.phase == Match::Phase::NamingSuit) {
+            const Suit s = cpuNamedSuit(v.hand);
+            m = Move::nameSuit(s == Suit::None ? Suit::Oros : s);
+        } else {
+            const int i = cpuChoice(v.hand, net::cardToMatch(v), v.penalty);
+            m = i < 0 ? Move::draw() : Move::play(v.hand[static_cast<std::size_t>(i)]);
+        }
+        net::ClientMessage cm;
+        cm.kind = net::ClientKind::Move;
+        cm.seq = ++seq;
+        cm.move = m;
+        return json::parse(net::writeClientMessage(cm));
+    }
+};
+
+// Seats everyone of `players` from their "room" messages.
+void seatAll(std::vector<Player*> players) {
+    for (Player* p : players) {
+        const auto room = p->client.waitFor("room", 10s);
+        ASSERT_TRUE(room);
+        p->room = (*room)["room"];
+        p->seat = (*room)["seat"];
+    }
+}
+
+// Plays to the end: whoever is on turn moves by the classic rule, and every player reads one
+// state per move. Answers the "over" messages. `each` runs after every move.
+std::vector<json> playToTheEnd(std::vector<Player*> players,
+                               const std::function<void(int move)>& each = {}) {
+    std::vector<json> overs;
+    for (Player* p : players)
+        if (p->state.is_null() && !p->nextState()) ADD_FAILURE() << "no first state";
+    for (int move = 0; move < 5000; ++move) {
+        const auto v = net::readSeatView(players[0]->state);
+        if (!v) {
+            ADD_FAILURE() << "unreadable state";
+            return overs;
+        }
+        if (v->phase == Match::Phase::MatchOver || v->phase == Match::Phase::NoCards) break;
+        Player* mover = nullptr;
+        for (Player* p : players)
+            if (p->seat == v->turn) mover = p;
+        std::int64_t sent = -1;
+        if (mover) {
+            const auto mine = net::readSeatView(mover->state);
+            const json m = mover->moveFor(*mine);
+            sent = m["seq"];
+            mover->client.send(m);
+        }
+        for (Player* p : players) {
+            if (!p->nextState()) {
+                ADD_FAILURE() << "no state after move " << move;
+                return overs;
+            }
+        }
+        if (mover) {
+            EXPECT_EQ(mover->state["seq"], sent);
+        }
+        if (each) each(move);
+    }
+    for (Player* p : players) {
+        auto o = p->client.waitFor("over", 10s);
+        EXPECT_TRUE(o);
+        if (o) overs.push_back(*o);
+    }
+    return overs;
+}
+
+class OnlineTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        redis_ = new RedisServer;
+        ASSERT_TRUE(redis_->start());
+        server_ = new GameServer;
+        ASSERT_TRUE(server_->start(redis_->url(), "one", kFast));
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        delete redis_;
+    }
+    static RedisServer* redis_;
+    static GameServer* server_;
+};
+RedisServer* OnlineTest::redis_ = nullptr;
+GameServer* OnlineTest::server_ = nullptr;
+
+json quick(int seats) {
+    return {{"t", "quick"}, {"seats", seats}};
+}
+
+TEST_F(OnlineTest, FourClientsPlayAWholeMatchThatRedisHoldsAfterEveryMove) {
+    Player a("Nour"), b("Sami"), c("Lina"), d("Yara");
+    std::vector<Player*> all{&a, &b, &c, &d};
+    for (Player* p : all) {
+        ASSERT_TRUE(p->join(server_->url()));
+        p->client.send(quick(4));
+    }
+    seatAll(all);
+    std::set<int> seats;
+    for (Player* p : all) {
+        EXPECT_EQ(p->room, a.room);
+        seats.insert(p->seat);
+    }
+    EXPECT_EQ(seats.size(), 4u);
+    long lastRev = 0;
+    const auto overs = playToTheEnd(all, [&](int move) {
+        if (move % 7 != 0) return;
+        // The stored match is the one the clients see, move for move.
+        const std::string text = redis_->cli("HGET vk:room:" + a.room + " match");
+        const auto stored = Match::deserialize(text.substr(0, text.find('\n')));
+        if (!stored) return;  // the match just ended and its record is gone
+        for (Player* p : all) {
+            const auto v = net::readSeatView(p->state);
+            EXPECT_EQ(stored->hand(p->seat).vector(), v->hand);
+        }
+        const long rev = std::atol(redis_->cli("HGET vk:room:" + a.room + " rev").c_str());
+        EXPECT_GT(rev, lastRev);
+        lastRev = rev;
+    });
+    ASSERT_EQ(overs.size(), 4u);
+    EXPECT_EQ(overs[0]["places"], overs[1]["places"]);
+    // The record is gone, and the leaderboard has all four with ratings that moved.
+    EXPECT_EQ(redis_->cli("EXISTS vk:room:" + a.room), "0\n");
+    a.client.send({{"t", "board"}});
+    const auto board = a.client.waitFor("board");
+    ASSERT_TRUE(board);
+    EXPECT_GE((*board)["rank"].get<int>(), 1);
+    EXPECT_EQ((*board)["played"], 1);
+    double sum = 0;
+    for (const auto& r : overs[0]["ratings"]) sum += r.get<double>();
+    EXPECT_NEAR(sum, 4 * 1500, 4);  // Elo among equals moves points, it makes none
+}
+
+TEST_F(OnlineTest, ReconnectPutsThePlayerBackInTheirSeat) {
+    Player a("Adam"), b("Badr");
+    for (Player* p : {&a, &b}) {
+        ASSERT_TRUE(p->join(server_->url()));
+        p->client.send(quick(2));
+    }
+    seatAll({&a, &b});
+    ASSERT_TRUE(a.nextState() && b.nextState());
+    const json before = a.state["hand"];
+    // The connection drops without a goodbye; a new one with the same identity comes back.
+    a.client.drop();
+    Player back(a, 0);
+    ASSERT_TRUE(back.join(server_->url()));
+    EXPECT_EQ(back.welcome["room"], a.room);
+    back.client.send({{"t", "resume"}, {"room", a.room}});
+    seatAll({&back});
+    EXPECT_EQ(back.seat, a.seat);
+    ASSERT_TRUE(back.nextState());
+    EXPECT_EQ(back.state["hand"], before);
+    // Play on to the end on the new connection.
+    EXPECT_EQ(playToTheEnd({&back, &b}).size(), 2u);
+}
+
+TEST_F(OnlineTest, MalformedInputClosesThatConnectionOnly) {
+    Player a("Ilham"), b("Jad");
+    for (Player* p : {&a, &b}) {
+        ASSERT_TRUE(p->join(server_->url()));
+        p->client.send(quick(2));
+    }
+    seatAll({&a, &b});
+    ASSERT_TRUE(a.nextState() && b.nextState());
+    b.client.sendText("{\"t\":\"move\",\"seq\":1,\"kind\":\"play\",\"card\":\"zz\"}garbage");
+    const auto err = b.client.waitFor("error");
+    ASSERT_TRUE(err);
+    EXPECT_EQ((*err)["code"], "bad-message");
+    EXPECT_FALSE(b.client.receive(3s));
+    EXPECT_TRUE(b.client.closedByServer());
+    // The room is untouched: the other seat still sees it, and the closed one comes back.
+    a.client.send({{"t", "view"}});
+    ASSERT_TRUE(a.nextState());
+    Player b2(b, 0);
+    ASSERT_TRUE(b2.join(server_->url()));
+    b2.client.send({{"t", "resume"}, {"room", b.room}});
+    seatAll({&b2});
+    EXPECT_EQ(b2.seat, b.seat);
+    ASSERT_TRUE(b2.nextState());
+    EXPECT_EQ(playToTheEnd({&a, &b2}).size(), 2u);
+}
+
+TEST_F(OnlineTest, EveryKindOfBadFirstContactIsRefused) {
+    Identity known = Identity::fresh("Kenzi");
+    {
+        Client c;
+        ASSERT_TRUE(c.connect(server_->url()));
+        c.send(known.hello());
+        ASSERT_TRUE(c.waitFor("welcome"));
+    }
+    Identity wrong = known;
+    wrong.token = Identity::fresh("x").token;
+    json oldVersion = known.hello();
+    oldVersion["v"] = 0;
+    json computerName = Identity::fresh("x").hello();
+    computerName["name"] = "Zarkun";
+    const struct {
+        std::string name;
+        std::function<void(Client&)> send;
+        std::string code;
+    } cases[] = {
+        {"not JSON", [](Client& c) { c.sendText("\x01\x02 hello?"); }, "bad-message"},
+        {"binary frame", [](Client& c) { c.sendBinary("{\"t\":\"ping\"}"); }, "bad-message"},
+        {"first message not a hello",
+         [](Client& c) {
+             c.send({{"t", "board"}});
+         },
+         "hello-first"},
+        {"another version", [&](Client& c) { c.send(oldVersion); }, "version"},
+        {"wrong token", [&](Client& c) { c.send(wrong.hello()); }, "auth"},
+        {"a computer's name", [&](Client& c) { c.send(computerName); }, "bad-message"},
+        {"a flood",
+         [&](Client& c) {
+             c.send(Identity::fresh("Flo").hello());
+             for (int i = 0; i < 3000; ++i) c.send({{"t", "ping"}});
+         },
+         "rate"},
+    };
+    for (const auto& k : cases) {
+        Client c;
+        ASSERT_TRUE(c.connect(server_->url()));
+        k.send(c);
+        const auto err = c.waitFor("error");
+        ASSERT_TRUE(err) << k.name;
+        EXPECT_EQ((*err)["code"], k.code) << k.name;
+        // Nothing but the close follows.
+        while (auto m = c.receive(3s)) {
+            EXPECT_NE((*m)["t"], "welcome") << k.name;
+        }
+        EXPECT_TRUE(c.closedByServer()) << k.name;
+    }
+    // A frame over the size cap is cut by the WebSocket layer itself.
+    Client big;
+    ASSERT_TRUE(big.connect(server_->url()));
+    big.sendText(std::string(net::kMaxClientMessageBytes + 10, ' '));
+    EXPECT_FALSE(big.receive(3s));
+    EXPECT_TRUE(big.closedByServer());
+}
+
+TEST_F(OnlineTest, NoSeatCanSeeOrMoveForAnother) {
+    Player a("Omar2"), b("Rim");
+    for (Player* p : {&a, &b}) {
+        ASSERT_TRUE(p->join(server_->url()));
+        p->client.send(quick(2));
+    }
+    seatAll({&a, &b});
+    ASSERT_TRUE(a.nextState() && b.nextState());
+    Player& onTurn = a.state["turn"] == a.seat ? a : b;
+    Player& waiting = &onTurn == &a ? b : a;
+    // Asking for the other seat's view.
+    waiting.client.send({{"t", "view"}, {"seat", onTurn.seat}});
+    const auto err = waiting.client.waitFor("error");
+    ASSERT_TRUE(err);
+    EXPECT_EQ((*err)["code"], "not-your-seat");
+    EXPECT_FALSE(err->contains("hand"));
+    // Moving out of turn, and a card the seat does not hold.
+    waiting.client.send({{"t", "move"}, {"seq", 1}, {"kind", "draw"}});
+    const auto notYours = waiting.client.waitFor("error");
+    ASSERT_TRUE(notYours);
+    EXPECT_EQ((*notYours)["code"], "not-your-turn");
+    std::set<std::string> own;
+    for (const auto& c : onTurn.state["hand"]) own.insert(c.get<std::string>());
+    std::string foreign;
+    for (Suit s : kSuits)
+        for (int r : kRanks)
+            if (foreign.empty() && !own.count(net::cardText({s, r})) &&
+                net::cardText({s, r}) != onTurn.state["top"])
+                foreign = net::cardText({s, r});
+    onTurn.client.send({{"t", "move"}, {"seq", 2}, {"kind", "play"}, {"card", foreign}});
+    const auto illegal = onTurn.client.waitFor("error");
+    ASSERT_TRUE(illegal);
+    EXPECT_EQ((*illegal)["code"], "illegal");
+    EXPECT_EQ((*illegal)["seq"], 2);
+    // Nothing changed.
+    onTurn.client.send({{"t", "view"}});
+    const auto after = onTurn.client.waitFor("state");
+    ASSERT_TRUE(after);
+    EXPECT_EQ((*after)["hand"], onTurn.state["hand"]);
+    EXPECT_EQ((*after)["turn"], onTurn.seat);
+}
+
+TEST_F(OnlineTest, AnInvitationAcceptedAndOneRefused) {
+    Player host("Hind"), friendly("Fadi"), shy("Sara"), stranger("Tom");
+    for (Player* p : {&host, &friendly, &shy, &stranger}) ASSERT_TRUE(p->join(server_->url()));
+    host.client.send({{"t", "friendcode"}});
+    const auto code = host.client.waitFor("friendcode");
+    ASSERT_TRUE(code);
+    EXPECT_TRUE(net::isCodeText((*code)["code"].get<std::string>(), net::kFriendCodeLength));
+    for (Player* p : {&friendly, &shy}) {
+        p->client.send({{"t", "addfriend"}, {"code", (*code)["code"]}});
+        const auto list = p->client.waitFor("friends");
+        ASSERT_TRUE(list);
+        ASSERT_EQ((*list)["friends"].size(), 1u);
+        EXPECT_EQ((*list)["friends"][0]["player"], host.id.player);
+        EXPECT_EQ((*list)["friends"][0]["online"], true);
+    }
+    host.client.send({{"t", "table"}, {"seats", 3}});
+    const auto table = host.client.waitFor("room");
+    ASSERT_TRUE(table);
+    const std::string tableCode = (*table)["code"];
+    EXPECT_TRUE(net::isCodeText(tableCode, net::kTableCodeLength));
+    // Friends only.
+    host.client.send({{"t", "invite"}, {"player", stranger.id.player}});
+    const auto notFriend = host.client.waitFor("error");
+    ASSERT_TRUE(notFriend);
+    EXPECT_EQ((*notFriend)["code"], "not-friend");
+
+    host.client.send({{"t", "invite"}, {"player", friendly.id.player}});
+    const auto invited = friendly.client.waitFor("invited");
+    ASSERT_TRUE(invited);
+    EXPECT_EQ((*invited)["from"], host.id.player);
+    EXPECT_EQ((*invited)["code"], tableCode);
+    friendly.client.send({{"t", "invites"}});
+    const auto list = friendly.client.waitFor("invites");
+    ASSERT_TRUE(list);
+    ASSERT_EQ((*list)["invites"].size(), 1u);
+    EXPECT_EQ((*list)["invites"][0]["name"], "Hind");
+    friendly.client.send({{"t", "answer"}, {"from", host.id.player}, {"accept", true}});
+    const auto seated = friendly.client.waitFor("room");
+    ASSERT_TRUE(seated);
+    EXPECT_EQ((*seated)["room"], (*table)["room"]);
+    EXPECT_EQ((*seated)["seat"], 1);
+    const auto yes = host.client.waitFor("answered");
+    ASSERT_TRUE(yes);
+    EXPECT_EQ((*yes)["accept"], true);
+
+    host.client.send({{"t", "invite"}, {"player", shy.id.player}});
+    ASSERT_TRUE(shy.client.waitFor("invited"));
+    shy.client.send({{"t", "answer"}, {"from", host.id.player}, {"accept", false}});
+    const auto no = host.client.waitFor("answered");
+    ASSERT_TRUE(no);
+    EXPECT_EQ((*no)["accept"], false);
+    EXPECT_EQ((*no)["player"], shy.id.player);
+    shy.client.send({{"t", "invites"}});
+    const auto none = shy.client.waitFor("invites");
+    ASSERT_TRUE(none);
+    EXPECT_TRUE((*none)["invites"].empty());
+    // The host starts: the empty seat goes to the computer.
+    host.client.send({{"t", "start"}});
+    const auto started = host.client.waitFor("room");
+    ASSERT_TRUE(started);
+    EXPECT_EQ((*started)["started"], true);
+    EXPECT_EQ((*started)["kinds"], (json{"person", "person", "computer"}));
+}
+
+TEST_F(OnlineTest, LeavingGivesTheSeatToTheComputer) {
+    Player a("Zoe"), b("Ymane");
+    for (Player* p : {&a, &b}) {
+        ASSERT_TRUE(p->join(server_->url()));
+        p->client.send(quick(2));
+    }
+    seatAll({&a, &b});
+    ASSERT_TRUE(a.nextState());
+    b.client.send({{"t", "leave"}});
+    ASSERT_TRUE(b.client.waitFor("left"));
+    const auto room = a.client.waitFor("room");
+    ASSERT_TRUE(room);
+    EXPECT_EQ((*room)["kinds"][static_cast<std::size_t>(b.seat)], "computer");
+    a.state = json();
+    a.client.send({{"t", "view"}});
+    const auto overs = playToTheEnd({&a});
+    ASSERT_EQ(overs.size(), 1u);
+    // The one who left comes last.
+    EXPECT_EQ(overs[0]["places"][static_cast<std::size_t>(b.seat)], 2);
+}
+
+TEST_F(OnlineTest, QuickChatCarriesOnlyTheShippedFaces) {
+    Player a("Chadi"), b("Dounia");
+    for (Player* p : {&a, &b}) {
+        ASSERT_TRUE(p->join(server_->url()));
+        p->client.send(quick(2));
+    }
+    seatAll({&a, &b});
+    a.client.send({{"t", "chat"}, {"emoji", 3}});
+    const auto chat = b.client.waitFor("chat");
+    ASSERT_TRUE(chat);
+    EXPECT_EQ((*chat)["emoji"], 3);
+    EXPECT_EQ((*chat)["seat"], a.seat);
+    a.client.send({{"t", "chat"}, {"emoji", net::kEmojiCount}});
+    const auto err = a.client.waitFor("error");
+    ASSERT_TRUE(err);
+    EXPECT_EQ((*err)["code"], "bad-message");
+}
+
+// Servers of their own: a short turn timer; two servers; a killed one.
+class OnlineServersTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(redis_.start()); }
+    RedisServer redis_;
+};
+
+TEST_F(OnlineServersTest, TheComputerPlaysASilentSeatsTurnAndTheSeatComesBack) {
+    GameServer s;
+    auto options = kFast;
+    options.insert(options.end(), {"--turn-ms", "300"});
+    ASSERT_TRUE(s.start(redis_.url(), "timer", options));
+    Player a("Ali2"), b("Bea");
+    for (Player* p : {&a, &b}) {
+        ASSERT_TRUE(p->join(s.url()));
+        p->client.send(quick(2));
+    }
+    seatAll({&a, &b});
+    ASSERT_TRUE(a.nextState() && b.nextState());
+    const int silent = a.state["turn"];
+    // Nobody moves: the timer plays for the seat on turn, which stays a person's.
+    ASSERT_TRUE(a.nextState());
+    bool movedForSilent = false;
+    for (const auto& e : a.state["events"])
+        movedForSilent = movedForSilent || ((e["k"] == "played" || e["k"] == "drewall") &&
+                                            e.value("s", -1) == silent);
+    EXPECT_TRUE(movedForSilent) << a.state.dump();
+    ASSERT_TRUE(b.nextState());
+    // The seat is still its player's: moving at once, each seat plays until the silent one is on
+    // turn again and moves itself.
+    for (int move = 0; move < 200; ++move) {
+        const int turn = a.state["turn"];
+        if (turn < 0) break;
+        Player& mover = turn == a.seat ? a : b;
+        mover.client.send(mover.moveFor(*net::readSeatView(mover.state)));
+        ASSERT_TRUE(a.nextState() && b.nextState());
+        if (turn == silent) {
+            EXPECT_EQ(mover.state["seq"], mover.seq);
+            break;
+        }
+    }
+}
+
+TEST_F(OnlineServersTest, AQuickMatchJoinsPlayersOfTwoServers) {
+    GameServer one, two;
+    ASSERT_TRUE(one.start(redis_.url(), "east", kFast));
+    ASSERT_TRUE(two.start(redis_.url(), "west", kFast));
+    Player a("Amal"), b("Bilel");
+    ASSERT_TRUE(a.join(one.url()));
+    ASSERT_TRUE(b.join(two.url()));
+    a.client.send(quick(2));
+    ASSERT_TRUE(a.client.waitFor("queued"));
+    b.client.send(quick(2));
+    // The second player's server forms the table; the first is told where it is.
+    seatAll({&b});
+    const auto matched = a.client.waitFor("matched");
+    ASSERT_TRUE(matched);
+    EXPECT_EQ((*matched)["room"], b.room);
+    EXPECT_EQ((*matched)["server"], two.url());
+    Player a2(a, 0);
+    ASSERT_TRUE(a2.join(two.url()));
+    a2.client.send({{"t", "resume"}, {"room", b.room}});
+    seatAll({&a2});
+    EXPECT_EQ(playToTheEnd({&a2, &b}).size(), 2u);
+}
+
+TEST_F(OnlineServersTest, AKilledServersRoomMovesToAnotherAndPlaysOn) {
+    GameServer one, two;
+    ASSERT_TRUE(one.start(redis_.url(), "doomed", kFast));
+    ASSERT_TRUE(two.start(redis_.url(), "spare", kFast));
+    Player a("Nadir"), b("Maya");
+    for (Player* p : {&a, &b}) {
+        ASSERT_TRUE(p->join(one.url()));
+        p->client.send(quick(2));
+    }
+    seatAll({&a, &b});
+    ASSERT_TRUE(a.nextState() && b.nextState());
+    const json handBefore = a.state["hand"];
+    one.kill9();
+    const auto killedAt = std::chrono::steady_clock::now();
+    std::vector<std::unique_ptr<Player>> back;
+    for (Player* p : {&a, &b}) {
+        auto q = std::make_unique<Player>(*p, 0);
+        ASSERT_TRUE(q->join(two.url()));
+        // Until the lease runs out the spare server asks to retry, or sends the client to the
+        // dead owner (which refuses it: the client comes back here).
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            q->client.send({{"t", "resume"}, {"room", p->room}});
+            auto m = q->client.receive(5s);
+            ASSERT_TRUE(m);
+            if ((*m)["t"] == "room") {
+                q->room = (*m)["room"];
+                q->seat = (*m)["seat"];
+                break;
+            }
+            ASSERT_TRUE((*m)["t"] == "redirect" || (*m)["code"] == "retry") << m->dump();
+            std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_EQ(q->seat, p->seat);
+        back.push_back(std::move(q));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - killedAt, 5s);
+    ASSERT_TRUE(back[0]->nextState() && back[1]->nextState());
+    Player& a2 = back[0]->seat == a.seat ? *back[0] : *back[1];
+    EXPECT_EQ(a2.state["hand"], handBefore);
+    EXPECT_EQ(playToTheEnd({back[0].get(), back[1].get()}).size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Two servers on one Redis play 200 four-seat quick matches of computer clients (`bots`); one
+server is killed with SIGKILL in the middle. Every match must complete: the survivor takes the
+dead server's rooms over from Redis and the clients resume their seats there.
+
+    kill_test.py PROGRAM [MATCHES]
+"""
+import json
+import os
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def start_redis(tmp):
+    for _ in range(5):
+        port = free_port()
+        p = subprocess.Popen(["redis-server", "--port", str(port), "--bind", "127.0.0.1", "--save", "",
+                              "--appendonly", "no", "--dir", tmp, "--loglevel", "warning"],
+                             stdout=subprocess.DEVNULL)
+        for _ in range(100):
+            r = subprocess.run(["redis-cli", "-p", str(port), "PING"], capture_output=True, text=True)
+            if "PONG" in r.stdout:
+                return p, port
+            time.sleep(0.02)
+        p.kill()
+    sys.exit("kill_test: redis-server did not start")
+
+
+def start_server(program, redis_port, name):
+    p = subprocess.Popen([program, "serve", "--listen", "127.0.0.1:0", "--redis",
+                          f"redis://127.0.0.1:{redis_port}", "--name", name,
+                          "--computer-delay-ms", "5", "--round-pause-ms", "5",
+                          "--quick-wait-ms", "3000", "--lease-ms", "1500",
+                          "--messages-per-second", "1000"],
+                         stdout=subprocess.PIPE, text=True)
+    line = p.stdout.readline()
+    if not line.startswith("listening on "):
+        sys.exit(f"kill_test: server {name} did not start: {line!r}")
+    return p, int(line.split()[2].rsplit(":", 1)[1])
+
+
+def main():
+    program = sys.argv[1]
+    matches = int(sys.argv[2]) if len(sys.argv) > 2 else 200
+    with tempfile.TemporaryDirectory() as tmp:
+        redis, rport = start_redis(tmp)
+        servers = []
+        try:
+            a, pa = start_server(program, rport, "a")
+            b, pb = start_server(program, rport, "b")
+            servers = [a, b]
+            bots = subprocess.Popen([program, "bots", "--server", f"ws://127.0.0.1:{pa},ws://127.0.0.1:{pb}",
+                                     "--players", "4", "--matches", str(matches), "--concurrency", "25",
+                                     "--timeout-seconds", "240", "--json"],
+                                    stdout=subprocess.PIPE, text=True)
+            # Kill the first server once matches are running on it.
+            time.sleep(2.0)
+            rooms = subprocess.run(["redis-cli", "-p", str(rport), "SCARD", "vk:rooms"],
+                                   capture_output=True, text=True).stdout.strip()
+            a.send_signal(signal.SIGKILL)
+            a.wait()
+            print(f"kill_test: killed server a with {rooms} rooms in the directory")
+            out, _ = bots.communicate(timeout=300)
+            print("kill_test:", out.strip())
+            result = json.loads(out.strip().splitlines()[-1])
+            if result["completed"] != matches or result["failed"] != 0:
+                sys.exit(f"kill_test: {result['completed']} of {matches} completed, {result['failed']} failed")
+            if int(rooms or 0) == 0:
+                sys.exit("kill_test: no room was running when the server was killed")
+        finally:
+            for s in servers:
+                if s.poll() is None:
+                    s.kill()
+                    s.wait()
+            redis.kill()
+            redis.wait()
+    print("kill_test: every match completed")
+
+
+if __name__ == "__main__":
+    main()
