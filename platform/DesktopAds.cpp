@@ -89,6 +89,23 @@ class Placeholder : public engine::LayerColor {
         engine::Director::getInstance()
             ->getEventDispatcher()
             ->addEventListenerWithSceneGraphPriority(touch, this);
+        // Keys too: the ad is the topmost thing on screen, so no key reaches the game under it
+        // (the back key would leave the menu, Enter would press the button under the ad). Back,
+        // Enter and Space close it as a click does, on their release, which is when the screens
+        // below would have acted.
+        auto keys = engine::EventListenerKeyboard::create();
+        keys->onKeyPressed = [](engine::KeyCode, engine::Event* e) { e->stopPropagation(); };
+        keys->onKeyReleased = [this](engine::KeyCode key, engine::Event* e) {
+            e->stopPropagation();
+            using engine::KeyCode;
+            if (key == KeyCode::KEY_BACK || key == KeyCode::KEY_ESCAPE ||
+                key == KeyCode::KEY_RETURN || key == KeyCode::KEY_ENTER ||
+                key == KeyCode::KEY_SPACE)
+                close();
+        };
+        engine::Director::getInstance()
+            ->getEventDispatcher()
+            ->addEventListenerWithSceneGraphPriority(keys, this);
         scheduleOnce(
             [this](float) {
                 closable_ = true;

@@ -1,5 +1,6 @@
 // The desktop's speech service through speech-dispatcher's client library. One connection in the
-// simple (single-threaded) mode: no call-back ever comes from the library's side.
+// simple (single-threaded) mode: no call-back ever comes from the library's side. Every call waits
+// for the service's answer, so the announcer makes them from its worker thread only.
 
 #include <libspeechd.h>
 

@@ -8,8 +8,6 @@
 #include "engine/core/KeyValueStore.h"
 #include "engine/core/Log.h"
 #include "engine/core/ResourceFiles.h"
-#include "game/ViewState.h"
-#include "platform/HostBridge.h"
 #include "resources/FontTable.h"
 #include "resources/PictureTable1024.h"
 #include "resources/PictureTable2048.h"
@@ -20,6 +18,11 @@ ResourceExtractor* ResourceExtractor::pinstance = nullptr;
 bool ResourceExtractor::dataSynched = false;
 
 namespace {
+
+ExtractionSetup& setup() {
+    static ExtractionSetup current;
+    return current;
+}
 
 const char kVersionKey[] = "resver";
 
@@ -40,7 +43,7 @@ std::string writablePath() {
 }
 
 const std::string& bucket() {
-    return ViewState::getInstance()->resolutionFolder;
+    return setup().bucket;
 }
 
 // The image table of the bucket: exactly "res480" or "res1024", anything else the largest.
@@ -62,6 +65,10 @@ bool markerInPlace(const std::string& path) {
 }
 
 }  // namespace
+
+void ResourceExtractor::configure(ExtractionSetup s) {
+    setup() = std::move(s);
+}
 
 ResourceExtractor* ResourceExtractor::getInstance() {
     if (pinstance == nullptr) {
@@ -103,7 +110,7 @@ void ResourceExtractor::initInstance() {
     const std::string root = writablePath() + "Resources";
     engine::logInfo("resources: extracting version %d for %s into %s", kResourceVersion,
                     bucket().c_str(), root.c_str());
-    HostBridge::removeDirectory(root, false);
+    if (setup().removeDirectory) setup().removeDirectory(root);
 
     bool complete = saveFiles(imageEntries(), "resolution");
     engine::logDebug("resources: pictures written");
@@ -141,7 +148,7 @@ bool ResourceExtractor::saveFiles(const std::map<std::string, std::string>& tabl
 
 bool ResourceExtractor::saveOne(const std::string& name, const std::string& payload,
                                 const std::string& kind) {
-    HostBridge::saveToFileBsq(name, payload, bucket(), kind);
+    if (setup().saveFile) setup().saveFile(name, payload, bucket(), kind);
     // The host reports nothing back: look for the file where it must be, with its full size.
     const std::string path = engine::resourceFilePath(writablePath(), name, bucket(), kind);
     struct stat st {};

@@ -8,12 +8,27 @@
 // a file that did not arrive leaves the marker out, so the next start extracts again instead of
 // keeping a broken resource set.
 
+#include <functional>
 #include <map>
 #include <string>
+
+// What extraction is given by the start-up: the device's picture bucket ("res480", "res1024",
+// "res2048") and the host's two calls that empty the resource folder and write one file.
+struct ExtractionSetup {
+    std::string bucket;
+    std::function<void(const std::string& path)> removeDirectory;
+    std::function<void(const std::string& name, const std::string& payload,
+                       const std::string& bucket, const std::string& kind)>
+        saveFile;
+};
 
 class ResourceExtractor {
   public:
     static constexpr int kResourceVersion = 15;
+
+    // The bucket and host calls every later call uses; the start-up sets them before the first
+    // extraction or repair. Without them nothing is written.
+    static void configure(ExtractionSetup setup);
 
     // The first call runs the extraction to completion; every call sets dataSynched.
     static ResourceExtractor* getInstance();
@@ -27,7 +42,7 @@ class ResourceExtractor {
     // not be loaded (missing, truncated, damaged), with one warning line. `name` is the relative
     // name or the full path under the resource directory; false for a name no table holds.
     static bool repairFile(const std::string& name);
-    // The marker's path for the bucket in ViewState::resolutionFolder.
+    // The marker's path for the configured bucket.
     static std::string markerPath();
     // The marker picture as Base64 (a 547-byte 1 x 1 white PNG).
     static const char* markerPayload();

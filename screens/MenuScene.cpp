@@ -13,6 +13,7 @@
 #include "platform/RewardTimer.h"
 #include "screens/OptionsScene.h"
 #include "screens/RulesScene.h"
+#include "screens/ScreenFrame.h"
 #include "screens/StatsScene.h"
 #include "screens/TutorialScene.h"
 #include "table/MatchKeeper.h"
@@ -200,7 +201,7 @@ void MenuScene::addMenuButtons() {
         ad->setPosition(c.width, c.height);
         b->addChild(ad, 2, kBadgeTag);
         // Built disabled; the first tick gives them their state.
-        b->setEnable(false);
+        b->setEnable(false, AdsManager::TIME_REWARDED_ADS);
     };
 
     // The round buttons along the top, the game's name to their right where it fits. They stand a
@@ -390,7 +391,7 @@ void MenuScene::onMenuButtonTouched(Node* sender, Button::TouchEventType type) {
     if (S()->gameStarting || leaving_) return;
     switch (sender->getTag()) {
         case kTwoPlayersTag:
-            startGame(2);
+            afterGivingUpSaved([this] { startGame(2); });
             break;
         case kContinueTag:
             continueGame();
@@ -398,11 +399,13 @@ void MenuScene::onMenuButtonTouched(Node* sender, Button::TouchEventType type) {
         case kThreePlayersTag:
         case kFourPlayersTag: {
             const int players = sender->getTag() == kThreePlayersTag ? 3 : 4;
-            if (AdsManager::SHOW_REWARDED_ADS && !AdsManager::TIME_REWARDED_ADS) {
-                watchAdDialog(players);
-            } else {
-                startGame(players);
-            }
+            afterGivingUpSaved([this, players] {
+                if (AdsManager::SHOW_REWARDED_ADS && !AdsManager::TIME_REWARDED_ADS) {
+                    watchAdDialog(players);
+                } else {
+                    startGame(players);
+                }
+            });
             break;
         }
         case kWizardTag:
@@ -443,6 +446,33 @@ void MenuScene::onMenuButtonTouched(Node* sender, Button::TouchEventType type) {
     }
 }
 
+void MenuScene::afterGivingUpSaved(std::function<void()> then) {
+    auto* dialog = dynamic_cast<Layer*>(container(kDialogLayer));
+    if (MatchKeeper().savedTableSize() == 0 || !dialog) {
+        then();
+        return;
+    }
+    // Starting a new match gives the saved one up (counted as left): one question first.
+    const bool byKeyboard = focusRing->focused() != nullptr;
+    Node* board = screens::askQuestion(dialog, text("mn_newsure"), std::move(then),
+                                       [this] { focusRing->closeScope(); });
+    // The keyboard stays on the question while it is open, starting on its safe answer.
+    focusRing->openScope();
+    auto* yes = dynamic_cast<Button*>(board->getChildByTag(screens::kQuestionYesTag));
+    auto* no = dynamic_cast<Button*>(board->getChildByTag(screens::kQuestionNoTag));
+    focusRing->addButton(yes);
+    focusRing->addButton(no);
+    if (byKeyboard) focusRing->focus(no);
+}
+
+bool MenuScene::closeGiveUpQuestion() {
+    auto* dialog = dynamic_cast<Layer*>(container(kDialogLayer));
+    if (!dialog || !dialog->getChildByTag(screens::kQuestionTag)) return false;
+    screens::closeQuestion(dialog);
+    focusRing->closeScope();
+    return true;
+}
+
 void MenuScene::startGame(int players) {
     // A new match while another was saved: that one is given up.
     MatchKeeper().abandonSaved();
@@ -456,8 +486,8 @@ void MenuScene::updateMenu(float /*dt*/) {
     if (HostBridge::isConnected()) AdsManager::updateState();
     if (!AdsManager::SHOW_REWARDED_ADS) return;
     const bool enable = AdsManager::TIME_REWARDED_ADS || AdsManager::interstitialRewardAdReady;
-    threePlayersButton->setEnable(enable);
-    fourPlayersButton->setEnable(enable);
+    threePlayersButton->setEnable(enable, AdsManager::TIME_REWARDED_ADS);
+    fourPlayersButton->setEnable(enable, AdsManager::TIME_REWARDED_ADS);
 }
 
 void MenuScene::watchAdDialog(int players) {
@@ -585,8 +615,9 @@ void MenuScene::acceptAdDialog() {
 
 void MenuScene::onKeyReleased(KeyCode key, Event* /*event*/) {
     if (key != KeyCode::KEY_BACK) return;
-    // On the watch-ad dialog the back key answers it as its close button does; only the bare
-    // menu ends the application.
+    // On the watch-ad dialog the back key answers it as its close button does, on the question
+    // before a new match it answers no; only the bare menu ends the application.
+    if (closeGiveUpQuestion()) return;
     if (adPanel && adPanel->isVisible()) {
         dismissAdDialog();
         return;

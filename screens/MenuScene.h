@@ -4,6 +4,7 @@
 // A saved match is offered under the players buttons. The 3- and 4-player buttons go through a
 // watch-ad dialog while rewarded ads are on and no reward period runs.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,11 @@ class MenuScene : public engine::Layer {
 
   private:
     void startGame(int players);
+    // Runs `then` at once, or, while a saved match could be continued, once the player has said
+    // yes to giving it up (no, or the back key, leaves the menu as it was).
+    void afterGivingUpSaved(std::function<void()> then);
+    // Closes that question if it is open; false when it was not.
+    bool closeGiveUpQuestion();
     void addContinueButton();
     void continueGame();
     void dismissAdDialog();

@@ -1,6 +1,7 @@
 #include "screens/OptionsScene.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/core/Director.h"
 #include "engine/core/KeyValueStore.h"
@@ -139,6 +140,14 @@ bool OptionsScene::init() {
     return true;
 }
 
+void OptionsScene::showSpeechState() {
+    SlidingButton* b = valueButton(Row::Speech);
+    if (!b) return;
+    const bool missing = playersettings::speechOn() && platform::announcer().serviceMissing();
+    b->setTitleText(missing ? valueText(Row::Speech) + " - " + playerTexts().noSpeech
+                            : valueText(Row::Speech));
+}
+
 SlidingButton* OptionsScene::valueButton(Row row) const {
     return dynamic_cast<SlidingButton*>(getChildByTag(kValueTag + static_cast<int>(row)));
 }
@@ -246,14 +255,21 @@ void OptionsScene::advance(Row row) {
             const bool on = !playersettings::speechOn();
             playersettings::setSpeechOn(on);
             platform::announcer().setEnabled(on);
-            // A switch turned on with no service to speak says so beside it.
-            if (SlidingButton* b = valueButton(row)) {
-                b->setTitleText(on && platform::announcer().serviceMissing()
-                                    ? valueText(row) + " - " + playerTexts().noSpeech
-                                    : valueText(row));
-                return;
-            }
-            break;
+            // A switch turned on with no service to speak says so beside it, as soon as the
+            // announcer knows (it connects in the background, and a silent service is found out
+            // only when it has not answered for a while).
+            showSpeechState();
+            unschedule("speech-state");
+            if (on)
+                schedule(
+                    [this](float) {
+                        showSpeechState();
+                        if (!playersettings::speechOn() || platform::announcer().serviceMissing() ||
+                            platform::announcer().settle(std::chrono::milliseconds(0)))
+                            unschedule("speech-state");
+                    },
+                    0.25f, "speech-state");
+            return;
         }
     }
     if (SlidingButton* b = valueButton(row)) b->setTitleText(valueText(row));

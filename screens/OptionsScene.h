@@ -44,5 +44,8 @@ class OptionsScene : public engine::Layer {
     std::string valueText(Row row) const;
 
   private:
+    // The speech switch's text, with the missing service's note where it is on and none answers.
+    void showSpeechState();
+
     platform::GameOptions options_;
 };

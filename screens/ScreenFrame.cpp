@@ -69,7 +69,8 @@ std::shared_ptr<SlidingButton> captionButton(const std::string& caption, float s
     return b;
 }
 
-Node* askQuestion(Layer* layer, const std::string& question, std::function<void()> onYes) {
+Node* askQuestion(Layer* layer, const std::string& question, std::function<void()> onYes,
+                  std::function<void()> onClosed) {
     closeQuestion(layer);
     auto* s = ViewState::getInstance();
     const float W = s->visibleWidth, H = s->visibleHeight;
@@ -93,13 +94,14 @@ Node* askQuestion(Layer* layer, const std::string& question, std::function<void(
     label->setPosition(P.width / 2, P.height * 0.62f);
     board->addChild(label);
 
-    auto answer = [layer](const std::string& caption, int tag, float x,
-                          std::function<void()> then) {
+    auto answer = [layer, onClosed](const std::string& caption, int tag, float x,
+                                    std::function<void()> then) {
         auto b = captionButton(caption, 0.8f);
         b->setPosition(x, 0);
-        b->addTouchEventListener([layer, then](Node*, Button::TouchEventType type) {
+        b->addTouchEventListener([layer, then, onClosed](Node*, Button::TouchEventType type) {
             if (type != Button::TouchEventType::ENDED) return;
             closeQuestion(layer);
+            if (onClosed) onClosed();
             if (then) then();
         });
         return std::make_pair(b, tag);

@@ -27,13 +27,14 @@ std::shared_ptr<SlidingButton> captionButton(const std::string& caption, float s
 
 // Opens a board over `layer` asking `question`, with the two answers of the leave-table board.
 // `onYes` runs after the board is closed; "no", the back key and the close cross only close it.
+// `onClosed`, when given, runs whichever answer closed the board (before `onYes`).
 // Returns the board (tag kQuestionTag), which the caller may look into.
 inline constexpr int kQuestionTag = 2000;
 inline constexpr int kQuestionOverlayTag = 2001;
 inline constexpr int kQuestionYesTag = 2002;
 inline constexpr int kQuestionNoTag = 2003;
 engine::Node* askQuestion(engine::Layer* layer, const std::string& question,
-                          std::function<void()> onYes);
+                          std::function<void()> onYes, std::function<void()> onClosed = {});
 void closeQuestion(engine::Layer* layer);
 
 }  // namespace screens

@@ -8,6 +8,7 @@
 #include "platform/GameOptions.h"
 #include "platform/HostBridge.h"
 #include "platform/RemoteSettings.h"
+#include "resources/ResourceExtractor.h"
 #include "startup/StartupMetrics.h"
 #include "startup/WaitScene.h"
 #include "table/TableScene.h"
@@ -36,6 +37,11 @@ bool Application::launch() {
 
     auto* files = FileUtils::getInstance();
     files->setSearchPaths(searchPathsFor(files->getWritablePath(), s->resolutionFolder));
+    // Extraction (in the wait scene) and the repair of a damaged file write through the host.
+    ResourceExtractor::configure(
+        {s->resolutionFolder,
+         [](const std::string& path) { HostBridge::removeDirectory(path, false); },
+         &HostBridge::saveToFileBsq});
 
     const Size visible = d->getVisibleSize();
     s->visibleWidth = visible.width;

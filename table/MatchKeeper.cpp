@@ -29,14 +29,13 @@ void MatchKeeper::note(const Events& events) {
     }
 }
 
-void MatchKeeper::checkpoint(const Match& match, const std::vector<std::string>& names,
-                             bool preparedDeal) {
+void MatchKeeper::checkpoint(const Match& match, const std::vector<std::string>& names) {
     if (platform::MatchSaveStore* store = saves(); !store) {
         // Nothing to keep the match in.
     } else if (!SavedMatch::worthSaving(match)) {
         if (!lastSaved_.empty() || store->hasSave()) store->clear();
         lastSaved_.clear();
-    } else if (!preparedDeal) {
+    } else {
         std::string text = match.serialize();
         if (text != lastSaved_ && store->save({match.seats(), text, names}))
             lastSaved_ = std::move(text);

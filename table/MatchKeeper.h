@@ -35,15 +35,14 @@ class MatchKeeper {
     void note(const Events& events);
     // A move (or the deal) is complete and `match` is the match as it now stands: saves it (or
     // clears the save once it cannot go on), then records the rounds and the match end noted
-    // since the last checkpoint. The tutorial's prepared deal is never saved. A save identical to
-    // the last one written is not written again.
-    void checkpoint(const Match& match, const std::vector<std::string>& names,
-                    bool preparedDeal = false);
+    // since the last checkpoint. The tutorial's first match is saved like any other (its prepared
+    // deal is in the match). A save identical to the last one written is not written again.
+    void checkpoint(const Match& match, const std::vector<std::string>& names);
     // Both at once, for a move whose events are at hand.
-    void afterMove(const Match& after, const Events& events, const std::vector<std::string>& names,
-                   bool preparedDeal = false) {
+    void afterMove(const Match& after, const Events& events,
+                   const std::vector<std::string>& names) {
         note(events);
-        checkpoint(after, names, preparedDeal);
+        checkpoint(after, names);
     }
     // The player left the table (back to the menu) before the match ended: counted as left, the
     // save cleared.

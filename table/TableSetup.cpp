@@ -56,8 +56,7 @@ Events TableController::ask(const Events& events) {
 }
 
 void TableController::keep() {
-    keeper_.checkpoint(match_, keeper_.savesMatches() ? seatNames() : std::vector<std::string>{},
-                       S()->tutorialDeal > 0);
+    keeper_.checkpoint(match_, keeper_.savesMatches() ? seatNames() : std::vector<std::string>{});
 }
 
 std::vector<std::string> TableController::seatNames() const {

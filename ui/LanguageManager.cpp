@@ -103,6 +103,7 @@ void LanguageManager::fillENValues() {
     strings_["st_reset"] = "Reset";
     strings_["st_resetsure"] = "Erase all\nstatistics ?";
     strings_["mn_continue"] = "Continue the match (%d players)";
+    strings_["mn_newsure"] = "Start a new match?\nThe saved match\ncounts as left.";
 }
 
 void LanguageManager::fillFRValues() {
@@ -184,6 +185,7 @@ void LanguageManager::fillFRValues() {
     strings_["st_reset"] = "Remettre à zéro";
     strings_["st_resetsure"] = "Effacer toutes\nles statistiques ?";
     strings_["mn_continue"] = "Reprendre la partie (%d joueurs)";
+    strings_["mn_newsure"] = "Nouvelle partie ?\nLa partie en cours\ncompte comme abandonnée.";
 }
 
 void LanguageManager::fillARValues() {
@@ -263,4 +265,5 @@ void LanguageManager::fillARValues() {
     strings_["st_reset"] = "Mse7 koulchi";
     strings_["st_resetsure"] = "Wach bghiti tmse7\nkoulchi ?";
     strings_["mn_continue"] = "Kemmel la3ba (%d la3ibine)";
+    strings_["mn_newsure"] = "Tbda la3ba jdida ?\nLa3ba li kanet\ntet7seb khrejti mnha.";
 }

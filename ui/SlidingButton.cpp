@@ -2,7 +2,6 @@
 
 #include "engine/core/Action.h"
 #include "engine/core/Log.h"
-#include "platform/AdsManager.h"
 
 namespace {
 // Tag of the slide-and-fade sequence, so that a new one replaces a run still in progress instead of
@@ -70,12 +69,12 @@ void SlidingButton::reappear() {
     runAction(slide);
 }
 
-void SlidingButton::setEnable(bool flag) {
+void SlidingButton::setEnable(bool flag, bool rewardPeriodRuns) {
     enabled = flag;
     setEnabled(flag);
     setBright(flag);
     if (engine::Node* badge = getChildByTag(kAdBadgeTag)) {
         badge->setVisible(true);
-        if (AdsManager::TIME_REWARDED_ADS) badge->setVisible(false);
+        if (rewardPeriodRuns) badge->setVisible(false);
     }
 }

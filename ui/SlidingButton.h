@@ -46,8 +46,9 @@ class SlidingButton : public engine::Button {
 
     bool isEnable() const { return enabled; }
     // Enables (and brightens) or disables (and greys) the button. The ad badge, if any, is shown
-    // unless a rewarded free-play period runs, whatever the flag.
-    void setEnable(bool flag);
+    // unless a rewarded free-play period runs (the caller says whether one does), whatever the
+    // flag.
+    void setEnable(bool flag, bool rewardPeriodRuns);
 
     engine::Vec2 initialPosition{0, 0};
     bool enabled = false;

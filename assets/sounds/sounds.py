@@ -70,9 +70,39 @@ EFFECTS = [
 ALL = sorted(EFFECTS + list(COUNT_CALLS) + list(VOICE_LINES))
 
 
+# The environment every tool runs in, set by make(): the same on every machine and for every
+# caller (see tool_env()).
+_ENV = None
+
+
+def tool_env(tmp):
+    """A fixed environment for sox, espeak-ng and lame, whatever the caller's.
+
+    espeak-ng draws the breath noise of its breathy voices (the crowd's f2 and f3) from the C
+    library's rand(), in the same process that probes for a sound server at start-up although it
+    only writes a file. Where that probe finds no runtime directory of the sound server yet (the
+    first run on a fresh machine, or after /tmp was cleared), the client library makes one with a
+    name drawn from the same rand(), and that clip comes out different. An explicit server address
+    that never exists makes the probe fail at once, touching nothing. The tools also read options
+    from the environment (SOX_OPTS, LAMEOPT) and the home and temporary directories; none of the
+    caller's are passed on."""
+    return {
+        "PATH": os.environ.get("PATH", os.defpath),
+        "LC_ALL": "C.UTF-8",
+        "HOME": tmp,
+        "TMPDIR": tmp,
+        "PULSE_SERVER": "unix:" + os.path.join(tmp, "no-sound-server"),
+        "PULSE_CLIENTCONFIG": os.devnull,
+    }
+
+
+def run(cmd, **kwargs):
+    return subprocess.run(cmd, env=_ENV, check=True, **kwargs)
+
+
 def sox(*args):
     # -R: sox dithers and synthesises noise from a fixed seed, so every build makes the same bytes.
-    subprocess.run(["sox", "-V1", "-R", *args], check=True)
+    run(["sox", "-V1", "-R", *args])
 
 
 def swish(out, length=0.16, centre=3500, width=3000, seed=1):
@@ -100,8 +130,8 @@ def tone(out, notes, wave="sawtooth", gap=0.0, lowpass=2400):
 
 def speak(out, words, voice=VOICE, speed=150, pitch=40, amplitude=160):
     raw = out + ".raw.wav"
-    subprocess.run(["espeak-ng", "-v", voice, "-s", str(speed), "-p", str(pitch),
-                    "-a", str(amplitude), "-w", raw, words], check=True)
+    run(["espeak-ng", "-v", voice, "-s", str(speed), "-p", str(pitch), "-a", str(amplitude),
+         "-w", raw, words])
     sox(raw, "-r", RATE, "-c", "1", out)
 
 
@@ -196,8 +226,8 @@ def finish(wav, out):
     # under MAX_DECODED_PEAK, so nothing clips when played.
     for _ in range(4):
         sox(cut, trimmed, "fade", "t", "0.003", "-0", "0.02", "gain", "-n", str(peak_db))
-        subprocess.run(["lame", "--quiet", "-t", "--cbr", "-b", "96", "-m", "m", "--resample",
-                        "44.1", "--noreplaygain", trimmed, tmp], check=True)
+        run(["lame", "--quiet", "-t", "--cbr", "-b", "96", "-m", "m", "--resample", "44.1",
+             "--noreplaygain", trimmed, tmp])
         peak = decoded_peak(tmp)
         if peak <= MAX_DECODED_PEAK:
             break
@@ -206,8 +236,7 @@ def finish(wav, out):
 
 
 def decoded_peak(mp3):
-    stat = subprocess.run(["sox", "-t", "mp3", mp3, "-n", "stat"], capture_output=True, text=True,
-                          check=True).stderr
+    stat = run(["sox", "-t", "mp3", mp3, "-n", "stat"], capture_output=True, text=True).stderr
     values = {}
     for line in stat.splitlines():
         if ":" in line:
@@ -217,7 +246,9 @@ def decoded_peak(mp3):
 
 
 def make(name, out):
+    global _ENV
     tmp = tempfile.mkdtemp(prefix="vk-snd-")
+    _ENV = tool_env(tmp)
     try:
         wav = os.path.join(tmp, "clip.wav")
         if name in VOICE_LINES:

@@ -19,7 +19,7 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from e2e_game import read_png  # noqa: E402
+from e2e_game import read_png, start_xvfb  # noqa: E402
 
 SKIP = 77
 # A small window: the res1024 pictures (320 < 360 <= 768).
@@ -69,19 +69,26 @@ def main(program, desktop_entry):
             failures.append(what)
 
     work = tempfile.mkdtemp(prefix="vk-e2e-desktop-")
-    r, w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-noreset", "-displayfd", str(w), "-screen", "0", "1280x720x24",
-                             "-nolisten", "tcp"], pass_fds=(w,), stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    os.close(w)
-    display = os.read(r, 64).decode().strip()
-    os.close(r)
+    # A server that gave up without a display (its number taken meanwhile) is started again.
+    for _ in range(4):
+        xvfb, display = start_xvfb("1280x720")
+        if display:
+            break
+        xvfb.terminate()
+        xvfb.wait()
+    if not display:
+        print("FAIL: no X server answered")
+        return 1
     try:
         home = os.path.join(work, "home")
         os.makedirs(home)
+        # A newcomer's session: their own home, and the private runtime directory the login
+        # manager makes for every session (the graphics stack asks for it).
+        runtime = os.path.join(work, "run-user")
+        os.makedirs(runtime, mode=0o700)
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("XDG_", "SDL_", "VK_")) and k != "WAYLAND_DISPLAY"}
-        env.update(HOME=home, DISPLAY=":" + display)
+        env.update(HOME=home, DISPLAY=display, XDG_RUNTIME_DIR=runtime)
         data = os.path.join(home, ".local", "share", "vorna-korvel")
         cache = os.path.join(home, ".cache", "vorna-korvel")
         menubg = os.path.join(cache, "Resources", "res1024", "cmn", "menubg.png")
@@ -93,7 +100,7 @@ def main(program, desktop_entry):
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         # xdotool's own --sync gives up at once when a window goes away under its search (a
         # loaded machine shows that often): look again until the window shows or a minute passes.
-        deadline = time.monotonic() + 60
+        deadline = time.monotonic() + 120
         while True:
             found = subprocess.run(["xdotool", "search", "--class", wm_class], env=env,
                                    capture_output=True, text=True, timeout=60)
@@ -103,9 +110,8 @@ def main(program, desktop_entry):
             time.sleep(0.1)
         check(found.returncode == 0 and found.stdout.strip() != "",
               f"no window of class {wm_class}")
-        for _ in range(400):
-            if game.poll() is not None or os.path.exists(shot):
-                break
+        deadline = time.monotonic() + 120
+        while game.poll() is None and not os.path.exists(shot) and time.monotonic() < deadline:
             game.send_signal(signal.SIGUSR1)
             time.sleep(0.05)
         game.send_signal(signal.SIGTERM)

@@ -94,6 +94,34 @@ def read_png(path):
     return width, height, pixel
 
 
+def start_xvfb(size):
+    """An X server of this test's own: the server picks a free display number (-displayfd), so
+    tests run side by side. Returns the server and its display name once a client has been
+    answered there, or the server and None when it gave up without a display."""
+    r, w = os.pipe()
+    # -noreset: a server that resets when its last client leaves refuses the connections that
+    # arrive meanwhile, and the readiness probe's own short connections would make it do that just
+    # as the game connects on a slow machine.
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-noreset", "-displayfd", str(w), "-screen", "0", f"{size}x24", "-nolisten",
+         "tcp"], pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    number = os.read(r, 64).decode().strip()
+    os.close(r)
+    if not number:
+        return xvfb, None
+    display = ":" + number
+    # The server answers a client before anything is started on it.
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and xvfb.poll() is None:
+        ready = subprocess.run(["xdotool", "getdisplaygeometry"], env=dict(os.environ,
+                               DISPLAY=display), capture_output=True, timeout=30)
+        if ready.returncode == 0:
+            return xvfb, display
+        time.sleep(0.1)
+    return xvfb, None
+
+
 class Game:
     def __init__(self, exe, workdir, extra_args=()):
         self.workdir = workdir
@@ -119,40 +147,22 @@ class Game:
     def _start(self, exe, workdir, extra_args):
         """Starts Xvfb and the game; the window search's answer, or None when the game ended
         before its window showed."""
-        r, w = os.pipe()
-        # -noreset: a server that resets when its last client leaves refuses the connections that
-        # arrive meanwhile, and the window search's own short connections would make it do that
-        # just as the game connects on a slow machine.
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-noreset", "-displayfd", str(w), "-screen", "0", f"{WIN_W}x{WIN_H}x24",
-             "-nolisten", "tcp"], pass_fds=(w,), stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        os.close(w)
-        display = os.read(r, 64).decode().strip()
-        os.close(r)
+        self.xvfb, display = start_xvfb(f"{WIN_W}x{WIN_H}")
         if not display:
-            # The server gave up without a display (another took the number it chose).
             self.log = open(os.devnull, "w")
             self.proc = self.xvfb
             return None
-        self.env = dict(os.environ, DISPLAY=":" + display, VK_SEED="7",
+        self.env = dict(os.environ, DISPLAY=display, VK_SEED="7",
                         VK_SIGNAL_SCREENSHOT=self.shot_path, SDL_AUDIODRIVER="dummy",
                         XDG_CONFIG_HOME=os.path.join(workdir, "config"))
         self.log = open(os.path.join(workdir, "game.log"), "w")
-        # The server answers a client before the game is started on it.
-        for _ in range(50):
-            ready = subprocess.run(["xdotool", "getdisplaygeometry"], env=self.env,
-                                   capture_output=True, timeout=10)
-            if ready.returncode == 0:
-                break
-            time.sleep(0.1)
         self.proc = subprocess.Popen(
             [exe, "--lang", "en", "--size", f"{WIN_W}x{WIN_H}", "--data-dir",
              os.path.join(workdir, "data"), *extra_args], env=self.env, stdout=self.log,
             stderr=self.log)
         # The window comes up in its own time on a loaded machine: look again until it shows,
-        # the game ends or half a minute has passed.
-        deadline = time.monotonic() + 30
+        # the game ends or two minutes have passed.
+        deadline = time.monotonic() + 120
         while True:
             found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Vorna-Korvel"],
                                    env=self.env, capture_output=True, text=True, timeout=10)
@@ -161,18 +171,23 @@ class Game:
             if self.proc.poll() is not None:
                 return None
             if time.monotonic() > deadline:
-                raise AssertionError("no game window after 30 s")
+                raise AssertionError("no game window after two minutes")
             time.sleep(0.1)
 
     def xdo(self, *args, timeout=10):
-        return subprocess.run(["xdotool", *args], env=self.env, check=True, timeout=timeout,
-                              capture_output=True, text=True).stdout
+        r = subprocess.run(["xdotool", *args], env=self.env, timeout=timeout,
+                           capture_output=True, text=True)
+        if r.returncode != 0:
+            raise AssertionError(f"xdotool {args[0]}: exit {r.returncode}: {r.stderr.strip()!r}"
+                                 f" (the game {'runs' if self.proc.poll() is None else 'ended'})")
+        return r.stdout
 
     def shot(self):
         if os.path.exists(self.shot_path):
             os.remove(self.shot_path)
         self.proc.send_signal(signal.SIGUSR1)
-        for _ in range(100):
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
             time.sleep(0.05)
             if os.path.exists(self.shot_path):
                 keep = os.environ.get("VK_E2E_SHOTS")
@@ -184,12 +199,15 @@ class Game:
                 return read_png(self.shot_path)
         raise AssertionError("no screenshot")
 
-    def wait_for(self, condition, what, timeout=10.0):
-        """Takes screenshots until condition(pixel) holds; checks it with the last one."""
+    def wait_for(self, condition, what, timeout=60.0):
+        """Takes screenshots until condition(pixel) holds; checks it with the last one. Reading a
+        screenshot takes seconds on a loaded machine: the wait ends with a picture asked for
+        after the deadline, so the game has had the whole time to show what is waited for."""
         deadline = time.monotonic() + timeout
         while True:
+            asked = time.monotonic()
             _, _, p = self.shot()
-            if condition(p) or time.monotonic() > deadline:
+            if condition(p) or asked > deadline:
                 check(condition(p), what)
                 return p
             time.sleep(0.1)
@@ -327,7 +345,7 @@ def run(exe, workdir):
             g.click((VIS_W - 22, VIS_H - 12))
             shown = pages[-1]
             p = g.wait_for(lambda p: patch(p, (VIS_W / 2, VIS_H / 2), 120) != shown,
-                           "the next tutorial picture", timeout=5)
+                           "the next tutorial picture")
             time.sleep(0.2)
             _, _, p = g.shot()
             pages.append(patch(p, (VIS_W / 2, VIS_H / 2), 120))
@@ -355,7 +373,7 @@ def run_sizes(exe, workdir):
             tiles = (VIS_W / 6, VIS_W / 2, 5 * VIS_W / 6)
             time.sleep(1.0)
             g.wait_for(lambda p: all(bluish(p(*px((x + 20, VIS_H / 2 + 20)))) for x in tiles),
-                       f"{w}x{h}: the three players tiles", timeout=30)
+                       f"{w}x{h}: the three players tiles", timeout=120)
             g.click((5 * VIS_W / 6, VIS_H / 2))
             hands = {"human's": (VIS_W / 2, 20), "left": (20, VIS_H / 2),
                      "right": (VIS_W - 20, VIS_H / 2), "top": (VIS_W / 2, VIS_H - 20)}

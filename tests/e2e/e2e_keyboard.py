@@ -28,7 +28,7 @@ def run(exe, workdir):
     g = e2e.Game(exe, workdir, extra_args=("--log-moves",))
     try:
         g.click((e2e.VIS_W / 6, e2e.VIS_H / 2))
-        deadline = time.monotonic() + 240
+        deadline = time.monotonic() + 480
         while time.monotonic() < deadline:
             g.log.flush()
             text = log_text(workdir)

@@ -44,9 +44,8 @@ def draw_then_kill(g):
     if os.path.exists(g.shot_path):
         os.remove(g.shot_path)
     g.proc.send_signal(signal.SIGUSR1)
-    for _ in range(100):
-        if os.path.exists(g.shot_path):
-            break
+    deadline = time.monotonic() + 60
+    while not os.path.exists(g.shot_path) and time.monotonic() < deadline:
         time.sleep(0.02)
     g.proc.kill()
     g.proc.wait(5)
@@ -128,12 +127,12 @@ def run(exe, workdir):
         g.click(offer)
         # The human's hand comes back as it was (the computer's move cannot change it); the cards
         # first fly home.
-        p = g.wait_for(lambda p: abs(e.hand_span(p) - span) < 6, "the hand came back", timeout=10)
+        p = g.wait_for(lambda p: abs(e.hand_span(p) - span) < 6, "the hand came back")
         after = table_picture(p)
         if after[2] == before[2]:
             # The computer has not moved yet: the same card on the table, and then it moves.
             check(after[0] == before[0], "the same card on the table")
-            g.wait_for(lambda p: table_picture(p) != after, "the computer moves on", timeout=5)
+            g.wait_for(lambda p: table_picture(p) != after, "the computer moves on")
         else:
             print("note: the computer had already moved when the table was first seen")
 

@@ -28,6 +28,12 @@ class SimulatedAdsTest : public ::testing::Test {
         };
         director()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(below,
                                                                                  scene.get());
+        // And something that would react to a key (the menu leaves on the back key, a board's
+        // button is pressed by Enter).
+        auto keys = engine::EventListenerKeyboard::create();
+        keys->onKeyPressed = [this](engine::KeyCode, engine::Event*) { ++keysBelow; };
+        keys->onKeyReleased = [this](engine::KeyCode, engine::Event*) { ++keysBelow; };
+        director()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, scene.get());
     }
     void TearDown() override {
         AdsManager::reset();
@@ -36,6 +42,10 @@ class SimulatedAdsTest : public ::testing::Test {
         director()->reset();
     }
     static engine::Director* director() { return engine::Director::getInstance(); }
+    static void press(engine::KeyCode key) {
+        director()->getEventDispatcher()->dispatchKey(key, true);
+        director()->getEventDispatcher()->dispatchKey(key, false);
+    }
     static void click() {
         director()->getEventDispatcher()->dispatchTouchBegan(1, {100, 100});
         director()->getEventDispatcher()->dispatchTouchEnded(1, {100, 100});
@@ -57,6 +67,7 @@ class SimulatedAdsTest : public ::testing::Test {
     std::shared_ptr<engine::Scene> scene;
     int tablesOpened = 0;
     int touchesBelow = 0;
+    int keysBelow = 0;
 };
 
 TEST_F(SimulatedAdsTest, RewardedFlowShowsAPlaceholderThatOpensTheTableWhenDismissed) {
@@ -86,6 +97,36 @@ TEST_F(SimulatedAdsTest, RewardedFlowShowsAPlaceholderThatOpensTheTableWhenDismi
 
     click();
     EXPECT_EQ(touchesBelow, 1) << "touches reach the game again";
+}
+
+// Keys go to the ad alone while it is up: none reaches the game under it, and back, Enter and Space
+// close it as a click does once it can be closed (the reward is kept).
+TEST_F(SimulatedAdsTest, KeysGoToTheAdAloneAndCloseItLikeAClick) {
+    using engine::KeyCode;
+    for (KeyCode key : {KeyCode::KEY_BACK, KeyCode::KEY_ESCAPE, KeyCode::KEY_RETURN,
+                        KeyCode::KEY_ENTER, KeyCode::KEY_SPACE}) {
+        SCOPED_TRACE(static_cast<int>(key));
+        const int opened = tablesOpened;
+        keysBelow = 0;
+        AdsManager::initInterstitialReward();
+        director()->runFor(1.1);
+        AdsManager::updateState();
+        AdsManager::showInterstitialReward(0);
+        ASSERT_NE(placeholder(), nullptr);
+        press(key);  // too early
+        press(KeyCode::KEY_LEFT_ARROW);
+        EXPECT_NE(placeholder(), nullptr);
+        director()->runFor(1.1);
+        press(KeyCode::KEY_TAB);
+        EXPECT_NE(placeholder(), nullptr) << "only the keys that close do";
+        press(key);
+        EXPECT_EQ(placeholder(), nullptr);
+        EXPECT_EQ(keysBelow, 0) << "the ad takes every key while it is up";
+        director()->mainLoop(1.f / 60);
+        EXPECT_EQ(tablesOpened, opened + 1) << "the reward is kept";
+        press(key);
+        EXPECT_EQ(keysBelow, 2) << "keys reach the game again";
+    }
 }
 
 TEST_F(SimulatedAdsTest, InterstitialCycleReloadsAfterDismissal) {

@@ -113,9 +113,17 @@ class Extraction : public ::testing::Test {
         ResourceExtractor::pinstance = nullptr;
         ResourceExtractor::dataSynched = false;
     }
+    // The start-up's setup: the bucket of the shared state, the host's calls.
+    static void configure() {
+        ResourceExtractor::configure(
+            {ViewState::getInstance()->resolutionFolder,
+             [](const std::string& path) { HostBridge::removeDirectory(path, false); },
+             &HostBridge::saveToFileBsq});
+    }
     void launch() {
         freshProcess();
         calls.clear();
+        configure();
         ResourceExtractor::getInstance();
     }
     std::vector<std::string> saved() const {

@@ -17,6 +17,7 @@
 #include "screens/MenuScene.h"
 #include "screens/RulesScene.h"
 #include "screens/ScreenFixture.h"
+#include "screens/ScreenFrame.h"
 #include "screens/TutorialScene.h"
 #include "table/TableController.h"
 #include "table/TableDriver.h"
@@ -62,6 +63,8 @@ TEST_F(MenuTest, WithoutRewardedAdsEveryPlayersButtonStartsItsTable) {
     for (int players : {2, 3, 4}) {
         SCOPED_TRACE(players);
         Director::getInstance()->reset();
+        // The table before saved its match: that one would be asked about first.
+        platform::MatchSaveStore::getInstance()->clear();
         AdsManager::SHOW_REWARDED_ADS = false;
         openMenu();
         run(2.1);  // past the first tick: it must not disable anything
@@ -416,14 +419,53 @@ TEST_F(MenuTest, ASavedMatchIsOfferedContinuedOrGivenUp) {
     EXPECT_EQ(TableController::getInstance()->seatNames()[1], "Zarkun");
     EXPECT_EQ(TableController::getInstance()->seatNames()[2], "Lina");
 
-    // The game is closed with the table open; at the next start a new match is chosen instead.
+    // The game is closed with the table open; at the next start a players button asks before
+    // giving the saved match up. "No", the back key (also when the keyboard brought the player
+    // there) and a tap beside the question keep it, and the menu as it was.
     Director::getInstance()->reset();
     openMenu();
     ASSERT_NE(menu->continueButton, nullptr);
+    auto question = [this] {
+        return menu->getChildByTag(MenuScene::kDialogLayer)->getChildByTag(screens::kQuestionTag);
+    };
+    for (const char* answer : {"no", "back key", "back key after the keyboard", "beside"}) {
+        SCOPED_TRACE(answer);
+        const bool byKeyboard = std::string(answer) == "back key after the keyboard";
+        if (byKeyboard) menu->focusRing->focus(menu->twoPlayersButton);
+        tapNode(menu->twoPlayersButton);
+        ASSERT_NE(question(), nullptr);
+        if (byKeyboard) {
+            EXPECT_EQ(menu->focusRing->focused(),
+                      question()->getChildByTag(screens::kQuestionNoTag))
+                << "the keyboard starts on the safe answer";
+        }
+        if (std::string(answer) == "no")
+            tapNode(question()->getChildByTag(screens::kQuestionNoTag));
+        else if (std::string(answer) == "beside")
+            tapNode(menu->threePlayersButton);
+        else
+            releaseBack();
+        run(0.35);
+        if (std::string(answer) == "beside") {
+            EXPECT_NE(question(), nullptr) << "the buttons under the question take no touch";
+            releaseBack();
+        }
+        EXPECT_EQ(question(), nullptr);
+        EXPECT_FALSE(tableIsRunning());
+        EXPECT_EQ(runningLayer<MenuScene>(), menu) << "the back key did not leave";
+        EXPECT_TRUE(saves->hasSave());
+        EXPECT_EQ(platform::StatsStore::getInstance()->read().forSize(3).left, 0);
+    }
+    EXPECT_EQ(menu->focusRing->scopeCount(), 1u) << "the question's keyboard scope is closed";
+    // "Yes": the saved match counts as left, and the new table opens.
     tapNode(menu->twoPlayersButton);
+    ASSERT_NE(question(), nullptr);
+    tapNode(question()->getChildByTag(screens::kQuestionYesTag));
+    EXPECT_EQ(question(), nullptr);
     EXPECT_FALSE(saves->hasSave());
     EXPECT_EQ(platform::StatsStore::getInstance()->read().forSize(3).left, 1);
     run(0.35);
+    ASSERT_TRUE(tableIsRunning());
     EXPECT_EQ(TableController::getInstance()->match().seats(), 2);
 
     // A damaged save: no offer, one line.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -340,6 +341,10 @@ TEST_F(OptionsStatsTest, TheSpeechRowSwitchesTheAnnouncerAndSaysWhenNoServiceAns
         tapNode(b);
         EXPECT_TRUE(store()->getBoolForKey("speech", false));
         EXPECT_TRUE(platform::announcer().enabled());
+        // The announcer connects in the background; the switch shows what it found at its next
+        // look.
+        ASSERT_TRUE(platform::announcer().settle(std::chrono::seconds(2)));
+        Director::getInstance()->mainLoop(0.3f);
         EXPECT_EQ(b->getTitleText(), c.shownWhenOn);
         tapNode(b);
         EXPECT_FALSE(store()->getBoolForKey("speech", true));

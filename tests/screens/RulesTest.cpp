@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Device.h"
@@ -23,8 +24,11 @@ class RulesTest : public ScreenTest {
   protected:
     void open() {
         auto* d = Director::getInstance();
-        d->runWithScene(MenuScene::createScene());
-        menuScene = runningScene();
+        // Watched, not held: with a scene already running, the new menu only takes its place
+        // at the next frame, and the one it replaces is freed then.
+        auto menu = MenuScene::createScene();
+        menuScene = menu;
+        d->runWithScene(std::move(menu));
         d->pushScene(RulesScene::createScene());
         d->mainLoop(0);
         rules = runningLayer<RulesScene>();
@@ -41,7 +45,7 @@ class RulesTest : public ScreenTest {
     float labelBottom() const { return label->convertToWorldSpace({0, 0}).y; }
     float lineHeight() const { return label->getFontSize() * 1.25f; }
 
-    Scene* menuScene = nullptr;
+    std::weak_ptr<Scene> menuScene;
     RulesScene* rules = nullptr;
     ScrollView* scroll = nullptr;
     Label* label = nullptr;
@@ -147,13 +151,15 @@ TEST_F(RulesTest, BackButtonPopsToTheMenuAndTheBackKeyBuildsANewOne) {
     open();
     tapNode(rules->getChildByTag(RulesScene::kBackTag));
     run(0.1);
-    EXPECT_EQ(runningScene(), menuScene);
+    EXPECT_EQ(runningScene(), menuScene.lock().get());
 
     open();
     releaseBack();
     run(0.6);  // the 0.5 s fade
     EXPECT_NE(runningLayer<MenuScene>(), nullptr);
-    EXPECT_NE(runningScene(), menuScene);
+    // A new menu: the one under the rules is gone, or is not the one running.
+    const std::shared_ptr<Scene> old = menuScene.lock();
+    EXPECT_TRUE(old == nullptr || old.get() != runningScene());
     EXPECT_EQ(runningLayer<RulesScene>(), nullptr);
 }
 

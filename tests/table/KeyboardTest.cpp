@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 
 #include "TableFixture.h"
 #include "game/CardShorthand.h"
@@ -240,11 +241,19 @@ TEST_F(TableTest, WithSpeechOnTheSentencesAndTheFocusAreSpokenInOrder) {
     store()->setBoolForKey("speech", true);
     openTable(2);
     arrange({{B(5), C(4)}, {C(2), E(6)}}, {B(3), B(4), B(6), O(1)}, {C(5)});
+    ASSERT_TRUE(platform::announcer().settle(std::chrono::seconds(2)));
     said.clear();
-    key(KeyCode::KEY_RIGHT_ARROW);
-    key(KeyCode::KEY_RIGHT_ARROW);
-    key(KeyCode::KEY_RETURN);
+    // Each key's words are handed to the service before the next key: a focus name still waiting
+    // when the focus moves again is replaced by the new one.
+    auto keySaid = [&](KeyCode k) {
+        key(k);
+        ASSERT_TRUE(platform::announcer().settle(std::chrono::seconds(2)));
+    };
+    keySaid(KeyCode::KEY_RIGHT_ARROW);
+    keySaid(KeyCode::KEY_RIGHT_ARROW);
+    keySaid(KeyCode::KEY_RETURN);
     run(2.0);
+    ASSERT_TRUE(platform::announcer().settle(std::chrono::seconds(2)));
     const std::string reda = seat(1)->getName();
     EXPECT_EQ(said, (std::vector<std::string>{"!5 of clubs", "!4 of cups", "You play the 4 of cups",
                                               reda + " plays the 2 of cups: you must draw 2",

@@ -52,9 +52,9 @@ class MatchKeeperTest : public SettingsFileTest {
         restart();
     }
     // One move through the keeper, as the table reports it.
-    Events move(Match& m, const Move& mv, bool prepared = false) {
+    Events move(Match& m, const Move& mv) {
         Events ev = m.apply(mv);
-        keeper->afterMove(m, ev, namesFor(m.seats()), prepared);
+        keeper->afterMove(m, ev, namesFor(m.seats()));
         return ev;
     }
 
@@ -159,12 +159,18 @@ TEST_F(MatchKeeperTest, ADamagedSaveIsDiscardedWithOneWarningLine) {
     EXPECT_TRUE(keeper->findSaved());
 }
 
-TEST_F(MatchKeeperTest, TheTutorialsPreparedDealIsNotSavedAndAnEndedMatchClearsTheSave) {
+// A new player's first match (the tutorial's prepared deal) is the one most likely to be cut
+// short: it is saved from its deal on and comes back as it stood.
+TEST_F(MatchKeeperTest, TheTutorialsPreparedDealIsSavedAndAnEndedMatchClearsTheSave) {
     Match m(2);
     Events ev = m.startAndDeal(true);
-    keeper->afterMove(m, ev, namesFor(2), true);
-    move(m, classicMove(m), true);
-    EXPECT_FALSE(saves->hasSave());
+    keeper->afterMove(m, ev, namesFor(2));
+    EXPECT_TRUE(saves->hasSave());
+    move(m, classicMove(m));
+    restart();
+    auto saved = keeper->findSaved();
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->match == m);
 
     // A match that goes on is saved; once it has ended the save is gone.
     Match won(2);

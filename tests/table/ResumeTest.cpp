@@ -194,13 +194,20 @@ TEST_F(ResumeTest, TheTableCountsItsRoundsAndItsEndAndLeavingClearsTheSave) {
     EXPECT_EQ(figures.played, figures.won + figures.lost + figures.left);
 }
 
-TEST_F(ResumeTest, TheTutorialsPreparedDealIsNotSaved) {
+// The first match of a new player (the tutorial's prepared deal) is saved and continued like any
+// other; its hints need not come back.
+TEST_F(ResumeTest, TheTutorialsFirstMatchIsSavedAndContinued) {
     store()->setIntegerForKey("smartwizard", 1);
     openTable(2, 4);
     ASSERT_GT(S()->tutorialDeal, 0);
-    tabledriver::playHumanByRule();
-    run(3);
-    EXPECT_FALSE(platform::MatchSaveStore::getInstance()->hasSave());
+    EXPECT_TRUE(platform::MatchSaveStore::getInstance()->hasSave()) << "saved from its deal";
+    ASSERT_TRUE(playUntil([](const Match& m) { return m.plays() >= 3 && m.current() == 0; }));
+    const Match before = F()->match();
+    killAndContinue();
+    EXPECT_TRUE(F()->match() == before);
+    EXPECT_EQ(viewDiffers(F()->match()), "");
+    EXPECT_EQ(S()->tutorialDeal, 0);
+    ASSERT_TRUE(playUntil([&](const Match& m) { return m.plays() > before.plays(); }));
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "engine/core/Director.h"
 #include "engine/core/Sprite.h"
 #include "engine/core/TextureCache.h"
-#include "platform/AdsManager.h"
 #include "ui/SlidingButton.h"
 
 namespace {
@@ -41,7 +40,6 @@ class SlidingButtonTest : public ::testing::Test {
     void SetUp() override {
         Director::getInstance()->reset();
         engine::TextureCache::getInstance()->removeAllTextures();
-        AdsManager::TIME_REWARDED_ADS = false;
         scene_ = engine::Scene::create();
         Director::getInstance()->runWithScene(scene_);
         button_ = SlidingButton::create(writePng("vk-ui-button.png", 40, 20),
@@ -52,10 +50,7 @@ class SlidingButtonTest : public ::testing::Test {
         button_->initPosition(100, 100);
         scene_->addChild(button_, 1);
     }
-    void TearDown() override {
-        AdsManager::TIME_REWARDED_ADS = false;
-        Director::getInstance()->reset();
-    }
+    void TearDown() override { Director::getInstance()->reset(); }
 
     static void run(double seconds) { Director::getInstance()->runFor(seconds, 1.f / 60.f); }
     // A tap at a world point; true when the button reported a release on itself.
@@ -168,14 +163,14 @@ TEST_F(SlidingButtonTest, ReappearDuringDisappearEndsHomeAndOpaque) {
 }
 
 TEST_F(SlidingButtonTest, DisabledButtonIsGreyAndIgnoresTouches) {
-    button_->setEnable(false);
+    button_->setEnable(false, false);
     EXPECT_FALSE(button_->isEnable());
     EXPECT_FALSE(button_->isEnabled());
     EXPECT_FALSE(button_->isBright());
     EXPECT_FALSE(tap({100, 100}));
     EXPECT_TRUE(events_.empty());
 
-    button_->setEnable(true);
+    button_->setEnable(true, false);
     EXPECT_TRUE(button_->isEnable());
     EXPECT_TRUE(button_->isBright());
     EXPECT_TRUE(tap({100, 100}));
@@ -198,10 +193,9 @@ TEST_F(SlidingButtonTest, AdBadgeFollowsTheRewardPeriodOnly) {
     button_->addChild(other, 2, 7);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "period " << c.rewardPeriod << " flag " << c.flag);
-        AdsManager::TIME_REWARDED_ADS = c.rewardPeriod;
         badge->setVisible(c.badgeBefore);
         other->setVisible(false);
-        button_->setEnable(c.flag);
+        button_->setEnable(c.flag, c.rewardPeriod);
         EXPECT_EQ(badge->isVisible(), c.badgeAfter);
         EXPECT_FALSE(other->isVisible());  // only the tagged child is the badge
         EXPECT_EQ(button_->isEnabled(), c.flag);
@@ -214,9 +208,8 @@ TEST_F(SlidingButtonTest, SetEnableWithoutBadgeChangesOnlyTheButton) {
     button_->addChild(other, 0, 5);
     auto bare = SlidingButton::create();
     for (bool period : {false, true}) {
-        AdsManager::TIME_REWARDED_ADS = period;
-        button_->setEnable(false);
-        bare->setEnable(true);
+        button_->setEnable(false, period);
+        bare->setEnable(true, period);
         EXPECT_FALSE(other->isVisible());
         EXPECT_EQ(bare->getChildrenCount(), 0u);
         EXPECT_TRUE(bare->isEnable() && bare->isBright());
