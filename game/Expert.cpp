@@ -211,14 +211,16 @@ std::string_view cpuStyleName(CpuStyle style) {
             return "easy";
         case CpuStyle::ExpertUniform:
             return "expert-uniform";
+        case CpuStyle::Seer:
+            return "seer";
         default:
             return "classic";
     }
 }
 
 std::optional<CpuStyle> cpuStyleFromName(std::string_view name) {
-    for (CpuStyle s :
-         {CpuStyle::Classic, CpuStyle::Expert, CpuStyle::Easy, CpuStyle::ExpertUniform})
+    for (CpuStyle s : {CpuStyle::Classic, CpuStyle::Expert, CpuStyle::Easy, CpuStyle::ExpertUniform,
+                       CpuStyle::Seer})
         if (name == cpuStyleName(s)) return s;
     return std::nullopt;
 }
@@ -428,6 +430,31 @@ Move expertMove(const Match& m, std::uint64_t seed, const ExpertOptions& options
     return moves[best];
 }
 
+Move seerMove(const Match& m) {
+    const std::vector<Move> moves = m.legalMoves();
+    if (moves.size() <= 1 ||
+        (m.phase() != Match::Phase::Turn && m.phase() != Match::Phase::NamingSuit))
+        return moves.empty() ? classicMove(m) : moves.front();
+    const Move classic = classicMove(m);
+    const int seat = m.current();
+    std::size_t best = 0;
+    double bestWorth = -1;
+    for (std::size_t k = 0; k < moves.size(); ++k) {
+        // Refills inside the look-ahead shuffle from a stream of its own, not the game's.
+        PlayoutShuffles source(mixInto(static_cast<std::uint64_t>(m.plays()), 0x5EE4ull));
+        ScopedRandomSource scope(source);
+        Match g = m;
+        g.apply(moves[k]);
+        playOut(g, 400);
+        const double worth = outcome(g, seat) + (moves[k] == classic ? 1e-9 : 0.0);
+        if (worth > bestWorth) {
+            bestWorth = worth;
+            best = k;
+        }
+    }
+    return moves[best];
+}
+
 Move easyMove(const Match& m) {
     if (m.phase() != Match::Phase::Turn) return classicMove(m);
     const CardList& hand = m.hand(m.current());
@@ -457,6 +484,8 @@ Move chooseMove(const Match& m, CpuStyle style, std::uint64_t seed, const TableM
             return expertMove(m, seed);
         case CpuStyle::Easy:
             return easyMove(m);
+        case CpuStyle::Seer:
+            return seerMove(m);
         default:
             return classicMove(m);
     }

@@ -21,6 +21,10 @@
 //
 // "expert-uniform" is the expert without the memory (the unseen cards spread evenly over the
 // other hands and the pack); `simulate` offers it to measure what the memory is worth.
+//
+// "seer" is a yardstick for `simulate` only, never a seat's player in the game: it sees every
+// card, the pack's order too, and plays each legal move out once on the true deal, keeping the
+// best; the gap between the expert and it is what hidden information costs.
 
 #include <array>
 #include <cstdint>
@@ -31,13 +35,13 @@
 
 #include "game/Match.h"
 
-enum class CpuStyle : std::uint8_t { Classic, Expert, Easy, ExpertUniform };
+enum class CpuStyle : std::uint8_t { Classic, Expert, Easy, ExpertUniform, Seer };
 
 // The styles a player may choose for the computer seats, from the weakest.
 inline constexpr std::array<CpuStyle, 3> kChosenStyles{CpuStyle::Easy, CpuStyle::Classic,
                                                        CpuStyle::Expert};
 
-// "classic", "expert", "easy" or "expert-uniform".
+// "classic", "expert", "easy", "expert-uniform" or "seer".
 std::string_view cpuStyleName(CpuStyle style);
 // The style of a name as cpuStyleName() writes it; nothing for any other text.
 std::optional<CpuStyle> cpuStyleFromName(std::string_view name);
@@ -123,6 +127,9 @@ std::vector<WeighedMove> weighMoves(const Match& match, std::uint64_t seed,
 // Always one of match.legalMoves() when there is any.
 Move expertMove(const Match& match, std::uint64_t seed, const ExpertOptions& options = {},
                 const TableMemory* memory = nullptr);
+
+// The yardstick's move (see "seer" above): it reads every hidden card.
+Move seerMove(const Match& match);
 
 // The beginner's move (see "easy" above).
 Move easyMove(const Match& match);

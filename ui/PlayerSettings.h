@@ -8,7 +8,6 @@
 #include "engine/core/Device.h"
 #include "engine/core/Director.h"
 #include "engine/core/KeyValueStore.h"
-#include "game/Expert.h"
 
 namespace playersettings {
 
@@ -22,8 +21,10 @@ inline engine::KeyValueStore* store() {
 
 // The computer seats' player by name: "easy", "classic" (the default, also for any unknown
 // text) or "expert".
+// The expert without its memory is kept for measuring; the yardstick that sees every card is
+// never a seat's player in the game.
 inline std::string knownCpuStyle(const std::string& name) {
-    return cpuStyleFromName(name) ? name : "classic";
+    return name == "easy" || name == "expert" || name == "expert-uniform" ? name : "classic";
 }
 // The key of a table's own choice ("cpustyle2" for two seats, ...).
 inline std::string cpuStyleKey(int seats) {

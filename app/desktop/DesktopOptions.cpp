@@ -243,7 +243,9 @@ void parseSimulate(Getopt& g, CommandLine& line) {
                 break;
             case kCpu:
             case kHuman:
-                if (auto style = cpuStyleFromName(optarg ? optarg : ""))
+                // The yardstick that sees every card plays the human's seat only.
+                if (auto style = cpuStyleFromName(optarg ? optarg : "");
+                    style && !(c == kCpu && *style == CpuStyle::Seer))
                     (c == kCpu ? cpu : human) = *style;
                 else
                     line.error = std::string(c == kCpu ? "--cpu" : "--human") +
@@ -366,7 +368,8 @@ std::string simulateUsageText(const std::string& program) {
            "  --dump        print the match's state as text at every round end\n"
            "  --cpu P       the computer seats' player: easy, classic (default) or expert\n"
            "  --human P     the player of the player's seat: easy, classic (default) or\n"
-           "                expert\n"
+           "                expert; also expert-uniform (the expert without its memory of\n"
+           "                the table) and seer (sees every card), to measure against\n"
            "  --compare A,B play the same deals with the player's seat as A and as B and\n"
            "                print both shares and their paired difference\n"
            "  -v, --verbose log everything on standard error\n"

@@ -151,8 +151,8 @@ TEST(Expert, PlaysWhatTheClassicRuleMisses) {
 }
 
 TEST(Expert, StyleNames) {
-    for (CpuStyle s :
-         {CpuStyle::Classic, CpuStyle::Expert, CpuStyle::Easy, CpuStyle::ExpertUniform})
+    for (CpuStyle s : {CpuStyle::Classic, CpuStyle::Expert, CpuStyle::Easy, CpuStyle::ExpertUniform,
+                       CpuStyle::Seer})
         EXPECT_EQ(cpuStyleFromName(cpuStyleName(s)), s);
     EXPECT_FALSE(cpuStyleFromName("Expert"));
     EXPECT_FALSE(cpuStyleFromName(""));
@@ -395,6 +395,23 @@ TEST(Expert, WithTheMemoryHiddenCardsStillDoNotMatter) {
         EXPECT_GT(checked, 30);
         EXPECT_GT(changedByMemory, checked / 4);
     }
+}
+
+// The yardstick sees the hidden cards: legal moves, the game's randomness untouched, and on a deal
+// where the opponent's last card would go on the 12 it sheds the 2 instead.
+TEST(Seer, PlaysLegallyOnTheTrueDealAndLeavesTheRandomnessAlone) {
+    forStatesWithAChoice(3, 17, 3, [&](Match& m) {
+        SeededRandom probeA(5), probeB(5);
+        Move chosen;
+        {
+            ScopedRandomSource scope(probeA);
+            chosen = seerMove(m);
+        }
+        ASSERT_TRUE(contains(m.legalMoves(), chosen)) << m.serialize();
+        EXPECT_EQ(probeA.clockTicks(), probeB.clockTicks());
+    });
+    const Match m = scripted(2, {{O(2), O(12)}, {O(4)}}, {O(5)});
+    EXPECT_EQ(seerMove(m), Move::play(O(2)));
 }
 
 TEST(EasyPlayer, PlaysLikeABeginner) {

@@ -161,6 +161,7 @@ TEST(DesktopOptions, MistakesAreReportedInOneLine) {
         {"simulate", "--players", "2", "--matches", "1", "--cpu", "smart"},
         {"simulate", "--players", "2", "--matches", "1", "--human"},
         {"simulate", "--players", "2", "--matches", "1", "--compare", "expert"},
+        {"simulate", "--players", "2", "--matches", "1", "--cpu", "seer"},
         {"simulate", "--players", "2", "--matches", "1", "--compare", "expert,"},
         {"simulate", "--players", "2", "--matches", "1", "--compare", "expert,smart"},
         {"--log-moves=yes"},
