@@ -419,7 +419,7 @@ std::string describeAdvice(const std::vector<WeighedMove>& moves, std::size_t be
     for (std::size_t k = 0; k < moves.size(); ++k) {
         if (k > 0) text += ", ";
         const int percent = static_cast<int>(moves[k].winChance * 100 + 0.5);
-        text += itemOf(moves[k].move) + " " + std::to_string(percent) + " %";
+        text += itemOf(moves[k].move) + " " + std::to_string(percent) + "%";
     }
     return text;
 }

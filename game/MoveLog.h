@@ -35,6 +35,6 @@ std::vector<std::string> describeEvents(const Events& events, const MoveLogConte
 
 // The expert's advice for the human's seat: the move it would make, then every legal move with its
 // chance to win the round as the expert sees it ("The expert would play the 12 of cups. Chance to
-// win the round: 12 of cups 54 %, 3 of cups 40 %, draw 20 %"). `best` indexes `moves`.
+// win the round: 12 of cups 54%, 3 of cups 40%, draw 20%"). `best` indexes `moves`.
 std::string describeAdvice(const std::vector<WeighedMove>& moves, std::size_t best,
                            LogLanguage language);

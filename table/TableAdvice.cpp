@@ -1,4 +1,5 @@
 #include "engine/core/Label.h"
+#include "engine/core/Sprite.h"
 #include "game/MoveLog.h"
 #include "platform/Speech.h"
 #include "table/TableController.h"
@@ -6,8 +7,9 @@
 
 // The expert's advice on request: the Hint button beside the move log's, or the H key, while the
 // human is to move. It says what the expert would play and every legal move's chance to win the
-// round as the expert sees it (the same memory of the table as an expert seat has), above the
-// human's hand until the next move; it is spoken when speech is on and counted in the statistics.
+// round as the expert sees it (the same memory of the table as an expert seat has), in a panel in
+// the move log's place (the corner kept clear of the hands) until the next move; it is spoken when
+// speech is on and counted in the statistics.
 
 using namespace engine;
 using namespace tableview;
@@ -44,13 +46,18 @@ void TableController::buildAdvicePieces() {
         giveAdvice();
         return true;
     });
-    adviceText_ = Label::createWithSystemFont("", "", line * 0.8f);
-    adviceText_->setAnchorPoint({0.5f, 0});
-    adviceText_->setTextColor({255, 240, 200, 255});
-    adviceText_->setVisible(false);
+    advicePanel_ = Sprite::create();
+    advicePanel_->setColor({40, 30, 10});
+    advicePanel_->setOpacity(210);
+    advicePanel_->setAnchorPoint({0, 1});
+    advicePanel_->setVisible(false);
+    adviceText_ = Label::createWithSystemFont("", "", line * 0.75f);
+    adviceText_->setAnchorPoint({0, 1});
+    adviceText_->setTextColor({255, 236, 170, 255});
+    advicePanel_->addChild(adviceText_);
     if (names) {
         names->addChild(hintButton_);
-        names->addChild(adviceText_);
+        names->addChild(advicePanel_);
     }
     placeAdvicePieces();
 }
@@ -69,9 +76,13 @@ void TableController::placeAdvicePieces() {
             hintButton_->setPosition(s->visibleWidth - width - 6, log.y);
         }
     }
-    if (adviceText_) {
-        adviceText_->setMaxLineWidth(0.7f * s->visibleWidth);
-        adviceText_->setPosition(s->centerX, s->bottomHandY + 5 + s->cardHeight * 0.5f + 8);
+    if (advicePanel_ && logPanel_) {
+        // The move log's own rectangle.
+        const Rect r = logPanel_->getTextureRect();
+        advicePanel_->setTextureRect(r);
+        advicePanel_->setPosition(logPanel_->getPosition());
+        adviceText_->setPosition(line * 0.3f, r.size.height - line * 0.3f);
+        adviceText_->setMaxLineWidth(r.size.width - line * 0.6f);
     }
 }
 
@@ -93,9 +104,10 @@ bool TableController::giveAdvice() {
     for (std::size_t k = 0; k < weighed.size(); ++k)
         if (weighed[k].move == best) at = k;
     advice_ = describeAdvice(weighed, at, logLanguage());
-    if (adviceText_) {
+    if (advicePanel_) {
         adviceText_->setString(advice_);
-        adviceText_->setVisible(true);
+        advicePanel_->setVisible(true);
+        if (logPanel_) logPanel_->setVisible(false);
     }
     platform::announcer().announce(advice_);
     keeper_.hintAsked(match_.seats());
@@ -104,8 +116,9 @@ bool TableController::giveAdvice() {
 
 void TableController::clearAdvice() {
     advice_.clear();
-    if (adviceText_ && adviceText_->isVisible()) {
+    if (advicePanel_ && advicePanel_->isVisible()) {
         adviceText_->setString("");
-        adviceText_->setVisible(false);
+        advicePanel_->setVisible(false);
+        if (logPanel_) logPanel_->setVisible(logShown_);
     }
 }

@@ -171,12 +171,13 @@ class TableController : public TableActions {
     engine::Label* logButton() const { return logButton_.get(); }
 
     // The expert's advice for the human's move (the Hint button, the H key): false when the human
-    // is not to move. The text stays above the hand until the next move.
+    // is not to move. The text stays, in the move log's place, until the next move.
     bool giveAdvice();
     bool adviceAvailable() const;
     const std::string& advice() const { return advice_; }
     engine::Label* hintButton() const { return hintButton_.get(); }
     engine::Label* adviceText() const { return adviceText_.get(); }
+    engine::Sprite* advicePanel() const { return advicePanel_.get(); }
 
     // The first turn of the round has been given (the deal is done); before that the pack and the
     // cards refuse touches.
@@ -313,6 +314,7 @@ class TableController : public TableActions {
     std::shared_ptr<engine::Sprite> logPanel_;
     std::shared_ptr<engine::Label> logText_, logButton_, penaltyMark_, topMark_;
     std::shared_ptr<engine::Label> hintButton_, adviceText_;
+    std::shared_ptr<engine::Sprite> advicePanel_;
     std::string advice_;
     // The seat that played the card on top and the one that named its suit; -1 when none.
     int topPlayedBy_ = -1, topNamedBy_ = -1;

@@ -116,6 +116,8 @@ void TableController::buildLogPieces() {
 }
 
 void TableController::showMoveLog(bool shown) {
+    // The log takes its place back from a hint.
+    if (shown) clearAdvice();
     logShown_ = shown;
     playersettings::setMoveLogShown(shown);
     if (shown) refreshLogText();

@@ -221,11 +221,11 @@ TEST(MoveLog, TheAdviceNamesTheMoveAndEveryChance) {
     };
     const Case cases[] = {
         {LogLanguage::English, 0,
-         "The expert would play the 12 of cups. Chance to win the round: 12 of cups 54 %, 3 of "
-         "cups 40 %, draw 20 %"},
+         "The expert would play the 12 of cups. Chance to win the round: 12 of cups 54%, 3 of "
+         "cups 40%, draw 20%"},
         {LogLanguage::French, 2,
-         "L'expert piocherait. Chances de gagner la manche : 12 de coupes 54 %, 3 de coupes 40 "
-         "%, piocher 20 %"},
+         "L'expert piocherait. Chances de gagner la manche : 12 de coupes 54%, 3 de coupes 40%, "
+         "piocher 20%"},
         {LogLanguage::Arabic, 1, "Lkhbir kan yl3eb 3 dyal "},
     };
     for (const Case& c : cases) {
@@ -235,7 +235,7 @@ TEST(MoveLog, TheAdviceNamesTheMoveAndEveryChance) {
     const std::vector<WeighedMove> suits = {{Move::nameSuit(Suit::Oros), 0.5, 0.25},
                                             {Move::nameSuit(Suit::Copas), 0.5, 0.75}};
     EXPECT_EQ(describeAdvice(suits, 1, LogLanguage::English),
-              "The expert would name cups. Chance to win the round: coins 25 %, cups 75 %");
+              "The expert would name cups. Chance to win the round: coins 25%, cups 75%");
     EXPECT_EQ(describeAdvice(suits, 5, LogLanguage::English), "");
 }
 

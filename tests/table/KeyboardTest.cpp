@@ -185,13 +185,13 @@ TEST_F(TableTest, TheHintSaysWhatTheExpertWouldPlayAndIsCounted) {
     for (const char* item : {"3 of cups ", "12 of cups ", "draw "})
         EXPECT_NE(advice.find(item), std::string::npos) << item << " in " << advice;
     EXPECT_EQ(advice.find("4 of coins"), std::string::npos) << "not a legal move: " << advice;
-    EXPECT_TRUE(F()->adviceText()->isVisible());
+    EXPECT_TRUE(F()->advicePanel()->isVisible());
     EXPECT_EQ(F()->adviceText()->getString(), advice);
     EXPECT_EQ(platform::StatsStore::getInstance()->read().forSize(2).hints, 1);
     // The move clears it; during the computer's turn there is none to give.
     tabledriver::tap(F()->packSprite());
     frame();
-    EXPECT_FALSE(F()->adviceText()->isVisible());
+    EXPECT_FALSE(F()->advicePanel()->isVisible());
     EXPECT_FALSE(F()->adviceAvailable());
     key(KeyCode::KEY_H);
     EXPECT_TRUE(F()->advice().empty());
