@@ -9,15 +9,9 @@
 
 // ---- CardList --------------------------------------------------------------------------------
 
-void CardList::erase(std::size_t i) {
-    std::memmove(&cards_[i], &cards_[i + 1], (size_ - i - 1) * sizeof(Card));
-    --size_;
-}
-
-int CardList::find(Card c) const {
-    for (std::size_t i = 0; i < size_; ++i)
-        if (cards_[i] == c) return static_cast<int>(i);
-    return -1;
+void CardList::compact() {
+    std::memmove(cards_.data(), cards_.data() + first_, size_ * sizeof(Card));
+    first_ = 0;
 }
 
 bool CardList::operator==(const CardList& o) const {
@@ -32,24 +26,20 @@ char seatPosition(int seat, int seats) {
     return "rtl"[(seat - 1) % 3];
 }
 
+// ---- set-up ----------------------------------------------------------------------------------
+
 namespace {
 
-MatchEvent make(MatchEvent::Kind kind, int seat = -1) {
-    MatchEvent e;
-    e.kind = kind;
-    e.seat = static_cast<std::int8_t>(seat);
-    return e;
-}
-
-MatchEvent withCard(MatchEvent::Kind kind, int seat, Card c) {
-    MatchEvent e = make(kind, seat);
-    e.card = c;
-    return e;
-}
+// The 40 cards in the order the pack is gathered before its shuffle.
+constexpr std::array<Card, kPackSize> kOrderedPack = [] {
+    std::array<Card, kPackSize> pack{};
+    std::size_t i = 0;
+    for (Suit s : kSuits)
+        for (int r : kRanks) pack[i++] = {s, r};
+    return pack;
+}();
 
 }  // namespace
-
-// ---- set-up ----------------------------------------------------------------------------------
 
 Match::Match(int seats) : seats_(static_cast<std::int8_t>(std::clamp(seats, 2, kMaxSeats))) {
     newMatch();
@@ -88,21 +78,24 @@ std::vector<bool> Match::activeFlags() const {
 }
 
 int Match::nextActiveAfter(int seat) const {
-    if (activeSeats() == 0) return -1;
     int next = seat;
-    do {
+    for (int k = 0; k < seats_; ++k) {
         ++next;
         if (next >= seats_) next = 0;
-    } while (!active_[static_cast<std::size_t>(next)]);
-    return next;
+        if (active_[static_cast<std::size_t>(next)]) return next;
+    }
+    return -1;
 }
 
 Events Match::startRound(bool prepared) {
     Events ev;
+    startRoundInto(ev, prepared);
+    return ev;
+}
+
+void Match::startRoundInto(Events& ev, bool prepared) {
     if (phase_ == Phase::MatchOver || phase_ == Phase::NoCards) newMatch();
-    pack_.clear();
-    for (Suit s : kSuits)
-        for (int r : kRanks) pack_.push_back({s, r});
+    pack_.assign(kOrderedPack);
     clockShuffle(pack_.mutableSpan());
     pile_.clear();
     for (auto& h : hands_) h.clear();
@@ -117,13 +110,17 @@ Events Match::startRound(bool prepared) {
     pile_.push_back(top_);
     if (rounds_ < kMaxRounds) ++rounds_;
     phase_ = Phase::Dealing;
-    ev.push_back(withCard(MatchEvent::Kind::CardTurnedUp, -1, top_));
-    return ev;
+    ev.add(MatchEvent::Kind::CardTurnedUp).card = top_;
 }
 
 Events Match::deal() {
     Events ev;
-    if (phase_ != Phase::Dealing) return ev;
+    dealInto(ev);
+    return ev;
+}
+
+void Match::dealInto(Events& ev) {
+    if (phase_ != Phase::Dealing) return;
     for (int i = 0; i < seats_; ++i) {
         if (!active_[static_cast<std::size_t>(i)]) continue;
         CardList& hand = hands_[static_cast<std::size_t>(i)];
@@ -138,12 +135,9 @@ Events Match::deal() {
                 }
             }
         } else {
-            for (int k = 0; k < kHandSize && !pack_.empty(); ++k) {
-                hand.push_back(pack_.front());
-                pack_.erase(0);
-            }
+            pack_.moveFrontTo(hand, kHandSize);
         }
-        for (Card c : hand) ev.push_back(withCard(MatchEvent::Kind::CardDealt, i, c));
+        for (Card c : hand) ev.add(MatchEvent::Kind::CardDealt, i).card = c;
     }
     if (prepared_) {
         // The three 4s go to the front of the pack, in their fixed order.
@@ -158,12 +152,12 @@ Events Match::deal() {
     }
     phase_ = Phase::Turn;
     give(ev, nextActiveAfter(kMaxSeats + 6));
-    return ev;
 }
 
 Events Match::startAndDeal(bool prepared) {
-    Events ev = startRound(prepared);
-    ev.append(deal());
+    Events ev;
+    startRoundInto(ev, prepared);
+    dealInto(ev);
     return ev;
 }
 
@@ -219,8 +213,8 @@ std::vector<Move> Match::legalMoves() const {
     std::vector<Move> moves;
     switch (phase_) {
         case Phase::Turn:
-            for (Card c : hand(current_))
-                if (isLegal(c)) moves.push_back(Move::play(c));
+            for (std::size_t i = 0; i < hand(current_).size(); ++i)
+                if (isLegal(hand(current_)[i])) moves.push_back(Move::play(hand(current_)[i], i));
             moves.push_back(Move::draw());
             break;
         case Phase::NamingSuit:
@@ -250,10 +244,20 @@ bool Match::isLegalMove(const Move& m) const {
 }
 
 Events Match::apply(const Move& m) {
+    if (m.kind == Move::Kind::Play) {
+        // The card is looked up once, for the check and the play: where the move says it lies,
+        // or else by a search.
+        if (phase_ != Phase::Turn || !isLegal(m.card)) return {};
+        const CardList& h = hand(current_);
+        int at = m.at;
+        if (m.at >= h.size() || !(h[m.at] == m.card)) at = h.find(m.card);
+        if (at < 0) return {};
+        return doPlay(static_cast<std::size_t>(at));
+    }
     if (!isLegalMove(m)) return {};
     switch (m.kind) {
         case Move::Kind::Play:
-            return doPlay(m.card);
+            break;
         case Move::Kind::Draw:
             return doDraw();
         case Move::Kind::NameSuit:
@@ -267,29 +271,28 @@ Events Match::apply(const Move& m) {
 void Match::give(Events& ev, int seat) {
     if (seat < 0) return;
     current_ = static_cast<std::int8_t>(seat);
-    ev.push_back(make(MatchEvent::Kind::TurnGiven, seat));
+    ev.add(MatchEvent::Kind::TurnGiven, seat);
 }
 
 void Match::advanceAndGive(Events& ev) {
     give(ev, nextActiveAfter(current_));
 }
 
-Events Match::doPlay(Card card) {
+Events Match::doPlay(std::size_t index) {
     Events ev;
     CardList& hand = hands_[static_cast<std::size_t>(current_)];
-    hand.erase(static_cast<std::size_t>(hand.find(card)));
+    const Card card = hand[index];
+    hand.erase(index);
     pile_.push_back(card);
     top_ = card;
     if (plays_ < kMaxPlays) ++plays_;
-    ev.push_back(withCard(MatchEvent::Kind::CardPlayed, current_, card));
+    ev.add(MatchEvent::Kind::CardPlayed, current_).card = card;
 
     // The landing.
     if (hand.empty()) finisher_ = current_;
     if (card.rank == 2) {
         penalty_ = static_cast<std::int8_t>(penalty_ + 2);
-        MatchEvent e = make(MatchEvent::Kind::PenaltyGrew, current_);
-        e.count = penalty_;
-        ev.push_back(e);
+        ev.add(MatchEvent::Kind::PenaltyGrew, current_).count = penalty_;
         advanceAndGive(ev);
         return ev;
     }
@@ -298,18 +301,18 @@ Events Match::doPlay(Card card) {
         // The same seat again, whether or not it emptied its hand: with no card left its only
         // move is to draw.
         finisher_ = -1;
-        ev.push_back(make(MatchEvent::Kind::AnotherTurn, current_));
+        ev.add(MatchEvent::Kind::AnotherTurn, current_);
         give(ev, current_);
     } else if (finisher_ >= 0) {
         if (check(ev)) return ev;
         advanceAndGive(ev);
     } else if (card.rank == 12 && twelveSkips(activeSeats())) {
         current_ = static_cast<std::int8_t>(nextActiveAfter(current_));
-        ev.push_back(make(MatchEvent::Kind::TurnSkipped, current_));
+        ev.add(MatchEvent::Kind::TurnSkipped, current_);
         advanceAndGive(ev);
     } else if (card.rank == 7) {
         phase_ = Phase::NamingSuit;
-        ev.push_back(make(MatchEvent::Kind::SuitToName, current_));
+        ev.add(MatchEvent::Kind::SuitToName, current_);
     } else {
         advanceAndGive(ev);
     }
@@ -319,9 +322,7 @@ Events Match::doPlay(Card card) {
 Events Match::doName(Suit suit) {
     Events ev;
     top_.suit = suit;
-    MatchEvent e = make(MatchEvent::Kind::SuitNamed, current_);
-    e.suit = suit;
-    ev.push_back(e);
+    ev.add(MatchEvent::Kind::SuitNamed, current_).suit = suit;
     phase_ = Phase::Turn;
     advanceAndGive(ev);
     return ev;
@@ -336,9 +337,7 @@ void Match::refill(Events& ev) {
     pile_.clear();
     pile_.push_back(kept);
     clockShuffle(pack_.mutableSpan());
-    MatchEvent e = make(MatchEvent::Kind::PileReturned);
-    e.count = static_cast<std::int8_t>(pack_.size());
-    ev.push_back(e);
+    ev.add(MatchEvent::Kind::PileReturned).count = static_cast<std::int8_t>(pack_.size());
 }
 
 Events Match::doDraw() {
@@ -352,18 +351,16 @@ Events Match::doDraw() {
             // The cards taken so far stay in the hand; the round ends unscored.
             penalty_ = 0;
             phase_ = Phase::NoCards;
-            ev.push_back(make(MatchEvent::Kind::NoCards, seat));
+            ev.add(MatchEvent::Kind::NoCards, seat);
             return ev;
         }
         const Card c = pack_.front();
         pack_.erase(0);
         hand.push_back(c);
-        ev.push_back(withCard(MatchEvent::Kind::CardDrawn, seat, c));
+        ev.add(MatchEvent::Kind::CardDrawn, seat).card = c;
     }
     penalty_ = 0;
-    MatchEvent done = make(MatchEvent::Kind::CardsDrawn, seat);
-    done.count = static_cast<std::int8_t>(count);
-    ev.push_back(done);
+    ev.add(MatchEvent::Kind::CardsDrawn, seat).count = static_cast<std::int8_t>(count);
     if (finisher_ >= 0 && check(ev)) return ev;
     advanceAndGive(ev);
     return ev;
@@ -376,34 +373,26 @@ bool Match::check(Events& ev) {
         const auto u = static_cast<std::size_t>(i);
         view[u] = SeatHand{active_[u], i == 0 && !openTable_, hands_[u].span()};
     }
-    const RoundResult r = scoreRound(std::span<const SeatHand>(view.data(), seats_));
+    const RoundTally r = tallyRound(std::span<const SeatHand>(view.data(), seats_));
     finisher_ = -1;
     RoundScore s = last_;
-    s.losers = 0;
     for (int i = 0; i < seats_; ++i) {
         const auto u = static_cast<std::size_t>(i);
         if (active_[u]) s.scores[u] = static_cast<std::int16_t>(r.scores[u]);
     }
-    for (int i : r.losers) s.losers = static_cast<std::uint8_t>(s.losers | (1u << i));
+    s.losers = static_cast<std::uint8_t>(r.losers);
     s.seatsWithCards = static_cast<std::uint8_t>(r.seatsWithCards);
     s.roundOver = r.roundOver;
     s.humanLost = r.humanLost;
     s.matchOver = r.matchOver;
     last_ = s;
-    MatchEvent scored = make(MatchEvent::Kind::RoundScored);
-    scored.score = s;
-    ev.push_back(scored);
+    ev.add(MatchEvent::Kind::RoundScored).score = s;
     if (!r.roundOver) return false;
-    for (int i : r.losers) active_[static_cast<std::size_t>(i)] = false;
+    for (int i = 0; i < seats_; ++i)
+        if (s.lost(i)) active_[static_cast<std::size_t>(i)] = false;
     phase_ = r.matchOver ? Phase::MatchOver : Phase::RoundOver;
-    MatchEvent ended = make(MatchEvent::Kind::RoundEnded);
-    ended.score = s;
-    ev.push_back(ended);
-    if (r.matchOver) {
-        MatchEvent over = make(MatchEvent::Kind::MatchEnded);
-        over.score = s;
-        ev.push_back(over);
-    }
+    ev.add(MatchEvent::Kind::RoundEnded).score = s;
+    if (r.matchOver) ev.add(MatchEvent::Kind::MatchEnded).score = s;
     return true;
 }
 
@@ -418,24 +407,4 @@ bool Match::operator==(const Match& o) const {
         if (active_[u] != o.active_[u] || !(hands_[u] == o.hands_[u])) return false;
     }
     return true;
-}
-
-// ---- the computer's rule -----------------------------------------------------------------------
-
-Move classicMove(const Match& m) {
-    switch (m.phase()) {
-        case Match::Phase::Turn: {
-            const CardList& hand = m.hand(m.current());
-            const int i = cpuChoice(hand.span(), m.top(), m.penalty());
-            return i < 0 ? Move::draw() : Move::play(hand[static_cast<std::size_t>(i)]);
-        }
-        case Match::Phase::NamingSuit: {
-            const Suit s = cpuNamedSuit(m.hand(m.current()).span());
-            return Move::nameSuit(s == Suit::None ? Suit::Oros : s);
-        }
-        case Match::Phase::RoundOver:
-            return Move::nextRound();
-        default:
-            return Move::draw();
-    }
 }

@@ -27,6 +27,7 @@
 // Randomness comes only from the shuffles (the randomness seam's clock ticks), one per round start
 // and one per refill of the pack from the table, in that order.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <new>
@@ -41,7 +42,9 @@
 
 inline constexpr int kMaxSeats = 4;
 
-// A list of at most the 40 cards of the pack, kept in place.
+// A list of at most the 40 cards of the pack, kept in place. The cards start at a moving front:
+// taking the first card (every deal and draw from the pack) moves the front instead of shifting
+// the rest.
 class CardList {
   public:
     CardList() = default;
@@ -51,24 +54,63 @@ class CardList {
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    const Card* begin() const { return cards_.data(); }
-    const Card* end() const { return cards_.data() + size_; }
-    Card operator[](std::size_t i) const { return cards_[i]; }
-    Card front() const { return cards_[0]; }
-    Card back() const { return cards_[size_ - 1]; }
-    std::span<const Card> span() const { return {cards_.data(), size_}; }
-    std::span<Card> mutableSpan() { return {cards_.data(), size_}; }
+    const Card* begin() const { return cards_.data() + first_; }
+    const Card* end() const { return begin() + size_; }
+    Card operator[](std::size_t i) const { return begin()[i]; }
+    Card front() const { return *begin(); }
+    Card back() const { return begin()[size_ - 1]; }
+    std::span<const Card> span() const { return {begin(), size_}; }
+    std::span<Card> mutableSpan() { return {cards_.data() + first_, size_}; }
     std::vector<Card> vector() const { return {begin(), end()}; }
 
-    void clear() { size_ = 0; }
-    void push_back(Card c) { cards_[size_++] = c; }
-    void erase(std::size_t i);
-    // Index of a card, or -1.
-    int find(Card c) const;
+    void clear() { first_ = size_ = 0; }
+    // Makes the list these cards (at most the 40), in order.
+    void assign(std::span<const Card> cards) {
+        std::copy(cards.begin(), cards.end(), cards_.begin());
+        first_ = 0;
+        size_ = static_cast<std::uint8_t>(cards.size());
+    }
+    // Moves the first n cards (at most as many as there are) to the end of another list.
+    void moveFrontTo(CardList& to, std::size_t n) {
+        if (n > size_) n = size_;
+        if (to.first_ + to.size_ + n > kPackSize) to.compact();
+        std::copy(begin(), begin() + n, to.cards_.begin() + to.first_ + to.size_);
+        to.size_ = static_cast<std::uint8_t>(to.size_ + n);
+        first_ = static_cast<std::uint8_t>(first_ + n);
+        size_ = static_cast<std::uint8_t>(size_ - n);
+        if (size_ == 0) first_ = 0;
+    }
+    void push_back(Card c) {
+        if (first_ + size_ == kPackSize) compact();
+        cards_[first_ + size_++] = c;
+    }
+    // Removes the card at index i; the first one at no cost.
+    void erase(std::size_t i) {
+        if (i == 0) {
+            ++first_;
+            if (--size_ == 0) first_ = 0;
+            return;
+        }
+        Card* at = cards_.data() + first_ + i;
+        for (Card* p = at; p + 1 < cards_.data() + first_ + size_; ++p) *p = p[1];
+        --size_;
+    }
+    // Index of a card, or -1. Every card is looked at (no early way out for the processor to
+    // guess wrong); the first one when a card is there twice.
+    int find(Card c) const {
+        int at = -1;
+        const Card* cards = begin();
+        for (std::size_t i = size_; i-- > 0;)
+            at = ((cards[i].suit == c.suit) & (cards[i].rank == c.rank)) ? static_cast<int>(i) : at;
+        return at;
+    }
     bool operator==(const CardList& o) const;
 
   private:
+    void compact();
+
     std::array<Card, kPackSize> cards_{};
+    std::uint8_t first_ = 0;
     std::uint8_t size_ = 0;
 };
 
@@ -77,12 +119,22 @@ struct Move {
     Kind kind = Kind::Draw;
     Card card{};
     Suit suit = Suit::None;
+    // Where the card lay in the hand of the seat on turn, when whoever made the move knew it: a
+    // hint that spares the match a search (it checks the hint and searches when it is wrong). Not
+    // part of the move: two moves of the same card are equal whatever their hints.
+    std::uint8_t at = kNoHint;
+    static constexpr std::uint8_t kNoHint = 0xff;
 
     static Move play(Card c) { return {Kind::Play, c, Suit::None}; }
+    static Move play(Card c, std::size_t at) {
+        return {Kind::Play, c, Suit::None, static_cast<std::uint8_t>(at)};
+    }
     static Move draw() { return {Kind::Draw, {}, Suit::None}; }
     static Move nameSuit(Suit s) { return {Kind::NameSuit, {}, s}; }
     static Move nextRound() { return {Kind::NextRound, {}, Suit::None}; }
-    bool operator==(const Move&) const = default;
+    bool operator==(const Move& o) const {
+        return kind == o.kind && card == o.card && suit == o.suit;
+    }
 };
 
 // What a round-end check found, as a plain value.
@@ -150,6 +202,14 @@ class Events {
     void push_back(const MatchEvent& e) {
         if (size_ < kCapacity) ::new (&storage_[size_++ * sizeof(MatchEvent)]) MatchEvent(e);
     }
+    // Appends a new event of this kind and seat, its other fields cleared, and returns it to be
+    // filled in place. Past the capacity the event is written to a spare slot and not kept.
+    MatchEvent& add(MatchEvent::Kind kind, int seat = -1) {
+        const std::size_t at = size_;
+        size_ = at + (at < kCapacity ? 1 : 0);
+        return *::new (&storage_[at * sizeof(MatchEvent)])
+            MatchEvent{kind, static_cast<std::int8_t>(seat)};
+    }
     // Appends every event of another list.
     void append(const Events& o) {
         for (const MatchEvent& e : o) push_back(e);
@@ -165,7 +225,8 @@ class Events {
         append(o);
     }
 
-    alignas(MatchEvent) unsigned char storage_[kCapacity * sizeof(MatchEvent)];
+    // The kept events, then the spare slot.
+    alignas(MatchEvent) unsigned char storage_[(kCapacity + 1) * sizeof(MatchEvent)];
     std::size_t size_ = 0;
 };
 
@@ -269,11 +330,14 @@ class Match {
     bool operator==(const Match& o) const;
 
   private:
+    void startRoundInto(Events& ev, bool prepared);
+    void dealInto(Events& ev);
     void give(Events& ev, int seat);
     void advanceAndGive(Events& ev);
     bool check(Events& ev);
     void refill(Events& ev);
-    Events doPlay(Card card);
+    // Plays the card at this index of the hand on turn (a legal one).
+    Events doPlay(std::size_t index);
     Events doDraw();
     Events doName(Suit suit);
     // Consistency of a state read from text; empty when sound.
@@ -302,5 +366,24 @@ class Match {
 char seatPosition(int seat, int seats);
 
 // The computer's rule as a move: answer a penalty with a 2, else the matching card of highest rank,
-// else draw; after its 7, the suit of the first card left in its hand.
-Move classicMove(const Match& match);
+// else draw; after its 7, the suit of the first card left in its hand. (Here in the header: it is
+// asked at every move of every simulated round.)
+inline Move classicMove(const Match& m) {
+    switch (m.phase()) {
+        case Match::Phase::Turn: {
+            const CardList& hand = m.hand(m.current());
+            const int i = cpuChoice(hand.span(), m.top(), m.penalty());
+            return i < 0
+                       ? Move::draw()
+                       : Move::play(hand[static_cast<std::size_t>(i)], static_cast<std::size_t>(i));
+        }
+        case Match::Phase::NamingSuit: {
+            const Suit s = cpuNamedSuit(m.hand(m.current()).span());
+            return Move::nameSuit(s == Suit::None ? Suit::Oros : s);
+        }
+        case Match::Phase::RoundOver:
+            return Move::nextRound();
+        default:
+            return Move::draw();
+    }
+}

@@ -92,20 +92,3 @@ std::uint32_t MinStdRandom::seedFromTicks(std::uint32_t ticks) {
     std::uint32_t seed = ticks % kModulus;
     return seed == 0 ? 1 : seed;
 }
-
-std::uint32_t MinStdRandom::next() {
-    state_ =
-        static_cast<std::uint32_t>((static_cast<std::uint64_t>(state_) * kMultiplier) % kModulus);
-    return state_;
-}
-
-std::uint32_t MinStdRandom::below(std::uint32_t bound) {
-    // Outputs are 1..kModulus-1: kModulus-1 equally likely values. Reject the ragged top.
-    constexpr std::uint32_t range = kModulus - 1;
-    const std::uint32_t limit = range - range % bound;
-    std::uint32_t r;
-    do {
-        r = next() - 1;
-    } while (r >= limit);
-    return r % bound;
-}

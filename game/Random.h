@@ -109,9 +109,26 @@ class MinStdRandom {
     static std::uint32_t seedFromTicks(std::uint32_t ticks);
 
     explicit MinStdRandom(std::uint32_t seed) : state_(seed) {}
-    std::uint32_t next();
+    std::uint32_t next() {
+        // x * 48271 mod (2^31 - 1) without a division: the product's bits above the 31st, added
+        // to the 31 below, give the same remainder (2^31 is 1 modulo the modulus), at most once
+        // more than the modulus.
+        const std::uint64_t p = static_cast<std::uint64_t>(state_) * kMultiplier;
+        const auto r = static_cast<std::uint32_t>((p & kModulus) + (p >> 31));
+        state_ = r >= kModulus ? r - kModulus : r;
+        return state_;
+    }
     // Uniform in [0, bound) without modulo bias; bound must be at least 1.
-    std::uint32_t below(std::uint32_t bound);
+    std::uint32_t below(std::uint32_t bound) {
+        // Outputs are 1..kModulus-1: kModulus-1 equally likely values. Reject the ragged top.
+        constexpr std::uint32_t range = kModulus - 1;
+        const std::uint32_t limit = range - range % bound;
+        std::uint32_t r;
+        do {
+            r = next() - 1;
+        } while (r >= limit);
+        return r % bound;
+    }
 
   private:
     std::uint32_t state_;

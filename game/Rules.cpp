@@ -1,5 +1,7 @@
 #include "game/Rules.h"
 
+#include <bit>
+
 std::string_view suitKey(Suit suit) {
     switch (suit) {
         case Suit::Bastos:
@@ -22,40 +24,10 @@ Suit suitFromKey(std::string_view key) {
     return Suit::None;
 }
 
-bool isLegal(Card card, Card top, int penalty) {
-    if (penalty >= 1) return card.rank == 2;
-    // A blank suit matches nothing, so a blank top card (no card turned up) refuses every suit.
-    return (card.suit == top.suit && card.suit != Suit::None) || card.rank == top.rank;
-}
-
-int cardPoints(int rank) {
-    return rank == 2 ? 20 : rank;
-}
-
 int handPoints(std::span<const Card> hand) {
     int sum = 0;
     for (const Card& c : hand) sum += cardPoints(c.rank);
     return sum;
-}
-
-int cpuChoice(std::span<const Card> hand, Card top, int penalty) {
-    if (penalty >= 1) {
-        for (std::size_t i = 0; i < hand.size(); ++i)
-            if (hand[i].rank == 2) return static_cast<int>(i);
-        return -1;
-    }
-    int best = -1;
-    for (std::size_t i = 0; i < hand.size(); ++i) {
-        const Card& c = hand[i];
-        bool candidate = (c.suit == top.suit && c.suit != Suit::None) || c.rank == top.rank;
-        if (candidate && (best < 0 || c.rank > hand[static_cast<std::size_t>(best)].rank))
-            best = static_cast<int>(i);
-    }
-    return best;
-}
-
-Suit cpuNamedSuit(std::span<const Card> hand) {
-    return hand.empty() ? Suit::None : hand[0].suit;
 }
 
 int nextActive(const std::vector<bool>& active, int current) {
@@ -71,12 +43,13 @@ int nextActive(const std::vector<bool>& active, int current) {
     return p;
 }
 
-RoundResult scoreRound(std::span<const SeatHand> seats) {
-    RoundResult r;
-    r.scores.assign(seats.size(), -1);
-    std::vector<int> list;
+RoundTally tallyRound(std::span<const SeatHand> seats) {
+    RoundTally r;
+    r.scores.fill(-1);
+    const std::size_t n = seats.size() < kMaxTallySeats ? seats.size() : kMaxTallySeats;
+    unsigned highest = 0;
     int best = 0;
-    for (std::size_t i = 0; i < seats.size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         const SeatHand& s = seats[i];
         if (!s.active) continue;
         int score = 0;
@@ -89,18 +62,32 @@ RoundResult scoreRound(std::span<const SeatHand> seats) {
         r.scores[i] = score;
         if (score >= 1) {
             if (score > best) {
-                list.assign(1, static_cast<int>(i));
+                highest = 1u << i;
                 best = score;
             } else if (score == best) {
-                list.push_back(static_cast<int>(i));
+                highest |= 1u << i;
             }
         }
     }
-    if (!r.roundOver || list.empty()) return r;
-    r.losers = list;
-    for (int i : list)
-        if (seats[static_cast<std::size_t>(i)].human) r.humanLost = true;
-    r.matchOver = r.humanLost || static_cast<int>(list.size()) == r.seatsWithCards;
+    if (!r.roundOver || highest == 0) return r;
+    r.losers = highest;
+    for (std::size_t i = 0; i < n; ++i)
+        if (((highest >> i) & 1u) && seats[i].human) r.humanLost = true;
+    r.matchOver = r.humanLost || std::popcount(highest) == r.seatsWithCards;
+    return r;
+}
+
+RoundResult scoreRound(std::span<const SeatHand> seats) {
+    const RoundTally t = tallyRound(seats);
+    const std::size_t n = seats.size() < kMaxTallySeats ? seats.size() : kMaxTallySeats;
+    RoundResult r;
+    r.roundOver = t.roundOver;
+    r.scores.assign(t.scores.begin(), t.scores.begin() + static_cast<std::ptrdiff_t>(n));
+    for (std::size_t i = 0; i < n; ++i)
+        if ((t.losers >> i) & 1u) r.losers.push_back(static_cast<int>(i));
+    r.seatsWithCards = t.seatsWithCards;
+    r.humanLost = t.humanLost;
+    r.matchOver = t.matchOver;
     return r;
 }
 

@@ -52,20 +52,45 @@ std::string_view suitKey(Suit suit);
 // The suit of a key; None for any text that is not one of the four keys.
 Suit suitFromKey(std::string_view key);
 
+// The rules asked at every move are defined here, in the header, so that the loops that ask them
+// (the match model, the computer players) compile them in place.
+
 // May card go on top now? With a penalty pending only a 2 may; otherwise same suit or same rank.
-bool isLegal(Card card, Card top, int penalty);
+inline bool isLegal(Card card, Card top, int penalty) {
+    if (penalty >= 1) return card.rank == 2;
+    // A blank suit matches nothing, so a blank top card (no card turned up) refuses every suit.
+    return (card.suit == top.suit && card.suit != Suit::None) || card.rank == top.rank;
+}
 
 // Points of a card left in hand at the end of a round: a 2 counts 20, any other card its rank.
-int cardPoints(int rank);
+inline int cardPoints(int rank) {
+    return rank == 2 ? 20 : rank;
+}
 int handPoints(std::span<const Card> hand);
 
 // The computer's move: the index in hand of the card it plays, or -1 when it draws. With a penalty
 // the first 2 in hand; otherwise the matching card of highest rank, the earliest among equals.
-int cpuChoice(std::span<const Card> hand, Card top, int penalty);
+inline int cpuChoice(std::span<const Card> hand, Card top, int penalty) {
+    if (penalty >= 1) {
+        for (std::size_t i = 0; i < hand.size(); ++i)
+            if (hand[i].rank == 2) return static_cast<int>(i);
+        return -1;
+    }
+    int best = -1;
+    for (std::size_t i = 0; i < hand.size(); ++i) {
+        const Card& c = hand[i];
+        const bool candidate = (c.suit == top.suit && c.suit != Suit::None) || c.rank == top.rank;
+        if (candidate && (best < 0 || c.rank > hand[static_cast<std::size_t>(best)].rank))
+            best = static_cast<int>(i);
+    }
+    return best;
+}
 
 // The suit a computer names after its 7: the suit of the first card left in its hand, None when the
 // hand is empty.
-Suit cpuNamedSuit(std::span<const Card> hand);
+inline Suit cpuNamedSuit(std::span<const Card> hand) {
+    return hand.empty() ? Suit::None : hand[0].suit;
+}
 
 // The next active seat after current, wrapping past the end; current may lie beyond the seats (the
 // start of a round passes 10). -1 when no seat is active.
@@ -96,7 +121,22 @@ struct RoundResult {
 };
 
 // The round-end check: scores every active seat and, when one has gone out, eliminates the highest.
+// At most kMaxTallySeats seats are looked at.
 RoundResult scoreRound(std::span<const SeatHand> seats);
+
+// The same check as a plain value, for the match model, which makes it at every round end.
+inline constexpr std::size_t kMaxTallySeats = 8;
+struct RoundTally {
+    // Score of each seat; -1 for inactive seats.
+    std::array<int, kMaxTallySeats> scores{};
+    // Seats eliminated, bit i for seat i; 0 unless roundOver.
+    unsigned losers = 0;
+    int seatsWithCards = 0;
+    bool roundOver = false;
+    bool humanLost = false;
+    bool matchOver = false;
+};
+RoundTally tallyRound(std::span<const SeatHand> seats);
 
 // Indices of the computer names for the given number of computer seats, drawn from rand() modulo
 // the usable length of the names list (the first seven entries, or fewer when the list is shorter).

@@ -26,7 +26,10 @@ constexpr Color3B kPlateInk{28, 24, 20};
 constexpr Color3B kPlateGold{243, 197, 74};
 constexpr Color4B kInkText{42, 33, 24, 255};
 constexpr int kPlateTag = 7301;
-constexpr int kPulseTag = 7302;
+constexpr int kTurnRuleTag = 7302;
+// The rule under the name of the seat on turn, and the room the plate grows by to hold it.
+constexpr float kTurnRuleWidth = 2;
+constexpr float kTurnRuleRoom = 4;
 // The outcome line above an end board.
 constexpr int kOutcomeTag = 7303;
 constexpr int kRelayoutTag = 7304;
@@ -142,17 +145,27 @@ void TableController::styleNameLabel(TableSeat* seat, bool onTurn) {
         plate = sprite.get();
     }
     auto* sprite = static_cast<Sprite*>(plate);
-    sprite->setTextureRect(Rect(0, 0, c.width + 10, c.height + 2));
-    sprite->setPosition(-5, -1);
+    // On turn the plate is gold with dark text and stands taller, with a dark rule under the
+    // name: a mark that reads without its colours. It does not move, so a table at rest has
+    // nothing to redraw but the turn bar's blink.
+    const float below = onTurn ? kTurnRuleRoom : 0.f;
+    sprite->setTextureRect(Rect(0, 0, c.width + 10, c.height + 2 + below));
+    sprite->setPosition(-5, -1 - below);
     sprite->setColor(onTurn ? kPlateGold : kPlateInk);
     sprite->setOpacity(onTurn ? 255 : 200);
-    label->stopActionByTag(kPulseTag);
-    label->setScale(1);
-    if (onTurn) {
-        auto pulse = RepeatForever::create(
-            Sequence::create({ScaleTo::create(0.45f, 1.12f), ScaleTo::create(0.45f, 1.0f)}));
-        pulse->setTag(kPulseTag);
-        label->runAction(pulse);
+    Node* rule = sprite->getChildByTag(kTurnRuleTag);
+    if (!rule && onTurn) {
+        auto line = Sprite::create();
+        line->setAnchorPoint({0, 0});
+        sprite->addChild(line, 1, kTurnRuleTag);
+        rule = line.get();
+    }
+    if (rule) {
+        auto* line = static_cast<Sprite*>(rule);
+        line->setTextureRect(Rect(0, 0, c.width + 4, kTurnRuleWidth));
+        line->setPosition(3, 1);
+        line->setColor({kInkText.r, kInkText.g, kInkText.b});
+        line->setVisible(onTurn);
     }
     // The human's plate is the "your turn" sign: shown on the human's turn only.
     if (seat->getKind() == 'y') label->setVisible(onTurn);

@@ -243,9 +243,13 @@ void TableController::showAids() {
         glow->stopAllActions();
         glow->setVisible(point);
         if (point) {
+            // Shown three quarters of each second and hidden for the last, switched in whole
+            // steps in time with the turn bar's blink (both start in this frame), rather than
+            // faded: a fade would redraw the table at every frame while the human thinks.
             glow->setOpacity(255);
             glow->runAction(RepeatForever::create(
-                Sequence::create({FadeOut::create(0.5f), FadeIn::create(0.5f)})));
+                Sequence::create({DelayTime::create(0.75f), Hide::create(),
+                                  DelayTime::create(0.25f), Show::create()})));
         }
     }
 }

@@ -9,7 +9,14 @@ our own code per frame while cards fly is measured by bench/engine's frame bench
 The measured start has played before: the prepared first deal for a new player is switched off in
 its store, as after a first game, since its hint arrow moves all the time by design.
 
-usage: idle.py GAME MINIMAL_WINDOW [SECONDS]   (starts its own Xvfb; needs xdotool)"""
+With --redraw HZ the minimal program redraws its whole window HZ times a second instead of waiting
+(the yardstick for a table that redraws at its turn bar's blink, 8 Hz); with --pin G,B the game
+runs pinned to processor G and the minimal program to processor B (taskset), so that each one's
+share of one core is read without the other's threads or the machine's load spreading it.
+Software GL (llvmpipe) is asked for both.
+
+usage: idle.py GAME MINIMAL_WINDOW [SECONDS] [--redraw HZ] [--pin G,B]
+       (starts its own Xvfb; needs xdotool)"""
 
 import math
 import os
@@ -84,15 +91,28 @@ class Display:
 
 
 def main():
-    game, minimal = sys.argv[1], sys.argv[2]
-    seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 5.0
+    args = sys.argv[1:]
+    redraw, pin = None, None
+    if "--redraw" in args:
+        i = args.index("--redraw")
+        redraw = args[i + 1]
+        del args[i:i + 2]
+    if "--pin" in args:
+        i = args.index("--pin")
+        pin = args[i + 1].split(",")
+        del args[i:i + 2]
+    game, minimal = args[0], args[1]
+    seconds = float(args[2]) if len(args) > 2 else 5.0
+    pin_game = ["taskset", "-c", pin[0]] if pin else []
+    pin_base = ["taskset", "-c", pin[1]] if pin else []
     display = Display()
     work = tempfile.mkdtemp(prefix="vk-idle-")
     env = dict(os.environ, DISPLAY=display.name, SDL_AUDIODRIVER="dummy", VK_SEED="7",
-               XDG_CONFIG_HOME=os.path.join(work, "config"))
+               XDG_CONFIG_HOME=os.path.join(work, "config"), LIBGL_ALWAYS_SOFTWARE="1")
     procs = []
     try:
-        base = subprocess.Popen([minimal, "--wait"], env=env)
+        base = subprocess.Popen(pin_base + [minimal, *(["--redraw", redraw] if redraw else
+                                                       ["--wait"])], env=env)
         procs.append(base)
         data = os.path.join(work, "data")
         # A first start writes the resources; the measured one is a later start.
@@ -102,7 +122,7 @@ def main():
         with sqlite3.connect(os.path.join(data, "settings.db")) as db:
             db.execute("INSERT INTO kv (key, value) VALUES ('smartwizard', '0') "
                        "ON CONFLICT(key) DO UPDATE SET value = excluded.value")
-        g = subprocess.Popen([game, "--lang", "en", "--size", f"{WIN_W}x{WIN_H}", "--data-dir",
+        g = subprocess.Popen(pin_game + [game, "--lang", "en", "--size", f"{WIN_W}x{WIN_H}", "--data-dir",
                               data], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         procs.append(g)
 
@@ -119,6 +139,7 @@ def main():
             bcpu, bwake, _ = measure(base.pid, seconds)
             print(f"{place:28s} game {cpu:6.2f} % cpu {wake:7.1f} wake-ups/s   "
                   f"minimal window {bcpu:5.2f} % cpu {bwake:5.1f} wake-ups/s"
+                  f"   ratio {cpu / bcpu if bcpu > 0 else float('inf'):5.2f}"
                   f"   (game threads: {busiest or 'none'})", flush=True)
 
         report("menu")

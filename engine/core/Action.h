@@ -184,8 +184,11 @@ class DelayTime : public ActionInterval {
     static std::shared_ptr<DelayTime> create(float duration);
     explicit DelayTime(float duration) : ActionInterval(duration) {}
     void update(float) override {}
+    // A millisecond past the end, as for a blink's flip: rounding in the elapsed time must not
+    // leave the delay a hair short (one more wake-up), and a delay ending with a blink's flip
+    // ends in the same frame.
     double timeToNextChange() const override {
-        return done_ ? 0 : std::max(0.0, duration_ - elapsed_);
+        return done_ ? 0 : std::max(0.0, duration_ - elapsed_) + 1e-3;
     }
     ActionPtr clone() const override { return std::make_shared<DelayTime>(*this); }
 };

@@ -284,14 +284,15 @@ int brightness(Color3B c) {
 }  // namespace
 
 // Whose turn it is shows in more than the bar's green: the seat on turn has a light plate with
-// dark text and pulses, every other seat a dark plate with light text; every name is opaque.
+// dark text and a dark rule under the name (a mark that stays still and reads without colour),
+// every other seat a dark plate with light text and no rule; every name is opaque.
 TEST_F(TableTest, TheSeatOnTurnShowsByPlateTextAndMovement) {
     openTable(4);
     for (int turn : {1, 2, 3, 0}) {
         SCOPED_TRACE(turn);
         ASSERT_TRUE(F()->setTurnForTest(turn));
         F()->showSeatOnTurn();
-        run(0.3);  // into the pulse
+        run(0.3);
         for (int i = 0; i < 4; ++i) {
             TableSeat* p = seat(i);
             const auto& label = p->getNameLabel();
@@ -305,7 +306,21 @@ TEST_F(TableTest, TheSeatOnTurnShowsByPlateTextAndMovement) {
                       back = brightness(plate->getColor());
             EXPECT_GT(std::abs(text - back), 300);
             EXPECT_EQ(back > text, on);
-            EXPECT_EQ(label->getScale() > 1.001f, on) << "the seat on turn pulses";
+            // The rule, in the name's own frame (the side seats' names are turned): shown, as
+            // wide as most of the name, inside the plate, below the text.
+            bool ruled = false;
+            const Vec2 at = plate->getPosition();
+            const Size name = label->getContentSize(), plateSize = plate->getContentSize();
+            for (const auto& rule : plate->getChildren()) {
+                if (!rule->isVisible()) continue;
+                const Rect r = rule->getBoundingBox();
+                const float left = at.x + r.getMinX(), bottom = at.y + r.getMinY();
+                ruled = r.size.height > 0 && r.size.width >= 0.8f * name.width && left >= at.x &&
+                        left + r.size.width <= at.x + plateSize.width && bottom >= at.y &&
+                        bottom + r.size.height <= 0.5f;
+            }
+            EXPECT_EQ(ruled, on) << "the seat on turn has a rule under its name";
+            EXPECT_FLOAT_EQ(label->getScale(), 1.f) << "nothing pulses";
             // The human's plate is the sign of the human's turn.
             if (i == 0) {
                 EXPECT_EQ(label->isVisible(), on);
