@@ -5,6 +5,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
@@ -46,6 +47,8 @@ struct Stats {
     std::uint64_t reconnects = 0;
     // room -> bots seated there, bots that saw its end
     std::map<std::string, std::pair<int, int>> rooms;
+    std::map<std::string, int> failures;
+    double longestGapMs = 0;
 };
 
 class Bot : public std::enable_shared_from_this<Bot> {
@@ -68,13 +71,17 @@ class Bot : public std::enable_shared_from_this<Bot> {
 
     void start() { connect(); }
     bool finished() const { return finished_; }
+    std::string describe() const {
+        return name_ + " room=" + (room_.empty() ? "-" : room_.substr(0, 8)) +
+               " seat=" + std::to_string(seat_) + " at " + url_ + " last=" + last_;
+    }
     bool sawEnd() const { return over_; }
 
   private:
     void connect() {
         if (finished_) return;
         WsUrl u;
-        if (!parseWsUrl(url_, u)) return fail();
+        if (!parseWsUrl(url_, u)) return fail("bad-url");
         ws_ = std::make_unique<websocket::stream<beast::tcp_stream>>(io_);
         reading_ = writing_ = false;
         out_.clear();
@@ -103,7 +110,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
     // The next server of the list after a short pause, until the deadline.
     void retry(bool nextServer = true) {
         if (finished_) return;
-        if (Clock::now() > deadline_) return fail();
+        if (Clock::now() > deadline_) return fail("timeout");
         ++stats_.reconnects;
         if (nextServer) {
             serverAt_ = (serverAt_ + 1) % o_.servers.size();
@@ -182,16 +189,18 @@ class Bot : public std::enable_shared_from_this<Bot> {
 
     void onMessage(const std::string& text) {
         const auto msg = readServerMessage(text);
-        if (!msg) return fail();
+        if (!msg) return fail("unreadable");
         const std::string t = (*msg)["t"];
+        last_ = t == "error" ? "error:" + msg->value("code", "") : t;
         if (t == "welcome") {
+            // The server knows a seat of this player (taken while its connection was down).
+            if (room_.empty()) room_ = msg->value("room", "");
             if (!room_.empty()) return resume();
-            if (asked_) return;  // a reconnect before any seat: ask again below
+            // First contact, or a reconnect before any seat: (again) ask for a match.
             ClientMessage q;
             q.kind = ClientKind::Quick;
             q.seats = o_.players;
             send(writeClientMessage(q));
-            asked_ = true;
         } else if (t == "matched") {
             room_ = msg->value("room", "");
             const std::string server = msg->value("server", "");
@@ -225,14 +234,20 @@ class Bot : public std::enable_shared_from_this<Bot> {
             } else if (code == "not-your-turn" || code == "illegal") {
                 pending_ = -1;
             } else if (code == "no-room" || code == "not-your-seat") {
-                fail();
+                fail(code);
             }
         }
     }
 
     void onState(const json& msg) {
         const auto v = readSeatView(msg);
-        if (!v) return fail();
+        if (!v) return fail("bad-state");
+        const auto now = Clock::now();
+        if (lastState_ != Clock::time_point{})
+            stats_.longestGapMs =
+                std::max(stats_.longestGapMs,
+                         std::chrono::duration<double, std::milli>(now - lastState_).count());
+        lastState_ = now;
         const auto seq = msg.value("seq", std::int64_t{-1});
         if (seq >= 0 && seq == pending_) {
             stats_.rtts.push_back(
@@ -268,7 +283,11 @@ class Bot : public std::enable_shared_from_this<Bot> {
         send(writeClientMessage(m));
     }
 
-    void fail() { finish(); }
+    void fail(const std::string& why) {
+        if (finished_) return;
+        ++stats_.failures[why];
+        finish();
+    }
     void finish() {
         if (finished_) return;
         finished_ = true;
@@ -293,7 +312,9 @@ class Bot : public std::enable_shared_from_this<Bot> {
     std::string player_, token_, name_, url_, room_;
     std::size_t serverAt_ = 0;
     int seat_ = -1;
-    bool asked_ = false, counted_ = false, over_ = false, finished_ = false;
+    bool counted_ = false, over_ = false, finished_ = false;
+    std::string last_;
+    Clock::time_point lastState_{};
     std::int64_t seq_ = 0, pending_ = -1;
     Clock::time_point sentAt_{};
     Clock::time_point deadline_ = Clock::now() + std::chrono::seconds(o_.timeoutSeconds);
@@ -315,6 +336,9 @@ BotsResult runBots(const BotsOptions& o) {
             ++launched;
             ++running;
             auto left = std::make_shared<int>(o.players);
+            // Arrivals spread over the ramp instead of all in the first instant.
+            const auto at = std::chrono::milliseconds(static_cast<std::int64_t>(o.rampMs) *
+                                                      (launched - 1) / std::max(1, o.matches));
             for (int k = 0; k < o.players; ++k) {
                 auto bot = std::make_shared<Bot>(io, o, stats, gen, index++, [&, left] {
                     if (--*left == 0) {
@@ -323,7 +347,12 @@ BotsResult runBots(const BotsOptions& o) {
                     }
                 });
                 bots.push_back(bot);
-                bot->start();
+                if (at.count() == 0) {
+                    bot->start();
+                } else {
+                    auto t = std::make_shared<asio::steady_timer>(io, at);
+                    t->async_wait([bot, t](beast::error_code) { bot->start(); });
+                }
             }
         }
     };
@@ -349,6 +378,10 @@ BotsResult runBots(const BotsOptions& o) {
     check();
     io.run();
     result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    int shown = 0;
+    for (const auto& b : bots)
+        if (!b->finished() && shown++ < 8)
+            std::fprintf(stderr, "bots: unfinished: %s\n", b->describe().c_str());
     for (const auto& [room, counts] : stats.rooms)
         if (!room.empty() && counts.first > 0 && counts.second == counts.first) ++result.completed;
     result.failed = std::max(0, o.matches - result.completed);
@@ -360,6 +393,8 @@ BotsResult runBots(const BotsOptions& o) {
         result.p99Ms = r[std::min(r.size() - 1, r.size() * 99 / 100)];
     }
     result.reconnects = stats.reconnects;
+    result.longestGapMs = stats.longestGapMs;
+    result.failures = stats.failures;
     return result;
 }
 

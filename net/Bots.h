@@ -5,6 +5,7 @@
 // and resumes its seat. Used by `vorna-korvel bots` to load and check servers.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct BotsOptions {
     int concurrency = 1;  // matches played at once
     int timeoutSeconds = 600;
     int thinkMs = 0;  // a pause before each move, as a person takes
+    int rampMs = 0;   // the matches' arrivals spread over this long
 };
 
 struct BotsResult {
@@ -26,6 +28,11 @@ struct BotsResult {
     std::uint64_t moves = 0;
     std::uint64_t reconnects = 0;
     double seconds = 0;
+    // The longest a bot waited between two states of its match (after a server is killed: until
+    // its match moved again, with the computer seats' pause and the players' own moves).
+    double longestGapMs = 0;
+    // Why bots gave up, by reason, when any did.
+    std::map<std::string, int> failures;
 };
 
 BotsResult runBots(const BotsOptions& options);

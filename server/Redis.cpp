@@ -110,9 +110,41 @@ void Redis::append(const std::vector<std::string_view>& args) {
     if (redisAppendCommandArgv(c_, static_cast<int>(p.size()), p.data(), n.data()) != REDIS_OK)
         broken_ = true;
     ++sent_;
+    expected_.push_back(true);
+}
+
+void Redis::post(const std::vector<std::string_view>& args) {
+    append(args);
+    expected_.back() = false;
+}
+
+void Redis::sendPending() {
+    int done = 0;
+    while (!done)
+        if (redisBufferWrite(c_, &done) != REDIS_OK) {
+            broken_ = true;
+            return;
+        }
+}
+
+void Redis::sync() {
+    while (!expected_.empty()) {
+        expected_.pop_front();
+        if (!readOne().ok()) ++postFailures_;
+    }
 }
 
 RedisReply Redis::reply() {
+    // Replies of the posts before this one are read and dropped.
+    while (!expected_.empty() && !expected_.front()) {
+        expected_.pop_front();
+        if (!readOne().ok()) ++postFailures_;
+    }
+    if (!expected_.empty()) expected_.pop_front();
+    return readOne();
+}
+
+RedisReply Redis::readOne() {
     void* raw = nullptr;
     if (redisGetReply(c_, &raw) != REDIS_OK) {
         broken_ = true;

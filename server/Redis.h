@@ -7,6 +7,7 @@
 // by the event loop and read only when data is there.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,14 +53,25 @@ class Redis {
     // A pipeline: append commands, then read as many replies in order.
     void append(const std::vector<std::string_view>& args);
     RedisReply reply();
+    // A write whose reply nobody reads: it goes with the next command or sendPending(), and its
+    // reply is skipped when a later one is read (an error is counted in postFailures()).
+    void post(const std::vector<std::string_view>& args);
+    // Writes what is buffered without waiting for any reply.
+    void sendPending();
+    // Reads every outstanding reply: all commands so far have been done by Redis.
+    void sync();
     // Commands sent so far (each appended one counts).
     std::uint64_t commandsSent() const { return sent_; }
+    std::uint64_t postFailures() const { return postFailures_; }
     bool broken() const { return broken_; }
 
   private:
     explicit Redis(redisContext* c) : c_(c) {}
+    RedisReply readOne();
     redisContext* c_;
-    std::uint64_t sent_ = 0;
+    // For every reply still to come, in order: whether a caller reads it (false: a post's).
+    std::deque<bool> expected_;
+    std::uint64_t sent_ = 0, postFailures_ = 0;
     bool broken_ = false;
 };
 

@@ -2,12 +2,15 @@
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -17,6 +20,7 @@
 #include <set>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 
 #include "game/ComputerNames.h"
 #include "game/Expert.h"
@@ -36,6 +40,8 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
+using PlainWs = websocket::stream<beast::tcp_stream>;
+using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 using net::ClientKind;
 using net::ClientMessage;
 
@@ -144,11 +150,14 @@ constexpr int kFriendCodeSeconds = 24 * 3600;
 constexpr int kInviteSeconds = 3600;
 constexpr int kPresenceMs = 30000;
 
-// Renews the leases this server still holds; answers the ones it lost.
+// Renews the leases this server still holds, takes back the ones that ran out while nobody took
+// them (this server was slow, not dead), and answers the ones another server holds now.
 constexpr const char* kRenewScript = R"(
 local lost = {}
 for i, k in ipairs(KEYS) do
-  if redis.call('GET', k) == ARGV[1] then redis.call('PEXPIRE', k, ARGV[2])
+  local owner = redis.call('GET', k)
+  if owner == ARGV[1] then redis.call('PEXPIRE', k, ARGV[2])
+  elseif not owner then redis.call('SET', k, ARGV[1], 'PX', ARGV[2])
   else lost[#lost + 1] = k end
 end
 return lost)";
@@ -193,8 +202,14 @@ struct Bucket {
 
 class Session : public std::enable_shared_from_this<Session> {
   public:
-    Session(Server& server, tcp::socket socket, double rate)
-        : bucket(rate, 2 * rate), server_(server), ws_(std::move(socket)) {}
+    // With `tls`, the connection starts with a TLS handshake (wss://).
+    Session(Server& server, tcp::socket socket, double rate, asio::ssl::context* tls)
+        : bucket(rate, 2 * rate), server_(server) {
+        if (tls)
+            ws_.emplace<TlsWs>(std::move(socket), *tls);
+        else
+            ws_.emplace<PlainWs>(std::move(socket));
+    }
     void start();
     void send(std::shared_ptr<const std::string> frame);
     void send(std::string frame) { send(std::make_shared<const std::string>(std::move(frame))); }
@@ -206,19 +221,28 @@ class Session : public std::enable_shared_from_this<Session> {
     std::string player, name, room;
     int seat = -1;
     int queuedSeats = 0;
+    int queueLostChecks = 0;  // checks that found its queue entry taken but no seat
     bool hello = false;
     Bucket bucket;
     Bucket chatBucket{1, 3};
 
   private:
     void read();
+    void onRead(beast::error_code ec);
     void write();
     void finish();
 
     Server& server_;
-    websocket::stream<beast::tcp_stream> ws_;
+    template <class F>
+    void withStream(F&& f) {
+        std::visit(f, ws_);
+    }
+    void acceptWebSocket();
+
+    std::variant<std::monostate, PlainWs, TlsWs> ws_;
     beast::flat_buffer buffer_;
-    std::deque<std::shared_ptr<const std::string>> out_;
+    // Frames waiting to be written (a vector: most sessions hold none or one).
+    std::vector<std::shared_ptr<const std::string>> out_;
     bool writing_ = false;
     bool closed_ = false;
     bool closing_ = false;
@@ -283,7 +307,7 @@ class Server {
 
     void onFrame(Session& s, std::string_view text);
     void onClosed(Session& s);
-    void countMessage() { ++messages_; }
+    void countSent() { ++sent_; }
 
   private:
     void accept();
@@ -332,6 +356,7 @@ class Server {
     void renewLeases();
     void scanOrphans();
     void formQueues();
+    void checkQueued();
     void renewPresence();
     std::shared_ptr<Session> sessionOf(const std::string& player) {
         auto it = players_.find(player);
@@ -349,6 +374,7 @@ class Server {
         t.async_wait([this, &t, ms, f](const boost::system::error_code& ec) {
             if (ec || stopping_) return;
             f();
+            redis_->sendPending();
             every(t, ms, f);
         });
     }
@@ -366,36 +392,70 @@ class Server {
     std::vector<std::shared_ptr<Room>> dirty_;
     bool flushPosted_ = false;
     bool stopping_ = false;
-    std::uint64_t messages_ = 0;
+    std::uint64_t messages_ = 0, sent_ = 0, moves_ = 0;
+    asio::steady_timer statsTimer_{io_};
+    void printStats();
+    std::uint64_t queueTicks_ = 0;
     ServerRandom random_;
     std::unique_ptr<ScopedRandomSource> randomScope_;
     std::string renewSha_, orphansSha_, formSha_;
+    std::unique_ptr<asio::ssl::context> tls_;
 };
 
 // ---- Session ----------------------------------------------------------------------------------
 
 void Session::start() {
-    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-    ws_.read_message_max(net::kMaxClientMessageBytes);
-    ws_.async_accept([self = shared_from_this()](beast::error_code ec) {
-        if (ec) return self->finish();
-        self->read();
+    if (auto* tls = std::get_if<TlsWs>(&ws_)) {
+        beast::get_lowest_layer(*tls).expires_after(std::chrono::seconds(30));
+        tls->next_layer().async_handshake(asio::ssl::stream_base::server,
+                                          [self = shared_from_this()](beast::error_code ec) {
+                                              if (ec) return self->finish();
+                                              self->acceptWebSocket();
+                                          });
+        return;
+    }
+    acceptWebSocket();
+}
+
+void Session::acceptWebSocket() {
+    withStream([this](auto& ws) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(ws)>, std::monostate>) {
+            beast::get_lowest_layer(ws).expires_never();
+            ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+            ws.read_message_max(net::kMaxClientMessageBytes);
+            ws.async_accept([self = shared_from_this()](beast::error_code ec) {
+                if (ec) return self->finish();
+                self->read();
+            });
+        }
     });
 }
 
 void Session::read() {
-    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-        if (ec) return self->finish();
-        if (!self->ws_.got_text()) {
-            self->fail("bad-message", "frames are text");
-            return;
-        }
-        const auto data = self->buffer_.data();
-        const std::string text(static_cast<const char*>(data.data()), data.size());
-        self->buffer_.consume(self->buffer_.size());
-        self->server_.onFrame(*self, text);
-        if (!self->closing_ && !self->closed_) self->read();
+    withStream([this](auto& ws) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(ws)>, std::monostate>)
+            ws.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                self->onRead(ec);
+            });
     });
+}
+
+void Session::onRead(beast::error_code ec) {
+    // Keeps the session alive through onFrame, which may close it.
+    auto self = shared_from_this();
+    if (ec) return finish();
+    bool text = true;
+    withStream([&](auto& ws) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(ws)>, std::monostate>)
+            text = ws.got_text();
+    });
+    if (!text) return fail("bad-message", "frames are text");
+    const auto data = buffer_.data();
+    const std::string message(static_cast<const char*>(data.data()), data.size());
+    buffer_.consume(buffer_.size());
+    buffer_.shrink_to_fit();  // an idle connection keeps no read buffer
+    server_.onFrame(*this, message);
+    if (!closing_ && !closed_) read();
 }
 
 void Session::send(std::shared_ptr<const std::string> frame) {
@@ -406,23 +466,28 @@ void Session::send(std::shared_ptr<const std::string> frame) {
         return;
     }
     out_.push_back(std::move(frame));
+    server_.countSent();
     if (!writing_) write();
 }
 
 void Session::write() {
     writing_ = true;
-    ws_.text(true);
-    ws_.async_write(asio::buffer(*out_.front()),
-                    [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                        self->out_.pop_front();
-                        if (ec) {
-                            self->writing_ = false;
-                            return self->finish();
-                        }
-                        if (!self->out_.empty()) return self->write();
-                        self->writing_ = false;
-                        if (self->closing_) self->close();
-                    });
+    withStream([this](auto& ws) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(ws)>, std::monostate>) {
+            ws.text(true);
+            ws.async_write(asio::buffer(*out_.front()),
+                           [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                               self->out_.erase(self->out_.begin());
+                               if (ec) {
+                                   self->writing_ = false;
+                                   return self->finish();
+                               }
+                               if (!self->out_.empty()) return self->write();
+                               self->writing_ = false;
+                               if (self->closing_) self->close();
+                           });
+        }
+    });
 }
 
 void Session::fail(std::string_view code, std::string_view why) {
@@ -435,16 +500,23 @@ void Session::close() {
     if (closed_) return;
     closing_ = true;
     if (writing_) return;  // after the last write
-    ws_.async_close(websocket::close_code::policy_error,
-                    [self = shared_from_this()](beast::error_code) { self->finish(); });
+    withStream([this](auto& ws) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(ws)>, std::monostate>)
+            ws.async_close(websocket::close_code::policy_error,
+                           [self = shared_from_this()](beast::error_code) { self->finish(); });
+    });
     // A peer that never answers the close frame is cut at the next timeout.
 }
 
 void Session::finish() {
     if (closed_) return;
     closed_ = true;
-    beast::error_code ec;
-    ws_.next_layer().socket().close(ec);
+    withStream([](auto& ws) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(ws)>, std::monostate>) {
+            beast::error_code ec;
+            beast::get_lowest_layer(ws).socket().close(ec);
+        }
+    });
     server_.onClosed(*this);
 }
 
@@ -488,11 +560,26 @@ bool Server::start(std::string& error) {
         error = "cannot listen on " + o_.host + ":" + std::to_string(o_.port) + ": " + ec.message();
         return false;
     }
+    if (!o_.certFile.empty()) {
+        tls_ = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+        tls_->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                          asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                          asio::ssl::context::no_tlsv1_1);
+        tls_->use_certificate_chain_file(o_.certFile, ec);
+        if (!ec) tls_->use_private_key_file(o_.keyFile, asio::ssl::context::pem, ec);
+        if (ec) {
+            error = "cannot use the certificate " + o_.certFile + " and key " + o_.keyFile + ": " +
+                    ec.message();
+            return false;
+        }
+    }
     const int port = acceptor_.local_endpoint().port();
-    if (o_.publicUrl.empty()) o_.publicUrl = "ws://" + o_.host + ":" + std::to_string(port);
+    if (o_.publicUrl.empty())
+        o_.publicUrl =
+            std::string(tls_ ? "wss://" : "ws://") + o_.host + ":" + std::to_string(port);
     randomScope_ = std::make_unique<ScopedRandomSource>(random_);
 
-    redis_->command({"SET", serverKey(o_.name), o_.publicUrl, "PX", std::to_string(o_.leaseMs)});
+    redis_->post({"SET", serverKey(o_.name), o_.publicUrl, "PX", std::to_string(o_.leaseMs)});
     std::printf("listening on %s:%d as %s\n", o_.host.c_str(), port, o_.name.c_str());
     std::fflush(stdout);
 
@@ -501,8 +588,13 @@ bool Server::start(std::string& error) {
     accept();
     every(leaseTimer_, std::max(50, o_.leaseMs / 3), [this] { renewLeases(); });
     every(scanTimer_, std::max(100, o_.leaseMs / 3), [this] { scanOrphans(); });
-    every(queueTimer_, 200, [this] { formQueues(); });
+    every(queueTimer_, 200, [this] {
+        formQueues();
+        if (++queueTicks_ % 5 == 0) checkQueued();
+    });
     every(presenceTimer_, kPresenceMs / 3, [this] { renewPresence(); });
+    if (o_.statsMs > 0) every(statsTimer_, o_.statsMs, [this] { printStats(); });
+    redis_->sync();
     return true;
 }
 
@@ -525,7 +617,8 @@ void Server::accept() {
         if (stopping_) return;
         if (!ec) {
             socket.set_option(tcp::no_delay(true), ec);
-            std::make_shared<Session>(*this, std::move(socket), o_.messagesPerSecond)->start();
+            std::make_shared<Session>(*this, std::move(socket), o_.messagesPerSecond, tls_.get())
+                ->start();
         }
         accept();
     });
@@ -546,7 +639,7 @@ void Server::watchSubscriber() {
 }
 
 void Server::renewLeases() {
-    redis_->command({"SET", serverKey(o_.name), o_.publicUrl, "PX", std::to_string(o_.leaseMs)});
+    redis_->post({"SET", serverKey(o_.name), o_.publicUrl, "PX", std::to_string(o_.leaseMs)});
     if (rooms_.empty()) return;
     std::vector<std::string> keys;
     for (auto& [id, r] : rooms_) keys.push_back(leaseKey(id));
@@ -593,8 +686,8 @@ bool Server::takeOver(const std::string& id) {
         // Nothing sound to play on: forget the room.
         std::fprintf(stderr, "serve: room %s cannot be taken over (%s)\n", id.c_str(),
                      why.empty() ? "seats" : why.c_str());
-        redis_->command({"SREM", kRoomsKey, id});
-        redis_->command({"DEL", roomKey(id), leaseKey(id)});
+        redis_->post({"SREM", kRoomsKey, id});
+        redis_->post({"DEL", roomKey(id), leaseKey(id)});
         return false;
     }
     r->match = *match;
@@ -616,6 +709,15 @@ bool Server::takeOver(const std::string& id) {
         s.outRound = j.value("out", -1);
     }
     rooms_[id] = r;
+    if (r->started && (r->match.matchOver() || r->match.phase() == Match::Phase::NoCards)) {
+        // Its owner died while ending it: end it here, unless the result was already kept.
+        if (redis_->command({"EXISTS", "vk:result:" + id}).integer == 1) {
+            dropRoom(id);
+            return false;
+        }
+        finish(*r);
+        return true;
+    }
     if (r->started) {
         r->turnDeadline = Clock::now() + std::chrono::milliseconds(o_.turnMs);
         schedule(*r);
@@ -640,7 +742,7 @@ void Server::formQueues() {
             const std::string player = e.str.substr(0, bar);
             const std::string server = e.str.substr(bar + 1, bar2 - bar - 1);
             if (!seen.insert(player).second) continue;
-            redis_->command({"DEL", "vk:queued:" + player});
+            redis_->post({"DEL", "vk:queued:" + player});
             const auto nameReply = redis_->command({"HGET", playerKey(player), "name"});
             seatPerson(*r, seat, player, nameReply.string().value_or("?"));
             if (server == o_.name) {
@@ -660,21 +762,76 @@ void Server::formQueues() {
             m["player"] = player;
             m["room"] = r->id;
             m["url"] = o_.publicUrl;
-            redis_->command({"PUBLISH", channelOf(server), m.dump()});
+            redis_->post({"PUBLISH", channelOf(server), m.dump()});
         }
     }
 }
 
-void Server::renewPresence() {
-    std::size_t n = 0;
-    for (auto& [player, w] : players_) {
-        if (auto s = w.lock(); s && s->open()) {
-            redis_->append(
-                {"SET", presenceKey(player), o_.name, "PX", std::to_string(kPresenceMs)});
-            ++n;
+// A server that took waiting players off a queue may die before it seats them or tells their
+// servers. Once a second, every waiting player of this server whose entry is gone is sent to its
+// seat if it has one, or put back in the queue after two such checks.
+void Server::checkQueued() {
+    std::vector<std::shared_ptr<Session>> waiting;
+    for (auto& [player, w] : players_)
+        if (auto s = w.lock(); s && s->open() && s->queuedSeats > 0 && s->room.empty())
+            waiting.push_back(s);
+    for (auto& s : waiting) {
+        redis_->append({"EXISTS", "vk:queued:" + s->player});
+        redis_->append({"GET", seatKey(s->player)});
+    }
+    std::vector<std::pair<bool, std::optional<std::string>>> found;
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        const bool queued = redis_->reply().integer == 1;
+        found.emplace_back(queued, redis_->reply().string());
+    }
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        Session& s = *waiting[i];
+        const auto& [queued, room] = found[i];
+        if (queued) {
+            s.queueLostChecks = 0;
+            continue;
+        }
+        if (room) {
+            s.queuedSeats = 0;
+            s.queueLostChecks = 0;
+            if (auto it = rooms_.find(*room); it != rooms_.end()) {
+                onResume(s, *room);
+            } else {
+                s.send(json{{"t", "matched"}, {"room", *room}, {"server", urlOfRoomOwner(*room)}}
+                           .dump());
+            }
+            continue;
+        }
+        if (++s.queueLostChecks >= 2) {
+            const int seats = s.queuedSeats;
+            s.queueLostChecks = 0;
+            onQuick(s, seats);
         }
     }
-    for (std::size_t i = 0; i < n; ++i) redis_->reply();
+}
+
+// One line of counters since the start, on standard error, for measurements.
+void Server::printStats() {
+    long pages = 0, residentPages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &residentPages) != 2) residentPages = 0;
+        std::fclose(f);
+    }
+    std::size_t sessions = 0;
+    for (auto& [player, w] : players_) sessions += w.expired() ? 0 : 1;
+    std::fprintf(stderr,
+                 "{\"rooms\":%zu,\"sessions\":%zu,\"received\":%llu,\"sent\":%llu,\"moves\":%llu,"
+                 "\"redis_commands\":%llu,\"rss_kb\":%ld}\n",
+                 rooms_.size(), sessions, static_cast<unsigned long long>(messages_),
+                 static_cast<unsigned long long>(sent_), static_cast<unsigned long long>(moves_),
+                 static_cast<unsigned long long>(redis_->commandsSent()),
+                 residentPages * (sysconf(_SC_PAGESIZE) / 1024));
+}
+
+void Server::renewPresence() {
+    for (auto& [player, w] : players_)
+        if (auto s = w.lock(); s && s->open())
+            redis_->post({"SET", presenceKey(player), o_.name, "PX", std::to_string(kPresenceMs)});
     std::erase_if(players_, [](const auto& p) { return p.second.expired(); });
     std::erase_if(playerBuckets_, [this](const auto& p) { return !players_.count(p.first); });
 }
@@ -709,7 +866,7 @@ void Server::notifyPlayer(const std::string& player, const json& message) {
     m["k"] = "push";
     m["player"] = player;
     m["frame"] = message.dump();
-    redis_->command({"PUBLISH", channelOf(*where.string()), m.dump()});
+    redis_->post({"PUBLISH", channelOf(*where.string()), m.dump()});
 }
 
 // ---- messages ---------------------------------------------------------------------------------
@@ -727,6 +884,7 @@ void Server::onFrame(Session& s, std::string_view text) {
     if (!s.hello && r.message->kind != ClientKind::Hello)
         return s.fail("hello-first", "the first message is a hello");
     handle(s, *r.message);
+    redis_->sendPending();
 }
 
 void Server::handle(Session& s, const ClientMessage& m) {
@@ -735,7 +893,7 @@ void Server::handle(Session& s, const ClientMessage& m) {
             return onHello(s, m);
         case ClientKind::Name:
             s.name = m.name;
-            redis_->command({"HSET", playerKey(s.player), "name", m.name});
+            redis_->post({"HSET", playerKey(s.player), "name", m.name});
             return s.send(json{{"t", "name"}, {"name", m.name}}.dump());
         case ClientKind::Quick:
             return onQuick(s, m.seats);
@@ -794,11 +952,11 @@ void Server::onHello(Session& s, const ClientMessage& m) {
         if (name.empty()) name = "Player " + m.player.substr(0, 4);
         const auto created = redis_->command({"HSETNX", key, "th", digest});
         if (created.integer != 1) return s.fail("auth", "player id taken");
-        redis_->command({"HSET", key, "name", name, "rating", "1500", "played", "0", "won", "0"});
+        redis_->post({"HSET", key, "name", name, "rating", "1500", "played", "0", "won", "0"});
     } else if (!known.string() || *known.string() != digest) {
         return s.fail("auth", "wrong token for this player");
     } else if (!name.empty()) {
-        redis_->command({"HSET", key, "name", name});
+        redis_->post({"HSET", key, "name", name});
     } else {
         name = redis_->command({"HGET", key, "name"}).string().value_or("Player");
     }
@@ -812,7 +970,7 @@ void Server::onHello(Session& s, const ClientMessage& m) {
     s.name = name;
     players_[m.player] = s.shared_from_this();
     playerBuckets_.try_emplace(m.player, 1.5 * o_.messagesPerSecond, 3.0 * o_.messagesPerSecond);
-    redis_->command({"SET", presenceKey(s.player), o_.name, "PX", std::to_string(kPresenceMs)});
+    redis_->post({"SET", presenceKey(s.player), o_.name, "PX", std::to_string(kPresenceMs)});
     json w{{"t", "welcome"},
            {"v", net::kProtocolVersion},
            {"player", s.player},
@@ -827,11 +985,20 @@ void Server::onHello(Session& s, const ClientMessage& m) {
 
 void Server::onQuick(Session& s, int seats) {
     if (!s.room.empty()) return s.send(net::errorMessage("busy", "already at a table"));
+    // A player seated in a live match (its client may not know: it was seated as its server
+    // died) goes back there instead of into another match.
+    if (const auto seated = redis_->command({"GET", seatKey(s.player)}); seated.string()) {
+        const std::string room = *seated.string();
+        if (rooms_.count(room)) return onResume(s, room);
+        if (redis_->command({"EXISTS", roomKey(room)}).integer == 1)
+            return s.send(
+                json{{"t", "matched"}, {"room", room}, {"server", urlOfRoomOwner(room)}}.dump());
+    }
     cancelQueue(s);
     const std::string entry = s.player + "|" + o_.name + "|" + std::to_string(wallMs());
-    redis_->command({"SET", "vk:queued:" + s.player, std::to_string(seats) + "|" + entry, "PX",
-                     std::to_string(o_.quickWaitMs * 4 + 60000)});
-    redis_->command({"RPUSH", queueKey(seats), entry});
+    redis_->post({"SET", "vk:queued:" + s.player, std::to_string(seats) + "|" + entry, "PX",
+                  std::to_string(o_.quickWaitMs * 4 + 60000)});
+    redis_->post({"RPUSH", queueKey(seats), entry});
     s.queuedSeats = seats;
     s.send(json{{"t", "queued"}, {"seats", seats}, {"wait_ms", o_.quickWaitMs}}.dump());
     formQueues();
@@ -841,9 +1008,9 @@ void Server::cancelQueue(Session& s) {
     const auto q = redis_->command({"GET", "vk:queued:" + s.player});
     if (const auto v = q.string()) {
         const auto bar = v->find('|');
-        redis_->command(
+        redis_->post(
             {"LREM", queueKey(std::atoi(v->substr(0, bar).c_str())), "0", v->substr(bar + 1)});
-        redis_->command({"DEL", "vk:queued:" + s.player});
+        redis_->post({"DEL", "vk:queued:" + s.player});
     }
     s.queuedSeats = 0;
 }
@@ -856,8 +1023,8 @@ std::shared_ptr<Room> Server::newRoom(int size, bool isPrivate) {
     r->match = Match(size);
     r->match.setOpenTable(true);
     rooms_[r->id] = r;
-    redis_->command({"SET", leaseKey(r->id), o_.name, "PX", std::to_string(o_.leaseMs)});
-    redis_->command({"SADD", kRoomsKey, r->id});
+    redis_->post({"SET", leaseKey(r->id), o_.name, "PX", std::to_string(o_.leaseMs)});
+    redis_->post({"SADD", kRoomsKey, r->id});
     return r;
 }
 
@@ -867,7 +1034,7 @@ void Server::seatPerson(Room& r, int seat, const std::string& player, const std:
     st.player = player;
     st.name = name;
     st.left = false;
-    redis_->command({"SET", seatKey(player), r.id, "EX", "86400"});
+    redis_->post({"SET", seatKey(player), r.id, "EX", "86400"});
 }
 
 void Server::attach(Session& s, Room& r, int seat) {
@@ -905,7 +1072,7 @@ void Server::onTable(Session& s, int seats) {
     cancelQueue(s);
     auto r = newRoom(seats, true);
     r->code = randomCode(net::kTableCodeLength);
-    redis_->command({"SET", "vk:code:" + r->code, r->id, "EX", std::to_string(kCodeSeconds)});
+    redis_->post({"SET", "vk:code:" + r->code, r->id, "EX", std::to_string(kCodeSeconds)});
     seatPerson(*r, 0, s.player, s.name);
     saveWhole(*r);
     attach(s, *r, 0);
@@ -974,10 +1141,9 @@ void Server::begin(Room& r) {
 }
 
 void Server::saveWhole(Room& r) {
-    redis_->command({"HSET", roomKey(r.id), "match", r.match.serialize(), "rev",
-                     std::to_string(r.rev), "seats", seatsJson(r).dump(), "state",
-                     r.started ? "play" : "lobby", "private", r.isPrivate ? "1" : "0", "code",
-                     r.code, "owner", o_.name});
+    redis_->post({"HSET", roomKey(r.id), "match", r.match.serialize(), "rev", std::to_string(r.rev),
+                  "seats", seatsJson(r).dump(), "state", r.started ? "play" : "lobby", "private",
+                  r.isPrivate ? "1" : "0", "code", r.code, "owner", o_.name});
 }
 
 void Server::markDirty(Room& r) {
@@ -997,14 +1163,11 @@ void Server::flush() {
     flushPosted_ = false;
     auto rooms = std::move(dirty_);
     dirty_.clear();
-    std::size_t sent = 0;
-    for (auto& r : rooms) {
-        if (r->finished) continue;
-        redis_->append(
-            {"HSET", roomKey(r->id), "match", r->match.serialize(), "rev", std::to_string(r->rev)});
-        ++sent;
-    }
-    for (std::size_t i = 0; i < sent; ++i) redis_->reply();
+    for (auto& r : rooms)
+        if (!r->finished)
+            redis_->post({"HSET", roomKey(r->id), "match", r->match.serialize(), "rev",
+                          std::to_string(r->rev)});
+    redis_->sync();
     for (auto& r : rooms) {
         r->dirty = false;
         for (auto& [w, frame] : r->outbox)
@@ -1045,6 +1208,7 @@ void Server::apply(Room& r, const Move& move, Session* from, std::int64_t seq) {
     const Events ev = r.match.apply(move);
     if (ev.empty()) return;
     ++r.rev;
+    ++moves_;
     for (const MatchEvent& e : ev)
         if (e.kind == MatchEvent::Kind::RoundEnded)
             for (int i = 0; i < r.size; ++i)
@@ -1129,17 +1293,18 @@ void Server::finish(Room& r) {
         const Seat& st = r.seats[static_cast<std::size_t>(i)];
         if (st.kind != Seat::Kind::Person) continue;
         const std::string rating = std::to_string(ratings[static_cast<std::size_t>(i)]);
-        redis_->append({"HSET", playerKey(st.player), "rating", rating});
-        redis_->append({"HINCRBY", playerKey(st.player), "played", "1"});
-        redis_->append({"HINCRBY", playerKey(st.player), "won",
-                        places[static_cast<std::size_t>(i)] == best ? "1" : "0"});
-        redis_->append({"ZADD", kBoardKey, rating, st.player});
-        redis_->append({"DEL", seatKey(st.player)});
-        for (int k = 0; k < 5; ++k) redis_->reply();
+        redis_->post({"HSET", playerKey(st.player), "rating", rating});
+        redis_->post({"HINCRBY", playerKey(st.player), "played", "1"});
+        redis_->post({"HINCRBY", playerKey(st.player), "won",
+                      places[static_cast<std::size_t>(i)] == best ? "1" : "0"});
+        redis_->post({"ZADD", kBoardKey, rating, st.player});
+        redis_->post({"DEL", seatKey(st.player)});
     }
     over["places"] = std::move(placesJson);
     over["ratings"] = std::move(ratingsJson);
     const std::string frame = over.dump();
+    // Kept a while for players who were away at the end (or whose server died just then).
+    redis_->post({"SET", "vk:result:" + r.id, frame, "EX", "600"});
     for (int i = 0; i < r.size; ++i) {
         Seat& st = r.seats[static_cast<std::size_t>(i)];
         if (auto s = st.session.lock(); s && s->room == r.id) {
@@ -1149,8 +1314,8 @@ void Server::finish(Room& r) {
         }
     }
     // The last states and the result still go out with the flush; the record goes now.
-    redis_->command({"DEL", roomKey(r.id), leaseKey(r.id)});
-    redis_->command({"SREM", kRoomsKey, r.id});
+    redis_->post({"DEL", roomKey(r.id), leaseKey(r.id)});
+    redis_->post({"SREM", kRoomsKey, r.id});
     auto keep = r.shared_from_this();
     asio::post(io_, [this, keep] {
         for (auto& [w, f] : keep->outbox)
@@ -1175,8 +1340,8 @@ void Server::dropRoom(const std::string& id) {
         }
     }
     if (!r->code.empty()) redis_->command({"DEL", "vk:code:" + r->code});
-    redis_->command({"DEL", roomKey(id), leaseKey(id)});
-    redis_->command({"SREM", kRoomsKey, id});
+    redis_->post({"DEL", roomKey(id), leaseKey(id)});
+    redis_->post({"SREM", kRoomsKey, id});
     rooms_.erase(it);
 }
 
@@ -1203,7 +1368,14 @@ void Server::onResume(Session& s, const std::string& roomId) {
     auto it = rooms_.find(roomId);
     if (it == rooms_.end()) {
         const auto exists = redis_->command({"EXISTS", roomKey(roomId)});
-        if (exists.integer != 1) return s.send(net::errorMessage("no-room", "the match is over"));
+        if (exists.integer != 1) {
+            const auto result = redis_->command({"GET", "vk:result:" + roomId});
+            if (result.string()) {
+                redis_->post({"DEL", seatKey(s.player)});
+                return s.send(*result.string());
+            }
+            return s.send(net::errorMessage("no-room", "the match is over"));
+        }
         return redirectTo(s, roomId);
     }
     Room& r = *it->second;
@@ -1251,7 +1423,7 @@ void Server::onLeave(Session& s) {
             dropRoom(id);
         } else {
             r->seats[static_cast<std::size_t>(s.seat)] = Seat{};
-            redis_->command({"DEL", seatKey(s.player)});
+            redis_->post({"DEL", seatKey(s.player)});
             saveWhole(*r);
             s.room.clear();
             s.seat = -1;
@@ -1262,7 +1434,7 @@ void Server::onLeave(Session& s) {
     Seat& st = r->seats[static_cast<std::size_t>(s.seat)];
     st.left = true;
     st.session.reset();
-    redis_->command({"DEL", seatKey(s.player)});
+    redis_->post({"DEL", seatKey(s.player)});
     s.room.clear();
     s.seat = -1;
     s.send(json{{"t", "left"}}.dump());
@@ -1291,9 +1463,8 @@ void Server::onFriendCode(Session& s) {
                 json{{"t", "friendcode"}, {"code", *code}, {"expires_s", ttl.integer}}.dump());
     }
     const std::string code = randomCode(net::kFriendCodeLength);
-    redis_->command(
-        {"SET", "vk:fcode:" + code, s.player, "EX", std::to_string(kFriendCodeSeconds)});
-    redis_->command({"HSET", key, "fcode", code});
+    redis_->post({"SET", "vk:fcode:" + code, s.player, "EX", std::to_string(kFriendCodeSeconds)});
+    redis_->post({"HSET", key, "fcode", code});
     s.send(json{{"t", "friendcode"}, {"code", code}, {"expires_s", kFriendCodeSeconds}}.dump());
 }
 
@@ -1302,8 +1473,8 @@ void Server::onAddFriend(Session& s, const std::string& code) {
     if (!other.string()) return s.send(net::errorMessage("not-found", "no player with this code"));
     if (*other.string() == s.player)
         return s.send(net::errorMessage("not-found", "that is your own code"));
-    redis_->command({"SADD", "vk:friends:" + s.player, *other.string()});
-    redis_->command({"SADD", "vk:friends:" + *other.string(), s.player});
+    redis_->post({"SADD", "vk:friends:" + s.player, *other.string()});
+    redis_->post({"SADD", "vk:friends:" + *other.string(), s.player});
     onFriends(s);
 }
 
@@ -1331,8 +1502,8 @@ void Server::onInvite(Session& s, const std::string& friendId) {
     Room* r = roomOf(s);
     if (!r || !r->isPrivate || r->started || r->code.empty())
         return s.send(net::errorMessage("no-room", "open a table first"));
-    redis_->command({"HSET", "vk:invites:" + friendId, s.player, r->code});
-    redis_->command({"EXPIRE", "vk:invites:" + friendId, std::to_string(kInviteSeconds)});
+    redis_->post({"HSET", "vk:invites:" + friendId, s.player, r->code});
+    redis_->post({"EXPIRE", "vk:invites:" + friendId, std::to_string(kInviteSeconds)});
     notifyPlayer(friendId,
                  {{"t", "invited"}, {"from", s.player}, {"name", s.name}, {"code", r->code}});
     s.send(json{{"t", "invite"}, {"player", friendId}}.dump());
@@ -1345,7 +1516,7 @@ void Server::onInvites(Session& s) {
         const std::string& from = all.elements[i].str;
         const std::string& code = all.elements[i + 1].str;
         if (redis_->command({"EXISTS", "vk:code:" + code}).integer != 1) {
-            redis_->command({"HDEL", "vk:invites:" + s.player, from});
+            redis_->post({"HDEL", "vk:invites:" + s.player, from});
             continue;
         }
         const auto name = redis_->command({"HGET", playerKey(from), "name"});
@@ -1357,7 +1528,7 @@ void Server::onInvites(Session& s) {
 void Server::onAnswer(Session& s, const std::string& from, bool accept) {
     const auto code = redis_->command({"HGET", "vk:invites:" + s.player, from});
     if (!code.string()) return s.send(net::errorMessage("not-found", "no such invitation"));
-    redis_->command({"HDEL", "vk:invites:" + s.player, from});
+    redis_->post({"HDEL", "vk:invites:" + s.player, from});
     notifyPlayer(from,
                  {{"t", "answered"}, {"player", s.player}, {"name", s.name}, {"accept", accept}});
     if (accept) return onJoin(s, *code.string());
@@ -1391,7 +1562,7 @@ void Server::onClosed(Session& s) {
     auto it = players_.find(s.player);
     if (it != players_.end() && it->second.lock().get() == &s) {
         players_.erase(it);
-        redis_->command({"DEL", presenceKey(s.player)});
+        redis_->post({"DEL", presenceKey(s.player)});
     }
     // The seat stays the player's: the turn timer plays for it until it comes back.
 }

@@ -26,6 +26,10 @@ struct ServerOptions {
     // Each connection may send this many messages a second on average, twice as many at once;
     // a player over all its connections half as many again. Beyond, the connection is closed.
     int messagesPerSecond = 20;
+    // A PEM certificate chain and its key: clients then connect with wss:// (TLS 1.2 and up).
+    std::string certFile, keyFile;
+    // Every this many milliseconds a line of counters on standard error (0: none).
+    int statsMs = 0;
 };
 
 // Runs until SIGINT or SIGTERM; the exit status.

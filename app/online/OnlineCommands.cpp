@@ -27,14 +27,17 @@ constexpr const char* kServeUsage =
     "                          [--public-url ws://HOST:PORT] [--turn-seconds S]\n"
     "                          [--computer-delay-ms MS] [--round-pause-ms MS]\n"
     "                          [--quick-wait-ms MS] [--lease-ms MS] [--expert-samples N]\n"
-    "                          [--messages-per-second N]\n"
+    "                          [--messages-per-second N] [--cert PEM --key PEM]\n"
+    "                          [--stats-ms MS]\n"
     "  Runs an authoritative game server; every state that must survive is kept in Redis, so\n"
     "  any number of servers can share one Redis and take over each other's rooms.\n"
-    "  Port 0 takes a free port; the first line printed names it.\n";
+    "  Port 0 takes a free port; the first line printed names it. With --cert and --key\n"
+    "  clients connect with wss:// (TLS); otherwise put a TLS proxy in front for wss://.\n";
 
 constexpr const char* kBotsUsage =
     "usage: vorna-korvel bots --server ws://A[,ws://B...] --players N --matches M\n"
-    "                         [--concurrency C] [--think-ms MS] [--timeout-seconds S] [--json]\n"
+    "                         [--concurrency C] [--think-ms MS] [--ramp-ms MS]\n"
+    "                         [--timeout-seconds S] [--json]\n"
     "  Plays M whole N-seat quick matches with computer clients through the real protocol and\n"
     "  prints how many completed and failed and the p50/p99 round trip of a move.\n";
 
@@ -82,6 +85,12 @@ int runServeCommand(int argc, char** argv) {
             if (!readInt(argv[++i], 0, 600000, o.quickWaitMs)) return bad();
         } else if (a == "--lease-ms" && hasValue) {
             if (!readInt(argv[++i], 300, 600000, o.leaseMs)) return bad();
+        } else if (a == "--stats-ms" && hasValue) {
+            if (!readInt(argv[++i], 0, 3600000, o.statsMs)) return bad();
+        } else if (a == "--cert" && hasValue) {
+            o.certFile = argv[++i];
+        } else if (a == "--key" && hasValue) {
+            o.keyFile = argv[++i];
         } else if (a == "--messages-per-second" && hasValue) {
             if (!readInt(argv[++i], 1, 100000, o.messagesPerSecond)) return bad();
         } else if (a == "--expert-samples" && hasValue) {
@@ -101,6 +110,10 @@ int runServeCommand(int argc, char** argv) {
             std::fputs("serve: --name takes letters, digits, '-' and '_'\n", stderr);
             return 2;
         }
+    if (o.certFile.empty() != o.keyFile.empty()) {
+        std::fputs("serve: --cert and --key go together\n", stderr);
+        return 2;
+    }
     return server::runServer(o);
 }
 
@@ -140,6 +153,8 @@ int runBotsCommand(int argc, char** argv) {
             if (!readInt(argv[++i], 1, 86400, o.timeoutSeconds)) return bad();
         } else if (a == "--think-ms" && hasValue) {
             if (!readInt(argv[++i], 0, 60000, o.thinkMs)) return bad();
+        } else if (a == "--ramp-ms" && hasValue) {
+            if (!readInt(argv[++i], 0, 3600000, o.rampMs)) return bad();
         } else if (a == "--json") {
             asJson = true;
         } else {
@@ -152,12 +167,16 @@ int runBotsCommand(int argc, char** argv) {
         return 2;
     }
     const net::BotsResult r = net::runBots(o);
+    std::string failures;
+    for (const auto& [why, n] : r.failures)
+        failures += (failures.empty() ? "" : ",") + ("\"" + why + "\":" + std::to_string(n));
     if (asJson) {
         std::printf(
             "{\"completed\":%d,\"failed\":%d,\"p50_ms\":%.3f,\"p99_ms\":%.3f,\"moves\":%llu,"
-            "\"reconnects\":%llu,\"seconds\":%.3f}\n",
+            "\"reconnects\":%llu,\"longest_gap_ms\":%.1f,\"seconds\":%.3f,\"failures\":{%s}}\n",
             r.completed, r.failed, r.p50Ms, r.p99Ms, static_cast<unsigned long long>(r.moves),
-            static_cast<unsigned long long>(r.reconnects), r.seconds);
+            static_cast<unsigned long long>(r.reconnects), r.longestGapMs, r.seconds,
+            failures.c_str());
     } else {
         std::printf(
             "completed %d\nfailed %d\np50 %.3f ms\np99 %.3f ms\nmoves %llu\nreconnects %llu\n",

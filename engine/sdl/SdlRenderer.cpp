@@ -62,6 +62,7 @@ void SdlRenderer::clearCaches() {
     for (auto& [path, tex] : textures_)
         if (tex) SDL_DestroyTexture(tex);
     textures_.clear();
+    opaque_.clear();
     byName_.clear();
     missing_.clear();
     for (auto& [key, surface] : decoded_) SDL_FreeSurface(surface);
@@ -109,6 +110,18 @@ SDL_Surface* decodePicture(const std::string& path, bool greyed) {
     SDL_FreeSurface(loaded);
     if (s && greyed) makeGrey(s);
     return s;
+}
+
+// Whether every pixel of a decoded picture (ARGB8888) is fully opaque.
+bool hasNoSeeThroughPixel(const SDL_Surface* s) {
+    if (s->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if ((row[x] >> 24) != 0xff) return false;
+    }
+    return true;
 }
 
 // Walks a frame without drawing it and notes the pictures it would draw.
@@ -220,6 +233,7 @@ SDL_Texture* SdlRenderer::texture(const std::string& file, bool greyed) {
         }
         if (!s) return nullptr;
         SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
+        if (t && hasNoSeeThroughPixel(s)) opaque_.insert(t);
         SDL_FreeSurface(s);
         return t;
     };
@@ -317,7 +331,10 @@ void SdlRenderer::drawTexture(const std::string& file, const Rect& textureRect, 
         uv.w = std::clamp(uv.w, 0.f, 1.f - uv.x);
         uv.h = std::clamp(uv.h, 0.f, 1.f - uv.y);
     }
-    SDL_SetTextureBlendMode(tex, sdlBlend(blend));
+    // An opaque picture drawn at full opacity looks the same copied as blended, and copying is
+    // far cheaper for the software renderer (the table's carpet covers the whole window).
+    const bool replaces = blend != BlendMode::Additive && color.a == 255 && isOpaque(tex);
+    SDL_SetTextureBlendMode(tex, replaces ? SDL_BLENDMODE_NONE : sdlBlend(blend));
     quad(tex, world, size, uv, color);
 }
 

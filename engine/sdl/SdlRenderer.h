@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Renderer.h"
@@ -53,6 +54,8 @@ class SdlRenderer : public Renderer {
     // Picture textures by full path (a greyed copy is its own entry). Null when missing.
     SDL_Texture* texture(const std::string& file, bool greyed = false);
     size_t textureCount() const { return textures_.size(); }
+    // Whether a picture's texture has no see-through pixel (see opaque_).
+    bool isOpaque(const SDL_Texture* texture) const { return opaque_.count(texture) > 0; }
     // Rendered text textures, least recently used evicted beyond the limit.
     void setTextCacheLimit(size_t entries) { textLimit_ = entries > 0 ? entries : 1; }
     size_t textCacheSize() const { return textLru_.size(); }
@@ -73,6 +76,9 @@ class SdlRenderer : public Renderer {
     float contentScale_ = 1;
     std::unordered_map<std::string, SDL_Texture*> textures_;  // by full path; owns the textures
     std::unordered_map<std::string, SDL_Texture*> byName_;    // by the name drawn with
+    // Pictures without a single see-through pixel: drawn at full opacity they replace what lies
+    // under them instead of blending with it (the software renderer's costliest step).
+    std::unordered_set<const SDL_Texture*> opaque_;
     // Names not found, looked for again only once files were written (FileUtils::noteFilesWritten).
     std::unordered_map<std::string, unsigned> missing_;
     unsigned failedGeneration_ = 0;

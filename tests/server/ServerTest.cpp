@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -166,7 +172,8 @@ TEST_F(OnlineTest, FourClientsPlayAWholeMatchThatRedisHoldsAfterEveryMove) {
     EXPECT_EQ(seats.size(), 4u);
     long lastRev = 0;
     const auto overs = playToTheEnd(all, [&](int move) {
-        if (move % 7 != 0) return;
+        // Between rounds the server deals the next one by itself: compare while a seat is on turn.
+        if (move % 7 != 0 || a.state["turn"] == -1) return;
         // The stored match is the one the clients see, move for move.
         const std::string text = redis_->cli("HGET vk:room:" + a.room + " match");
         const auto stored = Match::deserialize(text.substr(0, text.find('\n')));
@@ -550,6 +557,45 @@ TEST_F(OnlineServersTest, AKilledServersRoomMovesToAnotherAndPlaysOn) {
     Player& a2 = back[0]->seat == a.seat ? *back[0] : *back[1];
     EXPECT_EQ(a2.state["hand"], handBefore);
     EXPECT_EQ(playToTheEnd({back[0].get(), back[1].get()}).size(), 2u);
+}
+
+TEST_F(OnlineServersTest, WithACertificateClientsSpeakTls) {
+    namespace asio = boost::asio;
+    namespace beast = boost::beast;
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("vk-tls-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
+    const std::string make =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
+        " -addext subjectAltName=IP:127.0.0.1 -keyout " +
+        key + " -out " + cert + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    GameServer s;
+    auto options = kFast;
+    options.insert(options.end(), {"--cert", cert, "--key", key});
+    ASSERT_TRUE(s.start(redis_.url(), "tls", options));
+
+    asio::io_context io;
+    asio::ssl::context ctx(asio::ssl::context::tls_client);
+    ctx.load_verify_file(cert);
+    ctx.set_verify_mode(asio::ssl::verify_peer);
+    beast::websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws(io, ctx);
+    beast::get_lowest_layer(ws).connect(asio::ip::tcp::endpoint(
+        asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(s.port())));
+    ws.next_layer().set_verify_callback(asio::ssl::host_name_verification("127.0.0.1"));
+    ws.next_layer().handshake(asio::ssl::stream_base::client);
+    ws.handshake("127.0.0.1", "/");
+    ws.text(true);
+    ws.write(asio::buffer(Identity::fresh("Tala").hello().dump()));
+    beast::flat_buffer buffer;
+    ws.read(buffer);
+    const auto welcome = json::parse(beast::buffers_to_string(buffer.data()));
+    EXPECT_EQ(welcome["t"], "welcome");
+    // Plain WebSocket is not spoken on that port.
+    Client plain;
+    EXPECT_FALSE(plain.connect(s.url()));
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

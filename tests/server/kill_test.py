@@ -40,7 +40,7 @@ def start_server(program, redis_port, name):
     p = subprocess.Popen([program, "serve", "--listen", "127.0.0.1:0", "--redis",
                           f"redis://127.0.0.1:{redis_port}", "--name", name,
                           "--computer-delay-ms", "5", "--round-pause-ms", "5",
-                          "--quick-wait-ms", "3000", "--lease-ms", "1500",
+                          "--quick-wait-ms", "3000", "--lease-ms", "3000",
                           "--messages-per-second", "1000"],
                          stdout=subprocess.PIPE, text=True)
     line = p.stdout.readline()
@@ -61,7 +61,7 @@ def main():
             servers = [a, b]
             bots = subprocess.Popen([program, "bots", "--server", f"ws://127.0.0.1:{pa},ws://127.0.0.1:{pb}",
                                      "--players", "4", "--matches", str(matches), "--concurrency", "25",
-                                     "--timeout-seconds", "240", "--json"],
+                                     "--timeout-seconds", "120", "--json"],
                                     stdout=subprocess.PIPE, text=True)
             # Kill the first server once matches are running on it.
             time.sleep(2.0)

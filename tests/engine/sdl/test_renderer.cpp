@@ -240,6 +240,55 @@ TEST_F(RendererTest, ColourOpacityGreyAndAdditiveModulateThePicture) {
     }
 }
 
+// A picture without a see-through pixel drawn at full opacity is copied over what lies under it
+// (the cheap path); one with a see-through pixel, or drawn at less than full opacity, blends.
+TEST_F(RendererTest, OnlyAnOpaquePictureAtFullOpacityCoversWhatLiesUnder) {
+    {
+        // The quadrant picture with its top-left square see-through.
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_ARGB8888);
+        auto* px = static_cast<Uint32*>(s->pixels);
+        const int stride = s->pitch / 4;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                px[y * stride + x] = y < 8 && x < 8 ? SDL_MapRGBA(s->format, 255, 0, 0, 0)
+                                                    : SDL_MapRGBA(s->format, 255, 255, 255, 255);
+        ASSERT_EQ(IMG_SavePNG(s, (tempDir() / "holed.png").c_str()), 0);
+        SDL_FreeSurface(s);
+    }
+    const struct {
+        const char* name;
+        const char* file;
+        std::uint8_t opacity;
+        Vec2 texel;  // a point of the picture, in picture pixels from its top-left
+        Rgba want;
+    } cases[] = {
+        {"opaque, full opacity", "quad.png", 255, {4, 4}, kRed},
+        {"opaque, half opacity", "quad.png", 128, {4, 4}, {128, 0, 127, 255}},
+        {"see-through square", "holed.png", 255, {4, 4}, kBlue},
+        {"solid part of a holed picture", "holed.png", 255, {12, 12}, kWhite},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->removeAllChildren();
+        auto under = Sprite::create();
+        under->setContentSize({80, 80});
+        under->setColor(Color3B{0, 0, 255});
+        under->setPosition(40, 50);
+        scene->addChild(under);
+        // 16 picture pixels over 40 points, its centre at (40, 50).
+        auto sprite = Sprite::create(c.file);
+        sprite->setPosition(40, 50);
+        sprite->setScale(2.5f);
+        sprite->setOpacity(c.opacity);
+        scene->addChild(sprite);
+        drawAndShoot();
+        const Rgba p = at(40 - 20 + c.texel.x * 2.5f, 50 + 20 - c.texel.y * 2.5f);
+        EXPECT_TRUE(near(p, c.want)) << p.r << "," << p.g << "," << p.b;
+    }
+    EXPECT_TRUE(renderer->isOpaque(renderer->texture("quad.png")));
+    EXPECT_FALSE(renderer->isOpaque(renderer->texture("holed.png")));
+}
+
 TEST_F(RendererTest, NestedClipsIntersectAndDisjointOnesDrawNothing) {
     renderer->beginFrame(*director());
     const Affine identity;
