@@ -309,6 +309,8 @@ class Match {
     const CardList& pile() const { return pile_; }
     Card top() const { return top_; }
     int penalty() const { return penalty_; }
+    // The penalty a 2 played now would leave to the next seat.
+    int penaltyAfterTwo() const { return penalty_ + 2; }
     int current() const { return current_; }
     int finisher() const { return finisher_; }
     Phase phase() const { return phase_; }

@@ -22,10 +22,6 @@ void ViewState::initPlayers() {
 
 void ViewState::init() {
     gameStarting = false;
-    roundOver = false;
-    cardsToCatch = 0;
-    currentPlayer = 0;
-    finisherIndex = -1;
     topCard = std::make_shared<TableCard>("", 0);
     tablePile.clear();
     players.clear();

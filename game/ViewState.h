@@ -40,14 +40,10 @@ class ViewState {
     std::string soundExt = "mp3";
     float visibleWidth = 0, visibleHeight = 0;
     float centerX = 0, centerY = 0;
-    int currentPlayer = 0;
-    int cardsToCatch = 0;
-    bool roundOver = false;
     bool gameStarting = false;
     float cardWidth = 51, cardHeight = 81;
     bool cardTouched = false;
     int cpuCount = 0;
-    int finisherIndex = -1;
     float bottomHandX = 0, bottomHandY = 0;
     float topHandX = 0, topHandY = 0;
     float leftHandX = 0, leftHandY = 0;

@@ -16,19 +16,19 @@ ViewState* S() {
     return ViewState::getInstance();
 }
 
-TableSeat* currentSeat() {
+// The seat on turn, as the table's match has it.
+TableSeat* currentSeat(const TableActions* table) {
     auto* s = S();
-    if (s->currentPlayer < 0 || s->currentPlayer >= static_cast<int>(s->players.size()))
-        return nullptr;
-    return s->players[static_cast<std::size_t>(s->currentPlayer)];
+    const int on = table ? table->seatOnTurn() : -1;
+    if (on < 0 || on >= static_cast<int>(s->players.size())) return nullptr;
+    return s->players[static_cast<std::size_t>(on)];
 }
 
 // The human is on turn and may act.
 bool humanMayAct(const TableActions* table) {
     auto* s = S();
-    TableSeat* seat = currentSeat();
-    return table && seat && s->isMe(s->currentPlayer, false) && seat->isOnTurn() &&
-           table->isTurnGiven();
+    if (!table || table->seatOnTurn() != 0 || s->players.empty()) return false;
+    return s->players[0]->isOnTurn() && table->isTurnGiven();
 }
 
 // A press and release closer than this (in points) is a tap, not a drag.
@@ -54,11 +54,6 @@ bool hits(Touch* touch, Event* event) {
 
 }  // namespace
 
-HumanInput* HumanInput::getInstance() {
-    static HumanInput* instance = new HumanInput();
-    return instance;
-}
-
 void HumanInput::clearTouchState() {
     S()->cardTouched = false;
     touchedCard_ = nullptr;
@@ -66,7 +61,7 @@ void HumanInput::clearTouchState() {
 
 bool HumanInput::onTouchBeganPlay(Touch* touch, Event* event) {
     auto* s = S();
-    TableSeat* seat = currentSeat();
+    TableSeat* seat = currentSeat(table_);
     if (!seat || seat->getCards().empty() || !humanMayAct(table_)) {
         s->cardTouched = false;
         return false;
@@ -86,7 +81,7 @@ bool HumanInput::onTouchBeganPlay(Touch* touch, Event* event) {
 
 void HumanInput::onTouchMovedPlay(Touch* touch, Event* event) {
     auto* s = S();
-    TableSeat* seat = currentSeat();
+    TableSeat* seat = currentSeat(table_);
     if (!seat || seat->getCards().empty() || !touchedCard_) {
         clearTouchState();
         return;
@@ -115,7 +110,7 @@ void HumanInput::hideHint() {
 
 bool HumanInput::playCard(TableCard* card) {
     auto* s = S();
-    TableSeat* seat = currentSeat();
+    TableSeat* seat = currentSeat(table_);
     if (!card || !seat || !humanMayAct(table_) || s->cardTouched) return false;
     auto& hand = seat->getCards();
     if (std::find(hand.begin(), hand.end(), card) == hand.end()) return false;
@@ -133,7 +128,7 @@ bool HumanInput::drawFromPack() {
     auto* s = S();
     if (touchedCard_ || s->cardTouched || !humanMayAct(table_)) return false;
     hideHintOf(table_);
-    TableSeat* seat = currentSeat();
+    TableSeat* seat = currentSeat(table_);
     seat->setOnTurn(false);
     return table_->drawCards(seat);
 }
@@ -148,7 +143,7 @@ void HumanInput::released(Touch* touch) {
     // A card pressed and let go where it was taken is played as a drop would play it.
     const Vec2 moved = touch ? touch->getLocation() - touch->getStartLocation() : Vec2{1e6f, 0};
     if (std::hypot(moved.x, moved.y) <= kTapSlop && playCard(card)) return;
-    TableSeat* seat = currentSeat();
+    TableSeat* seat = currentSeat(table_);
     if (seat && !seat->getCards().empty() && humanMayAct(table_)) table_->onAnimateBackCard(card);
 }
 

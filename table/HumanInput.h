@@ -1,7 +1,8 @@
 #pragma once
-// The human's touches on the table: dragging a hand card onto the drop zone, tapping a hand card
-// to play it, tapping the pack, a suit button, or the buttons of the round boards. Each began
-// handler returns whether it takes the touch; the event's current target is the sprite touched.
+// The local human's input at the table: dragging a hand card onto the drop zone, tapping a hand
+// card to play it, tapping the pack, a suit button, or the buttons of the round boards, and the
+// keyboard's plays. Each began handler returns whether it takes the touch; the event's current
+// target is the sprite touched. Every table owns one, made with the table it acts on.
 
 #include "engine/core/Event.h"
 #include "table/TableActions.h"
@@ -10,7 +11,7 @@ class TableCard;
 
 class HumanInput {
   public:
-    static HumanInput* getInstance();
+    explicit HumanInput(TableActions* table) : table_(table) {}
 
     bool onTouchBeganPlay(engine::Touch* touch, engine::Event* event);
     void onTouchMovedPlay(engine::Touch* touch, engine::Event* event);
@@ -20,9 +21,6 @@ class HumanInput {
     bool onTouchBeganSuit(engine::Touch* touch, engine::Event* event);
     bool onTouchBeganContinue(engine::Touch* touch, engine::Event* event);
     bool onTouchBeganReplay(engine::Touch* touch, engine::Event* event);
-
-    // The controller the touches act on; the table's controller sets itself when it builds a table.
-    void setTable(TableActions* table) { table_ = table; }
 
     // The human plays this hand card as a tap or the keyboard does: played when it is the
     // human's moment and the card is legal, shaken and sent home when it is not legal. False when
@@ -37,7 +35,6 @@ class HumanInput {
     TableCard* getTouchedCard() const { return touchedCard_; }
 
   private:
-    HumanInput() = default;
     void released(engine::Touch* touch);
 
     TableCard* touchedCard_ = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
-// What the touch handling may ask of the table's controller. The touch listener sees the
-// controller only through this, so neither includes the other.
+// What the human's input may ask of the table's controller. The controller owns its input; the
+// input sees the controller only through this and includes nothing of it.
 
 #include "game/Rules.h"
 
@@ -14,6 +14,8 @@ class TableActions {
   public:
     virtual ~TableActions() = default;
     virtual bool isTurnGiven() const = 0;
+    // The seat on turn, as the match has it.
+    virtual int seatOnTurn() const = 0;
     virtual DialogMode dialogMode() const = 0;
     virtual void setDialogMode(DialogMode mode) = 0;
     // May this card be played now?

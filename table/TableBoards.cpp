@@ -2,7 +2,6 @@
 
 #include "engine/core/Label.h"
 #include "game/Random.h"
-#include "table/HumanInput.h"
 #include "table/TableController.h"
 #include "table/TableDeps.h"
 #include "table/TableView.h"
@@ -43,10 +42,8 @@ bool TableController::checkForWinner() {
         s->players[i]->setOnTurn(false);
         s->players[i]->setScore(r.scores[i]);
     }
-    if (r.roundOver) s->roundOver = true;
     if (onRoundScored) onRoundScored(r);
     voicedOutLine.clear();
-    s->finisherIndex = -1;
     if (!r.roundOver) return false;
     if (r.losers.empty()) {
         // Every active hand is empty: nobody to eliminate, but the round still has to end
@@ -195,9 +192,8 @@ void TableController::nextRoundDialog() {
     cont->setTag(404);
     board->addChild(cont);
     slideBoardIn(board, 0.2f, cont->getContentSize().height, above);
-    addTouchBegan(cont.get(), [](Touch* a, Event* e) {
-        return HumanInput::getInstance()->onTouchBeganContinue(a, e);
-    });
+    addTouchBegan(cont.get(),
+                  [this](Touch* a, Event* e) { return input_.onTouchBeganContinue(a, e); });
 }
 
 void TableController::winningDialog() {
@@ -267,9 +263,8 @@ void TableController::noCardsDialog() {
     again->setPosition(size.width * 0.5f, again->getContentSize().height * 0.5f);
     again->setTag(505);
     panel->addChild(again);
-    addTouchBegan(again.get(), [](Touch* a, Event* e) {
-        return HumanInput::getInstance()->onTouchBeganReplay(a, e);
-    });
+    addTouchBegan(again.get(),
+                  [this](Touch* a, Event* e) { return input_.onTouchBeganReplay(a, e); });
 }
 
 void TableController::openLeaveDialog() {
@@ -336,7 +331,7 @@ void TableController::backMenu() {
     pending_ = {};
     dialogMode_ = DialogMode::None;
     s->cardTouched = false;
-    HumanInput::getInstance()->clearTouchState();
+    input_.clearTouchState();
     if (s->mainLayer) {
         s->mainLayer->stopAllActions();
         s->mainLayer->cleanup();
@@ -349,7 +344,7 @@ void TableController::backMenu() {
             if (sp) sp->cleanup();
     s->woodPanel = nullptr;
     if (D()->getSceneCount() > 1) D()->popScene();
-    if (!s->roundOver) showInterstitial();
+    if (!match_.roundOver()) showInterstitial();
 }
 
 void TableController::onTouchBeganBack(Node* sender, Button::TouchEventType type) {

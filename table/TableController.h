@@ -28,6 +28,7 @@
 #include "game/TableSeat.h"
 #include "game/ViewState.h"
 #include "platform/GameOptions.h"
+#include "table/HumanInput.h"
 #include "table/MatchKeeper.h"
 #include "table/TableActions.h"
 
@@ -72,10 +73,17 @@ class TableController : public TableActions {
     // next-round board, or the deal still to come).
     void continueMatch(const SavedMatch& saved);
 
+    // The one way a seat's move reaches the match: applied when `seat` is on turn in the phase
+    // that takes the move (a suit is named after a 7, every other move on a turn), refused with
+    // no events otherwise. The events go to onEvent, the move log and the keeper; the caller
+    // shows them.
+    Events submit(int seat, const Move& move);
+
     // Turn engine.
     bool onCardTouched(TableCard* card, TableSeat* seat) override;
-    void passTurn(bool keepTurn);
-    int nextActiveSeat();
+    // Gives the turn to the model's seat on turn: its bar and plate, the tutorial's hint, or the
+    // computer's move after the pace's delay.
+    void passTurn();
     void showSeatOnTurn();
     void onFlightFinished(TableCard* card, TableSeat* seat);
     void showSuitToFollow(const std::string& suitKey);
@@ -93,7 +101,8 @@ class TableController : public TableActions {
     Move moveBy(CpuStyle style) const { return chooseMove(match_, style, expertSeed_, &memory_); }
     const TableMemory& memory() const { return memory_; }
     TableCard* computerPlayedCard(TableSeat* seat);
-    void playComputerCard(TableCard* card);
+    // The computer at `seat` plays the card it chose (null: it draws), if the turn is still its.
+    void playComputerCard(int seat, TableCard* card);
     void computerNamesSuit();
 
     // Drawing.
@@ -182,6 +191,10 @@ class TableController : public TableActions {
     // The first turn of the round has been given (the deal is done); before that the pack and the
     // cards refuse touches.
     bool isTurnGiven() const override { return turnGiven_; }
+    int seatOnTurn() const override { return match_.current(); }
+    // The seat whose bar and plate were last lit (the picture lags the match while a card
+    // flies); -1 before the first turn. Never a rule's input.
+    int turnShown() const { return turnShown_; }
     void setTurnGiven(bool given) { turnGiven_ = given; }
     // Fills the screen metrics and hand anchors from the engine's visible size when no earlier
     // scene has measured them, so the table can also be the first scene.
@@ -294,6 +307,8 @@ class TableController : public TableActions {
 
     Match match_;
     MatchKeeper keeper_;
+    // The local human's touches and keys.
+    HumanInput input_{this};
     platform::GameOptions options_;
     platform::Pace pace_;
     // Events of the last move that the table has yet to show (after a flight).
@@ -321,6 +336,7 @@ class TableController : public TableActions {
     // The expert's decisions depend on the position and this seed only, so a seeded game repeats.
     std::uint64_t expertSeed_ = 1;
     bool turnGiven_ = false;
+    int turnShown_ = -1;
     // Bumped when the table is left: a landing queued before that must not run on the next table.
     unsigned generation_ = 0;
 };

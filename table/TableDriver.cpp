@@ -186,7 +186,8 @@ Node* boardButton(int tag) {
 
 bool humanToAct() {
     auto* s = S();
-    if (s->players.empty() || s->currentPlayer != 0 || s->roundOver) return false;
+    const Match& m = TableController::getInstance()->match();
+    if (s->players.empty() || m.current() != 0 || m.roundOver()) return false;
     if (!TableController::getInstance()->isTurnGiven()) return false;
     if (!s->players[0]->isOnTurn() || s->cardTouched) return false;
     // A finger takes a card where it lies, not while it is still flying in from the deal.

@@ -42,9 +42,9 @@ void TableController::showWizardHint() {
             s->wizardArrow->runAction(RepeatForever::create(Sequence::create(
                 {MoveTo::create(0.2f, {x, y + 5}), MoveTo::create(0.2f, {x, y - 5})})));
         }
-        if (s->cardsToCatch >= 1) {
-            text = lm.getStringForKey("wizard3") + std::to_string(s->cardsToCatch + 2) +
-                   lm.getStringForKey("wizard4") + std::to_string(s->cardsToCatch);
+        if (match_.penalty() >= 1) {
+            text = lm.getStringForKey("wizard3") + std::to_string(match_.penaltyAfterTwo()) +
+                   lm.getStringForKey("wizard4") + std::to_string(match_.penalty());
         } else {
             switch (legal->getRank()) {
                 case 12:
@@ -69,8 +69,8 @@ void TableController::showWizardHint() {
             s->wizardGlow->runAction(Repeat::create(
                 Sequence::create({FadeIn::create(0.4f), FadeOut::create(0.4f)}), 10));
         }
-        if (s->cardsToCatch >= 1)
-            text = lm.getStringForKey("wizard1") + std::to_string(s->cardsToCatch) + "\nhahahaha";
+        if (match_.penalty() >= 1)
+            text = lm.getStringForKey("wizard1") + std::to_string(match_.penalty()) + "\nhahahaha";
         else
             text = lm.getStringForKey("wizard2");
         const Vec2 g = s->wizardGlow ? s->wizardGlow->getPosition() : packPosition();

@@ -2,7 +2,6 @@
 
 #include "engine/core/Action.h"
 #include "platform/Speech.h"
-#include "table/HumanInput.h"
 #include "table/TableController.h"
 #include "table/TableView.h"
 
@@ -149,10 +148,9 @@ bool TableController::onTableKey(KeyCode key) {
     if (press) {
         TableCard* card = focusedCard();
         updateFocusRing();
-        return card && HumanInput::getInstance()->playCard(card);
+        return card && input_.playCard(card);
     }
-    if (key == KeyCode::KEY_D || key == KeyCode::KEY_DOWN_ARROW)
-        return HumanInput::getInstance()->drawFromPack();
+    if (key == KeyCode::KEY_D || key == KeyCode::KEY_DOWN_ARROW) return input_.drawFromPack();
     return false;
 }
 

@@ -210,13 +210,9 @@ void TableScene::newGame(bool again) {
     auto* s = S();
     auto* f = TableController::getInstance();
     if (again) s->tutorialDeal = 0;
-    s->roundOver = false;
     s->tablePile.clear();
     if (Node* hands = getChildByTag(2)) hands->removeAllChildren();
     if (Node* table = getChildByTag(4)) table->removeAllChildren();
-    s->currentPlayer = 0;
-    s->cardsToCatch = 0;
-    s->finisherIndex = -1;
     // A board made for the last round is not reused; take it off the table rather than leave one
     // hidden sprite behind per round.
     if (s->nextRoundPanel) s->nextRoundPanel->removeFromParent();

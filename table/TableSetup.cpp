@@ -4,7 +4,6 @@
 #include "engine/core/Label.h"
 #include "engine/core/TextureCache.h"
 #include "game/HandLayout.h"
-#include "table/HumanInput.h"
 #include "table/TableController.h"
 #include "table/TableDeps.h"
 #include "table/TableView.h"
@@ -90,7 +89,7 @@ void TableController::ensureTableMetrics() {
 }
 
 void TableController::addTouch(Node* node, bool cardHandlers) {
-    auto* t = HumanInput::getInstance();
+    HumanInput* t = &input_;
     if (!cardHandlers) {
         addTouchBegan(node, [t](Touch* a, Event* e) { return t->onTouchBeganPack(a, e); });
         return;
@@ -115,7 +114,6 @@ void TableController::addTouchBegan(Node* node, std::function<bool(Touch*, Event
 
 void TableController::init() {
     auto* s = S();
-    HumanInput::getInstance()->setTable(this);
     dialogMode_ = DialogMode::None;
     // A new table starts a new match, whatever the last table left behind.
     startMatch(2);
@@ -135,7 +133,6 @@ void TableController::setUpTable() {
     turnGiven_ = false;
     options_ = platform::GameOptions::load(D()->getStore());
     pace_ = platform::Pace(options_);
-    HumanInput::getInstance()->setTable(this);
     keyboardUsed_ = false;
     handFocus_ = suitFocus_ = boardFocus_ = 0;
     focusRing_.reset();
@@ -143,9 +140,7 @@ void TableController::setUpTable() {
 
     auto suitTouch = EventListenerTouchOneByOne::create();
     suitTouch->setSwallowTouches(true);
-    suitTouch->onTouchBegan = [](Touch* a, Event* e) {
-        return HumanInput::getInstance()->onTouchBeganSuit(a, e);
-    };
+    suitTouch->onTouchBegan = [this](Touch* a, Event* e) { return input_.onTouchBeganSuit(a, e); };
 
     s->suitButtonBastos = Sprite::create("img/signe/zarwata.png");
     s->suitButtonOros = Sprite::create("img/signe/dhab.png");
@@ -386,7 +381,6 @@ void TableController::resetSeats() {
 }
 
 void TableController::replay() {
-    S()->currentPlayer = 0;
     dialogMode_ = DialogMode::None;
     D()->getEventDispatcher()->dispatchCustomEvent("replayNewGame");
 }
@@ -429,7 +423,7 @@ void TableController::dealRound() {
         dealToSeat(p, "CPU");
     }
     syncPackAndPile();
-    if (!ev.empty() && ev[ev.size() - 1].kind == MatchEvent::Kind::TurnGiven) passTurn(false);
+    if (!ev.empty() && ev[ev.size() - 1].kind == MatchEvent::Kind::TurnGiven) passTurn();
 }
 
 void TableController::showPosition() {
@@ -462,10 +456,7 @@ void TableController::showPosition() {
     s->topCard->setSuitKey(std::string(suitKey(top.suit)));
     s->topCard->setRank(top.rank);
     showSuitToFollow();
-    s->cardsToCatch = match_.penalty();
-    s->finisherIndex = match_.finisher();
-    s->roundOver = match_.roundOver();
-    if (match_.phase() == Match::Phase::Turn) passTurn(false);
+    if (match_.phase() == Match::Phase::Turn) passTurn();
 }
 
 void TableController::continueMatch(const SavedMatch& saved) {
@@ -495,13 +486,12 @@ void TableController::continueMatch(const SavedMatch& saved) {
     }
     switch (phase) {
         case Match::Phase::NamingSuit:
-            s->currentPlayer = match_.current();
             showSeatOnTurn();
             if (match_.current() == 0) {
                 openSuitChoice();
             } else {
                 computerNamesSuit();
-                if (match_.phase() == Match::Phase::Turn) passTurn(false);
+                if (match_.phase() == Match::Phase::Turn) passTurn();
             }
             break;
         case Match::Phase::RoundOver:
@@ -519,7 +509,6 @@ void TableController::continueMatch(const SavedMatch& saved) {
 
 bool TableController::setTurnForTest(int seat) {
     if (!match_.setTurn(seat)) return false;
-    S()->currentPlayer = seat;
     if (TableSeat* p = seatAt(seat)) p->setOnTurn(true);
     return true;
 }

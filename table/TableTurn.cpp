@@ -27,31 +27,23 @@ bool TableController::onCardTouched(TableCard* card, TableSeat*) {
     return match_.isLegal(card->card());
 }
 
-int TableController::nextActiveSeat() {
+void TableController::passTurn() {
     auto* s = S();
-    const Match::Phase phase = match_.phase();
-    if (phase == Match::Phase::Turn || phase == Match::Phase::NamingSuit)
-        s->currentPlayer = match_.current();
-    return s->currentPlayer;
-}
-
-void TableController::passTurn(bool keepTurn) {
-    auto* s = S();
-    if (!keepTurn) nextActiveSeat();
     turnGiven_ = true;
-    TableSeat* seat = seatAt(s->currentPlayer);
+    const int on = match_.current();
+    TableSeat* seat = seatAt(on);
     if (!seat) return;
     seat->setOnTurn(true);
-    if (s->currentPlayer == 0 && s->tutorialDeal > 0) showWizardHint();
-    if (s->currentPlayer != 0 && s->mainLayer) {
+    if (on == 0 && s->tutorialDeal > 0) showWizardHint();
+    if (on != 0 && s->mainLayer) {
         TableCard* choice = computerPlayedCard(seat);
-        s->mainLayer->runAction(
-            Sequence::create({DelayTime::create(pace_.cpuDelay()),
-                              CallFunc::create([this, choice] { playComputerCard(choice); })}));
+        s->mainLayer->runAction(Sequence::create(
+            {DelayTime::create(pace_.cpuDelay()),
+             CallFunc::create([this, on, choice] { playComputerCard(on, choice); })}));
         if (platform::soundSwitchOn(D()->getStore()) && seat->getName() == kVoiced && !choice) {
             std::string line;
             float delay = 0.7f;
-            switch (s->cardsToCatch) {
+            switch (match_.penalty()) {
                 case 2:
                     line = odd(gameRand()) ? "snds/mp3/zarkun/_zilk2_wakha.mp3"
                                            : "snds/mp3/zarkun/_zilk2_yekh.mp3";
@@ -91,7 +83,8 @@ void TableController::showSeatOnTurn() {
         }
         styleNameLabel(p, false);
     }
-    TableSeat* seat = seatAt(s->currentPlayer);
+    turnShown_ = match_.current();
+    TableSeat* seat = seatAt(turnShown_);
     if (!seat) return;
     styleNameLabel(seat, true);
     if (auto& bar = seat->getTurnBar()) {
@@ -110,7 +103,6 @@ void TableController::onFlightFinished(TableCard* card, TableSeat*) {
 }
 
 void TableController::land(TableCard* card) {
-    auto* s = S();
     if (auto* audio = D()->getAudio()) audio->stopAllEffects();
     const int number = gameRand();
     if (Node* table = tableChild(tableLayer::kTableCards)) {
@@ -120,43 +112,35 @@ void TableController::land(TableCard* card) {
     }
     const Events events = pending_;
     pending_ = {};
-    const int player = events.empty() ? s->currentPlayer : events[0].seat;
+    const int player = events.empty() ? match_.current() : events[0].seat;
     TableSeat* seat = seatAt(player);
     if (!seat) return;
     seat->setOnTurn(false);
     const int rank = card->getRank();
     if (rank != 7) showSuitToFollow();
-    if (seat->getCards().empty()) s->finisherIndex = player;
-    if (rank != 2) s->cardsToCatch = 0;
     const int next = showAfterMove(events, 1, number);
     keep();
     if (onCheckpoint) onCheckpoint("landing");
-    if (next >= 0 && !s->roundOver) passTurn(false);
+    if (next >= 0 && !match_.roundOver()) passTurn();
 }
 
 int TableController::showAfterMove(const Events& events, std::size_t from, int voiceNumber) {
-    auto* s = S();
     int next = -1;
     for (std::size_t i = from; i < events.size(); ++i) {
         const MatchEvent& e = events[i];
         switch (e.kind) {
             case MatchEvent::Kind::PenaltyGrew: {
-                s->cardsToCatch = e.count;
                 TableSeat* seat = seatAt(e.seat);
                 if (odd(voiceNumber) && seat && seat->getName() == kVoiced)
                     playEffect("snds/mp3/zarkun/_dzilk2_makhassk.mp3");
                 else
-                    playEffect(effectPath("zilk_" + std::to_string(s->cardsToCatch)));
+                    playEffect(effectPath("zilk_" + std::to_string(e.count)));
                 break;
             }
-            case MatchEvent::Kind::AnotherTurn:
-                s->finisherIndex = -1;
-                break;
             case MatchEvent::Kind::RoundScored:
                 checkForWinner();
                 break;
             case MatchEvent::Kind::TurnSkipped: {
-                s->currentPlayer = e.seat;
                 TableSeat* skipped = seatAt(e.seat);
                 if (odd(voiceNumber) && skipped && skipped->getName() == kVoiced)
                     playEffect("snds/mp3/zarkun/_12_chwwr.mp3");
@@ -217,12 +201,19 @@ void TableController::showSuitToFollow() {
         s->suitBoxLabel->setString(std::to_string(s->topCard->getRank()));
 }
 
+Events TableController::submit(int seat, const Move& move) {
+    const Match::Phase wanted =
+        move.kind == Move::Kind::NameSuit ? Match::Phase::NamingSuit : Match::Phase::Turn;
+    if (move.kind == Move::Kind::NextRound || match_.phase() != wanted || seat != match_.current())
+        return {};
+    return ask(match_.apply(move));
+}
+
 void TableController::humanNamesSuit(Suit suit) {
-    if (match_.phase() != Match::Phase::NamingSuit || match_.current() != 0) return;
-    const Events events = ask(match_.nameSuit(suit));
+    const Events events = submit(0, Move::nameSuit(suit));
     if (events.empty()) return;
     showSuitToFollow(std::string(suitKey(suit)));
-    if (showAfterMove(events, 0, 0) >= 0) passTurn(false);
+    if (showAfterMove(events, 0, 0) >= 0) passTurn();
 }
 
 void TableController::showAids() {
@@ -273,12 +264,12 @@ TableCard* TableController::computerPlayedCard(TableSeat* seat) {
     return move.kind == Move::Kind::Play ? tableCard(move.card) : nullptr;
 }
 
-void TableController::playComputerCard(TableCard* card) {
+void TableController::playComputerCard(int seatIndex, TableCard* card) {
     auto* s = S();
-    if (s->currentPlayer == 0) return;
-    TableSeat* seat = seatAt(s->currentPlayer);
+    if (seatIndex == 0) return;
+    TableSeat* seat = seatAt(seatIndex);
     if (!seat || !seat->isOnTurn()) return;
-    if (match_.phase() != Match::Phase::Turn || match_.current() != s->currentPlayer) return;
+    if (match_.phase() != Match::Phase::Turn || match_.current() != seatIndex) return;
     s->players[0]->setOnTurn(false);
     auto& hand = seat->getCards();
     // The choice was made a second ago; play it only if it is still in the hand and may still go.
@@ -295,7 +286,7 @@ void TableController::computerNamesSuit() {
     if (match_.phase() != Match::Phase::NamingSuit) return;
     const Move move = moveBy(cpuStyle_);
     if (move.kind != Move::Kind::NameSuit) return;
-    if (ask(match_.nameSuit(move.suit)).empty()) return;
+    if (submit(match_.current(), move).empty()) return;
     showSuitToFollow(std::string(suitKey(move.suit)));
 }
 
@@ -375,11 +366,9 @@ TableCard* TableController::getFirstCard(TableSeat* seat) {
 bool TableController::drawCards(TableSeat* seat) {
     auto* s = S();
     const int player = seatIndex(seat);
-    if (player < 0 || player != match_.current() || match_.phase() != Match::Phase::Turn)
-        return false;
-    const Events events = ask(match_.draw());
+    const Events events = submit(player, Move::draw());
+    if (events.empty()) return false;
     if (player == 0) clearAids();
-    s->cardsToCatch = 0;
     std::vector<TableCard*> taken;
     std::size_t i = 0;
     for (; i < events.size(); ++i) {
@@ -419,7 +408,6 @@ bool TableController::drawCards(TableSeat* seat) {
 
 void TableController::animateDrawnCard(std::vector<TableCard*> cards, std::size_t index,
                                        TableSeat* seat) {
-    auto* s = S();
     if (index < cards.size()) {
         playEffect(effectPath("draw"));
         TableCard* card = cards[index];
@@ -439,7 +427,7 @@ void TableController::animateDrawnCard(std::vector<TableCard*> cards, std::size_
     const int next = showAfterMove(events, 0, 0);
     keep();
     if (onCheckpoint) onCheckpoint("draw");
-    if (next >= 0 && !s->roundOver) passTurn(false);
+    if (next >= 0 && !match_.roundOver()) passTurn();
 }
 
 // ---- hands and flights ------------------------------------------------------------------------
@@ -484,8 +472,9 @@ void TableController::onAnimatePlayedCard(TableCard* card, TableSeat* seat) {
     auto& hand = seat->getCards();
     auto it = std::find(hand.begin(), hand.end(), card);
     if (it == hand.end()) return;
-    if (seatIndex(seat) != match_.current()) return;
-    const Events events = ask(match_.play(card->card()));
+    const int player = seatIndex(seat);
+    if (player != match_.current()) return;
+    const Events events = submit(player, Move::play(card->card()));
     if (events.empty()) {
         // The model refused the card: it goes back to its place in the hand.
         onAnimateBackCard(card);

@@ -82,22 +82,15 @@ TEST_F(SharedState, RemoteNamesReplaceTheList) {
 
 TEST_F(SharedState, ResetClearsTheRoundAndIsIdempotent) {
     auto* s = ViewState::getInstance();
-    s->roundOver = true;
-    s->cardsToCatch = 6;
-    s->currentPlayer = 3;
-    s->finisherIndex = 2;
     s->gameStarting = true;
     s->topCard->setRank(7);
     TableCard* c = s->makeCard("oros1", 3);
     s->pack.push_back(c);
     s->tablePile.push_back(c);
     s->init();
-    auto once = std::tuple(s->roundOver, s->cardsToCatch, s->currentPlayer, s->finisherIndex,
-                           s->gameStarting, s->pack.size(), s->tablePile.size(), s->cpuNames);
+    auto once = std::tuple(s->gameStarting, s->pack.size(), s->tablePile.size(), s->cpuNames);
     s->init();
-    EXPECT_EQ(once, std::tuple(s->roundOver, s->cardsToCatch, s->currentPlayer, s->finisherIndex,
-                               s->gameStarting, s->pack.size(), s->tablePile.size(), s->cpuNames));
-    EXPECT_EQ(s->finisherIndex, -1);
+    EXPECT_EQ(once, std::tuple(s->gameStarting, s->pack.size(), s->tablePile.size(), s->cpuNames));
     EXPECT_EQ(s->topCard->getRank(), 0);
     EXPECT_EQ(s->topCard->getSuitKey(), "");
     EXPECT_TRUE(s->pack.empty());

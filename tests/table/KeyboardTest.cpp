@@ -273,7 +273,7 @@ TEST_F(TableTest, OnlyTheSeatOnTurnShowsItsBar) {
     key(KeyCode::KEY_D);
     for (int f = 0; f < 40; ++f) {
         frame();
-        const int on = S()->currentPlayer;
+        const int on = F()->turnShown();
         for (int i = 0; i < 3; ++i) {
             if (i == on) continue;
             ASSERT_FALSE(bar(i)->isVisible()) << "seat " << i << " frame " << f;

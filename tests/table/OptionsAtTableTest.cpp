@@ -77,7 +77,7 @@ TEST_F(OptionsTableTest, ThePaceOptionsSetTheFlightsAndTheComputersDelay) {
         F()->onCheckpoint = [&](const char* moment) {
             const std::string m = moment;
             if (m == "landing" && landed < 0) landed = d->getTotalTime();
-            if (m == "turn" && S()->currentPlayer == 1 && turnAtSeatOne < 0)
+            if (m == "turn" && F()->match().current() == 1 && turnAtSeatOne < 0)
                 turnAtSeatOne = d->getTotalTime();
         };
         F()->onEvent = [&](const MatchEvent& e) {

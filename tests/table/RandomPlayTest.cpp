@@ -34,12 +34,13 @@ TEST_F(TableTest, RandomPlayKeepsTheTableConsistent) {
             if (total != 40 || seen.size() != 40)
                 failure = std::string(moment) + ": " + std::to_string(total) + " places for " +
                           std::to_string(seen.size()) + " cards";
-            else if (s->cardsToCatch < 0 || s->cardsToCatch > 8)
-                failure = std::string(moment) + ": penalty " + std::to_string(s->cardsToCatch);
+            else if (F()->match().penalty() < 0 || F()->match().penalty() > 8)
+                failure =
+                    std::string(moment) + ": penalty " + std::to_string(F()->match().penalty());
             else if (std::string(moment) == "turn" &&
-                     !s->players[static_cast<std::size_t>(s->currentPlayer)]->isInMatch())
-                failure = "turn given to inactive seat " + std::to_string(s->currentPlayer);
-            else if (!s->players[0]->isInMatch() && !s->roundOver)
+                     !s->players[static_cast<std::size_t>(F()->match().current())]->isInMatch())
+                failure = "turn given to inactive seat " + std::to_string(F()->match().current());
+            else if (!s->players[0]->isInMatch() && !F()->match().roundOver())
                 failure = std::string(moment) + ": human out while the match goes on";
             else if (std::string d = viewDiffersFromModel(moment); !d.empty())
                 failure = std::string(moment) + ": the table shows another match: " + d;
@@ -66,15 +67,16 @@ TEST_F(TableTest, RandomPlayKeepsTheTableConsistent) {
                     << failure << " (players " << players << ", match " << m << ")";
                 ASSERT_LT(++guard, 20000)
                     << "match did not end: board " << static_cast<int>(tabledriver::board())
-                    << " current " << S()->currentPlayer << " mayMove "
-                    << S()->players[static_cast<std::size_t>(S()->currentPlayer) %
+                    << " current " << F()->match().current() << " mayMove "
+                    << S()->players[static_cast<std::size_t>(F()->match().current()) %
                                     S()->players.size()]
                            ->isOnTurn()
-                    << " turnGiven " << F()->isTurnGiven() << " roundOver " << S()->roundOver
-                    << " actions " << d->getActionManager()->getNumberOfRunningActions()
-                    << " touched " << S()->cardTouched << " hand0 "
-                    << S()->players[0]->getCards().size() << " penalty " << S()->cardsToCatch
-                    << " match " << m << " players " << players;
+                    << " turnGiven " << F()->isTurnGiven() << " roundOver "
+                    << F()->match().roundOver() << " actions "
+                    << d->getActionManager()->getNumberOfRunningActions() << " touched "
+                    << S()->cardTouched << " hand0 " << S()->players[0]->getCards().size()
+                    << " penalty " << F()->match().penalty() << " match " << m << " players "
+                    << players;
                 if (leave && !left && guard >= 40 && tabledriver::board() == Board::None) {
                     left = true;
                     tabledriver::pressBack();

@@ -45,10 +45,15 @@ std::string TableTest::viewDiffersFromModel(const char* moment) {
     }
     if (std::string d = listDiffers(s->pack, m.pack()); !d.empty()) return "pack: " + d;
     if (std::string d = listDiffers(s->tablePile, m.pile()); !d.empty()) return "pile: " + d;
-    if (s->cardsToCatch != m.penalty())
-        return "penalty " + std::to_string(s->cardsToCatch) + " for " + std::to_string(m.penalty());
-    if (std::string(moment) == "turn" && s->currentPlayer != m.current())
-        return "turn on " + std::to_string(s->currentPlayer) + " for " +
-               std::to_string(m.current());
+    // The seat the table shows on turn is the model's.
+    if (std::string(moment) == "turn") {
+        for (std::size_t i = 0; i < s->players.size(); ++i) {
+            const bool shown =
+                s->players[i]->getTurnBar() && s->players[i]->getTurnBar()->isVisible();
+            if (shown != (static_cast<int>(i) == m.current()))
+                return "turn bar of seat " + std::to_string(i) + " for the turn on " +
+                       std::to_string(m.current());
+        }
+    }
     return {};
 }

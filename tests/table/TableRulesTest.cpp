@@ -92,7 +92,7 @@ TEST_F(TableTest, TouchesDuringTheComputersTurnDoNothing) {
     arrange({{C(5), C(6)}, {E(4), E(6)}}, {C(1), C(3), C(4)}, {O(5)});
     tabledriver::tap(F()->packSprite());  // the human draws; the computer is on turn
     run(0.3);
-    ASSERT_EQ(S()->currentPlayer, 1);
+    ASSERT_EQ(F()->match().current(), 1);
     TableCard* held = seat(0)->getCards()[0];
     const Vec2 before = spriteOf(held)->getPosition();
     const auto packBefore = S()->pack.size();
@@ -111,8 +111,8 @@ TEST_F(TableTest, FourTwosThenTheHumanDrawsEightAndRefillsFromTheTable) {
     std::vector<std::string> zilk;
     tabledriver::playHumanByRule();  // the 2 of oros
     run(5.0);                        // three computers answer with their 2s
-    ASSERT_EQ(S()->cardsToCatch, 8);
-    ASSERT_EQ(S()->currentPlayer, 0);
+    ASSERT_EQ(F()->match().penalty(), 8);
+    ASSERT_EQ(F()->match().current(), 0);
     for (const auto& f : audio().played)
         if (f.find("zilk_") != std::string::npos) zilk.push_back(f);
     EXPECT_EQ(zilk, (std::vector<std::string>{"snds/mp3/zilk_2.mp3", "snds/mp3/zilk_4.mp3",
@@ -120,9 +120,9 @@ TEST_F(TableTest, FourTwosThenTheHumanDrawsEightAndRefillsFromTheTable) {
     tabledriver::tap(F()->packSprite());
     run(0.2 * 8 + 0.1);
     EXPECT_EQ(seat(0)->getCards().size(), 10u);
-    EXPECT_EQ(S()->cardsToCatch, 0);
+    EXPECT_EQ(F()->match().penalty(), 0);
     EXPECT_EQ(S()->tablePile.size(), 1u);  // only the top card stayed
-    EXPECT_EQ(S()->currentPlayer, 1);
+    EXPECT_EQ(F()->match().current(), 1);
 }
 
 TEST_F(TableTest, NothingLeftToDrawOpensTheNoCardsBoard) {

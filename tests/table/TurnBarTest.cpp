@@ -24,12 +24,12 @@ TEST_F(TableTest, OnlyTheSeatOnTurnShowsItsBar) {
     ASSERT_TRUE(tabledriver::playHumanByRule());
     for (int frames = 0; frames < 30; ++frames) {
         frame();
-        if (S()->currentPlayer == 1) break;
+        if (F()->turnShown() == 1) break;
     }
-    ASSERT_EQ(S()->currentPlayer, 1);
+    ASSERT_EQ(F()->turnShown(), 1);
     EXPECT_EQ(barsShown(), std::vector<int>{1});
     run(1.6);  // seat 1 plays its 1 of oros; seat 2 thinks
-    ASSERT_EQ(S()->currentPlayer, 2);
+    ASSERT_EQ(F()->turnShown(), 2);
     EXPECT_EQ(barsShown(), std::vector<int>{2});
 }
 
