@@ -309,9 +309,12 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program) {
     while (app.frame(dt)) {
         if (quitAtMenu && MenuScene::running() && !d->isTransitioning()) break;
         if (screenshotRequested.exchange(false)) {
-            // Written aside and renamed, so that whoever waits for the file never reads half of it.
-            const std::string partial = std::string(signalShot) + ".part";
-            if (!app.saveScreenshot(partial) || std::rename(partial.c_str(), signalShot) != 0)
+            // Written aside and renamed, so that whoever waits for the file never reads half of it;
+            // the name aside keeps the extension, which picks the format.
+            std::filesystem::path partial(signalShot);
+            partial.replace_extension(".part" + partial.extension().string());
+            if (!app.saveScreenshot(partial.string()) ||
+                std::rename(partial.c_str(), signalShot) != 0)
                 engine::log("screenshot: cannot write %s", signalShot);
         }
         if (!o.screenshot.empty() && MenuScene::running() && !d->isTransitioning() &&

@@ -324,7 +324,7 @@ void DesktopApp::handleEvent(const SDL_Event& e) {
 bool DesktopApp::saveScreenshot(const std::string& path) {
     if (!renderer_) return false;
     sceneRenderer_->renderFrame(*Director::getInstance());
-    return saveRendererPng(renderer_, path);
+    return saveRendererImage(renderer_, path);
 }
 
 bool DesktopApp::frame(float dt) {
@@ -345,7 +345,7 @@ bool DesktopApp::frame(float dt) {
         ++drawn_;
         if (screenshotDue) {
             // Read back before presenting: the back buffer is undefined after a present.
-            screenshotFailed_ = !saveRendererPng(renderer_, options_.screenshotFile);
+            screenshotFailed_ = !saveRendererImage(renderer_, options_.screenshotFile);
             if (!screenshotFailed_) log("screenshot saved to %s", options_.screenshotFile.c_str());
             quit_ = true;
         }

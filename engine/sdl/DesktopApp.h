@@ -76,7 +76,7 @@ class DesktopApp {
     bool shouldQuit() const { return quit_; }
     void requestQuit() { quit_ = true; }
 
-    // Draws the current scene and saves it as a PNG; false on failure.
+    // Draws the current scene and saves it (see saveRendererImage); false on failure.
     bool saveScreenshot(const std::string& path);
     void toggleFullscreen();
     // Re-reads the pixel size of the output and hands it to the Director.

@@ -437,14 +437,15 @@ void SdlRenderer::popClip() {
     }
 }
 
-bool saveRendererPng(SDL_Renderer* renderer, const std::string& path) {
+bool saveRendererImage(SDL_Renderer* renderer, const std::string& path) {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return false;
+    const bool bmp = path.size() >= 4 && path.compare(path.size() - 4, 4, ".bmp") == 0;
     bool ok = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels,
                                    s->pitch) == 0 &&
-              IMG_SavePNG(s, path.c_str()) == 0;
+              (bmp ? SDL_SaveBMP(s, path.c_str()) : IMG_SavePNG(s, path.c_str())) == 0;
     if (!ok) log("screenshot: cannot save %s: %s", path.c_str(), SDL_GetError());
     SDL_FreeSurface(s);
     return ok;

@@ -97,7 +97,9 @@ class SdlRenderer : public Renderer {
     std::vector<Clip> clips_;
 };
 
-// Saves what `renderer` has drawn so far (before present) as a PNG; false on failure.
-bool saveRendererPng(SDL_Renderer* renderer, const std::string& path);
+// Saves what `renderer` has drawn so far (before present); false on failure. A name ending in
+// ".bmp" gets an uncompressed BMP (quick to write and to read back, for tools that look at the
+// window often), any other a PNG.
+bool saveRendererImage(SDL_Renderer* renderer, const std::string& path);
 
 }  // namespace engine

@@ -2,7 +2,8 @@
 """The real game under Xvfb, driven with real X input (xdotool): menu, a two-player table with a
 card played, the leave dialog, the rules screen and the tutorial; then the menu and a four-player
 table in the smallest and the widest window. The game writes a screenshot
-when it receives SIGUSR1 (VK_SIGNAL_SCREENSHOT); pixels are checked at chosen places.
+when it receives SIGUSR1 (VK_SIGNAL_SCREENSHOT, an uncompressed BMP, read at once); pixels are
+checked at chosen places.
 
 Exits 77 (skipped) when Xvfb or xdotool is missing."""
 
@@ -122,10 +123,40 @@ def start_xvfb(size):
     return xvfb, None
 
 
+def read_bmp(path):
+    """The BMP the game writes for VK_SIGNAL_SCREENSHOT (24 or 32 bits a pixel, rows bottom up or
+    top down): (width, height, pixel) as read_png gives."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:2] == b"BM", "not a BMP"
+    (offset,) = struct.unpack_from("<I", data, 10)
+    _, width, height, _, bits, compression = struct.unpack_from("<IiiHHI", data, 14)
+    assert bits in (24, 32) and compression in (0, 3), "unsupported BMP"
+    # With bit fields the red, green and blue masks follow the first 40 bytes of the header.
+    masks = struct.unpack_from("<III", data, 54) if compression == 3 else (0xFF0000, 0xFF00, 0xFF)
+    at = [(m.bit_length() - 8) // 8 for m in masks]
+    size = bits // 8
+    stride = (width * bits + 31) // 32 * 4
+    rows = abs(height)
+
+    def pixel(x, y):
+        o = offset + (rows - 1 - y if height > 0 else y) * stride + x * size
+        return data[o + at[0]], data[o + at[1]], data[o + at[2]]
+
+    return width, rows, pixel
+
+
+def read_image(path):
+    with open(path, "rb") as f:
+        magic = f.read(2)
+    return read_bmp(path) if magic == b"BM" else read_png(path)
+
+
 class Game:
     def __init__(self, exe, workdir, extra_args=()):
         self.workdir = workdir
-        self.shot_path = os.path.join(workdir, "shot.png")
+        # A BMP: a PNG takes seconds to read here, and every wait reads many.
+        self.shot_path = os.path.join(workdir, "shot.bmp")
         self.shots = 0
         # On a loaded machine a fresh X server now and then refuses the game's first connection
         # (the game then says there is no display and ends at once): start both again, twice at
@@ -142,7 +173,11 @@ class Game:
             time.sleep(1.0)
         self.window = found.stdout.split()[0]
         self.xdo("windowmove", self.window, "0", "0")
-        time.sleep(1.0)
+        deadline = time.monotonic() + 30
+        while "Position: 0,0" not in self.xdo("getwindowgeometry", self.window):
+            if time.monotonic() > deadline:
+                raise AssertionError("the window did not move to the corner")
+            time.sleep(0.05)
 
     def _start(self, exe, workdir, extra_args):
         """Starts Xvfb and the game; the window search's answer, or None when the game ended
@@ -195,8 +230,8 @@ class Game:
                     self.shots += 1
                     os.makedirs(keep, exist_ok=True)
                     shutil.copy(self.shot_path,
-                                os.path.join(keep, f"{WIN_W}x{WIN_H}-{self.shots:02d}.png"))
-                return read_png(self.shot_path)
+                                os.path.join(keep, f"{WIN_W}x{WIN_H}-{self.shots:02d}.bmp"))
+                return read_image(self.shot_path)
         raise AssertionError("no screenshot")
 
     def wait_for(self, condition, what, timeout=60.0):
@@ -211,6 +246,30 @@ class Game:
                 check(condition(p), what)
                 return p
             time.sleep(0.1)
+
+    def wait_still(self, look, what, timeout=60.0):
+        """Takes screenshots until look(pixel) gives the same twice in a row, a fifth of a second
+        apart (what moved has come to rest); returns the last picture and what look gave."""
+        deadline = time.monotonic() + timeout
+        _, _, p = self.shot()
+        seen = look(p)
+        while True:
+            time.sleep(0.2)
+            asked = time.monotonic()
+            _, _, p = self.shot()
+            now = look(p)
+            if now == seen or asked > deadline:
+                check(now == seen, what)
+                return p, now
+            seen = now
+
+    def at_rest(self, what, timeout=60.0):
+        """Waits until the whole window is still: a screen that has just come in (or faded) takes
+        touches and keys once its transition is over. Only for screens without a continuous
+        animation (the menus and boards, not the table)."""
+        def look(p):
+            return tuple(p(x, y) for x in range(0, WIN_W, 16) for y in range(0, WIN_H, 16))
+        return self.wait_still(look, what, timeout)[0]
 
     def click(self, point):
         x, y = px(point)
@@ -284,12 +343,14 @@ def run(exe, workdir):
     g = Game(exe, workdir)
     try:
         # The menu, with its three players buttons.
-        _, _, p = g.shot()
+        buttons = [px((x + 50, VIS_H / 2 + 40)) for x in (VIS_W / 6, VIS_W / 2, 5 * VIS_W / 6)]
+        p = g.wait_for(lambda p: all(bluish(p(*b)) for b in buttons), "the menu is shown")
         for i, x in enumerate((VIS_W / 6, VIS_W / 2, 5 * VIS_W / 6)):
             check(bluish(p(*px((x + 50, VIS_H / 2 + 40)))), f"players button {i + 2} on the menu")
         check(g.proc.poll() is None, "the game runs")
 
         # A two-player table: five card faces in the bottom hand.
+        g.at_rest("the menu at rest")
         g.click((VIS_W / 6, VIS_H / 2))
         five_wide = (GAP * 4 + CARD_W) * WIN_W / VIS_W
         p = g.wait_for(lambda p: abs(hand_span(p) - five_wide) < 25, "five cards in hand")
@@ -313,17 +374,17 @@ def run(exe, workdir):
         g.key("Escape")
         g.wait_for(lambda p: woody(p(*px(panel))), "the leave dialog's panel in the middle")
         yes = (VIS_W / 2 + PANEL_W / 2 - BACK_W / 2 - 10, VIS_H / 2 - PANEL_H / 2 + BACK_H / 2 + 10)
-        time.sleep(0.3)  # the panel slides in; its buttons take touches once it rests
+        # The panel slides in; its buttons take touches once it rests.
+        g.wait_still(lambda p: patch(p, yes, 30), "the leave dialog at rest")
         g.click(yes)
         on_menu = lambda p: bluish(p(*px((VIS_W / 6 + 50, VIS_H / 2 + 40))))  # noqa: E731
         g.wait_for(on_menu, "back on the menu")
+        g.at_rest("the menu at rest")
 
         # The rules: a dark page that scrolls under the finger, the wheel and the keys.
         g.click((4 * BUTTON, VIS_H - BUTTON))
         p = g.wait_for(lambda p: dark(p(*px((12, 12)))), "the rules page is shown")
-        time.sleep(0.3)
-        _, _, p = g.shot()
-        before = patch(p, (100, 100), 60)
+        _, before = g.wait_still(lambda p: patch(p, (100, 100), 60), "the rules page at rest")
         g.drag((VIS_W / 2, 60), (VIS_W / 2, 260))
         p = g.wait_for(lambda p: patch(p, (100, 100), 60) != before, "the rules text scrolled")
         after_drag = patch(p, (100, 100), 60)
@@ -334,25 +395,23 @@ def run(exe, workdir):
         g.wait_for(lambda p: patch(p, (100, 100), 60) == before, "Home goes back to the first line")
         g.key("Escape")
         g.wait_for(on_menu, "back on the menu from the rules")
+        g.at_rest("the menu at rest")
 
         # The tutorial: five pictures, next wraps to the first.
         g.click((BUTTON, VIS_H - BUTTON))
         g.wait_for(lambda p: not on_menu(p), "the tutorial is shown")
-        time.sleep(0.5)
-        _, _, p = g.shot()
-        pages = [patch(p, (VIS_W / 2, VIS_H / 2), 120)]
+        page = lambda p: patch(p, (VIS_W / 2, VIS_H / 2), 120)  # noqa: E731
+        pages = [g.wait_still(page, "the tutorial picture at rest")[1]]
         for _ in range(5):
             g.click((VIS_W - 22, VIS_H - 12))
             shown = pages[-1]
-            p = g.wait_for(lambda p: patch(p, (VIS_W / 2, VIS_H / 2), 120) != shown,
-                           "the next tutorial picture")
-            time.sleep(0.2)
-            _, _, p = g.shot()
-            pages.append(patch(p, (VIS_W / 2, VIS_H / 2), 120))
+            g.wait_for(lambda p: page(p) != shown, "the next tutorial picture")
+            pages.append(g.wait_still(page, "the tutorial picture at rest")[1])
         check(len({tuple(x) for x in pages[:5]}) == 5, "five different tutorial pictures")
         check(pages[5] == pages[0], "next on the fifth picture returns to the first")
         g.key("Escape")
         g.wait_for(on_menu, "the tutorial leaves to a new menu")
+        g.at_rest("the menu at rest")
 
         # The back key on the menu ends the game.
         g.key("Escape")
@@ -371,16 +430,17 @@ def run_sizes(exe, workdir):
         g = Game(exe, os.path.join(workdir, f"{w}x{h}"))
         try:
             tiles = (VIS_W / 6, VIS_W / 2, 5 * VIS_W / 6)
-            time.sleep(1.0)
             g.wait_for(lambda p: all(bluish(p(*px((x + 20, VIS_H / 2 + 20)))) for x in tiles),
                        f"{w}x{h}: the three players tiles", timeout=120)
+            g.at_rest(f"{w}x{h}: the menu at rest")
             g.click((5 * VIS_W / 6, VIS_H / 2))
             hands = {"human's": (VIS_W / 2, 20), "left": (20, VIS_H / 2),
                      "right": (VIS_W - 20, VIS_H / 2), "top": (VIS_W / 2, VIS_H - 20)}
-            # A screenshot of the widest window takes seconds to read here: wait for the deal to
-            # be over (0.5 s, then the flights) and look once.
-            time.sleep(4.5)
-            _, _, p = g.shot()
+            # The deal: 0.5 s, then the cards fly to the four hands.
+            p = g.wait_for(lambda p: any(light(c) for c in patch(p, hands["human's"], 20)) and
+                           all(any(reddish(c) for c in patch(p, hands[name], 20))
+                               for name in ("left", "right", "top")),
+                           f"{w}x{h}: the deal reached the four hands", timeout=120)
             check(any(light(c) for c in patch(p, hands["human's"], 20)), f"{w}x{h}: the human's hand")
             for name in ("left", "right", "top"):
                 check(any(reddish(c) for c in patch(p, hands[name], 20)), f"{w}x{h}: the {name} hand")

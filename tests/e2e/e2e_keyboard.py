@@ -27,6 +27,9 @@ def log_text(workdir):
 def run(exe, workdir):
     g = e2e.Game(exe, workdir, extra_args=("--log-moves",))
     try:
+        g.wait_for(lambda p: e2e.bluish(p(*e2e.px((e2e.VIS_W / 6 + 50, e2e.VIS_H / 2 + 40)))),
+                   "the menu is shown")
+        g.at_rest("the menu at rest")
         g.click((e2e.VIS_W / 6, e2e.VIS_H / 2))
         deadline = time.monotonic() + 480
         while time.monotonic() < deadline:

@@ -53,8 +53,8 @@ def draw_then_kill(g):
     keep = os.environ.get("VK_E2E_SHOTS")
     if keep:
         g.shots += 1
-        shutil.copy(g.shot_path, os.path.join(keep, f"{g.shots:02d}.png"))
-    _, _, p = e.read_png(g.shot_path)
+        shutil.copy(g.shot_path, os.path.join(keep, f"{g.shots:02d}.bmp"))
+    _, _, p = e.read_image(g.shot_path)
     e.check(e.hand_span(p) > five + 10, "the human drew a card before the kill")
     return p
 
@@ -111,6 +111,9 @@ def run(exe, workdir):
     g = start(exe, workdir)
     try:
         check(table_size(stats(exe, data), 2)["played"] == 0, "no match counted before playing")
+        g.wait_for(lambda p: e.bluish(p(*e.px((e.VIS_W / 6 + 50, e.VIS_H / 2 + 40)))),
+                   "the menu is shown")
+        g.at_rest("the menu at rest")
         g.click((e.VIS_W / 6, e.VIS_H / 2))
         before = table_picture(draw_then_kill(g))
         span = before[1]
@@ -121,7 +124,9 @@ def run(exe, workdir):
     try:
         # The menu offers to continue, under the players buttons.
         offer = (e.VIS_W / 2, 62)
-        _, _, p = g.shot()
+        p = g.wait_for(lambda p: e.bluish(p(*e.px((e.VIS_W / 6 + 50, e.VIS_H / 2 + 40)))),
+                       "the menu is shown")
+        p = g.at_rest("the menu at rest")
         board = e.patch(p, offer, 30)
         check(sum(map(e.woody, board)) > len(board) // 3, "the offer to continue is on the menu")
         g.click(offer)
@@ -140,11 +145,14 @@ def run(exe, workdir):
         panel = (e.VIS_W / 2 - e.PANEL_W * 0.3, e.VIS_H / 2 + e.PANEL_H * 0.3)
         g.key("Escape")
         g.wait_for(lambda p: e.woody(p(*e.px(panel))), "the leave dialog")
-        time.sleep(0.3)
-        g.click((e.VIS_W / 2 + e.PANEL_W / 2 - e.BACK_W / 2 - 10,
-                 e.VIS_H / 2 - e.PANEL_H / 2 + e.BACK_H / 2 + 10))
+        yes = (e.VIS_W / 2 + e.PANEL_W / 2 - e.BACK_W / 2 - 10,
+               e.VIS_H / 2 - e.PANEL_H / 2 + e.BACK_H / 2 + 10)
+        # The panel slides in; its buttons take touches once it rests.
+        g.wait_still(lambda p: e.patch(p, yes, 30), "the leave dialog at rest")
+        g.click(yes)
         on_menu = lambda p: e.bluish(p(*e.px((e.VIS_W / 6 + 50, e.VIS_H / 2 + 40))))  # noqa
         g.wait_for(on_menu, "back on the menu")
+        g.at_rest("the menu at rest")
         g.key("Escape")
         g.proc.wait(10)
     finally:
@@ -161,17 +169,21 @@ def run(exe, workdir):
             # Reached with the keyboard, as the row's spacing follows the window: past the tiles,
             # the tutorial, rating, rules and sound buttons to the options; back on the menu the
             # ring is still there, and the statistics are the next button.
+            tile = e.px((e.VIS_W / 6 + 20, e.VIS_H / 2 + 20))
             for tabs in (8, 1):
-                time.sleep(0.5)
+                # The menu at rest takes the keys.
+                g.wait_for(lambda p: e.bluish(p(*tile)), f"the menu at {w}x{h}")
+                g.at_rest(f"the menu at rest at {w}x{h}")
                 for _ in range(tabs):
                     g.key("Tab")
                 g.key("Return")
-                time.sleep(0.8)
-                _, _, p = g.shot()
-                check(not e.bluish(p(*e.px((e.VIS_W / 6 + 20, e.VIS_H / 2 + 20)))),
-                      f"{'options' if tabs == 8 else 'statistics'} shown at {w}x{h}")
+                screen = "options" if tabs == 8 else "statistics"
+                g.wait_for(lambda p: not e.bluish(p(*tile)), f"the menu gave way at {w}x{h}")
+                p = g.at_rest(f"the {screen} at rest at {w}x{h}")
+                check(not e.bluish(p(*tile)), f"{screen} shown at {w}x{h}")
                 g.key("Escape")
-                time.sleep(0.6)
+            g.wait_for(lambda p: e.bluish(p(*tile)), f"back on the menu at {w}x{h}")
+            g.at_rest(f"the menu at rest at {w}x{h}")
             g.key("Escape")
             g.proc.wait(10)
         finally:

@@ -3,6 +3,7 @@
 
 #include <SDL_image.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -74,7 +75,7 @@ class RendererTest : public sdltest::SdlTest {
     }
     void shootOnly() {
         const std::string path = (tempDir() / "shot.png").string();
-        ASSERT_TRUE(saveRendererPng(sdl, path));
+        ASSERT_TRUE(saveRendererImage(sdl, path));
         if (shot) SDL_FreeSurface(shot);
         SDL_Surface* loaded = IMG_Load(path.c_str());
         ASSERT_NE(loaded, nullptr);
@@ -119,6 +120,42 @@ TEST_F(RendererTest, PictureIsDrawnUprightWhereItsNodeIs) {
     EXPECT_TRUE(near(at(35, 25), kRed));
     EXPECT_TRUE(near(at(25, 15), kWhite));
     EXPECT_TRUE(near(at(45, 20), kBlack));
+}
+
+// A name ending in .bmp gets the same picture, uncompressed: what a tool reading the window often
+// asks for.
+TEST_F(RendererTest, AScreenshotNamedBmpHasThePixelsOfThePng) {
+    auto sprite = Sprite::create("quad.png");
+    sprite->setAnchorPoint({0, 0});
+    sprite->setPosition(10, 10);
+    scene->addChild(sprite);
+    renderer->renderFrame(*director());
+    std::vector<SDL_Surface*> shots;
+    for (const char* name : {"shot.png", "shot.bmp"}) {
+        const std::string path = (tempDir() / name).string();
+        ASSERT_TRUE(saveRendererImage(sdl, path));
+        SDL_Surface* loaded = IMG_Load(path.c_str());
+        ASSERT_NE(loaded, nullptr) << name;
+        shots.push_back(SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0));
+        SDL_FreeSurface(loaded);
+    }
+    std::FILE* f = std::fopen((tempDir() / "shot.bmp").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char magic[2] = {};
+    EXPECT_EQ(std::fread(magic, 1, 2, f), 2u);
+    std::fclose(f);
+    EXPECT_EQ(std::string(magic, 2), "BM");
+    ASSERT_EQ(shots[1]->w, shots[0]->w);
+    ASSERT_EQ(shots[1]->h, shots[0]->h);
+    int differ = 0;
+    for (int y = 0; y < shots[0]->h; ++y)
+        for (int x = 0; x < shots[0]->w; ++x) {
+            const Rgba a = pixelAt(shots[0], x, y), b = pixelAt(shots[1], x, y);
+            differ += a.r != b.r || a.g != b.g || a.b != b.b;
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_TRUE(near(pixelAt(shots[1], 30, 150), kRed));  // the picture's top left, point (15, 25)
+    for (SDL_Surface* s : shots) SDL_FreeSurface(s);
 }
 
 TEST_F(RendererTest, SubRectangleShowsOnlyItsPart) {
