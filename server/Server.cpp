@@ -148,7 +148,10 @@ constexpr const char* kBoardKey = "vk:board";
 constexpr int kCodeSeconds = 3600;
 constexpr int kFriendCodeSeconds = 24 * 3600;
 constexpr int kInviteSeconds = 3600;
-constexpr int kPresenceMs = 30000;
+// A player's presence names its server; it counts while that server's own key lives, so it
+// needs no renewal per player. Kept a day at most.
+constexpr const char* kPresenceSeconds = "86400";
+constexpr int kCleanupMs = 10000;
 
 // Renews the leases this server still holds, takes back the ones that ran out while nobody took
 // them (this server was slow, not dead), and answers the ones another server holds now.
@@ -300,7 +303,7 @@ class Server {
           leaseTimer_(io),
           scanTimer_(io),
           queueTimer_(io),
-          presenceTimer_(io) {}
+          cleanupTimer_(io) {}
 
     bool start(std::string& error);
     void stop();
@@ -357,7 +360,7 @@ class Server {
     void scanOrphans();
     void formQueues();
     void checkQueued();
-    void renewPresence();
+    void forgetClosedSessions();
     std::shared_ptr<Session> sessionOf(const std::string& player) {
         auto it = players_.find(player);
         if (it == players_.end()) return nullptr;
@@ -385,7 +388,7 @@ class Server {
     std::unique_ptr<Redis> redis_;
     std::unique_ptr<Subscriber> sub_;
     asio::posix::stream_descriptor subFd_;
-    asio::steady_timer leaseTimer_, scanTimer_, queueTimer_, presenceTimer_;
+    asio::steady_timer leaseTimer_, scanTimer_, queueTimer_, cleanupTimer_;
     std::map<std::string, std::shared_ptr<Room>> rooms_;
     std::unordered_map<std::string, std::weak_ptr<Session>> players_;
     std::unordered_map<std::string, Bucket> playerBuckets_;
@@ -592,7 +595,7 @@ bool Server::start(std::string& error) {
         formQueues();
         if (++queueTicks_ % 5 == 0) checkQueued();
     });
-    every(presenceTimer_, kPresenceMs / 3, [this] { renewPresence(); });
+    every(cleanupTimer_, kCleanupMs, [this] { forgetClosedSessions(); });
     if (o_.statsMs > 0) every(statsTimer_, o_.statsMs, [this] { printStats(); });
     redis_->sync();
     return true;
@@ -606,7 +609,7 @@ void Server::stop() {
     leaseTimer_.cancel();
     scanTimer_.cancel();
     queueTimer_.cancel();
-    presenceTimer_.cancel();
+    cleanupTimer_.cancel();
     for (auto& [id, r] : rooms_) r->timer.cancel();
     for (auto& [id, w] : players_)
         if (auto s = w.lock()) s->close();
@@ -828,10 +831,7 @@ void Server::printStats() {
                  residentPages * (sysconf(_SC_PAGESIZE) / 1024));
 }
 
-void Server::renewPresence() {
-    for (auto& [player, w] : players_)
-        if (auto s = w.lock(); s && s->open())
-            redis_->post({"SET", presenceKey(player), o_.name, "PX", std::to_string(kPresenceMs)});
+void Server::forgetClosedSessions() {
     std::erase_if(players_, [](const auto& p) { return p.second.expired(); });
     std::erase_if(playerBuckets_, [this](const auto& p) { return !players_.count(p.first); });
 }
@@ -862,6 +862,7 @@ void Server::notifyPlayer(const std::string& player, const json& message) {
     }
     const auto where = redis_->command({"GET", presenceKey(player)});
     if (!where.string() || *where.string() == o_.name) return;
+    // (A dead server's channel has no listener: the message is simply lost, as the player is.)
     json m;
     m["k"] = "push";
     m["player"] = player;
@@ -970,7 +971,7 @@ void Server::onHello(Session& s, const ClientMessage& m) {
     s.name = name;
     players_[m.player] = s.shared_from_this();
     playerBuckets_.try_emplace(m.player, 1.5 * o_.messagesPerSecond, 3.0 * o_.messagesPerSecond);
-    redis_->post({"SET", presenceKey(s.player), o_.name, "PX", std::to_string(kPresenceMs)});
+    redis_->post({"SET", presenceKey(s.player), o_.name, "EX", kPresenceSeconds});
     json w{{"t", "welcome"},
            {"v", net::kProtocolVersion},
            {"player", s.player},
@@ -1483,14 +1484,19 @@ void Server::onFriends(Session& s) {
     json list = json::array();
     for (const auto& id : ids.elements) {
         redis_->append({"HGET", playerKey(id.str), "name"});
-        redis_->append({"EXISTS", presenceKey(id.str)});
+        redis_->append({"GET", presenceKey(id.str)});
     }
-    for (const auto& id : ids.elements) {
-        const auto name = redis_->reply();
-        const auto on = redis_->reply();
-        list.push_back({{"player", id.str},
-                        {"name", name.string().value_or("?")},
-                        {"online", on.integer == 1}});
+    std::vector<std::pair<std::string, std::optional<std::string>>> found;
+    for (std::size_t i = 0; i < ids.elements.size(); ++i) {
+        const auto name = redis_->reply().string().value_or("?");
+        found.emplace_back(name, redis_->reply().string());
+    }
+    // On line: its server is alive.
+    for (const auto& [name, server] : found)
+        if (server) redis_->append({"EXISTS", serverKey(*server)});
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const bool on = found[i].second && redis_->reply().integer == 1;
+        list.push_back({{"player", ids.elements[i].str}, {"name", found[i].first}, {"online", on}});
     }
     s.send(json{{"t", "friends"}, {"friends", std::move(list)}}.dump());
 }
@@ -1562,7 +1568,10 @@ void Server::onClosed(Session& s) {
     auto it = players_.find(s.player);
     if (it != players_.end() && it->second.lock().get() == &s) {
         players_.erase(it);
-        redis_->post({"DEL", presenceKey(s.player)});
+        // Only if it still names this server (the player may be on another one already).
+        redis_->post(
+            {"EVAL", "if redis.call('GET', KEYS[1]) == ARGV[1] then redis.call('DEL', KEYS[1]) end",
+             "1", presenceKey(s.player), o_.name});
     }
     // The seat stays the player's: the turn timer plays for it until it comes back.
 }
