@@ -256,19 +256,23 @@ void TableController::slideBoardIn(Node* panel, float step, float below, float a
 std::string TableController::outcomeLine(bool matchOver) const {
     auto* s = S();
     auto* strings = LanguageManager::getInstance();
+    // Who is still in is the match's answer; the seats give the names and the struck-through mark.
+    auto inMatch = [this](std::size_t i) {
+        return i < static_cast<std::size_t>(match_.seats()) && match_.isActive(static_cast<int>(i));
+    };
     const TableSeat* human = s->players.empty() ? nullptr : s->players[0];
-    if (matchOver && human && human->isInMatch()) return strings->getStringForKey("board_you_win");
+    if (matchOver && human && inMatch(0)) return strings->getStringForKey("board_you_win");
     if (matchOver) {
         std::vector<const TableSeat*> left;
-        for (const TableSeat* p : s->players)
-            if (p->isInMatch()) left.push_back(p);
-        if (left.size() == 1 && human && !human->isInMatch())
+        for (std::size_t i = 0; i < s->players.size(); ++i)
+            if (inMatch(i)) left.push_back(s->players[i]);
+        if (left.size() == 1 && human && !inMatch(0))
             return replaceFirst(strings->getStringForKey("board_wins"), "%s", left[0]->getName());
     }
     // Who left the match at this round end (the seats struck through for the first time).
     std::vector<const TableSeat*> out;
-    for (const TableSeat* p : s->players)
-        if (!p->isInMatch() && !p->isDone()) out.push_back(p);
+    for (std::size_t i = 0; i < s->players.size(); ++i)
+        if (!inMatch(i) && !s->players[i]->isDone()) out.push_back(s->players[i]);
     if (out.empty()) return {};
     const std::string points = std::to_string(out.front()->getScore());
     for (const TableSeat* p : out)

@@ -379,11 +379,13 @@ TEST_F(TableTest, EndBoardsSayWhoWonOrWhoIsOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (int i = 0; i < 4; ++i) {
+            F()->arrangeMatch().setActive(i, true);
             seat(i)->setInMatch(true);
             seat(i)->setDone(false);
             if (i > 0) seat(i)->setName(names[i]);
         }
         for (int i : c.outNow) {
+            F()->arrangeMatch().setActive(i, false);
             seat(i)->setInMatch(false);
             seat(i)->setScore(41);
         }
@@ -396,8 +398,10 @@ TEST_F(TableTest, EndBoardsSayWhoWonOrWhoIsOut) {
     }
     strings->fillENValues();
     // A seat struck through on an earlier board is not named again.
+    F()->arrangeMatch().setActive(1, false);
     seat(1)->setInMatch(false);
     seat(1)->setDone(true);
+    F()->arrangeMatch().setActive(2, false);
     seat(2)->setInMatch(false);
     seat(2)->setScore(33);
     EXPECT_EQ(F()->outcomeLine(false), "Reda is out with 33 points");
