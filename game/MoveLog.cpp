@@ -33,7 +33,8 @@ struct Phrases {
     std::string_view youPronoun;  // the human in a list of seats that leave
     std::string_view lastCard;    // a computer seat holds its last card
     std::string_view lastCardMark;
-    Pair playedBy;  // the mark by the pile: who played the card on top
+    Pair playedBy;             // the mark by the pile: who played the card on top
+    std::string_view resumed;  // a saved match continued: the card to match
 };
 
 constexpr Phrases kEnglish{
@@ -65,6 +66,7 @@ constexpr Phrases kEnglish{
     "{who} has one card left",
     "Last card!",
     {"played by you", "played by {who}"},
+    "The match goes on: {card} to match",
 };
 
 constexpr Phrases kFrench{
@@ -96,6 +98,7 @@ constexpr Phrases kFrench{
     "{who} n'a plus qu'une carte",
     "Dernière carte !",
     {"joué par toi", "joué par {who}"},
+    "La partie continue : {card} à suivre",
 };
 
 // Moroccan Arabic in Latin letters, in the words of the game's own texts (l3eb, zilk, khtar,
@@ -129,6 +132,7 @@ constexpr Phrases kArabic{
     "{who} b9at lih ghir war9a wa7da",
     "War9a wa7da!",
     {"l3ebtiha nta", "l3ebha {who}"},
+    "Ttar7 kaykemmel: l3eb 3la {card}",
 };
 
 const Phrases& phrases(LogLanguage language) {
@@ -198,6 +202,25 @@ std::string playedByMark(bool you, const std::string& who, LogLanguage language)
     f.who = who;
     const Pair& p = phrases(language).playedBy;
     return fill(you ? p.you : p.other, f);
+}
+
+std::vector<std::string> describePosition(const Match& match, const MoveLogContext& context) {
+    const Phrases& p = phrases(context.language);
+    std::vector<std::string> out;
+    Fill f;
+    const std::string top = cardName(match.top(), context.language);
+    f.card = top;
+    out.push_back(fill(p.resumed, f));
+    std::vector<std::string> cards;
+    for (Card c : match.hand(0)) cards.push_back(cardName(c, context.language, false));
+    if (!cards.empty()) {
+        const std::string list = join(cards, ", ");
+        f.list = list;
+        out.push_back(fill(p.hand, f));
+    }
+    if (match.phase() == Match::Phase::Turn && match.current() == 0)
+        out.push_back(std::string(p.yourTurn));
+    return out;
 }
 
 std::string lastCardMark(LogLanguage language) {

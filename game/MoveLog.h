@@ -38,6 +38,9 @@ std::string lastCardMark(LogLanguage language);
 // The mark by the pile of who played the card on top ("played by Naima", "played by you").
 std::string playedByMark(bool you, const std::string& who, LogLanguage language);
 
+// Where a continued match stands: the card to match, the human's hand, and "Your turn" when it is.
+std::vector<std::string> describePosition(const Match& match, const MoveLogContext& context);
+
 // The sentences of the events of one move, in order.
 std::vector<std::string> describeEvents(const Events& events, const MoveLogContext& context);
 

@@ -261,6 +261,10 @@ class TableController : public TableActions {
     void placeAdvicePieces();
     void clearAdvice();
     void logEvents(const Events& events);
+    // One line into the log: kept, written with --log-moves, spoken.
+    void addLogLine(const std::string& line);
+    // Where a continued match stands, into the log.
+    void logPosition();
     void refreshMarks();
     // The panel's text: the last lines of the log.
     void refreshLogText();

@@ -141,15 +141,7 @@ void TableController::logEvents(const Events& events) {
     context.language = logLanguage();
     for (std::size_t i = 1; i < s->players.size() && i < context.names.size(); ++i)
         context.names[i] = s->players[i]->getName();
-    auto say = [&](const std::string& line) {
-        log_.push_back(line);
-        if (log_.size() > kLinesKept) log_.pop_front();
-        if (logToStdout) {
-            std::fputs((line + "\n").c_str(), stdout);
-            std::fflush(stdout);
-        }
-        platform::announcer().announce(line);
-    };
+    auto say = [&](const std::string& line) { addLogLine(line); };
     // What the move did, then the warning of a computer seat left with its last card, then whose
     // turn it is (the lines of the turn's event, which come last).
     std::vector<std::string> lines = describeEvents(events, context);
@@ -185,6 +177,26 @@ void TableController::logEvents(const Events& events) {
     // A hidden panel is filled when it is shown.
     if (logShown_) refreshLogText();
     refreshMarks();
+}
+
+void TableController::addLogLine(const std::string& line) {
+    log_.push_back(line);
+    if (log_.size() > kLinesKept) log_.pop_front();
+    if (logToStdout) {
+        std::fputs((line + "\n").c_str(), stdout);
+        std::fflush(stdout);
+    }
+    platform::announcer().announce(line);
+}
+
+void TableController::logPosition() {
+    auto* s = S();
+    MoveLogContext context;
+    context.language = logLanguage();
+    for (std::size_t i = 1; i < s->players.size() && i < context.names.size(); ++i)
+        context.names[i] = s->players[i]->getName();
+    for (const std::string& line : describePosition(match_, context)) addLogLine(line);
+    if (logShown_) refreshLogText();
 }
 
 void TableController::refreshLogText() {

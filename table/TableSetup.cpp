@@ -471,9 +471,16 @@ void TableController::continueMatch(const SavedMatch& saved) {
             label->setVisible(saved.match.isActive(static_cast<int>(i)));
         }
     }
-    for (std::size_t i = 0; i < s->players.size(); ++i)
-        s->players[i]->setDone(!saved.match.isActive(static_cast<int>(i)));
+    // A seat that left at the round end the save stopped on is not done yet: the next-round board
+    // names it, as it did before the game was closed.
+    const bool roundOver = saved.match.phase() == Match::Phase::RoundOver;
+    for (std::size_t i = 0; i < s->players.size(); ++i) {
+        const int seat = static_cast<int>(i);
+        s->players[i]->setDone(!saved.match.isActive(seat) &&
+                               !(roundOver && saved.match.lastScore().lost(seat)));
+    }
     match_ = saved.match;
+    logPosition();
     if (suitBox_) suitBox_->setVisible(true);
     const Match::Phase phase = match_.phase();
     turnGiven_ = phase != Match::Phase::Dealing;
