@@ -19,8 +19,9 @@ const char* const kMigrations[] = {
     " matches_lost INTEGER NOT NULL DEFAULT 0, matches_left INTEGER NOT NULL DEFAULT 0,"
     " rounds_played INTEGER NOT NULL DEFAULT 0, streak INTEGER NOT NULL DEFAULT 0,"
     " best_streak INTEGER NOT NULL DEFAULT 0)",
-    "ALTER TABLE stats_table ADD COLUMN points_total INTEGER NOT NULL DEFAULT 0;"
-    "ALTER TABLE stats_table ADD COLUMN points_rounds INTEGER NOT NULL DEFAULT 0",
+    // One migration of two statements (the parentheses tell Clang the joined literal is meant).
+    ("ALTER TABLE stats_table ADD COLUMN points_total INTEGER NOT NULL DEFAULT 0;"
+     "ALTER TABLE stats_table ADD COLUMN points_rounds INTEGER NOT NULL DEFAULT 0"),
     "ALTER TABLE stats_table ADD COLUMN hints INTEGER NOT NULL DEFAULT 0",
 };
 static_assert(std::size(kMigrations) == StatsStore::kSchemaVersion);
