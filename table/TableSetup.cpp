@@ -116,6 +116,7 @@ void TableController::init() {
     // A new table starts a new match, whatever the last table left behind.
     startMatch(2);
     pending_ = {};
+    hintsShown_.clear();
     keeper_ = MatchKeeper();
     for (auto* slot : {&s->woodPanel, &s->woodPanel2}) {
         auto panel = Sprite::create("img/wood-2.png");
@@ -192,33 +193,33 @@ void TableController::setUpTable() {
 
     s->suitBoxLabel = Label::createWithTTF("12", kFont, 30);
 
+    // A small wooden board like the game's others: its frame is the box, the picture lies inside.
+    // Its size follows the cards' (placeSuitBox), so a resize gives the box a fresh start would.
     suitBox_ = Sprite::create();
-    suitBox_->setColor({233, 233, 233});
-    suitBox_->setTextureRect(Rect(0, 0, 2.5f * s->suitIconCopas->getContentSize().width,
-                                  s->suitIconEspadas->getContentSize().height + 10));
+    suitBox_->setColor({92, 58, 30});
+    suitBox_->setTextureRect(Rect(0, 0, 1, 1));
     suitBox_->setVisible(false);
     suitBox_->setAnchorPoint({0, 0.5f});
-    const Size box = suitBox_->getContentSize();
-    placeSuitBox();
     if (Node* l = tableChild(tableLayer::kSuitBox)) l->addChild(suitBox_);
+    auto wood = Sprite::create("img/wood-2.png");
+    wood->setAnchorPoint({0.5f, 0.5f});
+    suitBox_->addChild(wood, 0, tableLayer::kSuitBoxWoodTag);
 
     for (auto* icon :
          {&s->suitIconBastos, &s->suitIconOros, &s->suitIconCopas, &s->suitIconEspadas}) {
         auto& i = *icon;
-        i->setAnchorPoint({0, 0});
-        i->setPosition(box.width - i->getContentSize().width - 5,
-                       (box.height - i->getContentSize().height) * 0.5f);
+        i->setAnchorPoint({1, 0.5f});
         i->setVisible(false);
         suitBox_->addChild(i);
     }
     s->shownSuitIcon = nullptr;
 
-    s->suitBoxLabel->setPosition(3.5f, box.height * 0.5f);
-    s->suitBoxLabel->setTextColor({15, 115, 145, 255});
+    s->suitBoxLabel->setTextColor({33, 79, 141, 255});
     s->suitBoxLabel->setAnchorPoint({0, 0.5f});
     s->suitBoxLabel->enableOutline({255, 255, 255, 255}, 1);
     s->suitBoxLabel->setString("");
     suitBox_->addChild(s->suitBoxLabel);
+    placeSuitBox();
 
     addPackSprite();
 
@@ -448,9 +449,16 @@ void TableController::continueMatch(const SavedMatch& saved) {
             label->setVisible(saved.match.isActive(static_cast<int>(i)));
         }
     }
-    for (std::size_t i = 0; i < s->players.size(); ++i)
-        s->players[i]->setDone(!saved.match.isActive(static_cast<int>(i)));
+    // A seat that left at the round end the save stopped on is not done yet: the next-round board
+    // names it, as it did before the game was closed.
+    const bool roundOver = saved.match.phase() == Match::Phase::RoundOver;
+    for (std::size_t i = 0; i < s->players.size(); ++i) {
+        const int seat = static_cast<int>(i);
+        s->players[i]->setDone(!saved.match.isActive(seat) &&
+                               !(roundOver && saved.match.lastScore().lost(seat)));
+    }
     match_ = saved.match;
+    logPosition();
     if (suitBox_) suitBox_->setVisible(true);
     const Match::Phase phase = match_.phase();
     turnGiven_ = phase != Match::Phase::Dealing;
@@ -494,4 +502,5 @@ bool TableController::setTurnForTest(int seat) {
 void TableController::setDialogMode(DialogMode mode) {
     dialogMode_ = mode;
     if (S()->woodPanel && mode != DialogMode::None) S()->woodPanel->setTag(static_cast<int>(mode));
+    placeTopMark();
 }

@@ -55,7 +55,7 @@ TEST_F(TableTest, ATapPlaysALegalCardAndShakesAnIllegalOne) {
 TEST_F(TableTest, TheKeyboardMovesTheFocusPlaysDrawsAndNamesTheSuit) {
     openTable(2);
     arrange({{C(7), O(4), B(1)}, {E(3), E(5), E(6)}}, {B(3), B(4), B(5), B(6), O(1)}, {C(5)});
-    key(KeyCode::KEY_RIGHT_ARROW);  // the first key only shows the focus
+    key(KeyCode::KEY_RIGHT_ARROW);  // the first Right takes the first card
     EXPECT_EQ(F()->focusedCard(), find(Suit::Copas, 7));
     ASSERT_TRUE(F()->focusRing());
     EXPECT_EQ(F()->focusRing()->getParent(), find(Suit::Copas, 7)->getShownSprite().get());
@@ -80,6 +80,24 @@ TEST_F(TableTest, TheKeyboardMovesTheFocusPlaysDrawsAndNamesTheSuit) {
     EXPECT_EQ(F()->match().current(), 1);
 }
 
+// Counting presses lands on the card counted: on a fresh table the first Left takes the last card,
+// and two Rights the second.
+TEST_F(TableTest, TheFirstArrowOnAFreshTableMovesTheFocusToo) {
+    for (bool leftFirst : {true, false}) {
+        SCOPED_TRACE(leftFirst ? "left" : "right");
+        openTable(2);
+        arrange({{C(7), O(4), B(1)}, {E(3), E(5)}}, {B(3), B(4)}, {C(5)});
+        if (leftFirst) {
+            key(KeyCode::KEY_LEFT_ARROW);
+            EXPECT_EQ(F()->focusedCard(), find(Suit::Bastos, 1));
+        } else {
+            key(KeyCode::KEY_RIGHT_ARROW);
+            key(KeyCode::KEY_RIGHT_ARROW);
+            EXPECT_EQ(F()->focusedCard(), find(Suit::Oros, 4));
+        }
+    }
+}
+
 TEST_F(TableTest, TheLogTellsTheMovesAndThePileShowsThePenaltyAndWhoPlayed) {
     store()->setBoolForKey("movelog", false);
     openTable(2);
@@ -94,7 +112,7 @@ TEST_F(TableTest, TheLogTellsTheMovesAndThePileShowsThePenaltyAndWhoPlayed) {
               log.end());
     EXPECT_EQ(log.back(), "Your turn");
     EXPECT_EQ(F()->penaltyMark()->getString(), "+2");
-    EXPECT_EQ(F()->topMark()->getString(), reda);
+    EXPECT_EQ(F()->topMark()->getString(), "played by " + reda);
 
     // L and the button show and hide the panel; the choice is kept.
     EXPECT_FALSE(F()->moveLogShown());
@@ -104,6 +122,47 @@ TEST_F(TableTest, TheLogTellsTheMovesAndThePileShowsThePenaltyAndWhoPlayed) {
     tabledriver::tap(F()->logButton());
     EXPECT_FALSE(F()->moveLogShown());
     EXPECT_FALSE(store()->getBoolForKey("movelog", true));
+}
+
+// The mark of who played the card on top tells of the card on top: not of one still flying there,
+// and not from under a board.
+TEST_F(TableTest, ThePlayedByMarkWaitsForTheCardAndGivesWayToTheBoards) {
+    openTable(2);
+    arrange({{B(5), O(4)}, {C(2), E(6)}}, {B(3), B(4), B(6), O(1)}, {B(1)});
+    EXPECT_EQ(F()->topMark()->getString(), "");
+    ASSERT_TRUE(tabledriver::playHumanByRule());  // the 5 of clubs
+    run(0.05);
+    EXPECT_EQ(F()->topMark()->getString(), "") << "named while the card still flies";
+    run(0.6);
+    EXPECT_EQ(F()->topMark()->getString(), "played by you");
+    EXPECT_TRUE(F()->topMark()->isVisible());
+    F()->openLeaveDialog();
+    EXPECT_FALSE(F()->topMark()->isVisible()) << "showing under the leave dialog";
+    F()->dismissLeaveDialog();
+    EXPECT_TRUE(F()->topMark()->isVisible());
+    F()->nextRoundDialog();
+    EXPECT_FALSE(F()->topMark()->isVisible()) << "showing under the next-round board";
+}
+
+// Space, or a tap on the table, hurries the card in flight: it lands at the next frame (and what
+// follows goes on as it would).
+TEST_F(TableTest, SpaceOrATapHurriesTheCardInFlight) {
+    for (bool byTap : {false, true}) {
+        SCOPED_TRACE(byTap ? "tap" : "space");
+        openTable(2);
+        arrange({{B(5), O(4)}, {C(2), E(6)}}, {B(3), B(4), B(6), O(1)}, {B(1)});
+        ASSERT_TRUE(tabledriver::playHumanByRule());
+        run(0.02);
+        ASSERT_EQ(F()->topMark()->getString(), "") << "the card is still flying";
+        if (byTap)
+            tabledriver::dragFrom({3, 3}, {3, 3}, 0, true);
+        else
+            key(KeyCode::KEY_SPACE);
+        frame();  // the landing's frame
+        EXPECT_EQ(F()->topMark()->getString(), "played by you");
+        EXPECT_EQ(S()->tablePile.back(), find(Suit::Bastos, 5));
+        EXPECT_EQ(modelHand(0), std::vector<Card>{O(4)});
+    }
 }
 
 // A whole match from the keyboard alone: the human's moves are the classic rule's, made with the
@@ -213,7 +272,7 @@ TEST_F(TableTest, WithSpeechOnTheSentencesAndTheFocusAreSpokenInOrder) {
     const std::string reda = seat(1)->getName();
     EXPECT_EQ(said, (std::vector<std::string>{"!5 of clubs", "!4 of cups", "You play the 4 of cups",
                                               reda + " plays the 2 of cups: you must draw 2",
-                                              "Your turn"}));
+                                              reda + " has one card left", "Your turn"}));
     store()->setBoolForKey("speech", false);
     platform::setSpeechConnector(nullptr);
 }
