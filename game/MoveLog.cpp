@@ -407,3 +407,71 @@ std::vector<std::string> describeEvents(const Events& events, const MoveLogConte
     }
     return out;
 }
+
+namespace {
+
+struct AdviceWords {
+    const char* play;  // {card}
+    const char* draw;
+    const char* name;    // {suit}
+    const char* chance;  // before the list
+    const char* drawItem;
+};
+
+const AdviceWords& adviceWords(LogLanguage language) {
+    static const AdviceWords kEnglish{"The expert would play {card}", "The expert would draw",
+                                      "The expert would name {suit}",
+                                      ". Chance to win the round: ", "draw"};
+    static const AdviceWords kFrench{"L'expert jouerait {card}", "L'expert piocherait",
+                                     "L'expert choisirait les {suit}",
+                                     ". Chances de gagner la manche : ", "piocher"};
+    static const AdviceWords kArabic{"Lkhbir kan yl3eb {card}", "Lkhbir kan yzlek",
+                                     "Lkhbir kan ykhtar {suit}",
+                                     ". Fors bach trbe7 ttar7: ", "tzlek"};
+    switch (language) {
+        case LogLanguage::French:
+            return kFrench;
+        case LogLanguage::Arabic:
+            return kArabic;
+        case LogLanguage::English:
+            break;
+    }
+    return kEnglish;
+}
+
+std::string replaced(std::string text, const std::string& key, const std::string& value) {
+    const auto at = text.find(key);
+    if (at != std::string::npos) text.replace(at, key.size(), value);
+    return text;
+}
+
+}  // namespace
+
+std::string describeAdvice(const std::vector<WeighedMove>& moves, std::size_t best,
+                           LogLanguage language) {
+    if (best >= moves.size()) return {};
+    const AdviceWords& w = adviceWords(language);
+    auto itemOf = [&](const Move& m) -> std::string {
+        switch (m.kind) {
+            case Move::Kind::Play:
+                return cardName(m.card, language, false);
+            case Move::Kind::NameSuit:
+                return suitName(m.suit, language);
+            default:
+                return w.drawItem;
+        }
+    };
+    const Move& chosen = moves[best].move;
+    std::string text = chosen.kind == Move::Kind::Play
+                           ? replaced(w.play, "{card}", cardName(chosen.card, language))
+                       : chosen.kind == Move::Kind::NameSuit
+                           ? replaced(w.name, "{suit}", suitName(chosen.suit, language))
+                           : std::string(w.draw);
+    text += w.chance;
+    for (std::size_t k = 0; k < moves.size(); ++k) {
+        if (k > 0) text += ", ";
+        const int percent = static_cast<int>(moves[k].winChance * 100 + 0.5);
+        text += itemOf(moves[k].move) + " " + std::to_string(percent) + "%";
+    }
+    return text;
+}

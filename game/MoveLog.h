@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/Expert.h"
 #include "game/Match.h"
 
 enum class LogLanguage : std::uint8_t { English, French, Arabic };
@@ -42,3 +43,9 @@ std::vector<std::string> describePosition(const Match& match, const MoveLogConte
 
 // The sentences of the events of one move, in order.
 std::vector<std::string> describeEvents(const Events& events, const MoveLogContext& context);
+
+// The expert's advice for the human's seat: the move it would make, then every legal move with its
+// chance to win the round as the expert sees it ("The expert would play the 12 of cups. Chance to
+// win the round: 12 of cups 54%, 3 of cups 40%, draw 20%"). `best` indexes `moves`.
+std::string describeAdvice(const std::vector<WeighedMove>& moves, std::size_t best,
+                           LogLanguage language);

@@ -98,7 +98,10 @@ class TableController : public TableActions {
     CpuStyle cpuStyle() const { return cpuStyle_; }
     void setCpuStyle(CpuStyle style) { cpuStyle_ = style; }
     // The move that a player of this style makes for the seat on turn now.
-    Move moveBy(CpuStyle style) const { return chooseMove(match_, style, expertSeed_); }
+    // The expert reads what the table has shown through memory(), fed with every event the table
+    // shows (all of them seen by every seat: who drew, never which card).
+    Move moveBy(CpuStyle style) const { return chooseMove(match_, style, expertSeed_, &memory_); }
+    const TableMemory& memory() const { return memory_; }
     TableCard* computerPlayedCard(TableSeat* seat);
     // The computer at `seat` plays the card it chose (null: it draws), if the turn is still its.
     void playComputerCard(int seat, TableCard* card);
@@ -139,6 +142,9 @@ class TableController : public TableActions {
     void placeSeatMarks(TableSeat* seat);
     // The seat's name plate, waiting or on its turn.
     void styleNameLabel(TableSeat* seat, bool onTurn);
+    // Writes the computer seats' level beside their names.
+    void showLevels();
+    std::string nameWithLevel(const TableSeat* seat) const;
     // Every turn bar off and every plate waiting: a board is up.
     void dimTurnMarks();
     // Everything on the table where the current window puts it (after a resize), the match as it
@@ -154,7 +160,8 @@ class TableController : public TableActions {
 
     // Keyboard play: a key pressed on the table; true when it was used. Left and Right move the
     // focus over the hand (or the suits, or a board's buttons), Enter or Space plays the card or
-    // presses the button, D or Down draws, 1 to 4 name a suit, L shows or hides the move log.
+    // presses the button, D or Down draws, 1 to 4 name a suit, L shows or hides the move log, H
+    // asks for the expert's advice.
     bool onTableKey(engine::KeyCode key);
     // A tap, a click or Space while a card flies to the pile: it gets there now (its landing
     // follows at the next frame). False when no card flies.
@@ -182,6 +189,15 @@ class TableController : public TableActions {
         return seat > 0 && seat < kMaxSeats ? lastCardMarks_[static_cast<std::size_t>(seat)].get()
                                             : nullptr;
     }
+
+    // The expert's advice for the human's move (the Hint button, the H key): false when the human
+    // is not to move. The text stays, in the move log's place, until the next move.
+    bool giveAdvice();
+    bool adviceAvailable() const;
+    const std::string& advice() const { return advice_; }
+    engine::Label* hintButton() const { return hintButton_.get(); }
+    engine::Label* adviceText() const { return adviceText_.get(); }
+    engine::Sprite* advicePanel() const { return advicePanel_.get(); }
 
     // The first turn of the round has been given (the deal is done); before that the pack and the
     // cards refuse touches.
@@ -241,6 +257,9 @@ class TableController : public TableActions {
     engine::Node* tableChild(int tag) const;
     // The move log's panel, button and marks, made with the table.
     void buildLogPieces();
+    void buildAdvicePieces();
+    void placeAdvicePieces();
+    void clearAdvice();
     void logEvents(const Events& events);
     // One line into the log: kept, written with --log-moves, spoken.
     void addLogLine(const std::string& line);
@@ -332,6 +351,7 @@ class TableController : public TableActions {
     std::shared_ptr<engine::Sprite> packSprite_;
     DialogMode dialogMode_ = DialogMode::None;
     CpuStyle cpuStyle_ = CpuStyle::Classic;
+    TableMemory memory_;
     int handFocus_ = 0, suitFocus_ = 0, boardFocus_ = 0;
     // The focus is shown once the keyboard has been used on this table.
     bool keyboardUsed_ = false;
@@ -342,6 +362,9 @@ class TableController : public TableActions {
     std::size_t logLinesShown_ = 4;
     std::shared_ptr<engine::Sprite> logPanel_;
     std::shared_ptr<engine::Label> logText_, logButton_, penaltyMark_, topMark_;
+    std::shared_ptr<engine::Label> hintButton_, adviceText_;
+    std::shared_ptr<engine::Sprite> advicePanel_;
+    std::string advice_;
     // The tutorial bubbles' texts shown in this match.
     std::vector<std::string> hintsShown_;
     // By seat index: the mark by a computer seat's name while it holds its last card.

@@ -100,6 +100,7 @@ bool TableController::onTableKey(KeyCode key) {
         showMoveLog(!moveLogShown());
         return true;
     }
+    if (key == KeyCode::KEY_H) return giveAdvice();
     if (key == KeyCode::KEY_SPACE && hurry()) return true;
     const bool left = key == KeyCode::KEY_LEFT_ARROW || key == KeyCode::KEY_UP_ARROW;
     const bool right = key == KeyCode::KEY_RIGHT_ARROW || key == KeyCode::KEY_TAB;

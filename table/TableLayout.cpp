@@ -134,7 +134,7 @@ void TableController::styleNameLabel(TableSeat* seat, bool onTurn) {
     auto& label = seat->getNameLabel();
     if (!label) return;
     if (label->getFontSize() != kNameSize) label->setSystemFontSize(kNameSize);
-    if (label->getString().empty()) label->setString(seat->getName());
+    if (label->getString().empty()) label->setString(nameWithLevel(seat));
     label->setTextColor(onTurn ? kInkText : kNameText);
     const Size c = label->getContentSize();
     Node* plate = label->getChildByTag(kPlateTag);

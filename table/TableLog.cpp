@@ -116,6 +116,7 @@ void TableController::buildLogPieces() {
         names->addChild(topMark_);
     }
     placeLogPieces();
+    buildAdvicePieces();
     showMoveLog(playersettings::moveLogShown());
     refreshMarks();
 
@@ -126,6 +127,8 @@ void TableController::buildLogPieces() {
 }
 
 void TableController::showMoveLog(bool shown) {
+    // The log takes its place back from a hint.
+    if (shown) clearAdvice();
     logShown_ = shown;
     playersettings::setMoveLogShown(shown);
     if (shown) refreshLogText();
@@ -243,6 +246,7 @@ void TableController::placeLogPieces() {
     }
     if (logShown_) refreshLogText();
     if (logButton_) logButton_->setPosition(left + 2, s->visibleHeight - 4);
+    placeAdvicePieces();
     if (penaltyMark_) penaltyMark_->setPosition(s->centerX - 1.2f * s->cardWidth, s->centerY);
     placeTopMark();
     placeLastCardMarks();

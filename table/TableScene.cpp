@@ -193,7 +193,7 @@ void TableScene::initPlayers() {
         seat->setName(name);
         seat->setDone(false);
         seat->setTurnBar(makeBar(barSize.width, barSize.height, barAt, anchor));
-        auto label = makeLabel(name, labelAt, rotation, anchor);
+        auto label = makeLabel(f->nameWithLevel(seat), labelAt, rotation, anchor);
         seat->setNameLabel(label);
         // Readable at all times: a plate of its own, beside the hand rather than across it.
         f->styleNameLabel(seat, false);

@@ -45,6 +45,8 @@ TableCard* TableController::tableCard(Card card) const {
 }
 
 Events TableController::ask(const Events& events) {
+    memory_.observe(events);
+    if (!events.empty()) clearAdvice();
     if (onEvent)
         for (const MatchEvent& e : events) onEvent(e);
     logEvents(events);
@@ -345,7 +347,27 @@ void TableController::animateDealtCard(TableCard* card, TableSeat* seat) {
 
 void TableController::startMatch(int seats) {
     match_ = Match(seats);
-    cpuStyle_ = cpuStyleFromName(playersettings::cpuStyle()).value_or(CpuStyle::Classic);
+    cpuStyle_ = cpuStyleFromName(playersettings::cpuStyle(seats)).value_or(CpuStyle::Classic);
+    // The human's seat is read as a person's; the computer seats by the rule they play.
+    memory_ = TableMemory();
+    for (int i = 1; i < seats; ++i) memory_.setRule(i, seatRuleOf(cpuStyle_));
+    showLevels();
+}
+
+std::string TableController::nameWithLevel(const TableSeat* seat) const {
+    if (seat->getKind() == 'y') return seat->getName();
+    // The computer seats' level beside their names, in the player's language.
+    const auto& words = playersettings::texts(D()->getDevice()->getCurrentLanguage());
+    return seat->getName() + " (" +
+           playersettings::levelText(words, std::string(cpuStyleName(cpuStyle_))) + ")";
+}
+
+void TableController::showLevels() {
+    for (TableSeat* p : S()->players) {
+        if (p->getKind() == 'y' || !p->getNameLabel()) continue;
+        p->getNameLabel()->setString(nameWithLevel(p));
+        styleNameLabel(p, false);
+    }
 }
 
 void TableController::resetSeats() {

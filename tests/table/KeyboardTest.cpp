@@ -4,6 +4,7 @@
 #include "TableFixture.h"
 #include "game/CardShorthand.h"
 #include "platform/Speech.h"
+#include "platform/StatsStore.h"
 #include "ui/PlayerSettings.h"
 
 using namespace engine;
@@ -212,6 +213,49 @@ TEST_F(TableTest, AWholeMatchIsPlayedFromTheKeyboardAlone) {
         run(1.0);
         EXPECT_FALSE(F()->match().matchOver());
     }
+}
+
+// Each table size takes its own level; the names of the computer seats carry it.
+TEST_F(TableTest, EachTableTakesItsOwnLevelAndShowsItBesideTheNames) {
+    store()->setStringForKey("cpustyle", "expert");
+    store()->setStringForKey("cpustyle3", "easy");
+    openTable(3);
+    EXPECT_EQ(F()->cpuStyle(), CpuStyle::Easy);
+    for (int i = 1; i < 3; ++i)
+        EXPECT_EQ(seat(i)->getNameLabel()->getString(), seat(i)->getName() + " (Easy)");
+    // The memory reads the easy computers as open seats, not by the classic rule.
+    EXPECT_EQ(F()->memory().rule(1), SeatRule::Open);
+    Director::getInstance()->reset();
+    openTable(2);
+    EXPECT_EQ(F()->cpuStyle(), CpuStyle::Expert);
+    EXPECT_EQ(seat(1)->getNameLabel()->getString(), seat(1)->getName() + " (Expert)");
+}
+
+// The expert's advice: only while the human is to move; it names the expert's move and gives
+// every legal move a chance; it is spoken, counted once per request, and gone after the move.
+TEST_F(TableTest, TheHintSaysWhatTheExpertWouldPlayAndIsCounted) {
+    platform::StatsStore::setInstance(std::make_unique<platform::StatsStore>(":memory:"));
+    openTable(2);
+    arrange({{C(3), C(12), O(4)}, {E(3), E(6)}}, {B(1), B(3), B(4)}, {C(5)});
+    ASSERT_TRUE(F()->adviceAvailable());
+    key(KeyCode::KEY_H);
+    const std::string advice = F()->advice();
+    EXPECT_EQ(advice.rfind("The expert would ", 0), 0u) << advice;
+    for (const char* item : {"3 of cups ", "12 of cups ", "draw "})
+        EXPECT_NE(advice.find(item), std::string::npos) << item << " in " << advice;
+    EXPECT_EQ(advice.find("4 of coins"), std::string::npos) << "not a legal move: " << advice;
+    EXPECT_TRUE(F()->advicePanel()->isVisible());
+    EXPECT_EQ(F()->adviceText()->getString(), advice);
+    EXPECT_EQ(platform::StatsStore::getInstance()->read().forSize(2).hints, 1);
+    // The move clears it; during the computer's turn there is none to give.
+    tabledriver::tap(F()->packSprite());
+    frame();
+    EXPECT_FALSE(F()->advicePanel()->isVisible());
+    EXPECT_FALSE(F()->adviceAvailable());
+    key(KeyCode::KEY_H);
+    EXPECT_TRUE(F()->advice().empty());
+    EXPECT_EQ(platform::StatsStore::getInstance()->read().forSize(2).hints, 1);
+    platform::StatsStore::setInstance(nullptr);
 }
 
 // The computer player comes from the settings at the start of every match, replays included.
