@@ -131,20 +131,35 @@ set(VK_TABLE_res2048_FILES ${VK_PICTURES_res2048} ${VK_ASSETS_OUT}/res2048.sizes
 set(VK_TABLE_snds_FILES ${VK_SOUNDS})
 set(VK_TABLE_fonts_FILES ${VK_FONTS})
 
+# The browser build keeps each table's blob in its own file beside the page (VK_WEB_TABLES):
+# wasm takes no .incbin, and a phone fetches only the pictures of its own bucket.
 set(VK_ASSET_TABLE_SOURCES)
+set(VK_ASSET_TABLE_BLOBS)
 foreach(_id res480 res1024 res2048 snds fonts)
   set(_out ${VK_ASSETS_OUT}/tables)
+  if(EMSCRIPTEN)
+    set(_mode --separate)
+    set(_outputs ${_out}/${_id}.b64 ${_out}/${_id}.cpp)
+  else()
+    set(_mode)
+    set(_outputs ${_out}/${_id}.b64 ${_out}/${_id}.S ${_out}/${_id}.cpp)
+  endif()
   add_custom_command(
-    OUTPUT ${_out}/${_id}.b64 ${_out}/${_id}.S ${_out}/${_id}.cpp
-    COMMAND Python3::Interpreter ${VK_TOOLS}/pack_table.py ${_id}
+    OUTPUT ${_outputs}
+    COMMAND Python3::Interpreter ${VK_TOOLS}/pack_table.py ${_mode} ${_id}
             ${VK_ASSETS_OUT}/manifests/${_id}.txt ${_out}
     DEPENDS ${VK_TABLE_${_id}_FILES} ${VK_ASSETS_OUT}/manifests/${_id}.txt
             ${VK_TOOLS}/pack_table.py
     COMMENT "Packing the ${_id} table"
     VERBATIM)
-  # The assembler does not report .incbin to the dependency scanner.
-  set_source_files_properties(${_out}/${_id}.S PROPERTIES OBJECT_DEPENDS ${_out}/${_id}.b64)
-  list(APPEND VK_ASSET_TABLE_SOURCES ${_out}/${_id}.S ${_out}/${_id}.cpp)
+  if(EMSCRIPTEN)
+    list(APPEND VK_ASSET_TABLE_SOURCES ${_out}/${_id}.cpp)
+  else()
+    # The assembler does not report .incbin to the dependency scanner.
+    set_source_files_properties(${_out}/${_id}.S PROPERTIES OBJECT_DEPENDS ${_out}/${_id}.b64)
+    list(APPEND VK_ASSET_TABLE_SOURCES ${_out}/${_id}.S ${_out}/${_id}.cpp)
+  endif()
+  list(APPEND VK_ASSET_TABLE_BLOBS ${_out}/${_id}.b64)
 endforeach()
 
 add_custom_target(assets ALL DEPENDS ${VK_ASSET_STAMPS})
@@ -152,8 +167,10 @@ add_custom_target(assets ALL DEPENDS ${VK_ASSET_STAMPS})
 # builds a second time.
 set(_table_outputs)
 foreach(_id res480 res1024 res2048 snds fonts)
-  list(APPEND _table_outputs ${VK_ASSETS_OUT}/tables/${_id}.b64 ${VK_ASSETS_OUT}/tables/${_id}.S
-       ${VK_ASSETS_OUT}/tables/${_id}.cpp)
+  list(APPEND _table_outputs ${VK_ASSETS_OUT}/tables/${_id}.b64 ${VK_ASSETS_OUT}/tables/${_id}.cpp)
+  if(NOT EMSCRIPTEN)
+    list(APPEND _table_outputs ${VK_ASSETS_OUT}/tables/${_id}.S)
+  endif()
 endforeach()
 add_custom_target(asset_tables DEPENDS ${_table_outputs})
 add_dependencies(asset_tables assets)

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/core/Director.h"
+#include "engine/core/KeyValueStore.h"
 #include "engine/core/Log.h"
 #include "platform/AdsManager.h"
 #include "platform/DesktopHost.h"
@@ -123,4 +124,15 @@ void HostBridge::onHRewarded() {
 
 void HostBridge::onHRewardedLoaded() {
     AdsManager::rewardedVideoAdReady = true;
+}
+
+void HostBridge::onHConsent(const std::string& choice) {
+    if (choice != "NON_PERSONALIZED" && choice != "PERSONALIZED") {
+        engine::logWarning(" QUORIV: consent answer '%s' ignored", choice.c_str());
+        return;
+    }
+    engine::Director::getInstance()->performFunctionInMainThread([choice] {
+        if (auto* store = engine::Director::getInstance()->getStore())
+            store->setStringForKey("CONSENT_NPA", choice);
+    });
 }

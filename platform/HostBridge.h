@@ -2,7 +2,7 @@
 // The one place through which the game talks to its host (the Android activity over JNI, or the
 // desktop). Static wrappers over the installed platform::Host; the desktop host is installed until
 // start-up chooses another. All wrappers are called on the engine's main thread, except the two
-// native entries onHRewarded/onHRewardedLoaded, which the host may call on any thread.
+// native entries onHRewarded/onHRewardedLoaded/onHConsent, which the host may call on any thread.
 
 #include <functional>
 #include <memory>
@@ -58,4 +58,8 @@ class HostBridge {
     // main thread; onHRewardedLoaded only sets AdsManager::rewardedVideoAdReady.
     static void onHRewarded();
     static void onHRewardedLoaded();
+    // The answer of the host's consent form: "NON_PERSONALIZED" or "PERSONALIZED", kept under
+    // CONSENT_NPA in the store (on the main thread), which the ad requests read. Anything else is
+    // ignored.
+    static void onHConsent(const std::string& choice);
 };

@@ -79,6 +79,9 @@ void JNICALL nativeOnHRewarded(JNIEnv*, jobject) {
 void JNICALL nativeOnHRewardedLoaded(JNIEnv*, jobject) {
     HostBridge::onHRewardedLoaded();
 }
+void JNICALL nativeOnHConsent(JNIEnv* env, jobject, jstring choice) {
+    HostBridge::onHConsent(choice ? fromJavaString(env, choice) : std::string());
+}
 
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -190,7 +193,8 @@ jint jniOnLoad(JavaVM* vm, const std::string& activityClass) {
         if (jobject old = gClassLoader.exchange(loader)) env->DeleteGlobalRef(old);
     }
     void* const entries[] = {reinterpret_cast<void*>(&nativeOnHRewarded),
-                             reinterpret_cast<void*>(&nativeOnHRewardedLoaded)};
+                             reinterpret_cast<void*>(&nativeOnHRewardedLoaded),
+                             reinterpret_cast<void*>(&nativeOnHConsent)};
     static_assert(std::size(entries) == std::size(kNativeMethods));
     JNINativeMethod methods[std::size(kNativeMethods)];
     for (size_t i = 0; i < std::size(kNativeMethods); ++i) {

@@ -88,8 +88,8 @@ struct NativeMethod {
     const char* name;
     const char* signature;
 };
-inline constexpr NativeMethod kNativeMethods[] = {{"onHRewarded", "()V"},
-                                                  {"onHRewardedLoaded", "()V"}};
+inline constexpr NativeMethod kNativeMethods[] = {
+    {"onHRewarded", "()V"}, {"onHRewardedLoaded", "()V"}, {"onHConsent", "(Ljava/lang/String;)V"}};
 
 // What JNI_OnLoad does: keeps the VM for the JNI host, caches the application's class loader from
 // the host activity class and registers kNativeMethods on that class. Returns the JNI version, or

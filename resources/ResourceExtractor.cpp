@@ -53,6 +53,12 @@ const std::map<std::string, std::string>& imageEntries() {
     return PictureTable2048::getInstance()->entries;
 }
 
+bool imageHolds(const std::string& name) {
+    if (bucket() == "res480") return PictureTable480::holds(name);
+    if (bucket() == "res1024") return PictureTable1024::holds(name);
+    return PictureTable2048::holds(name);
+}
+
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -170,14 +176,32 @@ bool ResourceExtractor::repairFile(const std::string& nameOrPath) {
         return false;  // not one of ours
     }
     if (!engine::isSafeRelativeName(name)) return false;
-    const std::pair<const std::map<std::string, std::string>*, const char*> tables[] = {
-        {&imageEntries(), "resolution"},
-        {&SoundTable::getInstance()->entries, "snd"},
-        {&FontTable::getInstance()->entries, "font"},
+    // A table is opened only when its index has the name: a name no table holds (a font the
+    // system was asked for) costs no table.
+    using Entries = const std::map<std::string, std::string>& (*)();
+    const struct {
+        bool holds;
+        Entries entries;
+        const char* kind;
+    } tables[] = {
+        {imageHolds(name), &imageEntries, "resolution"},
+        {SoundTable::holds(name),
+         []() -> const std::map<std::string, std::string>& {
+             return SoundTable::getInstance()->entries;
+         },
+         "snd"},
+        {FontTable::holds(name),
+         []() -> const std::map<std::string, std::string>& {
+             return FontTable::getInstance()->entries;
+         },
+         "font"},
     };
-    for (const auto& [entries, kind] : tables) {
-        const auto it = entries->find(name);
-        if (it == entries->end()) continue;
+    for (const auto& table : tables) {
+        if (!table.holds) continue;
+        const auto& entries = table.entries();
+        const char* kind = table.kind;
+        const auto it = entries.find(name);
+        if (it == entries.end()) continue;
         const bool written = saveOne(name, it->second, kind);
         if (written)
             engine::logWarning(

@@ -196,7 +196,7 @@ bool humanToAct() {
     return board() == Board::None || board() == Board::Hint;
 }
 
-bool playHumanByRule(CpuStyle style) {
+Gesture nextHumanGesture(CpuStyle style) {
     auto* s = S();
     auto* f = TableController::getInstance();
     if (board() == Board::SuitChoice) {
@@ -207,16 +207,16 @@ bool playHumanByRule(CpuStyle style) {
                        : suit == Suit::Oros  ? s->suitButtonOros.get()
                                              : s->suitButtonEspadas.get();
         // The panel slides in; tap where the button is at this moment.
-        tap(button);
-        return true;
+        const Vec2 at = worldCenter(button);
+        return {Gesture::Kind::Tap, at, at};
     }
-    if (!humanToAct()) return false;
+    if (!humanToAct()) return {};
     TableSeat* me = s->players[0];
     const Move move = f->moveBy(style);
     TableCard* card = move.kind == Move::Kind::Play ? f->tableCard(move.card) : nullptr;
     if (!card) {
-        tap(f->packSprite());
-        return true;
+        const Vec2 at = worldCenter(f->packSprite());
+        return {Gesture::Kind::Tap, at, at};
     }
     Node* sprite = card->getShownSprite().get();
     // Take the card by the strip of it that shows: from its left edge to the left edge of the card
@@ -231,8 +231,24 @@ bool playHumanByRule(CpuStyle style) {
             right = std::min(right, over->convertToWorldSpace({0, 0}).x);
     const Vec2 from{(left + right) * 0.5f, sprite->convertToWorldSpace({0, c.height * 0.5f}).y};
     // Drop the card with its centre on the drop zone's corner: its rectangle then overlaps.
-    dragFrom(from, {s->centerX, s->centerY}, 3, true);
-    return true;
+    return {Gesture::Kind::Drag, from, {s->centerX, s->centerY}};
+}
+
+bool playHumanByRule(CpuStyle style) {
+    const Gesture g = nextHumanGesture(style);
+    auto* e = Director::getInstance()->getEventDispatcher();
+    switch (g.kind) {
+        case Gesture::Kind::None:
+            return false;
+        case Gesture::Kind::Tap:
+            e->dispatchTouchBegan(1, g.from);
+            e->dispatchTouchEnded(1, g.from);
+            return true;
+        case Gesture::Kind::Drag:
+            dragFrom(g.from, g.to, 3, true);
+            return true;
+    }
+    return false;
 }
 
 }  // namespace tabledriver

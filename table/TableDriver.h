@@ -38,11 +38,22 @@ Board board();
 // 303 back, 5014 no, 5015 yes); null when absent.
 engine::Node* boardButton(int tag);
 
+// A finger's gesture in world points: a tap at `from`, or a drag from `from` to `to`.
+struct Gesture {
+    enum class Kind { None, Tap, Drag };
+    Kind kind = Kind::None;
+    engine::Vec2 from;
+    engine::Vec2 to;
+};
+
 // The human is on turn, with the deal done and nothing in flight or held.
 bool humanToAct();
 // One action of the stand-in human by a computer player's choice (the classic rule unless told):
 // drag the chosen card to the drop zone, or tap the pack, or tap the chosen suit on the suit panel.
 // Returns false when it was not the human's moment.
 bool playHumanByRule(CpuStyle style = CpuStyle::Classic);
+// That action as a gesture, without making it (a driver outside the process makes it: the browser
+// tests); Kind::None when it is not the human's moment.
+Gesture nextHumanGesture(CpuStyle style = CpuStyle::Classic);
 
 }  // namespace tabledriver

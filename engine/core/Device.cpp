@@ -20,4 +20,13 @@ LanguageType languageFromLocaleName(const std::string& locale) {
     return LanguageType::OTHER;
 }
 
+LanguageType languageFromPreferredList(const std::vector<std::string>& preferred,
+                                       const std::vector<LanguageType>& offered) {
+    for (const std::string& locale : preferred) {
+        const LanguageType language = languageFromLocaleName(locale);
+        if (std::find(offered.begin(), offered.end(), language) != offered.end()) return language;
+    }
+    return offered.empty() ? LanguageType::ENGLISH : offered.front();
+}
+
 }  // namespace engine

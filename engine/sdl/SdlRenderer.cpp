@@ -161,7 +161,10 @@ void SdlRenderer::decodeAhead(const Director& director) {
         jobs.push_back({std::move(key), path, greyed});
     }
     if (jobs.size() < 2) return;  // one picture decodes as fast where it is drawn
-    IMG_Init(IMG_INIT_PNG);       // the decoder's library is loaded before the threads use it
+#ifdef __EMSCRIPTEN__
+    return;  // the browser build has no threads: every picture decodes where it is drawn
+#endif
+    IMG_Init(IMG_INIT_PNG);  // the decoder's library is loaded before the threads use it
     const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
     const size_t workers = std::min<size_t>({jobs.size(), cores - 1, 4});
     std::atomic<size_t> next{0};

@@ -39,7 +39,8 @@ std::string systemFontFile(const char* pattern) {
     return file;
 }
 #else
-// Without fontconfig (Android) every pattern is answered with the system's sans-serif font.
+// Without fontconfig (Android) every pattern is answered with the system's sans-serif font; the
+// browser has none, and its texts are drawn with the game's own fonts alone.
 std::string systemFontFile(const char* /*pattern*/) {
     std::error_code ec;
     for (const char* file : {"/system/fonts/Roboto-Regular.ttf", "/system/fonts/DroidSans.ttf"})
@@ -56,7 +57,9 @@ std::string systemFallbackFontFile() {
     // when it is not installed.
     std::string file = systemFontFile("Liberation Sans:style=Regular");
     if (file.empty()) file = systemFontFile("sans-serif:style=Regular");
+#if VK_HAVE_FONTCONFIG
     if (file.empty()) log("fonts: fontconfig knows no sans-serif font; texts are not drawn");
+#endif
     return file;
 }
 }  // namespace

@@ -6,6 +6,7 @@
 #include <jvmti.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +20,8 @@
 
 #include "engine/core/Base64.h"
 #include "engine/core/Director.h"
+#include "engine/core/KeyValueStore.h"
+#include "engine/core/Log.h"
 #include "engine/core/ResourceFiles.h"
 #include "platform/AdsManager.h"
 #include "platform/HostBridge.h"
@@ -409,6 +412,39 @@ TEST_F(JniHostTest, NativeMethodsFromManyJavaThreadsOnlyQueueOrSetTheFlag) {
     EXPECT_EQ(opened, 400);
 }
 
+// The consent form's answer comes through the activity's native method on the host's thread and
+// lands in the store on the main thread, where the ad requests read it; an answer the game does
+// not know changes nothing.
+TEST_F(JniHostTest, TheConsentAnswerIsKeptInTheStoreOnTheMainThread) {
+    ASSERT_EQ(platform::jniOnLoad(jvm(), kFull), JNI_VERSION_1_6);
+    auto* director = engine::Director::getInstance();
+    director->setStore(std::make_unique<engine::MemoryStore>());
+    jclass full = cls(kFull);
+    jmethodID consent = env->GetStaticMethodID(full, "onHConsent", "(Ljava/lang/String;)V");
+    ASSERT_NE(consent, nullptr);
+    auto answer = [&](const char* text) {
+        jstring s = env->NewStringUTF(text);
+        env->CallStaticVoidMethod(full, consent, s);
+        env->DeleteLocalRef(s);
+        ASSERT_FALSE(env->ExceptionCheck());
+    };
+    for (const char* choice : {"NON_PERSONALIZED", "PERSONALIZED", "NON_PERSONALIZED"}) {
+        SCOPED_TRACE(choice);
+        answer(choice);
+        EXPECT_EQ(director->getTaskQueue().pending(), 1u);
+        director->mainLoop(0);
+        EXPECT_EQ(director->getStore()->getStringForKey("CONSENT_NPA", "UNKNOWN"), choice);
+    }
+    engine::ScopedLogLevel quiet(engine::LogLevel::Error);
+    answer("maybe");
+    env->CallStaticVoidMethod(full, consent, nullptr);
+    EXPECT_EQ(director->getTaskQueue().pending(), 0u);
+    EXPECT_EQ(director->getStore()->getStringForKey("CONSENT_NPA", "UNKNOWN"), "NON_PERSONALIZED");
+    const platform::AdRequest request = AdsManager::createAdRequest();
+    EXPECT_TRUE(request.hasExtras()) << "the ad request asks for non-personalised ads";
+    env->DeleteLocalRef(full);
+}
+
 TEST_F(JniHostTest, TheHostFindsItsClassesThroughTheApplicationClassLoader) {
     platform::JniHost host(jvm(), settings(kFull));
     EXPECT_TRUE(host.hasClassLoader());
@@ -531,9 +567,12 @@ TEST_F(JniHostTest, TheHostLibraryRegistersEveryNativeMethodOfTheActivity) {
     auto answer = static_cast<jstring>(env->CallStaticObjectMethod(activity, load, path));
     if (env->ExceptionCheck()) env->ExceptionDescribe();
     ASSERT_FALSE(env->ExceptionCheck());
+    // The Java side answers in the order of the names.
+    std::vector<std::string> names;
+    for (const platform::NativeMethod& m : platform::kNativeMethods) names.push_back(m.name);
+    std::sort(names.begin(), names.end());
     std::string expected;
-    for (const platform::NativeMethod& m : platform::kNativeMethods)
-        expected += std::string(m.name) + ";";
+    for (const std::string& name : names) expected += name + ";";
     EXPECT_EQ(platform::fromJavaString(env, answer), expected);
     env->DeleteLocalRef(answer);
     env->DeleteLocalRef(path);

@@ -1,10 +1,10 @@
 // The desktop's language from its locale variables.
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/sdl/DesktopDevice.h"
 
@@ -77,3 +77,22 @@ INSTANTIATE_TEST_SUITE_P(Locales, LanguageTest, ::testing::ValuesIn(kCases),
                          });
 
 }  // namespace
+
+// The browser's language list (navigator.languages): the first the game's texts are written in.
+TEST(BrowserLanguageTest, FirstOfferedLanguageOfThePriorityList) {
+    const std::vector<LanguageType> offered{LanguageType::ENGLISH, LanguageType::FRENCH,
+                                            LanguageType::ARABIC};
+    const struct {
+        std::vector<std::string> list;
+        LanguageType expected;
+    } cases[] = {
+        {{"fr-FR", "en-US"}, LanguageType::FRENCH}, {{"ar"}, LanguageType::ARABIC},
+        {{"de-DE", "fr"}, LanguageType::FRENCH},  // skipped, not given the English default
+        {{"pt-BR", "de"}, LanguageType::ENGLISH},   {{}, LanguageType::ENGLISH},
+        {{"", "AR-ma"}, LanguageType::ARABIC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.list));
+        EXPECT_EQ(engine::languageFromPreferredList(c.list, offered), c.expected);
+    }
+}

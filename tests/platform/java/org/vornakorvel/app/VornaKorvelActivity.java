@@ -10,6 +10,7 @@ import java.util.Comparator;
 public class VornaKorvelActivity {
     public static native void onHRewarded();
     public static native void onHRewardedLoaded();
+    public static native void onHConsent(String choice);
 
     // Loads the library, then calls every native method of this class. Answers "name;" for each
     // one that ran and "name:unlinked;" for each that the library left unregistered.
@@ -21,7 +22,10 @@ public class VornaKorvelActivity {
         for (Method m : methods) {
             if (!Modifier.isNative(m.getModifiers())) continue;
             try {
-                m.invoke(null);
+                // A text argument gets an answer the library accepts.
+                Object[] args = new Object[m.getParameterCount()];
+                Arrays.fill(args, "NON_PERSONALIZED");
+                m.invoke(null, args);
                 out.append(m.getName()).append(';');
             } catch (java.lang.reflect.InvocationTargetException e) {
                 if (!(e.getCause() instanceof UnsatisfiedLinkError)) throw e;

@@ -43,6 +43,7 @@ public class FullHost {
 
     public static native void onHRewarded();
     public static native void onHRewardedLoaded();
+    public static native void onHConsent(String choice);
 
     // Calls both native methods from several Java threads at once.
     public static void fireNatives(int threads, final int times) throws InterruptedException {

@@ -2,6 +2,7 @@ package org.vornakorvel.app;
 
 import android.app.Activity;
 import android.content.ActivityNotFoundException;
+import android.content.Context;
 import android.content.Intent;
 import android.net.ConnectivityManager;
 import android.net.Network;
@@ -20,6 +21,7 @@ import com.google.android.gms.ads.rewarded.RewardedAd;
 import com.google.android.gms.ads.rewarded.RewardedAdLoadCallback;
 import com.google.android.gms.common.ConnectionResult;
 import com.google.android.gms.common.GoogleApiAvailability;
+import com.google.android.ump.ConsentInformation;
 import com.google.android.ump.ConsentRequestParameters;
 import com.google.android.ump.UserMessagingPlatform;
 
@@ -43,6 +45,7 @@ public class VornaKorvelActivity extends SDLActivity {
     // The native methods the library registers in JNI_OnLoad. Called on any thread.
     public static native void onHRewarded();
     public static native void onHRewardedLoaded();
+    public static native void onHConsent(String choice);
 
     @Override
     protected String[] getLibraries() {
@@ -126,9 +129,32 @@ public class VornaKorvelActivity extends SDLActivity {
         a.runOnUiThread(() -> {
             ConsentRequestParameters params = new ConsentRequestParameters.Builder().build();
             UserMessagingPlatform.getConsentInformation(a).requestConsentInfoUpdate(a, params,
-                    () -> UserMessagingPlatform.loadAndShowConsentFormIfRequired(a, error -> {}),
+                    () -> UserMessagingPlatform.loadAndShowConsentFormIfRequired(a,
+                            error -> reportConsent(a)),
                     error -> {});
         });
+    }
+
+    // Tells the game what the player chose, which it keeps under CONSENT_NPA in its own store and
+    // reads for every ad request. Personalised ads need consent to purposes 3 and 4 of the IAB
+    // framework (building a profile, and choosing ads by it), which the form stores in the default
+    // shared preferences; where no consent is required they are allowed. Nothing is reported while
+    // the answer is still unknown.
+    private static void reportConsent(Activity a) {
+        int status = UserMessagingPlatform.getConsentInformation(a).getConsentStatus();
+        if (status == ConsentInformation.ConsentStatus.NOT_REQUIRED) {
+            onHConsent("PERSONALIZED");
+        } else if (status == ConsentInformation.ConsentStatus.OBTAINED) {
+            String purposes = a.getSharedPreferences(a.getPackageName() + "_preferences",
+                    Context.MODE_PRIVATE).getString("IABTCF_PurposeConsents", "");
+            onHConsent(consentChoice(purposes));
+        }
+    }
+
+    static String consentChoice(String purposeConsents) {
+        boolean personal = purposeConsents != null && purposeConsents.length() >= 4
+                && purposeConsents.charAt(2) == '1' && purposeConsents.charAt(3) == '1';
+        return personal ? "PERSONALIZED" : "NON_PERSONALIZED";
     }
 
     // Answers of the running activity.

@@ -1,0 +1,100 @@
+// What the browser tests ask the running game, called from the page's JavaScript
+// (Module._vk_test_*): where a button is and what the stand-in human would do next, in the
+// canvas's pixels from its top-left corner. They read and never change the game: the tests make
+// every move with real touch events on the canvas.
+
+#include <emscripten.h>
+
+#include <string>
+
+#include "engine/core/Director.h"
+#include "engine/core/Node.h"
+#include "game/Match.h"
+#include "table/TableController.h"
+#include "table/TableDriver.h"
+#include "table/TableScene.h"
+
+namespace {
+
+// Where the hooks put the points they answer with (read by the page through vk_test_points).
+float points[4];
+
+// A world point in frame pixels, y down (the canvas's own co-ordinates).
+void toCanvas(engine::Vec2 world, float* out) {
+    const auto* d = engine::Director::getInstance();
+    const engine::Vec2 origin = d->convertFrameToPoints({0, 0});
+    const engine::Vec2 unit = d->convertFrameToPoints({1, 1});
+    out[0] = (world.x - origin.x) / (unit.x - origin.x);
+    out[1] = (world.y - origin.y) / (unit.y - origin.y);
+}
+
+const engine::Node* findTag(const engine::Node* node, int tag) {
+    if (!node || !node->isVisible()) return nullptr;
+    if (node->getTag() == tag) return node;
+    for (const auto& child : node->getChildren())
+        if (const engine::Node* found = findTag(child.get(), tag)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+// 0 while starting or changing scenes, 1 the menu, 2 the table.
+EMSCRIPTEN_KEEPALIVE int vk_test_screen() {
+    auto* d = engine::Director::getInstance();
+    if (d->isTransitioning()) return 0;
+    if (TableScene::running()) return 2;
+    if (d->getRunningScene() && d->getSceneCount() == 1) return 1;
+    return 0;
+}
+
+// The four numbers the last hook answered with.
+EMSCRIPTEN_KEEPALIVE float* vk_test_points() {
+    return points;
+}
+
+// The centre of the visible node with this tag in the running scene; 0 when there is none.
+EMSCRIPTEN_KEEPALIVE int vk_test_locate(int tag) {
+    float* out = points;
+    const engine::Node* node = findTag(engine::Director::getInstance()->getRunningScene(), tag);
+    if (!node) return 0;
+    toCanvas(tabledriver::worldCenter(node), out);
+    return 1;
+}
+
+// The table's board (tabledriver::Board as a number: 0 none, 1 suit choice, 2 next round,
+// 3 game over, 4 no cards, 5 leave, 6 hint).
+EMSCRIPTEN_KEEPALIVE int vk_test_board() {
+    return TableScene::running() ? static_cast<int>(tabledriver::board()) : 0;
+}
+
+// The stand-in human's next gesture: 0 none, 1 a tap at points[0..1], 2 a drag from points[0..1]
+// to points[2..3].
+EMSCRIPTEN_KEEPALIVE int vk_test_gesture() {
+    float* out = points;
+    if (!TableScene::running()) return 0;
+    const tabledriver::Gesture g = tabledriver::nextHumanGesture();
+    toCanvas(g.from, out);
+    toCanvas(g.to, out + 2);
+    return static_cast<int>(g.kind);
+}
+
+// The hands as text, one line per seat ("bastos1 3, copas1 12"): what a reload must give back.
+EMSCRIPTEN_KEEPALIVE const char* vk_test_hands() {
+    static std::string text;
+    text.clear();
+    if (!TableScene::running()) return text.c_str();
+    const Match& match = TableController::getInstance()->match();
+    for (int seat = 0; seat < match.seats(); ++seat) {
+        std::string line;
+        for (const Card& card : match.hand(seat)) {
+            if (!line.empty()) line += ", ";
+            line += std::string(suitKey(card.suit)) + " " + std::to_string(card.rank);
+        }
+        text += line + "\n";
+    }
+    return text.c_str();
+}
+
+}  // extern "C"

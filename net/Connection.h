@@ -1,0 +1,50 @@
+#pragma once
+// The game's connection to the online servers: a Boost.Beast WebSocket client on a thread of its
+// own, so the frame loop never waits on the network. Frames to send are queued from the main
+// thread; frames received, and the connection opening or closing, are handed to a delivery
+// function that the game points at its main-thread task queue, so every call-back runs on the
+// main thread between frames.
+//
+// The connection tries the servers of its list in turn until one answers (then once every
+// `retryMs` while none does), and after a drop starts again from the next one; `connectTo()`
+// moves it to one address (a `redirect` or `matched` from a server).
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace net {
+
+class Connection {
+  public:
+    struct Callbacks {
+        std::function<void()> opened;                      // then say hello
+        std::function<void(const std::string&)> received;  // one frame
+        std::function<void()> closed;                      // a try or a connection ended
+    };
+    // `deliver` runs a call-back on the owner's thread (engine::TaskQueue::post, for the game).
+    using Deliver = std::function<void(std::function<void()>)>;
+
+    Connection(std::vector<std::string> servers, Callbacks callbacks, Deliver deliver,
+               int retryMs = 1000);
+    // Closes and joins the network thread; no call-back runs after it returns.
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void start();
+    // Queues a frame; dropped when not connected.
+    void send(std::string frame);
+    // Drops the current connection and connects to `url` next.
+    void connectTo(const std::string& url);
+    bool connected() const { return connected_; }
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::atomic<bool> connected_{false};
+};
+
+}  // namespace net
