@@ -31,6 +31,10 @@ struct Phrases {
     std::string_view andWord;
     std::string_view youAlone;    // the human as the only seat that leaves
     std::string_view youPronoun;  // the human in a list of seats that leave
+    std::string_view lastCard;    // a computer seat holds its last card
+    std::string_view lastCardMark;
+    Pair playedBy;             // the mark by the pile: who played the card on top
+    std::string_view resumed;  // a saved match continued: the card to match
 };
 
 constexpr Phrases kEnglish{
@@ -59,6 +63,10 @@ constexpr Phrases kEnglish{
     " and ",
     "you",
     "you",
+    "{who} has one card left",
+    "Last card!",
+    {"played by you", "played by {who}"},
+    "The match goes on: {card} to match",
 };
 
 constexpr Phrases kFrench{
@@ -87,6 +95,10 @@ constexpr Phrases kFrench{
     " et ",
     "tu",
     "toi",
+    "{who} n'a plus qu'une carte",
+    "Dernière carte !",
+    {"joué par toi", "joué par {who}"},
+    "La partie continue : {card} à suivre",
 };
 
 // Moroccan Arabic in Latin letters, in the words of the game's own texts (l3eb, zilk, khtar,
@@ -117,6 +129,10 @@ constexpr Phrases kArabic{
     " o ",
     "nta",
     "nta",
+    "{who} b9at lih ghir war9a wa7da",
+    "War9a wa7da!",
+    {"l3ebtiha nta", "l3ebha {who}"},
+    "Ttar7 kaykemmel: l3eb 3la {card}",
 };
 
 const Phrases& phrases(LogLanguage language) {
@@ -174,6 +190,42 @@ std::string join(const std::vector<std::string>& items, std::string_view separat
 }
 
 }  // namespace
+
+std::string lastCardSentence(const std::string& who, LogLanguage language) {
+    Fill f;
+    f.who = who;
+    return fill(phrases(language).lastCard, f);
+}
+
+std::string playedByMark(bool you, const std::string& who, LogLanguage language) {
+    Fill f;
+    f.who = who;
+    const Pair& p = phrases(language).playedBy;
+    return fill(you ? p.you : p.other, f);
+}
+
+std::vector<std::string> describePosition(const Match& match, const MoveLogContext& context) {
+    const Phrases& p = phrases(context.language);
+    std::vector<std::string> out;
+    Fill f;
+    const std::string top = cardName(match.top(), context.language);
+    f.card = top;
+    out.push_back(fill(p.resumed, f));
+    std::vector<std::string> cards;
+    for (Card c : match.hand(0)) cards.push_back(cardName(c, context.language, false));
+    if (!cards.empty()) {
+        const std::string list = join(cards, ", ");
+        f.list = list;
+        out.push_back(fill(p.hand, f));
+    }
+    if (match.phase() == Match::Phase::Turn && match.current() == 0)
+        out.push_back(std::string(p.yourTurn));
+    return out;
+}
+
+std::string lastCardMark(LogLanguage language) {
+    return std::string(phrases(language).lastCardMark);
+}
 
 std::string suitName(Suit suit, LogLanguage language) {
     static constexpr std::array<std::array<std::string_view, 4>, 3> kNames{{
@@ -354,4 +406,72 @@ std::vector<std::string> describeEvents(const Events& events, const MoveLogConte
         }
     }
     return out;
+}
+
+namespace {
+
+struct AdviceWords {
+    const char* play;  // {card}
+    const char* draw;
+    const char* name;    // {suit}
+    const char* chance;  // before the list
+    const char* drawItem;
+};
+
+const AdviceWords& adviceWords(LogLanguage language) {
+    static const AdviceWords kEnglish{"The expert would play {card}", "The expert would draw",
+                                      "The expert would name {suit}",
+                                      ". Chance to win the round: ", "draw"};
+    static const AdviceWords kFrench{"L'expert jouerait {card}", "L'expert piocherait",
+                                     "L'expert choisirait les {suit}",
+                                     ". Chances de gagner la manche : ", "piocher"};
+    static const AdviceWords kArabic{"Lkhbir kan yl3eb {card}", "Lkhbir kan yzlek",
+                                     "Lkhbir kan ykhtar {suit}",
+                                     ". Fors bach trbe7 ttar7: ", "tzlek"};
+    switch (language) {
+        case LogLanguage::French:
+            return kFrench;
+        case LogLanguage::Arabic:
+            return kArabic;
+        case LogLanguage::English:
+            break;
+    }
+    return kEnglish;
+}
+
+std::string replaced(std::string text, const std::string& key, const std::string& value) {
+    const auto at = text.find(key);
+    if (at != std::string::npos) text.replace(at, key.size(), value);
+    return text;
+}
+
+}  // namespace
+
+std::string describeAdvice(const std::vector<WeighedMove>& moves, std::size_t best,
+                           LogLanguage language) {
+    if (best >= moves.size()) return {};
+    const AdviceWords& w = adviceWords(language);
+    auto itemOf = [&](const Move& m) -> std::string {
+        switch (m.kind) {
+            case Move::Kind::Play:
+                return cardName(m.card, language, false);
+            case Move::Kind::NameSuit:
+                return suitName(m.suit, language);
+            default:
+                return w.drawItem;
+        }
+    };
+    const Move& chosen = moves[best].move;
+    std::string text = chosen.kind == Move::Kind::Play
+                           ? replaced(w.play, "{card}", cardName(chosen.card, language))
+                       : chosen.kind == Move::Kind::NameSuit
+                           ? replaced(w.name, "{suit}", suitName(chosen.suit, language))
+                           : std::string(w.draw);
+    text += w.chance;
+    for (std::size_t k = 0; k < moves.size(); ++k) {
+        if (k > 0) text += ", ";
+        const int percent = static_cast<int>(moves[k].winChance * 100 + 0.5);
+        text += itemOf(moves[k].move) + " " + std::to_string(percent) + "%";
+    }
+    return text;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/Expert.h"
 #include "game/Match.h"
 
 enum class LogLanguage : std::uint8_t { English, French, Arabic };
@@ -29,5 +30,22 @@ std::string suitName(Suit suit, LogLanguage language);
 // bare for a list or a focus ("2 of cups").
 std::string cardName(Card card, LogLanguage language, bool article = true);
 
+// The warning that a computer seat holds its last card ("Naima has one card left"), and the
+// mark shown by its name while it does ("Last card!").
+std::string lastCardSentence(const std::string& who, LogLanguage language);
+std::string lastCardMark(LogLanguage language);
+
+// The mark by the pile of who played the card on top ("played by Naima", "played by you").
+std::string playedByMark(bool you, const std::string& who, LogLanguage language);
+
+// Where a continued match stands: the card to match, the human's hand, and "Your turn" when it is.
+std::vector<std::string> describePosition(const Match& match, const MoveLogContext& context);
+
 // The sentences of the events of one move, in order.
 std::vector<std::string> describeEvents(const Events& events, const MoveLogContext& context);
+
+// The expert's advice for the human's seat: the move it would make, then every legal move with its
+// chance to win the round as the expert sees it ("The expert would play the 12 of cups. Chance to
+// win the round: 12 of cups 54%, 3 of cups 40%, draw 20%"). `best` indexes `moves`.
+std::string describeAdvice(const std::vector<WeighedMove>& moves, std::size_t best,
+                           LogLanguage language);

@@ -47,6 +47,39 @@ int SeededRandom::rand() {
     return static_cast<int>(z >> 33);
 }
 
+std::uint64_t mix64(std::uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+std::uint64_t mixInto(std::uint64_t key, std::uint64_t value) {
+    return mix64(key + 0x9E3779B97F4A7C15ull * (value + 1) + (key << 6) + (key >> 2));
+}
+
+DealStreams::DealStreams(std::uint64_t seed)
+    : seed_(mix64(seed ^ 0x5DEECE66Dull)), randState_(mixInto(seed_, 0xA11CEull)) {}
+
+void DealStreams::startMatch(int match) {
+    match_ = static_cast<std::uint64_t>(match);
+    round_ = 0;
+    shuffle_ = 0;
+}
+
+void DealStreams::startRound(int round) {
+    round_ = static_cast<std::uint64_t>(round);
+    shuffle_ = 0;
+}
+
+std::uint32_t DealStreams::clockTicks() {
+    const std::uint64_t key = mixInto(mixInto(mixInto(seed_, match_), round_), shuffle_++);
+    return static_cast<std::uint32_t>(key >> 32);
+}
+
+int DealStreams::rand() {
+    return static_cast<int>(mix64(randState_ += 0x9E3779B97F4A7C15ull) >> 33);
+}
+
 ScopedRandomSource::ScopedRandomSource(RandomSource& source) : previous_(current) {
     current = &source;
 }

@@ -61,6 +61,32 @@ class SeededRandom : public RandomSource {
     std::uint64_t state_;
 };
 
+// The 64-bit finaliser of splitmix64: a bijection that spreads every input bit over the output.
+std::uint64_t mix64(std::uint64_t x);
+// Mixes one more value into a running key, so that keys of different tuples look unrelated.
+std::uint64_t mixInto(std::uint64_t key, std::uint64_t value);
+
+// A repeatable source for measurements, in which every shuffle has a stream of its own: the k-th
+// shuffle of round r of match m is seeded from the mix of (seed, m, r, k), so runs with nearby
+// seeds deal unrelated packs, successive rounds are independent deals, and two runs that play
+// differently still meet the same packs at the same match and round. rand() is a stream of its
+// own too, derived from the seed alone. The caller says when a match or a round begins.
+class DealStreams : public RandomSource {
+  public:
+    explicit DealStreams(std::uint64_t seed);
+    // The next shuffles belong to this match (counted from 0), from its first round on.
+    void startMatch(int match);
+    // The next shuffles belong to this round of the current match (counted from 0).
+    void startRound(int round);
+    std::uint32_t clockTicks() override;
+    int rand() override;
+
+  private:
+    std::uint64_t seed_;
+    std::uint64_t match_ = 0, round_ = 0, shuffle_ = 0;
+    std::uint64_t randState_;
+};
+
 // Installs a source for the lifetime of the guard and restores the previous one after.
 class ScopedRandomSource {
   public:

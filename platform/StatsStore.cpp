@@ -10,7 +10,8 @@ namespace {
 
 // Each step takes the schema from version i to i + 1; they run in one transaction together with
 // the new version number, so a file is always at one version or the next, never between.
-// Version 1 kept the counts only; version 2 adds the points left in hand at rounds' ends.
+// Version 1 kept the counts only; version 2 adds the points left in hand at rounds' ends; version 3
+// the hints asked for.
 const char* const kMigrations[] = {
     "CREATE TABLE stats_table ("
     " table_size INTEGER PRIMARY KEY NOT NULL CHECK (table_size BETWEEN 2 AND 4),"
@@ -20,6 +21,7 @@ const char* const kMigrations[] = {
     " best_streak INTEGER NOT NULL DEFAULT 0)",
     "ALTER TABLE stats_table ADD COLUMN points_total INTEGER NOT NULL DEFAULT 0;"
     "ALTER TABLE stats_table ADD COLUMN points_rounds INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE stats_table ADD COLUMN hints INTEGER NOT NULL DEFAULT 0",
 };
 static_assert(std::size(kMigrations) == StatsStore::kSchemaVersion);
 
@@ -38,6 +40,7 @@ TableFigures StatsSnapshot::total() const {
     TableFigures sum;
     for (const TableFigures& t : tables) {
         sum.played += t.played;
+        sum.hints += t.hints;
         sum.won += t.won;
         sum.lost += t.lost;
         sum.left += t.left;
@@ -132,7 +135,7 @@ TableFigures StatsStore::readRow(int tableSize) {
     if (!readable_) return f;
     Statement st(db_,
                  "SELECT matches_played, matches_won, matches_lost, matches_left, rounds_played,"
-                 " streak, best_streak, points_total, points_rounds FROM stats_table"
+                 " streak, best_streak, points_total, points_rounds, hints FROM stats_table"
                  " WHERE table_size = ?1");
     st.bind(1, tableSize);
     if (st.step() != SQLITE_ROW) return f;
@@ -145,6 +148,7 @@ TableFigures StatsStore::readRow(int tableSize) {
     f.bestStreak = static_cast<int>(st.column(6));
     f.pointsTotal = st.column(7);
     f.pointsRounds = static_cast<int>(st.column(8));
+    f.hints = static_cast<int>(st.column(9));
     return f;
 }
 
@@ -152,11 +156,11 @@ bool StatsStore::writeRow(const TableFigures& f) {
     Statement st(db_,
                  "UPDATE stats_table SET matches_played = ?2, matches_won = ?3, matches_lost = ?4,"
                  " matches_left = ?5, rounds_played = ?6, streak = ?7, best_streak = ?8,"
-                 " points_total = ?9, points_rounds = ?10 WHERE table_size = ?1");
-    const std::int64_t values[] = {f.tableSize,   f.played,      f.won,    f.lost,
-                                   f.left,        f.rounds,      f.streak, f.bestStreak,
-                                   f.pointsTotal, f.pointsRounds};
-    for (int i = 0; i < 10; ++i) st.bind(i + 1, values[i]);
+                 " points_total = ?9, points_rounds = ?10, hints = ?11 WHERE table_size = ?1");
+    const std::int64_t values[] = {f.tableSize,   f.played,       f.won,    f.lost,
+                                   f.left,        f.rounds,       f.streak, f.bestStreak,
+                                   f.pointsTotal, f.pointsRounds, f.hints};
+    for (int i = 0; i < 11; ++i) st.bind(i + 1, values[i]);
     return st.step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
 }
 
@@ -204,6 +208,10 @@ void StatsStore::recordMatchEnd(int tableSize, Outcome outcome) {
     });
 }
 
+void StatsStore::recordHint(int tableSize) {
+    update(tableSize, [](TableFigures& f) { ++f.hints; });
+}
+
 StatsSnapshot StatsStore::read() {
     StatsSnapshot s;
     for (int size = StatsSnapshot::kMinTable; size <= StatsSnapshot::kMaxTable; ++size)
@@ -216,7 +224,7 @@ void StatsStore::reset() {
     exec(
         "UPDATE stats_table SET matches_played = 0, matches_won = 0, matches_lost = 0,"
         " matches_left = 0, rounds_played = 0, streak = 0, best_streak = 0, points_total = 0,"
-        " points_rounds = 0");
+        " points_rounds = 0, hints = 0");
 }
 
 StatsStore* StatsStore::getInstance() {

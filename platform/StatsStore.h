@@ -1,8 +1,9 @@
 #pragma once
 // The player's record, per table size (2, 3 or 4 seats): matches played, won, lost and left,
-// rounds played, the current and the best winning streak, and the points the human still held at
-// the end of each round. Kept in tables of their own inside the settings file, beside the
-// key-value table, with a schema version of their own so that a later layout can migrate them.
+// rounds played, the current and the best winning streak, the points the human still held at the
+// end of each round, and the hints asked for. Kept in tables of their own inside the settings file,
+// beside the key-value table, with a schema version of their own so that a later layout can migrate
+// them.
 //
 // What the outcomes mean (the table reports one per match that it started):
 // - Won: the match ended with the human still seated. That is the human being the last seat
@@ -41,6 +42,8 @@ struct TableFigures {
     // recorded before points were kept are not in it).
     std::int64_t pointsTotal = 0;
     int pointsRounds = 0;
+    // Hints asked for at the table ("what would the expert play?").
+    int hints = 0;
 
     // The human's average points left in hand at a round's end; 0 before any round.
     double averagePoints() const {
@@ -63,7 +66,7 @@ struct StatsSnapshot {
 class StatsStore {
   public:
     // The schema version this build writes.
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     // Opens the statistics in the SQLite file at `path` (the settings file), creating or
     // migrating its tables as needed. ":memory:" keeps them in memory only.
@@ -77,6 +80,8 @@ class StatsStore {
     void recordRoundEnd(int tableSize, int humanPoints);
     // One match ended (see the meaning of each outcome above).
     void recordMatchEnd(int tableSize, Outcome outcome);
+    // The player asked for a hint at a table of `tableSize` seats.
+    void recordHint(int tableSize);
     StatsSnapshot read();
     // Every figure back to zero, in one transaction.
     void reset();

@@ -129,7 +129,10 @@ bool MenuScene::init() {
     // Above everything of the menu, so that it hears the keys first.
     auto ring = FocusRing::create();
     focusRing = ring.get();
-    ring->onFocusChanged = [this](Node*, Node*) { updateCaption(); };
+    ring->onFocusChanged = [this](Node*, Node*) {
+        updateCaption();
+        lightTiles();
+    };
     addChild(ring, 100, kFocusTag);
     addMenuButtons();
     return true;
@@ -315,9 +318,22 @@ void MenuScene::hoverAt(Vec2 location) {
                     static_cast<Node*>(rulesButton), static_cast<Node*>(soundButton),
                     static_cast<Node*>(optionsButton), static_cast<Node*>(statsButton)})
         if (b && b->isVisibleInTree() && b->hitTest(location)) over = b;
+    Node* tile = nullptr;
+    for (SlidingButton* b : {twoPlayersButton, threePlayersButton, fourPlayersButton})
+        if (b && b->isVisibleInTree() && b->hitTest(location)) tile = b;
+    if (tile != hoveredTile_) {
+        hoveredTile_ = tile;
+        lightTiles();
+    }
     if (over == hovered_) return;
     hovered_ = over;
     updateCaption();
+}
+
+void MenuScene::lightTiles() {
+    Node* focused = focusRing ? focusRing->focused() : nullptr;
+    for (SlidingButton* b : {twoPlayersButton, threePlayersButton, fourPlayersButton})
+        if (b) b->setLit(b == hoveredTile_ || b == focused);
 }
 
 void MenuScene::updateCaption() {

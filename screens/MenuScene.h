@@ -102,6 +102,8 @@ class MenuScene : public engine::Layer {
     void addTitle(float left, float right, float centreY, float rowHeight);
     void addCaption();
     void updateCaption();
+    // The players tiles under the pointer or the keyboard focus show their lit picture.
+    void lightTiles();
     // The caption's text key for one of the round buttons, or null for any other node.
     const char* captionKey(const engine::Node* button) const;
     engine::Node* container(int tag) const { return getChildByTag(tag); }
@@ -110,6 +112,8 @@ class MenuScene : public engine::Layer {
     // The visible size the menu was laid out for.
     engine::Size builtFor_;
     engine::Node* hovered_ = nullptr;
+    // The players tile under the pointer, lit as the focused one is.
+    engine::Node* hoveredTile_ = nullptr;
     // A screen change has been asked for and not yet made. The table resets gameStarting while
     // it is being built, so this is what keeps a second tap during the fade from opening a second
     // table over the first.

@@ -105,6 +105,28 @@ bool OptionsScene::init() {
         caption->setPosition(left + 14, y);
         addChild(caption, 1, kCaptionTag + r);
 
+        if (row == Row::Computer) {
+            // One button per table, the four seats' at the right edge, each table's level on its
+            // own.
+            float right = left + panelW - 14;
+            std::vector<std::shared_ptr<SlidingButton>> buttons;
+            for (int seats = 4; seats >= 2; --seats) {
+                auto level = screens::captionButton(levelText(seats), 0.8f * fit);
+                const float width = level->getContentSize().width * level->getScaleX();
+                level->setPosition(right - width / 2, y);
+                right -= width + 8;
+                level->addTouchEventListener([this, seats](Node*, Button::TouchEventType type) {
+                    if (type == Button::TouchEventType::ENDED) advanceLevel(seats);
+                });
+                buttons.insert(buttons.begin(), level);
+            }
+            for (int seats = 2; seats <= 4; ++seats) {
+                const auto& level = buttons[static_cast<std::size_t>(seats - 2)];
+                ring->addButton(level.get());
+                addChild(level, 1, seats == 2 ? kValueTag + r : kLevelTag + seats);
+            }
+            continue;
+        }
         auto value = screens::captionButton(valueText(row), 0.8f * fit);
         const float half = value->getContentSize().width * value->getScaleX() / 2;
         value->setPosition(left + panelW - 14 - half, y);
@@ -130,6 +152,22 @@ SlidingButton* OptionsScene::valueButton(Row row) const {
     return dynamic_cast<SlidingButton*>(getChildByTag(kValueTag + static_cast<int>(row)));
 }
 
+SlidingButton* OptionsScene::levelButton(int seats) const {
+    if (seats == 2) return valueButton(Row::Computer);
+    return dynamic_cast<SlidingButton*>(getChildByTag(kLevelTag + seats));
+}
+
+std::string OptionsScene::levelText(int seats) const {
+    return std::to_string(seats) + ": " +
+           playersettings::levelText(playerTexts(), playersettings::cpuStyle(seats));
+}
+
+void OptionsScene::advanceLevel(int seats) {
+    // From the next match at that table on.
+    playersettings::setCpuStyle(seats, playersettings::nextLevel(playersettings::cpuStyle(seats)));
+    if (SlidingButton* b = levelButton(seats)) b->setTitleText(levelText(seats));
+}
+
 std::string OptionsScene::valueText(Row row) const {
     const auto onOff = [](bool on) { return text(on ? "opt_on" : "opt_off"); };
     switch (row) {
@@ -146,8 +184,7 @@ std::string OptionsScene::valueText(Row row) const {
         case Row::Lift:
             return onOff(options_.liftPlayable);
         case Row::Computer:
-            return playersettings::cpuStyle() == "expert" ? playerTexts().expert
-                                                          : playerTexts().classic;
+            return levelText(2);
         case Row::MoveLog:
             return onOff(playersettings::moveLogShown());
         case Row::Speech:
@@ -209,10 +246,8 @@ void OptionsScene::advance(Row row) {
                 store->setBoolForKey(platform::GameOptions::kPointPackKey, options_.pointAtPack);
             break;
         case Row::Computer:
-            // From the next match on.
-            playersettings::setCpuStyle(playersettings::cpuStyle() == "expert" ? "classic"
-                                                                               : "expert");
-            break;
+            advanceLevel(2);
+            return;
         case Row::MoveLog:
             playersettings::setMoveLogShown(!playersettings::moveLogShown());
             break;

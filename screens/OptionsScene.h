@@ -1,8 +1,9 @@
 #pragma once
 // The options screen, pushed by the menu: the effects volume, the voice lines, the computer's
-// pace, the speed of card flights, the two aids, who the computer seats are, the move log and
-// the spoken announcements. Each row is a caption and a button showing
-// the current choice; a tap moves to the next choice, which is stored at once.
+// pace, the speed of card flights, the two aids, the computer seats' level at each table (easy,
+// classic or expert; 2, 3 and 4 seats each their own), the move log and the spoken announcements.
+// Each row is a caption and a button showing the current choice; a tap moves to the next choice,
+// which is stored at once.
 
 #include <memory>
 #include <string>
@@ -21,6 +22,9 @@ class OptionsScene : public engine::Layer {
     static constexpr int kValueTag = 1100;
     static constexpr int kCaptionTag = 1200;
     static constexpr int kPanelTag = 1300;
+    // Tag of the level button of the table of n seats beside the two seats' one (which is the
+    // computer row's value button): kLevelTag + n.
+    static constexpr int kLevelTag = 1400;
     // The effect played when the volume changes, so the player hears the new level.
     static constexpr const char* kSampleEffect = "snds/mp3/draw.mp3";
 
@@ -30,6 +34,11 @@ class OptionsScene : public engine::Layer {
     // Moves row `row` to its next choice, stores it and shows it.
     void advance(Row row);
     SlidingButton* valueButton(Row row) const;
+    // The computer row holds one button per table: the level of the computer seats at a table of
+    // `seats` (2 to 4) seats, and its next level on a tap.
+    SlidingButton* levelButton(int seats) const;
+    void advanceLevel(int seats);
+    std::string levelText(int seats) const;
     const platform::GameOptions& options() const { return options_; }
     // The text the value button of `row` shows for the current options.
     std::string valueText(Row row) const;

@@ -36,8 +36,13 @@ void buildScreenFrame(Layer* layer, const std::string& title) {
     label->setPosition(W / 2, H - 6);
     layer->addChild(label, 1, kFrameTitleTag);
 
+    // The rules screen's back button: the game's lettering, gold with a dark outline.
     auto back = SlidingButton::create();
+    back->setTitleFontName(kScreenFont);
+    back->setTitleFontSize(16);
+    back->setTitleColor({243, 197, 74});
     back->setTitleText(text("qv_rulesback"));
+    if (Label* title = back->getTitleLabel()) title->enableOutline({42, 33, 24, 255}, 1);
     back->setAnchorPoint({1, 1});
     back->setPosition(W - 10, H - 5);
     back->addTouchEventListener([](Node*, Button::TouchEventType type) {

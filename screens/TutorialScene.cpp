@@ -69,12 +69,32 @@ void TutorialScene::build() {
     leave_ =
         addNavigation("wizardm16", {125, 0, 0}, {0, 0, 0}, {235, 215, 215}, {0, 0}, {5, 5}, true,
                       [this](Node* n, Button::TouchEventType t) { touchCancelEvent(n, t); });
-    // The keyboard: Tab and the arrows walk previous, next and leave; Enter presses.
+    // The keyboard: Tab walks previous, next and leave, Enter presses; the left and right arrows
+    // turn the pages, as a reader expects (heard before the ring, which would move with them).
     auto ring = FocusRing::create();
     ring->addButton(previous_);
     ring->addButton(next_);
     ring->addButton(leave_);
     addChild(ring, 100);
+    auto pager = Node::create();
+    addChild(pager, 101);
+    auto arrows = EventListenerKeyboard::create();
+    auto isArrow = [](KeyCode k) {
+        return k == KeyCode::KEY_LEFT_ARROW || k == KeyCode::KEY_RIGHT_ARROW;
+    };
+    arrows->onKeyPressed = [isArrow](KeyCode k, Event* e) {
+        if (isArrow(k)) e->stopPropagation();
+    };
+    arrows->onKeyReleased = [this, isArrow](KeyCode k, Event* e) {
+        if (!isArrow(k)) return;
+        e->stopPropagation();
+        if (k == KeyCode::KEY_RIGHT_ARROW)
+            touchNextEvent(nullptr, Button::TouchEventType::ENDED);
+        else
+            touchPreviousEvent(nullptr, Button::TouchEventType::ENDED);
+    };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
+        arrows, pager.get());
 
     addPagePictures();
     addMenuButtons();

@@ -113,3 +113,7 @@ int MatchKeeper::offerSaved() {
     offerResume(std::move(*saved));
     return size;
 }
+
+void MatchKeeper::hintAsked(int tableSize) {
+    if (platform::StatsStore* figures = stats()) figures->recordHint(tableSize);
+}

@@ -47,6 +47,8 @@ class MatchKeeper {
     // The player left the table (back to the menu) before the match ended: counted as left, the
     // save cleared.
     void leftTable(const Match& match);
+    // The player asked for the expert's advice at a table of `tableSize` seats: counted.
+    void hintAsked(int tableSize);
 
     // A saved match that can be continued, checked whole. A damaged, truncated, foreign or
     // inconsistent one is discarded with one warning line.

@@ -35,14 +35,18 @@ SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
     st.cpu = cpu;
     st.human = human;
     st.eliminatedFirst.assign(static_cast<std::size_t>(players), 0);
-    SeededRandom rnd(seed);
+    // Every round's shuffles from a stream of their own, keyed by the match and the round.
+    DealStreams rnd(seed);
     ScopedRandomSource scope(rnd);
+    int roundInMatch = 0;
     tabledriver::installHeadless(pictureDir);
     auto* d = Director::getInstance();
     d->getStore()->setIntegerForKey("nbusers", players);
     d->getStore()->setIntegerForKey("smartwizard", 0);
     d->getStore()->setBoolForKey("sndeffects", true);
     d->getStore()->setStringForKey("cpustyle", std::string(cpuStyleName(cpu)));
+    d->getStore()->setStringForKey("cpustyle" + std::to_string(players),
+                                   std::string(cpuStyleName(cpu)));
     d->runWithScene(Scene::create());
     d->pushScene(TableScene::createScene());
     d->mainLoop(0);
@@ -57,6 +61,7 @@ SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
     f->onRoundScored = [&](const RoundResult& r) {
         if (r.roundOver) {
             ++st.rounds;
+            rnd.startRound(++roundInMatch);
             if (dump) *dump << "round " << st.rounds << ": " << f->match().serialize() << "\n";
         }
         if (!r.losers.empty() && !firstOutSeen) {
@@ -91,7 +96,10 @@ SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
             } else {
                 ++st.humanEliminated;
             }
+            st.won.push_back(b != Board::NoCards && lastEnd == End::HumanWon ? 1 : 0);
             ++st.matches;
+            rnd.startMatch(st.matches);
+            roundInMatch = 0;
             firstOutSeen = false;
             lastEnd = End::None;
             matchStart = d->getTotalTime();
@@ -125,6 +133,51 @@ std::pair<double, double> wilsonInterval(int wins, int n) {
     const double centre = (p + z2n / 2) / (1 + z2n);
     const double half = z * std::sqrt(p * (1 - p) / n + z2n / (4.0 * n)) / (1 + z2n);
     return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
+}
+
+PairedComparison runComparison(int players, int matches, std::uint32_t seed, CpuStyle cpu,
+                               CpuStyle first, CpuStyle second, const std::string& pictureDir) {
+    PairedComparison c;
+    c.first = runSimulation(players, matches, seed, pictureDir, nullptr, cpu, first);
+    c.second = runSimulation(players, matches, seed, pictureDir, nullptr, cpu, second);
+    const std::size_t n = std::min(c.first.won.size(), c.second.won.size());
+    c.pairs = static_cast<int>(n);
+    if (n == 0) return c;
+    double sum = 0, sumSq = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double d = static_cast<double>(c.first.won[i]) - c.second.won[i];
+        sum += d;
+        sumSq += d * d;
+    }
+    const double nd = static_cast<double>(n);
+    c.difference = sum / nd;
+    const double variance = n > 1 ? (sumSq - nd * c.difference * c.difference) / (nd - 1) : 0.0;
+    constexpr double z = 1.959963984540054;
+    const double half = z * std::sqrt(std::max(0.0, variance) / nd);
+    c.low = c.difference - half;
+    c.high = c.difference + half;
+    return c;
+}
+
+std::string formatComparison(const PairedComparison& c) {
+    std::ostringstream o;
+    o.setf(std::ios::fixed);
+    o.precision(2);
+    auto share = [&](const SimulationStats& st) {
+        const auto [low, high] = wilsonInterval(st.humanWon, st.matches);
+        const double p = st.matches ? 100.0 * st.humanWon / st.matches : 0.0;
+        o << cpuStyleName(st.human) << " at the human seat: " << st.humanWon << " of " << st.matches
+          << " won, " << p << " % (95 % interval " << 100 * low << " to " << 100 * high << " %)\n";
+    };
+    o << "players:            " << c.first.players << "\n"
+      << "computer seats:     " << cpuStyleName(c.first.cpu) << "\n"
+      << "matches (paired):   " << c.pairs << "\n";
+    share(c.first);
+    share(c.second);
+    o << "paired difference (" << cpuStyleName(c.first.human) << " - "
+      << cpuStyleName(c.second.human) << "): " << 100 * c.difference << " points (95 % interval "
+      << 100 * c.low << " to " << 100 * c.high << ")\n";
+    return o.str();
 }
 
 std::string formatStats(const SimulationStats& st) {

@@ -108,6 +108,7 @@ void TableController::putNextRoundBoardAway() {
         s->nextRoundPanel->removeAllChildren();
         putOffScreen(s->nextRoundPanel.get());
     }
+    placeTopMark();
 }
 
 void TableController::fillBoardRows(Node* board, float topY, Color4B inColor, float lineHeight) {
@@ -192,6 +193,7 @@ void TableController::nextRoundDialog() {
     cont->setTag(404);
     board->addChild(cont);
     slideBoardIn(board, 0.2f, cont->getContentSize().height, above);
+    placeTopMark();
     addTouchBegan(cont.get(),
                   [this](Touch* a, Event* e) { return input_.onTouchBeganContinue(a, e); });
 }
@@ -377,6 +379,7 @@ void TableController::openSuitChoice() {
     auto* s = S();
     if (s->suitChoiceShade) s->suitChoiceShade->setVisible(true);
     if (s->suitChoicePanel) slideBoardIn(s->suitChoicePanel.get(), 0.2f, 0, suitPanelTitleHeight());
+    placeTopMark();
 }
 
 void TableController::closeSuitChoice() {
@@ -387,4 +390,5 @@ void TableController::closeSuitChoice() {
         s->suitChoicePanel->setPosition(s->visibleWidth * 0.5f,
                                         -2 * s->suitChoicePanel->getContentSize().height);
     }
+    placeTopMark();
 }

@@ -35,6 +35,8 @@
 // Tags of the table layer's children.
 namespace tableLayer {
 inline constexpr int kSuitBox = 0;
+// The wooden picture inside the suit box.
+inline constexpr int kSuitBoxWoodTag = 2301;
 inline constexpr int kHint = 1;
 inline constexpr int kHands = 2;
 inline constexpr int kTableCards = 4;
@@ -99,7 +101,10 @@ class TableController : public TableActions {
     CpuStyle cpuStyle() const { return cpuStyle_; }
     void setCpuStyle(CpuStyle style) { cpuStyle_ = style; }
     // The move that a player of this style makes for the seat on turn now.
-    Move moveBy(CpuStyle style) const { return chooseMove(match_, style, expertSeed_); }
+    // The expert reads what the table has shown through memory(), fed with every event the table
+    // shows (all of them seen by every seat: who drew, never which card).
+    Move moveBy(CpuStyle style) const { return chooseMove(match_, style, expertSeed_, &memory_); }
+    const TableMemory& memory() const { return memory_; }
     TableCard* computerPlayedCard(TableSeat* seat);
     // The computer at `seat` plays the card it chose (null: it draws), if the turn is still its.
     void playComputerCard(int seat, TableCard* card);
@@ -140,6 +145,9 @@ class TableController : public TableActions {
     void placeSeatMarks(TableSeat* seat);
     // The seat's name plate, waiting or on its turn.
     void styleNameLabel(TableSeat* seat, bool onTurn);
+    // Writes the computer seats' level beside their names.
+    void showLevels();
+    std::string nameWithLevel(const TableSeat* seat) const;
     // Every turn bar off and every plate waiting: a board is up.
     void dimTurnMarks();
     // Everything on the table where the current window puts it (after a resize), the match as it
@@ -155,8 +163,12 @@ class TableController : public TableActions {
 
     // Keyboard play: a key pressed on the table; true when it was used. Left and Right move the
     // focus over the hand (or the suits, or a board's buttons), Enter or Space plays the card or
-    // presses the button, D or Down draws, 1 to 4 name a suit, L shows or hides the move log.
+    // presses the button, D or Down draws, 1 to 4 name a suit, L shows or hides the move log, H
+    // asks for the expert's advice.
     bool onTableKey(engine::KeyCode key);
+    // A tap, a click or Space while a card flies to the pile: it gets there now (its landing
+    // follows at the next frame). False when no card flies.
+    bool hurry();
     // The hand card under the keyboard focus; null when the hand is empty.
     TableCard* focusedCard() const;
     // The focus mark follows the focus (after the hand or a board changed).
@@ -174,6 +186,21 @@ class TableController : public TableActions {
     engine::Label* penaltyMark() const { return penaltyMark_.get(); }
     engine::Label* topMark() const { return topMark_.get(); }
     engine::Label* logButton() const { return logButton_.get(); }
+    engine::Sprite* logPanel() const { return logPanel_.get(); }
+    // The last-card mark of the seat of this model index (null for the human's).
+    engine::Label* lastCardMark(int seat) const {
+        return seat > 0 && seat < kMaxSeats ? lastCardMarks_[static_cast<std::size_t>(seat)].get()
+                                            : nullptr;
+    }
+
+    // The expert's advice for the human's move (the Hint button, the H key): false when the human
+    // is not to move. The text stays, in the move log's place, until the next move.
+    bool giveAdvice();
+    bool adviceAvailable() const;
+    const std::string& advice() const { return advice_; }
+    engine::Label* hintButton() const { return hintButton_.get(); }
+    engine::Label* adviceText() const { return adviceText_.get(); }
+    engine::Sprite* advicePanel() const { return advicePanel_.get(); }
 
     // The first turn of the round has been given (the deal is done); before that the pack and the
     // cards refuse touches.
@@ -232,14 +259,29 @@ class TableController : public TableActions {
     engine::Node* tableChild(int tag) const;
     // The move log's panel, button and marks, made with the table.
     void buildLogPieces();
+    void buildAdvicePieces();
+    void placeAdvicePieces();
+    void clearAdvice();
     void logEvents(const Events& events);
+    // One line into the log: kept, written with --log-moves, spoken.
+    void addLogLine(const std::string& line);
+    // Where a continued match stands, into the log.
+    void logPosition();
     void refreshMarks();
     // The panel's text: the last lines of the log.
     void refreshLogText();
     // Puts the move log's panel and button and the marks by the pile where the window's shape
     // wants them (at set-up and after a resize).
     void placeLogPieces();
+    // The size of the move log's text.
+    static float logTextSize();
     void placeTopMark();
+    // The card played has landed: the marks by the pile now tell of it.
+    void markLanding();
+    // A board or the suit panel is over the middle of the table.
+    bool boardOnScreen() const;
+    // Each last-card mark beside its seat's name plate.
+    void placeLastCardMarks();
     // A new match of this many seats, its computer player read from the settings.
     void startMatch(int seats);
     // The buttons of the board showing, in the keyboard's order; empty when none shows.
@@ -256,7 +298,16 @@ class TableController : public TableActions {
     void showInterstitial();
     void playEffect(const std::string& file) const;
     std::string effectPath(const std::string& name) const;
-    void showWizardHint();
+    // The tutorial's bubble for the human's turn; `again` places the one shown anew (after a
+    // resize) instead of showing the next. A bubble whose text was shown before in this match is
+    // not shown again.
+    void showWizardHint(bool again = false);
+    // The spot where the bubble `panel` covers none of the table's pieces, near `target` (world
+    // points), at the largest scale up to `maxScale` that has one.
+    void placeHintBubble(engine::Node* panel, engine::Rect target, float maxScale);
+    // What a bubble must leave in sight: hands, the pile, the pack, the suit box, name plates,
+    // the move log and the marks by the pile.
+    std::vector<engine::Rect> tablePieces() const;
     // Slides a board in to its resting place: the middle of the window where the board, with
     // what hangs `below` and `above` it, fits between the human's hand and the window's top; a
     // board too big for that band is scaled down.
@@ -302,16 +353,29 @@ class TableController : public TableActions {
     std::shared_ptr<engine::Sprite> packSprite_;
     DialogMode dialogMode_ = DialogMode::None;
     CpuStyle cpuStyle_ = CpuStyle::Classic;
+    TableMemory memory_;
     int handFocus_ = 0, suitFocus_ = 0, boardFocus_ = 0;
     // The focus is shown once the keyboard has been used on this table.
     bool keyboardUsed_ = false;
     std::shared_ptr<engine::Sprite> focusRing_;
     std::deque<std::string> log_;
     bool logShown_ = false;
+    // How many of the last lines the panel has room for (fewer where a side hand is long).
+    std::size_t logLinesShown_ = 4;
     std::shared_ptr<engine::Sprite> logPanel_;
     std::shared_ptr<engine::Label> logText_, logButton_, penaltyMark_, topMark_;
+    std::shared_ptr<engine::Label> hintButton_, adviceText_;
+    std::shared_ptr<engine::Sprite> advicePanel_;
+    std::string advice_;
+    // The tutorial bubbles' texts shown in this match.
+    std::vector<std::string> hintsShown_;
+    // By seat index: the mark by a computer seat's name while it holds its last card.
+    std::array<std::shared_ptr<engine::Label>, kMaxSeats> lastCardMarks_{};
     // The seat that played the card on top and the one that named its suit; -1 when none.
     int topPlayedBy_ = -1, topNamedBy_ = -1;
+    // The same for a card still flying to the pile (kNoFlight: none flies).
+    static constexpr int kNoFlight = -2;
+    int flyingPlayedBy_ = kNoFlight, flyingNamedBy_ = -1;
     // The expert's decisions depend on the position and this seed only, so a seeded game repeats.
     std::uint64_t expertSeed_ = 1;
     bool turnGiven_ = false;

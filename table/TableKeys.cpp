@@ -14,6 +14,8 @@ using namespace tableview;
 
 namespace {
 
+// The shake of a card the keyboard tried to play and could not.
+constexpr int kRefusedTag = 7301;
 // Keyboard presses reach buttons as a tap with this touch id, apart from any finger's.
 constexpr int kKeyTouch = 31;
 // The focus mark: a golden bar above the card or under the button, in the colours of the boards.
@@ -80,12 +82,26 @@ TableCard* TableController::focusedCard() const {
     return hand[static_cast<std::size_t>(std::clamp(handFocus_, 0, int(hand.size()) - 1))];
 }
 
+bool TableController::hurry() {
+    // The card flying to the pile: while it flies nobody may act, so the tap or the key is
+    // nobody's move.
+    Node* table = tableChild(tableLayer::kTableCards);
+    Node* flying = table ? table->getChildByTag(tableLayer::kFlyingCard) : nullptr;
+    if (!flying || flying->getNumberOfRunningActions() == 0) return false;
+    const std::shared_ptr<Node> keep = flying->shared_from_this();
+    // Far enough ahead for the slowest pace; the landing follows at the next frame as it would.
+    D()->getActionManager()->advanceTarget(flying, 10.f);
+    return true;
+}
+
 bool TableController::onTableKey(KeyCode key) {
     auto* s = S();
     if (key == KeyCode::KEY_L) {
         showMoveLog(!moveLogShown());
         return true;
     }
+    if (key == KeyCode::KEY_H) return giveAdvice();
+    if (key == KeyCode::KEY_SPACE && hurry()) return true;
     const bool left = key == KeyCode::KEY_LEFT_ARROW || key == KeyCode::KEY_UP_ARROW;
     const bool right = key == KeyCode::KEY_RIGHT_ARROW || key == KeyCode::KEY_TAB;
     const bool press =
@@ -138,8 +154,12 @@ bool TableController::onTableKey(KeyCode key) {
     if (left || right) {
         if (hand.empty()) return true;
         const int n = static_cast<int>(hand.size());
-        // The first key shows the focus where it is before moving it.
-        if (!firstKey) handFocus_ = std::clamp(handFocus_ + (left ? -1 : 1), 0, n - 1);
+        // Every press moves: the first Right takes the first card and the first Left the last,
+        // so a player counting presses lands on the card counted.
+        if (firstKey)
+            handFocus_ = left ? n - 1 : 0;
+        else
+            handFocus_ = std::clamp(handFocus_ + (left ? -1 : 1), 0, n - 1);
         updateFocusRing();
         if (TableCard* c = focusedCard()) announceFocus(cardName(c->card(), logLanguage(), false));
         return true;
@@ -147,7 +167,18 @@ bool TableController::onTableKey(KeyCode key) {
     if (press) {
         TableCard* card = focusedCard();
         updateFocusRing();
-        return card && input_.playCard(card);
+        if (!card) return false;
+        if (input_.playCard(card)) return true;
+        // Refused (not a card that may go, or not the human's turn): the card shakes its head.
+        if (auto& sp = card->getShownSprite(); sp && sp->getNumberOfRunningActions() == 0) {
+            const float d = 0.06f * s->cardWidth;
+            auto shake =
+                Sequence::create({MoveBy::create(0.05f, {d, 0}), MoveBy::create(0.1f, {-2 * d, 0}),
+                                  MoveBy::create(0.05f, {d, 0})});
+            shake->setTag(kRefusedTag);
+            sp->runAction(shake);
+        }
+        return true;
     }
     if (key == KeyCode::KEY_D || key == KeyCode::KEY_DOWN_ARROW) return input_.drawFromPack();
     return false;

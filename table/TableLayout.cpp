@@ -134,7 +134,7 @@ void TableController::styleNameLabel(TableSeat* seat, bool onTurn) {
     auto& label = seat->getNameLabel();
     if (!label) return;
     if (label->getFontSize() != kNameSize) label->setSystemFontSize(kNameSize);
-    if (label->getString().empty()) label->setString(seat->getName());
+    if (label->getString().empty()) label->setString(nameWithLevel(seat));
     label->setTextColor(onTurn ? kInkText : kNameText);
     const Size c = label->getContentSize();
     Node* plate = label->getChildByTag(kPlateTag);
@@ -208,8 +208,8 @@ void TableController::placePack() {
 void TableController::placeSuitBox() {
     auto* s = S();
     if (!suitBox_) return;
-    const Size box = suitBox_->getContentSize();
-    float x = s->visibleWidth * 0.5f - 2 * s->cardWidth - box.width;
+    // As big as the cards now are, whatever sizes the window had before.
+    float w = 1.35f * s->cardWidth, h = 0.8f * s->cardHeight;
     // Right of the left seat's hand, bar and name; left of the card on the table.
     float leftmost = kMargin;
     for (TableSeat* p : s->players) {
@@ -219,21 +219,56 @@ void TableController::placeSuitBox() {
             leftmost = std::max(leftmost, label->getBoundingBox().getMaxX() + kMargin);
     }
     const float rightmost = s->centerX - s->cardWidth * 0.5f - kMargin;
-    float scale = 1;
-    if (box.width > 0 && rightmost - leftmost < box.width)
-        scale = std::max(0.3f, (rightmost - leftmost) / box.width);
-    x = std::clamp(x, leftmost, std::max(leftmost, rightmost - box.width * scale));
-    suitBox_->setScale(scale);
+    if (w > 0 && rightmost - leftmost < w) {
+        const float f = std::max(0.3f, (rightmost - leftmost) / w);
+        w *= f;
+        h *= f;
+    }
+    suitBox_->setScale(1);
+    suitBox_->setTextureRect(Rect(0, 0, w, h));
+    const float frame = std::max(1.5f, 0.04f * h);
+    if (Node* wood = suitBox_->getChildByTag(tableLayer::kSuitBoxWoodTag)) {
+        const Size c = wood->getContentSize();
+        if (c.width > 0 && c.height > 0) {
+            wood->setScaleX((w - 2 * frame) / c.width);
+            wood->setScaleY((h - 2 * frame) / c.height);
+        }
+        wood->setPosition(w / 2, h / 2);
+    }
+    // The suit named on the right, the rank of the card on top on the left.
+    for (auto* icon : {s->suitIconBastos.get(), s->suitIconOros.get(), s->suitIconCopas.get(),
+                       s->suitIconEspadas.get()}) {
+        if (!icon) continue;
+        const Size c = icon->getContentSize();
+        const float scale = c.height > 0 ? std::min(0.7f * h / c.height, 0.5f * w / c.width) : 1;
+        icon->setScale(scale);
+        icon->setPosition(w - 2 * frame, h / 2);
+    }
+    if (auto& label = s->suitBoxLabel) {
+        label->setScale(0.5f * h / 30);
+        label->setPosition(3 * frame, h / 2);
+    }
+    const float x = std::clamp(s->visibleWidth * 0.5f - 2 * s->cardWidth - w, leftmost,
+                               std::max(leftmost, rightmost - w));
     suitBox_->setPosition(x, s->visibleHeight * 0.5f);
 }
 
 Vec2 TableController::boardRestingPlace(Node* panel, float below, float above) {
     auto* s = S();
     const Size p = panel->getContentSize();
-    // The band between the human's hand and the window's top.
+    // The band between the human's hand and the window's top, or the top seat's cards where they
+    // are shown (face up at a round's end: the count that decided must stay readable).
     const float handTop = s->bottomHandY + 5 + s->cardHeight * 0.5f + 3.5f + kMargin;
     const float bandBottom = std::min(handTop, s->visibleHeight * 0.5f);
-    const float bandTop = s->visibleHeight - kMargin;
+    float bandTop = s->visibleHeight - kMargin;
+    for (TableSeat* p : s->players) {
+        if (p->getPlace() != 't') continue;
+        for (TableCard* c : p->getCards())
+            if (auto& sp = c->getShownSprite();
+                sp && sp != c->getBackSprite() && sp->isVisible() && sp->getParent())
+                bandTop = std::min(bandTop, sp->getWorldBoundingBox().getMinY() - kMargin);
+    }
+    bandTop = std::max(bandTop, s->visibleHeight * 0.5f + kMargin);
     const float total = p.height + below + above;
     float scale = 1;
     if (total > 0) scale = std::min(scale, (bandTop - bandBottom) / total);
@@ -352,7 +387,7 @@ void TableController::relayoutTable() {
               boardHangAbove(s->nextRoundPanel.get()));
     // The tutorial's bubble points at a card or the pack: it is placed again from their new places.
     if (s->woodPanel && s->woodPanel->isVisible() && dialogMode_ == DialogMode::Hint)
-        showWizardHint();
+        showWizardHint(true);
     else if (s->woodPanel && dialogMode_ != DialogMode::Hint)
         refit(s->woodPanel.get(), boardHangBelow(s->woodPanel.get()),
               boardHangAbove(s->woodPanel.get()));

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/core/Label.h"
@@ -18,6 +19,7 @@ using namespace tableview;
 namespace {
 
 constexpr std::size_t kLinesShown = 4;
+constexpr float kMargin = 4;
 constexpr std::size_t kLinesKept = 50;
 bool logToStdout = false;
 
@@ -73,7 +75,7 @@ void TableController::buildLogPieces() {
     // With a banner the top hand starts at the left edge: the log goes to the right corner.
     const float left = s->bannerStepBack ? s->visibleWidth - width - 4 : 4;
     logPanel_->setPosition(left, s->visibleHeight - line * 1.6f);
-    logText_ = Label::createWithSystemFont("", "", line * 0.75f);
+    logText_ = Label::createWithSystemFont("", "", logTextSize());
     logText_->setAnchorPoint({0, 1});
     logText_->setPosition(line * 0.3f, height - line * 0.3f);
     logText_->setMaxLineWidth(width - line * 0.6f);
@@ -98,6 +100,15 @@ void TableController::buildLogPieces() {
     topMark_->setPosition(s->centerX, s->centerY - 0.5f * s->cardHeight - line);
     topMark_->setTextColor({240, 230, 200, 255});
 
+    for (std::size_t i = 1; i < lastCardMarks_.size(); ++i) {
+        auto mark = Label::createWithTTF(::lastCardMark(lang), kFont, line * 1.1f);
+        mark->setTextColor({255, 204, 51, 255});
+        mark->enableOutline({120, 20, 20, 255}, 2);
+        mark->setVisible(false);
+        lastCardMarks_[i] = mark;
+        if (names) names->addChild(mark);
+    }
+
     if (names) {
         names->addChild(logPanel_);
         names->addChild(logButton_);
@@ -105,6 +116,7 @@ void TableController::buildLogPieces() {
         names->addChild(topMark_);
     }
     placeLogPieces();
+    buildAdvicePieces();
     showMoveLog(playersettings::moveLogShown());
     refreshMarks();
 
@@ -115,6 +127,8 @@ void TableController::buildLogPieces() {
 }
 
 void TableController::showMoveLog(bool shown) {
+    // The log takes its place back from a hint.
+    if (shown) clearAdvice();
     logShown_ = shown;
     playersettings::setMoveLogShown(shown);
     if (shown) refreshLogText();
@@ -127,29 +141,68 @@ void TableController::logEvents(const Events& events) {
     context.language = logLanguage();
     for (std::size_t i = 1; i < s->players.size() && i < context.names.size(); ++i)
         context.names[i] = s->players[i]->getName();
-    for (const std::string& line : describeEvents(events, context)) {
-        log_.push_back(line);
-        if (log_.size() > kLinesKept) log_.pop_front();
-        if (logToStdout) {
-            std::fputs((line + "\n").c_str(), stdout);
-            std::fflush(stdout);
-        }
-        platform::announcer().announce(line);
-    }
+    auto say = [&](const std::string& line) { addLogLine(line); };
+    // What the move did, then the warning of a computer seat left with its last card, then whose
+    // turn it is (the lines of the turn's event, which come last).
+    std::vector<std::string> lines = describeEvents(events, context);
+    Events turn;
+    for (const MatchEvent& e : events)
+        if (e.kind == MatchEvent::Kind::TurnGiven) turn.push_back(e);
+    const std::size_t turnLines = std::min(lines.size(), describeEvents(turn, context).size());
+    std::vector<std::string> warnings;
     for (const MatchEvent& e : events) {
-        if (e.kind == MatchEvent::Kind::CardTurnedUp) topPlayedBy_ = topNamedBy_ = -1;
-        if (e.kind == MatchEvent::Kind::CardPlayed) topPlayedBy_ = e.seat, topNamedBy_ = -1;
-        if (e.kind == MatchEvent::Kind::SuitNamed) topNamedBy_ = e.seat;
+        if (e.kind != MatchEvent::Kind::CardPlayed || e.seat <= 0 || e.seat >= match_.seats() ||
+            match_.hand(e.seat).size() != 1 || !match_.isActive(e.seat))
+            continue;
+        TableSeat* p = seatAt(e.seat);
+        warnings.push_back(lastCardSentence(p ? p->getName() : "", context.language));
+    }
+    lines.insert(lines.end() - static_cast<std::ptrdiff_t>(turnLines), warnings.begin(),
+                 warnings.end());
+    for (const std::string& line : lines) say(line);
+    // A played card's mark waits for the card to land: until then the card on top is the old one.
+    for (const MatchEvent& e : events) {
+        if (e.kind == MatchEvent::Kind::CardTurnedUp) {
+            topPlayedBy_ = topNamedBy_ = -1;
+            flyingPlayedBy_ = kNoFlight;
+        }
+        if (e.kind == MatchEvent::Kind::CardPlayed) flyingPlayedBy_ = e.seat, flyingNamedBy_ = -1;
+        if (e.kind == MatchEvent::Kind::SuitNamed) {
+            if (flyingPlayedBy_ != kNoFlight)
+                flyingNamedBy_ = e.seat;
+            else
+                topNamedBy_ = e.seat;
+        }
     }
     // A hidden panel is filled when it is shown.
     if (logShown_) refreshLogText();
     refreshMarks();
 }
 
+void TableController::addLogLine(const std::string& line) {
+    log_.push_back(line);
+    if (log_.size() > kLinesKept) log_.pop_front();
+    if (logToStdout) {
+        std::fputs((line + "\n").c_str(), stdout);
+        std::fflush(stdout);
+    }
+    platform::announcer().announce(line);
+}
+
+void TableController::logPosition() {
+    auto* s = S();
+    MoveLogContext context;
+    context.language = logLanguage();
+    for (std::size_t i = 1; i < s->players.size() && i < context.names.size(); ++i)
+        context.names[i] = s->players[i]->getName();
+    for (const std::string& line : describePosition(match_, context)) addLogLine(line);
+    if (logShown_) refreshLogText();
+}
+
 void TableController::refreshLogText() {
     if (!logText_) return;
     std::string text;
-    const std::size_t from = log_.size() > kLinesShown ? log_.size() - kLinesShown : 0;
+    const std::size_t from = log_.size() > logLinesShown_ ? log_.size() - logLinesShown_ : 0;
     for (std::size_t i = from; i < log_.size(); ++i) text += (i > from ? "\n" : "") + log_[i];
     logText_->setString(text);
 }
@@ -157,21 +210,79 @@ void TableController::refreshLogText() {
 void TableController::placeLogPieces() {
     auto* s = S();
     const float line = std::max(10.0f, 0.04f * s->visibleHeight);
-    const float width =
-        std::max(0.25f * s->visibleWidth, 0.5f * s->visibleWidth - 2.3f * s->cardWidth);
-    const float height = line * 0.75f * 1.2f * (kLinesShown * 1.5f) + line * 0.6f;
+    const float textSize = logTextSize();
+    float width = std::max(0.25f * s->visibleWidth, 0.5f * s->visibleWidth - 2.3f * s->cardWidth);
+    // Under its button.
+    const float buttonHeight =
+        logButton_ ? logButton_->getContentSize().height * logButton_->getScaleY() : line;
+    const float top = s->visibleHeight - 4 - buttonHeight - 2;
+    // Clear of the side hand under it, which grows upwards from the middle of the edge (fewer
+    // lines rather than cards covered), and of the top hand beside it, which spreads from the
+    // middle (narrower).
+    float bottom = kMargin;
+    for (TableSeat* p : s->players) {
+        const std::size_t n = p->getCards().size();
+        if (n == 0) continue;
+        const float half = (handGapFor(p, n) * (static_cast<float>(n) - 1) + s->cardWidth) * 0.5f;
+        if (p->getPlace() == (s->bannerStepBack ? 'r' : 'l'))
+            bottom = std::max(bottom, s->visibleHeight * 0.5f + half + kMargin);
+        if (p->getPlace() == 't')
+            width = std::min(width, s->visibleWidth * 0.5f - half - kMargin - 4);
+    }
+    width = std::max(width, 0.15f * s->visibleWidth);
     const float left = s->bannerStepBack ? s->visibleWidth - width - 4 : 4;
+    const float lineHeight = textSize * 1.2f * 1.5f;  // some lines wrap once
+    const float pad = line * 0.6f;
+    const int fit = static_cast<int>((top - bottom - pad) / lineHeight);
+    logLinesShown_ = static_cast<std::size_t>(std::clamp(fit, 1, static_cast<int>(kLinesShown)));
+    const float height = lineHeight * static_cast<float>(logLinesShown_) + pad;
     if (logPanel_) {
         logPanel_->setTextureRect(Rect(0, 0, width, height));
-        logPanel_->setPosition(left, s->visibleHeight - line * 1.6f);
+        logPanel_->setPosition(left, top);
     }
     if (logText_) {
         logText_->setPosition(line * 0.3f, height - line * 0.3f);
         logText_->setMaxLineWidth(width - line * 0.6f);
     }
+    if (logShown_) refreshLogText();
     if (logButton_) logButton_->setPosition(left + 2, s->visibleHeight - 4);
+    placeAdvicePieces();
     if (penaltyMark_) penaltyMark_->setPosition(s->centerX - 1.2f * s->cardWidth, s->centerY);
     placeTopMark();
+    placeLastCardMarks();
+}
+
+float TableController::logTextSize() {
+    // Readable on the smallest window too.
+    return std::max(11.0f, 0.75f * std::max(10.0f, 0.04f * S()->visibleHeight));
+}
+
+void TableController::placeLastCardMarks() {
+    auto* s = S();
+    for (std::size_t i = 1; i < lastCardMarks_.size(); ++i) {
+        Label* mark = lastCardMarks_[i].get();
+        TableSeat* p = seatAt(static_cast<int>(i));
+        if (!mark) continue;
+        const bool holdsOne = p && static_cast<int>(i) < match_.seats() &&
+                              match_.isActive(static_cast<int>(i)) &&
+                              match_.hand(static_cast<int>(i)).size() == 1 &&
+                              match_.phase() != Match::Phase::RoundOver;
+        const std::shared_ptr<Label> plate = p ? p->getNameLabel() : nullptr;
+        mark->setVisible(holdsOne && plate);
+        if (!holdsOne || !plate) continue;
+        // Beside the plate, on the side away from the window's nearest edge.
+        const Rect r = plate->getWorldBoundingBox();
+        const Size m = mark->getContentSize();
+        const float gap = 4;
+        if (p->getPlace() == 't')
+            mark->setPosition(r.getMaxX() + gap + m.width / 2, r.getMidY());
+        else if (r.getMinY() - gap - m.height >= 0)
+            mark->setPosition(std::clamp(r.getMidX(), m.width / 2, s->visibleWidth - m.width / 2),
+                              r.getMinY() - gap - m.height / 2);
+        else
+            mark->setPosition(std::clamp(r.getMidX(), m.width / 2, s->visibleWidth - m.width / 2),
+                              r.getMaxY() + gap + m.height / 2);
+    }
 }
 
 void TableController::placeTopMark() {
@@ -193,21 +304,44 @@ void TableController::placeTopMark() {
                 return false;
         return true;
     };
-    // Nowhere clear (a very small window on the human's turn): the move log still says it.
-    topMark_->setVisible(clear(below) || clear(above));
+    // Nowhere clear (a very small window on the human's turn), or a board over the pile: the
+    // move log still says it.
+    topMark_->setVisible(!boardOnScreen() && (clear(below) || clear(above)));
+}
+
+void TableController::markLanding() {
+    if (flyingPlayedBy_ == kNoFlight) return;
+    topPlayedBy_ = flyingPlayedBy_;
+    topNamedBy_ = flyingNamedBy_;
+    flyingPlayedBy_ = kNoFlight;
+    refreshMarks();
+}
+
+bool TableController::boardOnScreen() const {
+    auto* s = S();
+    // Boards slide in: one counts from the moment it is on its way.
+    if (s->suitChoiceShade && s->suitChoiceShade->isVisible()) return true;
+    if (s->nextRoundPanel && s->nextRoundPanel->getParent() && s->nextRoundPanel->isVisible() &&
+        !s->nextRoundPanel->getChildren().empty())
+        return true;
+    return dialogMode_ == DialogMode::Leave || dialogMode_ == DialogMode::GameOver ||
+           dialogMode_ == DialogMode::NoCards;
 }
 
 void TableController::refreshMarks() {
     auto* s = S();
     if (penaltyMark_)
         penaltyMark_->setString(match_.penalty() > 0 ? "+" + std::to_string(match_.penalty()) : "");
+    placeLastCardMarks();
     if (!topMark_) return;
     auto nameOf = [&](int seat) -> std::string {
         if (seat == 0 && !s->players.empty()) return s->players[0]->getName();
         TableSeat* p = seatAt(seat);
         return p ? p->getName() : "";
     };
-    std::string text = topPlayedBy_ >= 0 ? nameOf(topPlayedBy_) : "";
+    std::string text = topPlayedBy_ >= 0
+                           ? playedByMark(topPlayedBy_ == 0, nameOf(topPlayedBy_), logLanguage())
+                           : "";
     if (topNamedBy_ >= 0) text += ": " + suitName(match_.top().suit, logLanguage());
     if (text == topMark_->getString()) return;
     topMark_->setString(text);

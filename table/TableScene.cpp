@@ -59,6 +59,12 @@ bool TableScene::init() {
     auto carpet = Sprite::create("img/carpet/bg_tapis_" + std::to_string(carpetNumber) + ".png");
     carpet_ = carpet.get();
     addChild(carpet, -10);
+    // A tap or click on the table while cards fly hurries them to where they are going; it is
+    // heard after every piece of the table (the carpet is drawn first), so cards and buttons keep
+    // their touches.
+    auto hurry = EventListenerTouchOneByOne::create();
+    hurry->onTouchBegan = [](Touch*, Event*) { return TableController::getInstance()->hurry(); };
+    D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(hurry, carpet.get());
     fitCarpet();
 
     const int tags[] = {0, 4, 5, 2, 1, 6, 7};
@@ -188,7 +194,7 @@ void TableScene::initPlayers() {
         seat->setName(name);
         seat->setDone(false);
         seat->setTurnBar(makeBar(barSize.width, barSize.height, barAt, anchor));
-        auto label = makeLabel(name, labelAt, rotation, anchor);
+        auto label = makeLabel(f->nameWithLevel(seat), labelAt, rotation, anchor);
         seat->setNameLabel(label);
         // Readable at all times: a plate of its own, beside the hand rather than across it.
         f->styleNameLabel(seat, false);

@@ -42,6 +42,8 @@ TableCard* TableController::tableCard(Card card) const {
 }
 
 Events TableController::ask(const Events& events) {
+    memory_.observe(events);
+    if (!events.empty()) clearAdvice();
     if (onEvent)
         for (const MatchEvent& e : events) onEvent(e);
     logEvents(events);
@@ -113,6 +115,7 @@ void TableController::init() {
     // A new table starts a new match, whatever the last table left behind.
     startMatch(2);
     pending_ = {};
+    hintsShown_.clear();
     keeper_ = MatchKeeper();
     for (auto* slot : {&s->woodPanel, &s->woodPanel2}) {
         auto panel = Sprite::create("img/wood-2.png");
@@ -189,33 +192,33 @@ void TableController::setUpTable() {
 
     s->suitBoxLabel = Label::createWithTTF("12", kFont, 30);
 
+    // A small wooden board like the game's others: its frame is the box, the picture lies inside.
+    // Its size follows the cards' (placeSuitBox), so a resize gives the box a fresh start would.
     suitBox_ = Sprite::create();
-    suitBox_->setColor({233, 233, 233});
-    suitBox_->setTextureRect(Rect(0, 0, 2.5f * s->suitIconCopas->getContentSize().width,
-                                  s->suitIconEspadas->getContentSize().height + 10));
+    suitBox_->setColor({92, 58, 30});
+    suitBox_->setTextureRect(Rect(0, 0, 1, 1));
     suitBox_->setVisible(false);
     suitBox_->setAnchorPoint({0, 0.5f});
-    const Size box = suitBox_->getContentSize();
-    placeSuitBox();
     if (Node* l = tableChild(tableLayer::kSuitBox)) l->addChild(suitBox_);
+    auto wood = Sprite::create("img/wood-2.png");
+    wood->setAnchorPoint({0.5f, 0.5f});
+    suitBox_->addChild(wood, 0, tableLayer::kSuitBoxWoodTag);
 
     for (auto* icon :
          {&s->suitIconBastos, &s->suitIconOros, &s->suitIconCopas, &s->suitIconEspadas}) {
         auto& i = *icon;
-        i->setAnchorPoint({0, 0});
-        i->setPosition(box.width - i->getContentSize().width - 5,
-                       (box.height - i->getContentSize().height) * 0.5f);
+        i->setAnchorPoint({1, 0.5f});
         i->setVisible(false);
         suitBox_->addChild(i);
     }
     s->shownSuitIcon = nullptr;
 
-    s->suitBoxLabel->setPosition(3.5f, box.height * 0.5f);
-    s->suitBoxLabel->setTextColor({15, 115, 145, 255});
+    s->suitBoxLabel->setTextColor({33, 79, 141, 255});
     s->suitBoxLabel->setAnchorPoint({0, 0.5f});
     s->suitBoxLabel->enableOutline({255, 255, 255, 255}, 1);
     s->suitBoxLabel->setString("");
     suitBox_->addChild(s->suitBoxLabel);
+    placeSuitBox();
 
     addPackSprite();
 
@@ -341,7 +344,27 @@ void TableController::animateDealtCard(TableCard* card, TableSeat* seat) {
 
 void TableController::startMatch(int seats) {
     match_ = Match(seats);
-    cpuStyle_ = cpuStyleFromName(playersettings::cpuStyle()).value_or(CpuStyle::Classic);
+    cpuStyle_ = cpuStyleFromName(playersettings::cpuStyle(seats)).value_or(CpuStyle::Classic);
+    // The human's seat is read as a person's; the computer seats by the rule they play.
+    memory_ = TableMemory();
+    for (int i = 1; i < seats; ++i) memory_.setRule(i, seatRuleOf(cpuStyle_));
+    showLevels();
+}
+
+std::string TableController::nameWithLevel(const TableSeat* seat) const {
+    if (seat->getKind() == 'y') return seat->getName();
+    // The computer seats' level beside their names, in the player's language.
+    const auto& words = playersettings::texts(D()->getDevice()->getCurrentLanguage());
+    return seat->getName() + " (" +
+           playersettings::levelText(words, std::string(cpuStyleName(cpuStyle_))) + ")";
+}
+
+void TableController::showLevels() {
+    for (TableSeat* p : S()->players) {
+        if (p->getKind() == 'y' || !p->getNameLabel()) continue;
+        p->getNameLabel()->setString(nameWithLevel(p));
+        styleNameLabel(p, false);
+    }
 }
 
 void TableController::resetSeats() {
@@ -445,9 +468,16 @@ void TableController::continueMatch(const SavedMatch& saved) {
             label->setVisible(saved.match.isActive(static_cast<int>(i)));
         }
     }
-    for (std::size_t i = 0; i < s->players.size(); ++i)
-        s->players[i]->setDone(!saved.match.isActive(static_cast<int>(i)));
+    // A seat that left at the round end the save stopped on is not done yet: the next-round board
+    // names it, as it did before the game was closed.
+    const bool roundOver = saved.match.phase() == Match::Phase::RoundOver;
+    for (std::size_t i = 0; i < s->players.size(); ++i) {
+        const int seat = static_cast<int>(i);
+        s->players[i]->setDone(!saved.match.isActive(seat) &&
+                               !(roundOver && saved.match.lastScore().lost(seat)));
+    }
     match_ = saved.match;
+    logPosition();
     if (suitBox_) suitBox_->setVisible(true);
     const Match::Phase phase = match_.phase();
     turnGiven_ = phase != Match::Phase::Dealing;
@@ -491,4 +521,5 @@ bool TableController::setTurnForTest(int seat) {
 void TableController::setDialogMode(DialogMode mode) {
     dialogMode_ = mode;
     if (S()->woodPanel && mode != DialogMode::None) S()->woodPanel->setTag(static_cast<int>(mode));
+    placeTopMark();
 }

@@ -113,6 +113,7 @@ void TableController::land(TableCard* card) {
     }
     const Events events = pending_;
     pending_ = {};
+    markLanding();
     const int player = events.empty() ? match_.current() : events[0].seat;
     TableSeat* seat = seatAt(player);
     if (!seat) return;
@@ -436,6 +437,8 @@ void TableController::animateDrawnCard(std::vector<TableCard*> cards, std::size_
 void TableController::reorderCards(TableSeat* seat, bool animated) {
     auto* s = S();
     auto& cards = seat->getCards();
+    // The move log's panel keeps clear of the side and top hands as they grow or shrink.
+    if (seat->getKind() != 'y') placeLogPieces();
     if (cards.empty()) return;
     const float n = static_cast<float>(cards.size());
     const float gap = handGapFor(seat, cards.size());

@@ -19,15 +19,34 @@ inline engine::KeyValueStore* store() {
     return engine::Director::getInstance()->getStore();
 }
 
-// The computer seats' player by name: "classic" (the default, also for any unknown text) or
-// "expert".
+// The computer seats' player by name: "easy", "classic" (the default, also for any unknown
+// text) or "expert".
+// The expert without its memory is kept for measuring; the yardstick that sees every card is
+// never a seat's player in the game.
+inline std::string knownCpuStyle(const std::string& name) {
+    return name == "easy" || name == "expert" || name == "expert-uniform" ? name : "classic";
+}
+// The key of a table's own choice ("cpustyle2" for two seats, ...).
+inline std::string cpuStyleKey(int seats) {
+    return kCpuStyleKey + std::to_string(seats);
+}
+// One choice for every table, as earlier versions stored it.
 inline std::string cpuStyle() {
     auto* s = store();
-    const std::string name = s ? s->getStringForKey(kCpuStyleKey, "classic") : "classic";
-    return name == "expert" ? name : "classic";
+    return knownCpuStyle(s ? s->getStringForKey(kCpuStyleKey, "classic") : "classic");
 }
 inline void setCpuStyle(const std::string& name) {
-    if (auto* s = store()) s->setStringForKey(kCpuStyleKey, name == "expert" ? name : "classic");
+    if (auto* s = store()) s->setStringForKey(kCpuStyleKey, knownCpuStyle(name));
+}
+// The choice for a table of this many seats: its own if one was made, otherwise the one for
+// every table.
+inline std::string cpuStyle(int seats) {
+    auto* s = store();
+    const std::string own = s ? s->getStringForKey(cpuStyleKey(seats), "") : "";
+    return own.empty() ? cpuStyle() : knownCpuStyle(own);
+}
+inline void setCpuStyle(int seats, const std::string& name) {
+    if (auto* s = store()) s->setStringForKey(cpuStyleKey(seats), knownCpuStyle(name));
 }
 
 // The move-log panel on the table: hidden by default.
@@ -53,6 +72,7 @@ struct Texts {
     const char* computer;
     const char* classic;
     const char* expert;
+    const char* easy;
     const char* moveLog;
     const char* speech;
     // Said beside the speech option when no speech service answered.
@@ -63,15 +83,20 @@ inline const Texts& texts(engine::LanguageType language) {
     static constexpr Texts kEnglish{"Computer",
                                     "Classic",
                                     "Expert",
+                                    "Easy",
                                     "Move log",
                                     "Spoken announcements",
                                     "No speech service found"};
-    static constexpr Texts kFrench{"Ordinateur",       "Classique",
-                                   "Expert",           "Journal des coups",
-                                   "Annonces vocales", "Aucun service vocal trouvé"};
+    static constexpr Texts kFrench{"Ordinateur",
+                                   "Classique",
+                                   "Expert",
+                                   "Facile",
+                                   "Journal des coups",
+                                   "Annonces vocales",
+                                   "Aucun service vocal trouvé"};
     // Moroccan Arabic in Latin letters, as the game's own texts write it.
-    static constexpr Texts kArabic{"CPU",      "3adi",           "Khbir",
-                                   "L7arakat", "I3lanat b sawt", "Makaynch service dyal sawt"};
+    static constexpr Texts kArabic{
+        "CPU", "3adi", "Khbir", "Sahl", "L7arakat", "I3lanat b sawt", "Makaynch service dyal sawt"};
     switch (language) {
         case engine::LanguageType::FRENCH:
             return kFrench;
@@ -80,6 +105,21 @@ inline const Texts& texts(engine::LanguageType language) {
         default:
             return kEnglish;
     }
+}
+
+// The word for a computer player's level ("easy", "classic" or "expert"; the expert for the
+// expert's measuring variant too).
+inline const char* levelText(const Texts& t, const std::string& style) {
+    if (style == "easy") return t.easy;
+    if (style == "classic") return t.classic;
+    return t.expert;
+}
+
+// The level after this one on the options screen: easy, classic, expert, and round again.
+inline std::string nextLevel(const std::string& style) {
+    if (style == "easy") return "classic";
+    if (style == "classic") return "expert";
+    return "easy";
 }
 
 }  // namespace playersettings

@@ -198,6 +198,16 @@ int runDemo(const desktop::DesktopOptions& o, const std::string& program) {
 
 int runSimulate(const desktop::SimulateOptions& o) {
     // The headless table needs the pictures' sizes only: no folder, no file.
+    if (o.compare) {
+        const PairedComparison c =
+            runComparison(o.players, o.matches, o.seed, o.cpu, o.compare->first, o.compare->second);
+        std::fputs(formatComparison(c).c_str(), stdout);
+        if (c.pairs < o.matches) {
+            std::fprintf(stderr, "simulate: a match did not end; compared %d matches\n", c.pairs);
+            return 1;
+        }
+        return 0;
+    }
     const SimulationStats st = runSimulation(o.players, o.matches, o.seed, {},
                                              o.dump ? &std::cout : nullptr, o.cpu, o.human);
     std::fputs(formatStats(st).c_str(), stdout);

@@ -106,7 +106,8 @@ enum Long {
     kDump,
     kLogMoves,
     kCpu,
-    kHuman
+    kHuman,
+    kCompare
 };
 
 void parseGame(Getopt& g, CommandLine& line) {
@@ -208,9 +209,11 @@ void parseSimulate(Getopt& g, CommandLine& line) {
         {"dump", no_argument, nullptr, kDump},
         {"cpu", required_argument, nullptr, kCpu},
         {"human", required_argument, nullptr, kHuman},
+        {"compare", required_argument, nullptr, kCompare},
         {nullptr, 0, nullptr, 0},
     };
     line.command = Command::Simulate;
+    std::optional<std::pair<CpuStyle, CpuStyle>> compare;
     long long players = -1, matches = -1, seed = 1;
     bool dump = false;
     CpuStyle cpu = CpuStyle::Classic, human = CpuStyle::Classic;
@@ -240,12 +243,27 @@ void parseSimulate(Getopt& g, CommandLine& line) {
                 break;
             case kCpu:
             case kHuman:
-                if (auto style = cpuStyleFromName(optarg ? optarg : ""))
+                // The yardstick that sees every card plays the human's seat only.
+                if (auto style = cpuStyleFromName(optarg ? optarg : "");
+                    style && !(c == kCpu && *style == CpuStyle::Seer))
                     (c == kCpu ? cpu : human) = *style;
                 else
-                    line.error =
-                        std::string(c == kCpu ? "--cpu" : "--human") + " takes classic or expert";
+                    line.error = std::string(c == kCpu ? "--cpu" : "--human") +
+                                 " takes easy, classic or expert";
                 break;
+            case kCompare: {
+                const std::string value = optarg ? optarg : "";
+                const auto comma = value.find(',');
+                const auto a = cpuStyleFromName(value.substr(0, comma));
+                const auto b = comma == std::string::npos
+                                   ? std::nullopt
+                                   : cpuStyleFromName(value.substr(comma + 1));
+                if (a && b)
+                    compare = std::make_pair(*a, *b);
+                else
+                    line.error = "--compare takes two players A,B, each easy, classic or expert";
+                break;
+            }
             default:
                 line.error = getoptError(c, g.argv(), kOptions);
                 break;
@@ -268,7 +286,8 @@ void parseSimulate(Getopt& g, CommandLine& line) {
                      static_cast<std::uint32_t>(seed),
                      dump,
                      cpu,
-                     human};
+                     human,
+                     compare};
 }
 
 }  // namespace
@@ -337,7 +356,7 @@ std::string usageText(const std::string& program) {
 std::string simulateUsageText(const std::string& program) {
     return "Usage: " + program +
            " simulate --players N --matches M [--seed S] [--dump] [--verbose]\n"
-           "                [--cpu classic|expert] [--human classic|expert]\n"
+           "                [--cpu P] [--human P] [--compare A,B]\n"
            "\n"
            "Plays whole matches through the real table without a window, the player's seat\n"
            "played by a computer player, and prints statistics with the player's seat's share\n"
@@ -347,8 +366,12 @@ std::string simulateUsageText(const std::string& program) {
            "  --matches M   matches to play, 1 to 1000000\n"
            "  --seed S      seed of the shuffles, 0 to 4294967295 (default 1)\n"
            "  --dump        print the match's state as text at every round end\n"
-           "  --cpu P       the computer seats' player: classic (default) or expert\n"
-           "  --human P     the player of the player's seat: classic (default) or expert\n"
+           "  --cpu P       the computer seats' player: easy, classic (default) or expert\n"
+           "  --human P     the player of the player's seat: easy, classic (default) or\n"
+           "                expert; also expert-uniform (the expert without its memory of\n"
+           "                the table) and seer (sees every card), to measure against\n"
+           "  --compare A,B play the same deals with the player's seat as A and as B and\n"
+           "                print both shares and their paired difference\n"
            "  -v, --verbose log everything on standard error\n"
            "  -h, --help    show this text\n";
 }

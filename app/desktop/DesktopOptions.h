@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Device.h"
@@ -43,6 +44,8 @@ struct SimulateOptions {
     // The players of the computer seats and of the human's seat.
     CpuStyle cpu = CpuStyle::Classic;
     CpuStyle human = CpuStyle::Classic;
+    // --compare A,B: the same deals with the human's seat played by A and then by B.
+    std::optional<std::pair<CpuStyle, CpuStyle>> compare;
 };
 
 enum class Command { Play, Simulate, Help, SimulateHelp, Version };

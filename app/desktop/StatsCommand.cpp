@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "engine/sdl/DesktopDevice.h"
@@ -21,11 +22,14 @@ constexpr Row kRows[] = {{"Matches played", "played"},
                          {"Rounds played", "rounds"},
                          {"Current streak", "streak"},
                          {"Best streak", "best_streak"},
-                         {"Avg points left", "average_points"}};
+                         {"Avg points left", "average_points"},
+                         {"Hints asked", "hints"}};
+constexpr int kRowCount = static_cast<int>(std::size(kRows));
 
 std::string cell(const platform::TableFigures& f, int row) {
     const long long counts[] = {f.played, f.won,    f.lost,       f.left,
                                 f.rounds, f.streak, f.bestStreak, 0};
+    if (row == 8) return std::to_string(f.hints);
     if (row < 7) return std::to_string(counts[row]);
     if (f.pointsRounds == 0) return "-";
     char buf[32];
@@ -58,7 +62,7 @@ std::string jsonString(const std::string& s) {
 std::string jsonFigures(const platform::TableFigures& f, bool withSize) {
     std::string out = "{";
     if (withSize) out += "\"players\": " + std::to_string(f.tableSize) + ", ";
-    for (int r = 0; r < 8; ++r) {
+    for (int r = 0; r < kRowCount; ++r) {
         if (r > 0) out += ", ";
         out += std::string("\"") + kRows[r].json + "\": " + jsonValue(f, r);
     }
@@ -80,7 +84,7 @@ std::string formatStatsText(const platform::StatsSnapshot& stats, const std::str
                   "4 players", "all");
     out += line;
     const platform::TableFigures all = stats.total();
-    for (int r = 0; r < 8; ++r) {
+    for (int r = 0; r < kRowCount; ++r) {
         std::snprintf(line, sizeof line, "%-16s %10s %10s %10s %10s\n", kRows[r].caption,
                       cell(stats.forSize(2), r).c_str(), cell(stats.forSize(3), r).c_str(),
                       cell(stats.forSize(4), r).c_str(), cell(all, r).c_str());
@@ -112,7 +116,7 @@ int runStatsCommand(int argc, char** argv) {
                 "\n"
                 "Prints the player's statistics per table size and in all: matches played, won,\n"
                 "lost and left, rounds played, the current and the best winning streak, and the\n"
-                "average points left in hand at a round's end.\n"
+                "average points left in hand at a round's end, and the hints asked for.\n"
                 "\n"
                 "  --data-dir DIR  the game's data directory (default: "
                 "~/.local/share/vorna-korvel)\n"

@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "game/Expert.h"
@@ -9,40 +9,57 @@
 
 namespace {
 
+struct Decision {
+    Match match;
+    // What the table had shown, every seat read by the classic rule it plays.
+    TableMemory memory;
+};
+
 // States of seeded matches by the classic rule in which the seat on turn has a real choice: the
 // decisions the expert actually spends time on.
-std::vector<Match> decisionStates(int seats, std::size_t count) {
-    SeededRandom rnd(2024);
+std::vector<Decision> decisionStates(int seats, std::size_t count) {
+    DealStreams rnd(2024);
     ScopedRandomSource scope(rnd);
-    std::vector<Match> states;
+    std::vector<Decision> states;
     Match m(seats);
-    while (states.size() < count) {
+    TableMemory memory;
+    for (int i = 0; i < seats; ++i) memory.setRule(i, SeatRule::Classic);
+    for (int match = 0; states.size() < count; ++match) {
+        rnd.startMatch(match);
         m.newMatch();
-        m.startAndDeal();
+        memory.observe(m.startAndDeal());
         for (int step = 0; step < 2000 && !m.legalMoves().empty(); ++step) {
-            if (m.legalMoves().size() > 1 && states.size() < count) states.push_back(m);
-            m.apply(classicMove(m));
+            if (m.legalMoves().size() > 1 && states.size() < count) states.push_back({m, memory});
+            memory.observe(m.apply(classicMove(m)));
         }
     }
     return states;
 }
 
+double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 }  // namespace
 
-// One expert decision per iteration, over a fixed set of states of a table of range(0) seats. The
-// counters give the median and the 99th percentile of the single decisions (the mean is the
-// benchmark's own time).
+// One expert decision per iteration, over a fixed set of states of a table of range(0) seats, with
+// the table's memory (range(1) = 1) or without it (the uniform guesses). The counters give the
+// median and the 99th percentile of the single decisions in this thread's processor time, which a
+// machine shared with other work does not stretch (the mean is the benchmark's own wall time).
 static void BM_ExpertDecision(benchmark::State& state) {
-    const std::vector<Match> states = decisionStates(static_cast<int>(state.range(0)), 400);
+    const std::vector<Decision> states = decisionStates(static_cast<int>(state.range(0)), 400);
+    const bool withMemory = state.range(1) != 0;
     std::vector<double> ms;
     std::size_t i = 0;
     for (auto _ : state) {
-        const Match& m = states[i++ % states.size()];
-        const auto t0 = std::chrono::steady_clock::now();
-        const Move move = expertMove(m, i);
-        const auto t1 = std::chrono::steady_clock::now();
+        const Decision& d = states[i++ % states.size()];
+        const double t0 = threadMs();
+        const Move move = expertMove(d.match, i, {}, withMemory ? &d.memory : nullptr);
+        const double t1 = threadMs();
         benchmark::DoNotOptimize(move);
-        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        ms.push_back(t1 - t0);
     }
     std::sort(ms.begin(), ms.end());
     if (!ms.empty()) {
@@ -51,16 +68,14 @@ static void BM_ExpertDecision(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ExpertDecision)
-    ->Arg(2)
-    ->Arg(3)
-    ->Arg(4)
+    ->ArgsProduct({{2, 3, 4}, {0, 1}})
     ->Iterations(1200)
     ->Unit(benchmark::kMillisecond);
 
 // The classic rule on the same states, as the baseline.
 static void BM_ClassicDecision(benchmark::State& state) {
-    const std::vector<Match> states = decisionStates(static_cast<int>(state.range(0)), 400);
+    const std::vector<Decision> states = decisionStates(static_cast<int>(state.range(0)), 400);
     std::size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(classicMove(states[i++ % states.size()]));
+    for (auto _ : state) benchmark::DoNotOptimize(classicMove(states[i++ % states.size()].match));
 }
 BENCHMARK(BM_ClassicDecision)->Arg(4);

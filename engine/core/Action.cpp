@@ -429,6 +429,20 @@ void ActionManager::update(float dt) {
     }
 }
 
+void ActionManager::advanceTarget(Node* target, float dt) {
+    auto it = find(target);
+    if (it == entries_.end() || it->second.paused) return;
+    auto alive = it->second.node.lock();
+    if (!alive) return;
+    const std::vector<ActionPtr> actions = it->second.actions;
+    for (auto& action : actions) {
+        if (action->removedFromManager) continue;
+        if (find(target) == entries_.end()) break;
+        double left = action->advance(dt);
+        if (left >= 0 && !action->removedFromManager) removeAction(action.get());
+    }
+}
+
 double ActionManager::timeToNextChange() const {
     double next = std::numeric_limits<double>::infinity();
     for (const auto& [target, entry] : entries_) {

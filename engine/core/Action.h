@@ -312,6 +312,8 @@ class ActionManager {
     void resumeTarget(Node* target);
     // Steps the actions that existed when the call began; actions added meanwhile start next frame.
     void update(float dt);
+    // Steps one target's actions ahead by `dt` now (an animation hurried by the player).
+    void advanceTarget(Node* target, float dt);
     void removeAllActions();
     // Virtual time until the next step of any running action can change something (0: every
     // frame); infinity when no action runs.

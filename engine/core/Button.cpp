@@ -167,7 +167,7 @@ void Button::draw(Renderer& renderer, const Affine& world, Color4B color) const 
         } else {
             greyed = !bright_;
         }
-    } else if (highlighted_ && !pressed_.empty()) {
+    } else if ((highlighted_ || lit_) && !pressed_.empty()) {
         file = pressed_;
     }
     if (!file.empty()) {

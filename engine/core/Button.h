@@ -61,6 +61,14 @@ class Button : public Node {
     void setTouchEnabled(bool on) { touchEnabled_ = on; }
     bool isTouchEnabled() const { return touchEnabled_; }
     bool isHighlighted() const { return highlighted_; }
+    // Shown with the pressed picture while the pointer is over it or the keyboard's focus is on
+    // it (the screen says which); it is not pressed for that.
+    void setLit(bool on) {
+        if (on == lit_) return;
+        lit_ = on;
+        noteDrawChange();
+    }
+    bool isLit() const { return lit_; }
     void addTouchEventListener(Callback callback) { callback_ = std::move(callback); }
     // A press from the keyboard: BEGAN then ENDED, as a tap on the button would report, when the
     // button would take a tap (enabled, touchable, shown). Returns whether it was pressed.
@@ -87,6 +95,7 @@ class Button : public Node {
     bool bright_ = true;
     bool touchEnabled_ = false;
     bool highlighted_ = false;
+    bool lit_ = false;
     bool zoomOnPress_ = false;
     Callback callback_;
 };

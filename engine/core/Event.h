@@ -45,6 +45,7 @@ enum class KeyCode : int {
     KEY_RIGHT_SHIFT = 22,
     KEY_D = 30,
     KEY_L = 31,
+    KEY_H = 32,
     // The digits 1 to 4 of the main row or the keypad.
     KEY_1 = 41,
     KEY_2 = 42,

@@ -181,6 +181,8 @@ KeyCode engineKey(SDL_Keycode key) {
             return KeyCode::KEY_D;
         case SDLK_l:
             return KeyCode::KEY_L;
+        case SDLK_h:
+            return KeyCode::KEY_H;
         case SDLK_1:
         case SDLK_KP_1:
             return KeyCode::KEY_1;

@@ -210,4 +210,33 @@ TEST(MoveLog, EveryCardHasANameInEveryLanguage) {
     EXPECT_EQ(cardName(B(4), LogLanguage::French), "le 4 de bâtons");
 }
 
+// The advice names the expert's move and lists every move with its chance, in each language.
+TEST(MoveLog, TheAdviceNamesTheMoveAndEveryChance) {
+    const std::vector<WeighedMove> moves = {
+        {Move::play(C(12)), 0.6, 0.544}, {Move::play(C(3)), 0.4, 0.401}, {Move::draw(), 0.1, 0.2}};
+    struct Case {
+        LogLanguage language;
+        std::size_t best;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {LogLanguage::English, 0,
+         "The expert would play the 12 of cups. Chance to win the round: 12 of cups 54%, 3 of "
+         "cups 40%, draw 20%"},
+        {LogLanguage::French, 2,
+         "L'expert piocherait. Chances de gagner la manche : 12 de coupes 54%, 3 de coupes 40%, "
+         "piocher 20%"},
+        {LogLanguage::Arabic, 1, "Lkhbir kan yl3eb 3 dyal "},
+    };
+    for (const Case& c : cases) {
+        const std::string text = describeAdvice(moves, c.best, c.language);
+        EXPECT_EQ(text.rfind(c.expected, 0), 0u) << text;
+    }
+    const std::vector<WeighedMove> suits = {{Move::nameSuit(Suit::Oros), 0.5, 0.25},
+                                            {Move::nameSuit(Suit::Copas), 0.5, 0.75}};
+    EXPECT_EQ(describeAdvice(suits, 1, LogLanguage::English),
+              "The expert would name cups. Chance to win the round: coins 25%, cups 75%");
+    EXPECT_EQ(describeAdvice(suits, 5, LogLanguage::English), "");
+}
+
 }  // namespace

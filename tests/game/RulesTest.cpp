@@ -213,6 +213,35 @@ TEST(Shuffle, ForwardPassIsUniformOverThree) {
     for (auto& [order, n] : seen) EXPECT_NEAR(n, 10000, 600);
 }
 
+// Every round's shuffles from a stream of its own: what a round deals depends on the seed, the
+// match and the round only, not on how many shuffles came before it; nearby seeds are unrelated.
+TEST(Shuffle, DealStreamsKeyEveryRoundApart) {
+    auto deal = [](DealStreams& d, int match, int round) {
+        d.startMatch(match);
+        d.startRound(round);
+        return d.clockTicks();
+    };
+    DealStreams a(11), b(11);
+    const std::uint32_t first = deal(a, 3, 2);
+    // b shuffles a few times elsewhere first (refills in other rounds).
+    for (int k = 0; k < 5; ++k) b.clockTicks();
+    EXPECT_EQ(deal(b, 3, 2), first);
+    // A second shuffle in the same round (a refill) differs from the round's first.
+    EXPECT_NE(b.clockTicks(), first);
+    std::set<std::uint32_t> seen;
+    for (std::uint64_t seed : {1u, 2u, 7u, 8u})
+        for (int match = 0; match < 4; ++match)
+            for (int round = 0; round < 4; ++round) {
+                DealStreams d(seed);
+                seen.insert(deal(d, match, round));
+            }
+    EXPECT_EQ(seen.size(), 4u * 4u * 4u);
+    // Seeds 1 and 7 no longer deal the same packs shifted by six shuffles.
+    DealStreams one(1), seven(7);
+    EXPECT_NE(deal(one, 0, 6), deal(seven, 0, 0));
+    EXPECT_NE(deal(one, 6, 0), deal(seven, 0, 0));
+}
+
 TEST(Shuffle, SeededSourceRepeatsAndScopes) {
     SeededRandom a(7), b(7);
     EXPECT_EQ(a.clockTicks(), b.clockTicks());

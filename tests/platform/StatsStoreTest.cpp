@@ -158,7 +158,7 @@ TEST_F(StatsStoreTest, MigratesTheFirstLayoutKeepingItsFigures) {
     StatsStore stats(file());
     EXPECT_EQ(stats.foundVersion(), 1);
     ASSERT_TRUE(stats.isWritable());
-    EXPECT_EQ(queryText("SELECT version FROM stats_schema"), "2;");
+    EXPECT_EQ(queryText("SELECT version FROM stats_schema"), "3;");
     EXPECT_EQ(stats.read().forSize(2), figures(2, 9, 5, 3, 1, 30, 2, 4, 0, 0));
     EXPECT_EQ(stats.read().forSize(3), figures(3, 0, 0, 0, 0, 0, 0, 0, 0, 0));
     EXPECT_EQ(stats.read().forSize(4), figures(4, 1, 0, 1, 0, 2, 0, 0, 0, 0));
@@ -169,6 +169,11 @@ TEST_F(StatsStoreTest, MigratesTheFirstLayoutKeepingItsFigures) {
     const TableFigures two = stats.read().forSize(2);
     EXPECT_EQ(two, figures(2, 10, 6, 3, 1, 31, 3, 4, 8, 1));
     EXPECT_DOUBLE_EQ(two.averagePoints(), 8.0);
+    // The hints are counted from zero too, per table, and cleared with the rest.
+    stats.recordHint(2);
+    stats.recordHint(6);
+    EXPECT_EQ(stats.read().forSize(2).hints, 1);
+    EXPECT_EQ(stats.read().total().hints, 1);
     EXPECT_EQ(engine::SqliteStore(file()).getIntegerForKey("nbusers", 0), 2);
     EXPECT_EQ(StatsStore(file()).foundVersion(), StatsStore::kSchemaVersion);
 }

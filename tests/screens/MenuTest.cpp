@@ -340,6 +340,28 @@ TEST_F(MenuTest, RatePrivacyAndBackKey) {
     EXPECT_TRUE(Director::getInstance()->isEnded());
 }
 
+// The players tiles answer the pointer and the keyboard: the one under the pointer or the focus
+// shows its lit picture, and only that one.
+TEST_F(MenuTest, ThePlayersTileUnderThePointerOrTheFocusIsLit) {
+    openMenu();
+    auto lit = [this] {
+        std::vector<bool> on;
+        for (SlidingButton* b :
+             {menu->twoPlayersButton, menu->threePlayersButton, menu->fourPlayersButton})
+            on.push_back(b->isLit());
+        return on;
+    };
+    EXPECT_EQ(lit(), (std::vector<bool>{false, false, false}));
+    const Rect three = menu->threePlayersButton->getWorldBoundingBox();
+    menu->hoverAt({three.getMidX(), three.getMidY()});
+    EXPECT_EQ(lit(), (std::vector<bool>{false, true, false}));
+    menu->hoverAt({1, 1});
+    EXPECT_EQ(lit(), (std::vector<bool>{false, false, false}));
+    menu->focusRing->focus(menu->twoPlayersButton);
+    EXPECT_EQ(lit(), (std::vector<bool>{true, false, false}));
+    EXPECT_FALSE(menu->twoPlayersButton->isHighlighted()) << "lit, not pressed";
+}
+
 TEST_F(MenuTest, OnTheDesktopRateOpensTheProjectPageThroughTheUrlOpener) {
     HostBridge::setHost(std::make_unique<platform::DesktopHost>());
     openMenu();

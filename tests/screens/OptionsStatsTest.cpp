@@ -28,6 +28,7 @@
 #include "screens/ScreenFrame.h"
 #include "screens/StatsScene.h"
 #include "ui/LanguageManager.h"
+#include "ui/PlayerSettings.h"
 #include "ui/SlidingButton.h"
 
 using namespace engine;
@@ -215,7 +216,10 @@ TEST_F(OptionsStatsTest, EachOptionRowStoresItsNextChoiceAndSurvivesReopening) {
         {Row::Flight, "opt_flightspeed", {"fast", "normal"}, {"Fast", "Normal"}},
         {Row::Lift, "opt_liftplayable", {"true", "false"}, {"On", "Off"}},
         {Row::PointPack, "opt_pointpack", {"true", "false"}, {"On", "Off"}},
-        {Row::Computer, "cpustyle", {"expert", "classic"}, {"Expert", "Classic"}},
+        {Row::Computer,
+         "cpustyle2",
+         {"expert", "easy", "classic"},
+         {"2: Expert", "2: Easy", "2: Classic"}},
         {Row::MoveLog, "movelog", {"true", "false"}, {"On", "Off"}},
     };
     for (const Case& c : cases) {
@@ -273,6 +277,23 @@ TEST_F(OptionsStatsTest, TheVolumeReachesTheAudioServiceAndIsHeardOnlyWithSoundO
 
 // From the keyboard: Tab walks the rows' buttons in order and Enter moves the focused one on (a
 // blind player reaches the speech switch without the mouse).
+// Each table keeps its own level; a table with none of its own takes the one stored for every
+// table by earlier versions.
+TEST_F(OptionsStatsTest, EachTableHasItsOwnComputerLevel) {
+    store()->setStringForKey("cpustyle", "expert");
+    auto* screen = openOver<OptionsScene>();
+    ASSERT_NE(screen, nullptr);
+    for (int seats = 2; seats <= 4; ++seats)
+        EXPECT_EQ(screen->levelButton(seats)->getTitleText(), std::to_string(seats) + ": Expert");
+    tapNode(screen->levelButton(4));
+    EXPECT_EQ(store()->getStringForKey("cpustyle4", "?"), "easy");
+    EXPECT_EQ(screen->levelButton(4)->getTitleText(), "4: Easy");
+    EXPECT_EQ(screen->levelButton(3)->getTitleText(), "3: Expert");
+    EXPECT_EQ(store()->getStringForKey("cpustyle", "?"), "expert");
+    EXPECT_EQ(playersettings::cpuStyle(4), "easy");
+    EXPECT_EQ(playersettings::cpuStyle(3), "expert");
+}
+
 TEST_F(OptionsStatsTest, TheOptionsAreReachedFromTheKeyboard) {
     auto* screen = openOver<OptionsScene>();
     ASSERT_NE(screen, nullptr);
@@ -285,7 +306,8 @@ TEST_F(OptionsStatsTest, TheOptionsAreReachedFromTheKeyboard) {
     platform::setSpeechConnector([](std::string*) -> std::unique_ptr<platform::Speech> {
         return platform::createNullSpeech();
     });
-    for (int i = 0; i <= static_cast<int>(Row::Speech); ++i) key(KeyCode::KEY_TAB);
+    // The computer row holds three buttons, one per table.
+    for (int i = 0; i <= static_cast<int>(Row::Speech) + 2; ++i) key(KeyCode::KEY_TAB);
     key(KeyCode::KEY_RETURN);
     EXPECT_TRUE(store()->getBoolForKey("speech", false));
     EXPECT_EQ(screen->valueButton(Row::Speech)->getTitleText(), "On");

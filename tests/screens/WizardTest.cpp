@@ -53,7 +53,7 @@ TEST_F(WizardTest, NextWalksThroughTheFivePicturesAndWraps) {
 }
 
 // The tutorial from the keyboard: Tab walks previous, next and leave, Enter presses the one with
-// the focus.
+// the focus; the arrows turn the pages.
 TEST_F(WizardTest, TabAndEnterPressTheNavigation) {
     open();
     auto* keys = Director::getInstance()->getEventDispatcher();
@@ -67,9 +67,13 @@ TEST_F(WizardTest, TabAndEnterPressTheNavigation) {
     key(KeyCode::KEY_RETURN);
     key(KeyCode::KEY_RETURN);
     EXPECT_EQ(shownPicture(), 3);
-    key(KeyCode::KEY_LEFT_ARROW);  // previous, to the left of next
-    key(KeyCode::KEY_SPACE);
+    key(KeyCode::KEY_RIGHT_ARROW);
+    EXPECT_EQ(shownPicture(), 4);
+    key(KeyCode::KEY_LEFT_ARROW);
+    key(KeyCode::KEY_LEFT_ARROW);
     EXPECT_EQ(shownPicture(), 2);
+    key(KeyCode::KEY_SPACE);  // the focus stayed on next
+    EXPECT_EQ(shownPicture(), 3);
 }
 
 TEST_F(WizardTest, PreviousStepsBackAndStopsAtTheFirstPicture) {

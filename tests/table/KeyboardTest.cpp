@@ -4,6 +4,7 @@
 #include "TableFixture.h"
 #include "game/CardShorthand.h"
 #include "platform/Speech.h"
+#include "platform/StatsStore.h"
 #include "ui/PlayerSettings.h"
 
 using namespace engine;
@@ -55,7 +56,7 @@ TEST_F(TableTest, ATapPlaysALegalCardAndShakesAnIllegalOne) {
 TEST_F(TableTest, TheKeyboardMovesTheFocusPlaysDrawsAndNamesTheSuit) {
     openTable(2);
     arrange({{C(7), O(4), B(1)}, {E(3), E(5), E(6)}}, {B(3), B(4), B(5), B(6), O(1)}, {C(5)});
-    key(KeyCode::KEY_RIGHT_ARROW);  // the first key only shows the focus
+    key(KeyCode::KEY_RIGHT_ARROW);  // the first Right takes the first card
     EXPECT_EQ(F()->focusedCard(), find(Suit::Copas, 7));
     ASSERT_TRUE(F()->focusRing());
     EXPECT_EQ(F()->focusRing()->getParent(), find(Suit::Copas, 7)->getShownSprite().get());
@@ -80,6 +81,24 @@ TEST_F(TableTest, TheKeyboardMovesTheFocusPlaysDrawsAndNamesTheSuit) {
     EXPECT_EQ(F()->match().current(), 1);
 }
 
+// Counting presses lands on the card counted: on a fresh table the first Left takes the last card,
+// and two Rights the second.
+TEST_F(TableTest, TheFirstArrowOnAFreshTableMovesTheFocusToo) {
+    for (bool leftFirst : {true, false}) {
+        SCOPED_TRACE(leftFirst ? "left" : "right");
+        openTable(2);
+        arrange({{C(7), O(4), B(1)}, {E(3), E(5)}}, {B(3), B(4)}, {C(5)});
+        if (leftFirst) {
+            key(KeyCode::KEY_LEFT_ARROW);
+            EXPECT_EQ(F()->focusedCard(), find(Suit::Bastos, 1));
+        } else {
+            key(KeyCode::KEY_RIGHT_ARROW);
+            key(KeyCode::KEY_RIGHT_ARROW);
+            EXPECT_EQ(F()->focusedCard(), find(Suit::Oros, 4));
+        }
+    }
+}
+
 TEST_F(TableTest, TheLogTellsTheMovesAndThePileShowsThePenaltyAndWhoPlayed) {
     store()->setBoolForKey("movelog", false);
     openTable(2);
@@ -94,7 +113,7 @@ TEST_F(TableTest, TheLogTellsTheMovesAndThePileShowsThePenaltyAndWhoPlayed) {
               log.end());
     EXPECT_EQ(log.back(), "Your turn");
     EXPECT_EQ(F()->penaltyMark()->getString(), "+2");
-    EXPECT_EQ(F()->topMark()->getString(), reda);
+    EXPECT_EQ(F()->topMark()->getString(), "played by " + reda);
 
     // L and the button show and hide the panel; the choice is kept.
     EXPECT_FALSE(F()->moveLogShown());
@@ -104,6 +123,47 @@ TEST_F(TableTest, TheLogTellsTheMovesAndThePileShowsThePenaltyAndWhoPlayed) {
     tabledriver::tap(F()->logButton());
     EXPECT_FALSE(F()->moveLogShown());
     EXPECT_FALSE(store()->getBoolForKey("movelog", true));
+}
+
+// The mark of who played the card on top tells of the card on top: not of one still flying there,
+// and not from under a board.
+TEST_F(TableTest, ThePlayedByMarkWaitsForTheCardAndGivesWayToTheBoards) {
+    openTable(2);
+    arrange({{B(5), O(4)}, {C(2), E(6)}}, {B(3), B(4), B(6), O(1)}, {B(1)});
+    EXPECT_EQ(F()->topMark()->getString(), "");
+    ASSERT_TRUE(tabledriver::playHumanByRule());  // the 5 of clubs
+    run(0.05);
+    EXPECT_EQ(F()->topMark()->getString(), "") << "named while the card still flies";
+    run(0.6);
+    EXPECT_EQ(F()->topMark()->getString(), "played by you");
+    EXPECT_TRUE(F()->topMark()->isVisible());
+    F()->openLeaveDialog();
+    EXPECT_FALSE(F()->topMark()->isVisible()) << "showing under the leave dialog";
+    F()->dismissLeaveDialog();
+    EXPECT_TRUE(F()->topMark()->isVisible());
+    F()->nextRoundDialog();
+    EXPECT_FALSE(F()->topMark()->isVisible()) << "showing under the next-round board";
+}
+
+// Space, or a tap on the table, hurries the card in flight: it lands at the next frame (and what
+// follows goes on as it would).
+TEST_F(TableTest, SpaceOrATapHurriesTheCardInFlight) {
+    for (bool byTap : {false, true}) {
+        SCOPED_TRACE(byTap ? "tap" : "space");
+        openTable(2);
+        arrange({{B(5), O(4)}, {C(2), E(6)}}, {B(3), B(4), B(6), O(1)}, {B(1)});
+        ASSERT_TRUE(tabledriver::playHumanByRule());
+        run(0.02);
+        ASSERT_EQ(F()->topMark()->getString(), "") << "the card is still flying";
+        if (byTap)
+            tabledriver::dragFrom({3, 3}, {3, 3}, 0, true);
+        else
+            key(KeyCode::KEY_SPACE);
+        frame();  // the landing's frame
+        EXPECT_EQ(F()->topMark()->getString(), "played by you");
+        EXPECT_EQ(S()->tablePile.back(), find(Suit::Bastos, 5));
+        EXPECT_EQ(modelHand(0), std::vector<Card>{O(4)});
+    }
 }
 
 // A whole match from the keyboard alone: the human's moves are the classic rule's, made with the
@@ -153,6 +213,49 @@ TEST_F(TableTest, AWholeMatchIsPlayedFromTheKeyboardAlone) {
         run(1.0);
         EXPECT_FALSE(F()->match().matchOver());
     }
+}
+
+// Each table size takes its own level; the names of the computer seats carry it.
+TEST_F(TableTest, EachTableTakesItsOwnLevelAndShowsItBesideTheNames) {
+    store()->setStringForKey("cpustyle", "expert");
+    store()->setStringForKey("cpustyle3", "easy");
+    openTable(3);
+    EXPECT_EQ(F()->cpuStyle(), CpuStyle::Easy);
+    for (int i = 1; i < 3; ++i)
+        EXPECT_EQ(seat(i)->getNameLabel()->getString(), seat(i)->getName() + " (Easy)");
+    // The memory reads the easy computers as open seats, not by the classic rule.
+    EXPECT_EQ(F()->memory().rule(1), SeatRule::Open);
+    Director::getInstance()->reset();
+    openTable(2);
+    EXPECT_EQ(F()->cpuStyle(), CpuStyle::Expert);
+    EXPECT_EQ(seat(1)->getNameLabel()->getString(), seat(1)->getName() + " (Expert)");
+}
+
+// The expert's advice: only while the human is to move; it names the expert's move and gives
+// every legal move a chance; it is spoken, counted once per request, and gone after the move.
+TEST_F(TableTest, TheHintSaysWhatTheExpertWouldPlayAndIsCounted) {
+    platform::StatsStore::setInstance(std::make_unique<platform::StatsStore>(":memory:"));
+    openTable(2);
+    arrange({{C(3), C(12), O(4)}, {E(3), E(6)}}, {B(1), B(3), B(4)}, {C(5)});
+    ASSERT_TRUE(F()->adviceAvailable());
+    key(KeyCode::KEY_H);
+    const std::string advice = F()->advice();
+    EXPECT_EQ(advice.rfind("The expert would ", 0), 0u) << advice;
+    for (const char* item : {"3 of cups ", "12 of cups ", "draw "})
+        EXPECT_NE(advice.find(item), std::string::npos) << item << " in " << advice;
+    EXPECT_EQ(advice.find("4 of coins"), std::string::npos) << "not a legal move: " << advice;
+    EXPECT_TRUE(F()->advicePanel()->isVisible());
+    EXPECT_EQ(F()->adviceText()->getString(), advice);
+    EXPECT_EQ(platform::StatsStore::getInstance()->read().forSize(2).hints, 1);
+    // The move clears it; during the computer's turn there is none to give.
+    tabledriver::tap(F()->packSprite());
+    frame();
+    EXPECT_FALSE(F()->advicePanel()->isVisible());
+    EXPECT_FALSE(F()->adviceAvailable());
+    key(KeyCode::KEY_H);
+    EXPECT_TRUE(F()->advice().empty());
+    EXPECT_EQ(platform::StatsStore::getInstance()->read().forSize(2).hints, 1);
+    platform::StatsStore::setInstance(nullptr);
 }
 
 // The computer player comes from the settings at the start of every match, replays included.
@@ -213,7 +316,7 @@ TEST_F(TableTest, WithSpeechOnTheSentencesAndTheFocusAreSpokenInOrder) {
     const std::string reda = seat(1)->getName();
     EXPECT_EQ(said, (std::vector<std::string>{"!5 of clubs", "!4 of cups", "You play the 4 of cups",
                                               reda + " plays the 2 of cups: you must draw 2",
-                                              "Your turn"}));
+                                              reda + " has one card left", "Your turn"}));
     store()->setBoolForKey("speech", false);
     platform::setSpeechConnector(nullptr);
 }

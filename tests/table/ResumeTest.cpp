@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TableFixture.h"
+#include "game/MoveLog.h"
 #include "game/SavedMatch.h"
 #include "platform/MatchSaveStore.h"
 #include "platform/StatsStore.h"
@@ -119,10 +120,25 @@ TEST_F(ResumeTest, AMatchKilledAtEachKindOfMomentIsContinuedAsItStood) {
         ASSERT_TRUE(playUntil(c.is));
         const Match before = F()->match();
         const std::vector<std::string> names = F()->seatNames();
+        const std::string headline = F()->outcomeLine(false);
 
         killAndContinue();
+        // The next-round board keeps its headline (who left at that round's end).
+        if (before.phase() == Match::Phase::RoundOver && !headline.empty()) {
+            bool shown = false;
+            ASSERT_NE(S()->nextRoundPanel, nullptr);
+            for (const auto& c : S()->nextRoundPanel->getChildren())
+                if (auto* l = dynamic_cast<Label*>(c.get()))
+                    shown = shown || l->getString() == headline;
+            EXPECT_TRUE(shown) << headline;
+        }
         EXPECT_TRUE(F()->match() == before);
         EXPECT_EQ(F()->seatNames(), names);
+        // The move log (and --log-moves) says where the match stands.
+        ASSERT_FALSE(F()->moveLog().empty());
+        EXPECT_EQ(
+            F()->moveLog().front(),
+            "The match goes on: " + cardName(before.top(), LogLanguage::English) + " to match");
         EXPECT_EQ(viewDiffers(F()->match()), "");
         if (before.phase() != Match::Phase::RoundOver) {
             // The seat on turn has its blinking bar, and only it.

@@ -102,6 +102,28 @@ TEST(Simulate, ExpertSeatsPlayRepeatableMatches) {
     engine::Director::getInstance()->reset();
 }
 
+// Paired runs: a player compared with itself meets the same deals and wins the same matches; two
+// different players give a difference that is the difference of their shares.
+TEST(Simulate, ComparesTwoPlayersOnTheSameDeals) {
+    const auto dir = (std::filesystem::temp_directory_path() / "vk-sim-tests").string();
+    const PairedComparison same =
+        runComparison(3, 12, 4, CpuStyle::Classic, CpuStyle::Classic, CpuStyle::Classic, dir);
+    EXPECT_EQ(same.pairs, 12);
+    EXPECT_EQ(same.first.won, same.second.won);
+    EXPECT_EQ(same.difference, 0.0);
+    EXPECT_EQ(same.low, 0.0);
+    EXPECT_EQ(same.high, 0.0);
+    const PairedComparison two =
+        runComparison(2, 12, 4, CpuStyle::Classic, CpuStyle::Easy, CpuStyle::Classic, dir);
+    ASSERT_EQ(two.pairs, 12);
+    EXPECT_NEAR(two.difference, (two.first.humanWon - two.second.humanWon) / 12.0, 1e-12);
+    EXPECT_LE(two.low, two.difference);
+    EXPECT_GE(two.high, two.difference);
+    const std::string text = formatComparison(two);
+    EXPECT_NE(text.find("paired difference (easy - classic)"), std::string::npos) << text;
+    engine::Director::getInstance()->reset();
+}
+
 TEST(Simulate, WilsonInterval) {
     const auto [low, high] = wilsonInterval(4000, 10000);
     EXPECT_NEAR(low, 0.3904, 1e-4);

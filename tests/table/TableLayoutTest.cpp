@@ -47,10 +47,10 @@ class TableLayoutTest : public ::testing::Test {
         scope_.reset();
     }
 
-    void openTable(WindowShape shape, int players) {
+    void openTable(WindowShape shape, int players, bool tutorial = false) {
         tabledriver::installHeadless(root_ + "/placeholders");
         ASSERT_TRUE(useWindow(shape, root_)) << "the game's fonts are not installed";
-        Director::getInstance()->getStore()->setIntegerForKey("smartwizard", 0);
+        Director::getInstance()->getStore()->setIntegerForKey("smartwizard", tutorial ? 1 : 0);
         Director::getInstance()->getStore()->setIntegerForKey("nbusers", players);
         scope_.reset();
         random_ = std::make_unique<SeededRandom>(11);
@@ -92,9 +92,10 @@ class TableLayoutTest : public ::testing::Test {
         return check;
     }
 
-    // A board on screen: it, its buttons and its texts stay in the window and off the human's
-    // hand.
-    void expectBoardFits(Node* board, const char* what) {
+    // A board on screen: it, its buttons and its texts (its headline above it included) stay in
+    // the window and off the human's hand, and with `topShown` off the top seat's hand shown face
+    // up at the round's end.
+    void expectBoardFits(Node* board, const char* what, bool topShown = false) {
         SCOPED_TRACE(what);
         ASSERT_NE(board, nullptr);
         LayoutCheck check(Director::getInstance()->getVisibleSize());
@@ -107,6 +108,14 @@ class TableLayoutTest : public ::testing::Test {
         for (TableCard* a : S()->players[0]->getCards())
             for (TableCard* b : S()->players[0]->getCards())
                 if (a != b) check.allow(a->getShownSprite().get(), b->getShownSprite().get());
+        for (TableSeat* p : S()->players) {
+            if (!topShown || p->getPlace() != 't') continue;
+            for (TableCard* c : p->getCards())
+                check.add(c->getShownSprite().get(), LayoutCheck::Kind::Hand, "top hand shown");
+            for (TableCard* a : p->getCards())
+                for (TableCard* b : p->getCards())
+                    if (a != b) check.allow(a->getShownSprite().get(), b->getShownSprite().get());
+        }
         EXPECT_EQ(check.report(), "");
     }
 
@@ -153,6 +162,13 @@ TEST_F(TableLayoutTest, EverySeatCountFitsEveryShape) {
                         << p->getPlace() << " home " << at.x << "," << at.y;
                 }
             }
+            // The move log's panel, shown, keeps off the long hands and its text stays in it.
+            F()->showMoveLog(true);
+            LayoutCheck check = tableCheck();
+            check.add(F()->logPanel(), LayoutCheck::Kind::Box, "move log");
+            for (const std::string& problem : check.problems())
+                EXPECT_EQ(problem.find("move log"), std::string::npos) << problem;
+            F()->showMoveLog(false);
             Director::getInstance()->reset();
         }
     }
@@ -185,7 +201,7 @@ TEST_F(TableLayoutTest, EveryBoardAndTheSuitPanelFitEveryShapeInEveryLanguage) {
             S()->players[3]->setScore(41);
             F()->nextRoundDialog();
             run(0.5);
-            expectBoardFits(S()->nextRoundPanel.get(), "next-round board");
+            expectBoardFits(S()->nextRoundPanel.get(), "next-round board", true);
             // The computers' hands are shown face up where they lay, still inside the window.
             const Size v = Director::getInstance()->getVisibleSize();
             for (TableSeat* p : S()->players)
@@ -202,7 +218,7 @@ TEST_F(TableLayoutTest, EveryBoardAndTheSuitPanelFitEveryShapeInEveryLanguage) {
             S()->players[0]->setScore(12);
             F()->winningDialog();
             run(0.5);
-            expectBoardFits(S()->woodPanel.get(), "game-over board");
+            expectBoardFits(S()->woodPanel.get(), "game-over board", true);
 
             F()->noCardsDialog();
             run(0.5);
@@ -236,6 +252,69 @@ TEST_F(TableLayoutTest, AResizeInTheMiddleOfAMatchKeepsItAndLaysTheTableOutAgain
         EXPECT_LE(pack.getMaxX(), v.width);
         Director::getInstance()->reset();
     }
+}
+
+// The suit box is as big at a window size as a fresh start there makes it, whatever sizes the
+// window went through before, and no bigger than the card on the table beside it.
+TEST_F(TableLayoutTest, TheSuitBoxAfterARoundTripOfResizesIsTheSizeOfAFreshStart) {
+    const std::vector<WindowShape> shapes{{1280, 720}, {480, 320}, {2560, 1080}, {600, 700}};
+    auto boxSize = [] { return F()->suitBox()->getWorldBoundingBox().size; };
+    std::vector<Size> fresh;
+    for (const WindowShape& shape : shapes) {
+        SCOPED_TRACE("fresh at " + shapeName(shape));
+        openTable(shape, 2);
+        if (HasFatalFailure()) return;
+        fresh.push_back(boxSize());
+        const Rect top = S()->tablePile.back()->getShownSprite()->getWorldBoundingBox();
+        EXPECT_LE(fresh.back().height, top.size.height) << "taller than a card";
+        EXPECT_LE(fresh.back().width, 1.6f * top.size.width) << "wider than a card and a half";
+        Director::getInstance()->reset();
+    }
+    openTable(shapes[0], 2);
+    if (HasFatalFailure()) return;
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            const std::size_t at = (i + 1) % shapes.size();
+            SCOPED_TRACE("resized to " + shapeName(shapes[at]));
+            useWindow(shapes[at], root_);
+            TableScene::running()->followResize();
+            run(0.2);
+            EXPECT_NEAR(boxSize().width, fresh[at].width, 0.5f);
+            EXPECT_NEAR(boxSize().height, fresh[at].height, 0.5f);
+        }
+}
+
+// The tutorial's bubble covers nothing it may talk about (the hands, the name plates, the pile,
+// the pack, the suit box, the move log, the marks by the pile), and its text stays inside its
+// frame, in every shape and language, on the human's first turns.
+TEST_F(TableLayoutTest, TheTutorialsBubbleCoversNothingOfTheTable) {
+    auto* strings = LanguageManager::getInstance();
+    for (const WindowShape& shape : windowShapes()) {
+        for (auto fill : {&LanguageManager::fillENValues, &LanguageManager::fillFRValues,
+                          &LanguageManager::fillARValues}) {
+            for (int players : {2, 4}) {
+                (strings->*fill)();
+                SCOPED_TRACE(shapeName(shape) + " " + strings->getStringForKey("you") + " " +
+                             std::to_string(players));
+                openTable(shape, players, true);
+                if (HasFatalFailure()) return;
+                int bubbles = 0;
+                for (int guard = 0; bubbles < 2 && guard < 400; ++guard) {
+                    if (tabledriver::board() == Board::Hint) {
+                        ++bubbles;
+                        LayoutCheck check = tableCheck();
+                        check.add(S()->woodPanel.get(), LayoutCheck::Kind::Box, "hint bubble");
+                        EXPECT_EQ(check.report(), "") << "bubble " << bubbles;
+                        tabledriver::playHumanByRule();
+                    }
+                    run(0.1);
+                }
+                EXPECT_GE(bubbles, 1) << "no bubble on the first turns";
+                Director::getInstance()->reset();
+            }
+        }
+    }
+    strings->fillENValues();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "TableFixture.h"
 #include "game/CardShorthand.h"
+#include "ui/LanguageManager.h"
 
 using namespace engine;
 using tabledriver::Board;
@@ -216,6 +217,68 @@ TEST_F(TableTest, LeavingMidRoundShowsAnInterstitialAndStopsEverything) {
     const auto sounds = audio().total;
     run(5);
     EXPECT_EQ(audio().total, sounds);
+}
+
+// The tutorial's bubble says only what is true at this table (a 12 skips nobody at two seats),
+// and each of its texts once in the match.
+TEST_F(TableTest, TheTutorialsBubbleSaysOnlyWhatIsTrueAndEachTextOnce) {
+    auto bubbleText = [] {
+        for (const auto& c : S()->woodPanel->getChildren())
+            if (auto* l = dynamic_cast<Label*>(c.get())) return l->getString();
+        return std::string();
+    };
+    struct Case {
+        int seats;
+        const char* key;
+    };
+    for (const Case& c : {Case{2, "wizard8"}, Case{3, "wizard5"}}) {
+        SCOPED_TRACE(c.seats);
+        openTable(c.seats);
+        S()->tutorialDeal = 1;
+        std::vector<std::vector<Card>> hands{{E(12), C(3)}, {B(4), C(6)}};
+        if (c.seats == 3) hands.push_back({O(6)});
+        arrange(hands, {B(1), B(3)}, {E(5)});
+        ASSERT_EQ(tabledriver::board(), Board::Hint);
+        EXPECT_EQ(bubbleText(), LanguageManager::getInstance()->getStringForKey(c.key));
+        // The same position again: the bubble has said it already.
+        arrange(hands, {B(1), B(3)}, {E(5)});
+        EXPECT_EQ(tabledriver::board(), Board::None);
+        // Another one is still said: nothing to play, the pack.
+        hands[0] = {C(3)};
+        arrange(hands, {B(1), B(3)}, {E(5)});
+        EXPECT_EQ(tabledriver::board(), Board::Hint);
+        S()->tutorialDeal = 0;
+    }
+}
+
+// A computer seat left with its last card: one log line (spoken with the others) and a mark by
+// its name while it holds that card.
+TEST_F(TableTest, AnOpponentsLastCardIsMarkedAndLogged) {
+    openTable(2);
+    arrange({{B(5), O(1)}, {B(4), C(6)}}, {O(2), O(3), O(4), O(5)}, {B(3)});
+    const std::string name = seat(1)->getName();
+    auto warnings = [&] {
+        const auto& log = F()->moveLog();
+        return std::count(log.begin(), log.end(), name + " has one card left");
+    };
+    ASSERT_NE(F()->lastCardMark(1), nullptr);
+    EXPECT_FALSE(F()->lastCardMark(1)->isVisible());
+    tabledriver::playHumanByRule();  // the 5 of clubs; the computer answers with its 4
+    run(3.0);
+    ASSERT_EQ(seat(1)->getCards().size(), 1u);
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_TRUE(F()->lastCardMark(1)->isVisible());
+    // Said after the play and before whose turn it is.
+    const auto& log = F()->moveLog();
+    const auto at = std::find(log.begin(), log.end(), name + " has one card left");
+    ASSERT_NE(at, log.begin());
+    EXPECT_NE((at - 1)->find(name + " plays the 4 of clubs"), std::string::npos) << *(at - 1);
+    // The human draws; the computer cannot answer the 4 either and draws: two cards, no mark.
+    tabledriver::playHumanByRule();
+    run(4.0);
+    EXPECT_GE(seat(1)->getCards().size(), 2u);
+    EXPECT_FALSE(F()->lastCardMark(1)->isVisible());
+    EXPECT_EQ(warnings(), 1);
 }
 
 class PreparedDeal : public TableTest, public ::testing::WithParamInterface<int> {};

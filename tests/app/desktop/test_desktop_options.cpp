@@ -109,6 +109,14 @@ TEST(DesktopOptions, SimulateTakesItsNumbersInBothSpellings) {
     ASSERT_TRUE(styled.ok()) << styled.error;
     EXPECT_EQ(styled.simulate.cpu, CpuStyle::Expert);
     EXPECT_EQ(styled.simulate.human, CpuStyle::Expert);
+    const auto easy = parseCommandLine(
+        {"simulate", "--players", "2", "--matches", "1", "--cpu", "easy", "--compare=expert,easy"});
+    ASSERT_TRUE(easy.ok()) << easy.error;
+    EXPECT_EQ(easy.simulate.cpu, CpuStyle::Easy);
+    ASSERT_TRUE(easy.simulate.compare);
+    EXPECT_EQ(easy.simulate.compare->first, CpuStyle::Expert);
+    EXPECT_EQ(easy.simulate.compare->second, CpuStyle::Easy);
+    EXPECT_FALSE(styled.simulate.compare);
     EXPECT_TRUE(
         parseCommandLine({"simulate", "--players", "2", "--matches", "1", "--dump"}).simulate.dump);
     EXPECT_EQ(parseCommandLine({"simulate", "--players", "4", "--matches", "1"}).simulate.seed, 1u)
@@ -152,6 +160,10 @@ TEST(DesktopOptions, MistakesAreReportedInOneLine) {
         {"simulate", "4"},
         {"simulate", "--players", "2", "--matches", "1", "--cpu", "smart"},
         {"simulate", "--players", "2", "--matches", "1", "--human"},
+        {"simulate", "--players", "2", "--matches", "1", "--compare", "expert"},
+        {"simulate", "--players", "2", "--matches", "1", "--cpu", "seer"},
+        {"simulate", "--players", "2", "--matches", "1", "--compare", "expert,"},
+        {"simulate", "--players", "2", "--matches", "1", "--compare", "expert,smart"},
         {"--log-moves=yes"},
         {"--demo", "--lang", "fr"},
         {"--lang=ar", "--demo"},

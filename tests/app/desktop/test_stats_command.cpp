@@ -24,6 +24,8 @@ platform::StatsSnapshot recorded() {
     store.recordRoundEnd(2, 9);
     store.recordRoundEnd(2, 0);
     store.recordRoundEnd(4, 20);
+    store.recordHint(3);
+    store.recordHint(3);
     return store.read();
 }
 
@@ -40,19 +42,22 @@ TEST(StatsCommand, TextAndJsonCarryTheSameFigures) {
     EXPECT_NE(text.find("Avg points left         4.5          -       20.0        9.7\n"),
               std::string::npos)
         << text;
+    EXPECT_NE(text.find("Hints asked               0          2          0          2\n"),
+              std::string::npos)
+        << text;
 
     const std::string json = desktop::formatStatsJson(stats, "/d/\"quoted\"\\settings.db");
     EXPECT_EQ(json.rfind("{\"file\": \"/d/\\\"quoted\\\"\\\\settings.db\", \"tables\": [", 0), 0u)
         << json;
-    EXPECT_NE(
-        json.find("{\"players\": 2, \"played\": 3, \"won\": 2, \"lost\": 1, \"left\": 0, "
-                  "\"rounds\": 2, \"streak\": 0, \"best_streak\": 2, \"average_points\": 4.5}"),
-        std::string::npos)
+    EXPECT_NE(json.find("{\"players\": 2, \"played\": 3, \"won\": 2, \"lost\": 1, \"left\": 0, "
+                        "\"rounds\": 2, \"streak\": 0, \"best_streak\": 2, \"average_points\": "
+                        "4.5, \"hints\": 0}"),
+              std::string::npos)
         << json;
-    EXPECT_NE(
-        json.find("{\"players\": 3, \"played\": 0, \"won\": 0, \"lost\": 0, \"left\": 0, "
-                  "\"rounds\": 0, \"streak\": 0, \"best_streak\": 0, \"average_points\": null}"),
-        std::string::npos)
+    EXPECT_NE(json.find("{\"players\": 3, \"played\": 0, \"won\": 0, \"lost\": 0, \"left\": 0, "
+                        "\"rounds\": 0, \"streak\": 0, \"best_streak\": 0, \"average_points\": "
+                        "null, \"hints\": 2}"),
+              std::string::npos)
         << json;
     EXPECT_NE(json.find("\"total\": {\"played\": 4, "), std::string::npos) << json;
 }
