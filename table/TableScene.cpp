@@ -63,7 +63,7 @@ bool TableScene::init() {
     // heard after every piece of the table (the carpet is drawn first), so cards and buttons keep
     // their touches.
     auto hurry = EventListenerTouchOneByOne::create();
-    hurry->onTouchBegan = [](Touch*, Event*) { return TableController::getInstance()->hurry(); };
+    hurry->onTouchBegan = [this](Touch*, Event*) { return controller_->hurry(); };
     D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(hurry, carpet.get());
     fitCarpet();
 
