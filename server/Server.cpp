@@ -172,17 +172,24 @@ for _, id in ipairs(redis.call('SMEMBERS', KEYS[1])) do
   if #out >= 64 then break end
 end
 return out)";
-// Takes a table's worth of waiting players off a queue, or fewer once the first has waited long
-// enough; entries are "player|server|enqueued ms".
+// Takes every table's worth of waiting players off a queue (up to 200 tables), then the rest too
+// once the first of them has waited long enough; entries are "player|server|enqueued ms". The
+// answer is one list of entries per table.
 constexpr const char* kFormScript = R"(
 local n = tonumber(ARGV[1])
+local tables = {}
+while #tables < 200 and redis.call('LLEN', KEYS[1]) >= n do
+  tables[#tables + 1] = redis.call('LPOP', KEYS[1], n)
+end
 local len = redis.call('LLEN', KEYS[1])
-if len == 0 then return {} end
-if len >= n then return redis.call('LPOP', KEYS[1], n) end
-local head = redis.call('LINDEX', KEYS[1], 0)
-local t = tonumber(string.match(head, '|(%d+)$'))
-if t and tonumber(ARGV[2]) - t >= tonumber(ARGV[3]) then return redis.call('LPOP', KEYS[1], len) end
-return {})";
+if len > 0 and len < n then
+  local head = redis.call('LINDEX', KEYS[1], 0)
+  local t = tonumber(string.match(head, '|(%d+)$'))
+  if t and tonumber(ARGV[2]) - t >= tonumber(ARGV[3]) then
+    tables[#tables + 1] = redis.call('LPOP', KEYS[1], len)
+  end
+end
+return tables)";
 
 // ---- sessions and rooms -----------------------------------------------------------------------
 
@@ -318,6 +325,7 @@ class Server {
     void onHello(Session& s, const ClientMessage& m);
     void onQuick(Session& s, int seats);
     void cancelQueue(Session& s);
+    void removeQueueEntry(Session& s, const std::string& value);
     void onTable(Session& s, int seats);
     void onJoin(Session& s, const std::string& code);
     void onStart(Session& s);
@@ -359,6 +367,8 @@ class Server {
     void renewLeases();
     void scanOrphans();
     void formQueues();
+    // Forms tables once the messages read so far are handled (a burst of joins: one pass).
+    void formSoon();
     void checkQueued();
     void forgetClosedSessions();
     std::shared_ptr<Session> sessionOf(const std::string& player) {
@@ -394,6 +404,7 @@ class Server {
     std::unordered_map<std::string, Bucket> playerBuckets_;
     std::vector<std::shared_ptr<Room>> dirty_;
     bool flushPosted_ = false;
+    bool formPosted_ = false;
     bool stopping_ = false;
     std::uint64_t messages_ = 0, sent_ = 0, moves_ = 0;
     asio::steady_timer statsTimer_{io_};
@@ -730,44 +741,62 @@ bool Server::takeOver(const std::string& id) {
 
 void Server::formQueues() {
     for (int n = 2; n <= kMaxSeats; ++n) {
-        const auto popped =
+        const auto tables =
             redis_->command({"EVALSHA", formSha_, "1", queueKey(n), std::to_string(n),
                              std::to_string(wallMs()), std::to_string(o_.quickWaitMs)});
-        if (popped.elements.empty()) continue;
-        auto r = newRoom(n, false);
-        int seat = 0;
-        std::vector<std::pair<std::string, std::string>> remote;  // player, server
-        std::set<std::string> seen;
-        for (const auto& e : popped.elements) {
-            const auto bar = e.str.find('|');
-            const auto bar2 = e.str.find('|', bar + 1);
-            if (bar == std::string::npos || bar2 == std::string::npos) continue;
-            const std::string player = e.str.substr(0, bar);
-            const std::string server = e.str.substr(bar + 1, bar2 - bar - 1);
-            if (!seen.insert(player).second) continue;
-            redis_->post({"DEL", "vk:queued:" + player});
-            const auto nameReply = redis_->command({"HGET", playerKey(player), "name"});
-            seatPerson(*r, seat, player, nameReply.string().value_or("?"));
-            if (server == o_.name) {
-                if (auto s = sessionOf(player)) {
-                    s->queuedSeats = 0;
-                    attach(*s, *r, seat);
-                }
-            } else {
-                remote.emplace_back(player, server);
+        for (const auto& popped : tables.elements) {
+            // player, server
+            std::vector<std::pair<std::string, std::string>> entries;
+            std::set<std::string> seen;
+            for (const auto& e : popped.elements) {
+                const auto bar = e.str.find('|');
+                const auto bar2 = e.str.find('|', bar + 1);
+                if (bar == std::string::npos || bar2 == std::string::npos) continue;
+                std::string player = e.str.substr(0, bar);
+                if (!seen.insert(player).second) continue;
+                entries.emplace_back(std::move(player), e.str.substr(bar + 1, bar2 - bar - 1));
             }
-            ++seat;
-        }
-        begin(*r);
-        for (const auto& [player, server] : remote) {
-            json m;
-            m["k"] = "matched";
-            m["player"] = player;
-            m["room"] = r->id;
-            m["url"] = o_.publicUrl;
-            redis_->post({"PUBLISH", channelOf(server), m.dump()});
+            if (entries.empty()) continue;
+            for (const auto& [player, server] : entries) {
+                redis_->post({"DEL", "vk:queued:" + player});
+                redis_->append({"HGET", playerKey(player), "name"});
+            }
+            std::vector<std::string> names;
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                names.push_back(redis_->reply().string().value_or("?"));
+            auto r = newRoom(n, false);
+            std::vector<std::pair<std::string, std::string>> remote;
+            for (std::size_t seat = 0; seat < entries.size(); ++seat) {
+                const auto& [player, server] = entries[seat];
+                seatPerson(*r, static_cast<int>(seat), player, names[seat]);
+                if (server == o_.name) {
+                    if (auto s = sessionOf(player)) {
+                        s->queuedSeats = 0;
+                        attach(*s, *r, static_cast<int>(seat));
+                    }
+                } else {
+                    remote.emplace_back(player, server);
+                }
+            }
+            begin(*r);
+            for (const auto& [player, server] : remote) {
+                json m{
+                    {"k", "matched"}, {"player", player}, {"room", r->id}, {"url", o_.publicUrl}};
+                redis_->post({"PUBLISH", channelOf(server), m.dump()});
+            }
         }
     }
+}
+
+void Server::formSoon() {
+    if (formPosted_) return;
+    formPosted_ = true;
+    asio::post(io_, [this] {
+        formPosted_ = false;
+        if (stopping_) return;
+        formQueues();
+        redis_->sendPending();
+    });
 }
 
 // A server that took waiting players off a queue may die before it seats them or tells their
@@ -946,20 +975,28 @@ void Server::onHello(Session& s, const ClientMessage& m) {
                       "this server speaks version " + std::to_string(net::kProtocolVersion));
     const std::string key = playerKey(m.player);
     const std::string digest = sha256Hex(m.token);
-    const auto known = redis_->command({"HGET", key, "th"});
+    // One round trip: what is known of the player, and a seat it may have.
+    redis_->append({"HMGET", key, "th", "name", "rating"});
+    redis_->append({"GET", seatKey(m.player)});
+    const auto known = redis_->reply();
+    const auto seated = redis_->reply();
+    if (known.elements.size() != 3) return s.fail("busy", "the server cannot reach its store");
     std::string name = m.name;
-    if (known.isNil()) {
+    double rating = 1500;
+    if (known.elements[0].isNil()) {
         // First use: the pair is registered; the token itself is never stored.
         if (name.empty()) name = "Player " + m.player.substr(0, 4);
         const auto created = redis_->command({"HSETNX", key, "th", digest});
         if (created.integer != 1) return s.fail("auth", "player id taken");
         redis_->post({"HSET", key, "name", name, "rating", "1500", "played", "0", "won", "0"});
-    } else if (!known.string() || *known.string() != digest) {
+    } else if (known.elements[0].str != digest) {
         return s.fail("auth", "wrong token for this player");
-    } else if (!name.empty()) {
-        redis_->post({"HSET", key, "name", name});
     } else {
-        name = redis_->command({"HGET", key, "name"}).string().value_or("Player");
+        if (!name.empty())
+            redis_->post({"HSET", key, "name", name});
+        else
+            name = known.elements[1].string().value_or("Player");
+        rating = std::atof(known.elements[2].string().value_or("1500").c_str());
     }
     // A newer connection of the same player replaces the old one.
     if (auto old = sessionOf(m.player); old && old.get() != &s) {
@@ -977,42 +1014,48 @@ void Server::onHello(Session& s, const ClientMessage& m) {
            {"player", s.player},
            {"name", name},
            {"server", o_.name}};
-    const auto rating = redis_->command({"HGET", key, "rating"});
-    w["rating"] = std::atof(rating.string().value_or("1500").c_str());
-    if (const auto seated = redis_->command({"GET", seatKey(s.player)}); seated.string())
-        w["room"] = *seated.string();
+    w["rating"] = rating;
+    if (seated.string()) w["room"] = *seated.string();
     s.send(w.dump());
 }
 
 void Server::onQuick(Session& s, int seats) {
     if (!s.room.empty()) return s.send(net::errorMessage("busy", "already at a table"));
+    redis_->append({"GET", seatKey(s.player)});
+    redis_->append({"GET", "vk:queued:" + s.player});
+    const auto seated = redis_->reply();
+    const auto queued = redis_->reply();
     // A player seated in a live match (its client may not know: it was seated as its server
     // died) goes back there instead of into another match.
-    if (const auto seated = redis_->command({"GET", seatKey(s.player)}); seated.string()) {
+    if (seated.string()) {
         const std::string room = *seated.string();
         if (rooms_.count(room)) return onResume(s, room);
         if (redis_->command({"EXISTS", roomKey(room)}).integer == 1)
             return s.send(
                 json{{"t", "matched"}, {"room", room}, {"server", urlOfRoomOwner(room)}}.dump());
     }
-    cancelQueue(s);
+    if (queued.string()) removeQueueEntry(s, *queued.string());
     const std::string entry = s.player + "|" + o_.name + "|" + std::to_string(wallMs());
     redis_->post({"SET", "vk:queued:" + s.player, std::to_string(seats) + "|" + entry, "PX",
                   std::to_string(o_.quickWaitMs * 4 + 60000)});
     redis_->post({"RPUSH", queueKey(seats), entry});
     s.queuedSeats = seats;
     s.send(json{{"t", "queued"}, {"seats", seats}, {"wait_ms", o_.quickWaitMs}}.dump());
-    formQueues();
+    formSoon();
+}
+
+// Takes the player's entry ("seats|entry") off its queue.
+void Server::removeQueueEntry(Session& s, const std::string& value) {
+    const auto bar = value.find('|');
+    redis_->post(
+        {"LREM", queueKey(std::atoi(value.substr(0, bar).c_str())), "0", value.substr(bar + 1)});
+    redis_->post({"DEL", "vk:queued:" + s.player});
+    s.queuedSeats = 0;
 }
 
 void Server::cancelQueue(Session& s) {
     const auto q = redis_->command({"GET", "vk:queued:" + s.player});
-    if (const auto v = q.string()) {
-        const auto bar = v->find('|');
-        redis_->post(
-            {"LREM", queueKey(std::atoi(v->substr(0, bar).c_str())), "0", v->substr(bar + 1)});
-        redis_->post({"DEL", "vk:queued:" + s.player});
-    }
+    if (const auto v = q.string()) removeQueueEntry(s, *v);
     s.queuedSeats = 0;
 }
 

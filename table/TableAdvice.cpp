@@ -105,6 +105,8 @@ bool TableController::giveAdvice() {
         if (weighed[k].move == best) at = k;
     advice_ = describeAdvice(weighed, at, logLanguage());
     if (advicePanel_) {
+        // The log's rectangle as the hands lie now (it keeps clear of a long side hand).
+        placeLogPieces();
         adviceText_->setString(advice_);
         advicePanel_->setVisible(true);
         if (logPanel_) logPanel_->setVisible(false);
