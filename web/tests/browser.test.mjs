@@ -97,7 +97,9 @@ test("a two-player match by touch to its end; the next one continued after a rel
     let played = 0, before = "";
     await playByTouch(page, {
       stop: async () => {
-        if ((await board(page)) !== BOARD.none || (await gesture(page)).kind === 0) return false;
+        // The human to play (a tutorial bubble may be showing).
+        const b = await board(page);
+        if ((b !== BOARD.none && b !== BOARD.hint) || (await gesture(page)).kind === 0) return false;
         if (played++ < 3) return false;
         before = await hands(page);
         return true;
