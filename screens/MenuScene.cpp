@@ -118,7 +118,6 @@ bool MenuScene::init() {
     for (const auto& l : layers) addChild(Layer::create(), l.z, l.tag);
 
     s->mainLayer = getSharedPtr();
-    TableController::getInstance()->init();
 
     auto panel = Sprite::create("img/wood-2.png");
     panel->setPosition(W / 2, -2 * panel->getContentSize().height);

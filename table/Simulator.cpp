@@ -51,7 +51,7 @@ SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
     d->pushScene(TableScene::createScene());
     d->mainLoop(0);
 
-    auto* f = TableController::getInstance();
+    TableController* f = tabledriver::table();
     auto* s = ViewState::getInstance();
     bool firstOutSeen = false;
     End lastEnd = End::None;

@@ -49,7 +49,10 @@ inline constexpr int kTopCard = 2016;
 
 class TableController : public TableActions {
   public:
-    static TableController* getInstance();
+    TableController() = default;
+    ~TableController() override;
+    TableController(const TableController&) = delete;
+    TableController& operator=(const TableController&) = delete;
 
     // Table set-up.
     void init();
@@ -245,15 +248,14 @@ class TableController : public TableActions {
     std::function<void(const RoundResult&)> onRoundScored;
     // Every event of the model, in order, as the table receives it.
     std::function<void(const MatchEvent&)> onEvent;
-    // Counters of what reached the outside world.
-    int interstitialsShown = 0;
+    // Interstitials the tables of this process have shown (a table's leaving shows one).
+    static inline int interstitialsShown = 0;
 
     engine::Sprite* suitBox() const { return suitBox_.get(); }
     // The pack picture the human taps to draw.
     engine::Sprite* packSprite() const { return packSprite_.get(); }
 
   private:
-    TableController() = default;
     engine::Node* tableChild(int tag) const;
     // The move log's panel, button and marks, made with the table.
     void buildLogPieces();
@@ -380,4 +382,6 @@ class TableController : public TableActions {
     int turnShown_ = -1;
     // Bumped when the table is left: a landing queued before that must not run on the next table.
     unsigned generation_ = 0;
+    // Held while the controller lives; a task queued for the main thread checks it first.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

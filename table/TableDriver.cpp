@@ -20,6 +20,7 @@
 #include "table/HumanInput.h"
 #include "table/TableController.h"
 #include "table/TableDeps.h"
+#include "table/TableScene.h"
 
 using namespace engine;
 
@@ -153,9 +154,16 @@ void pressBack() {
     e->dispatchKey(KeyCode::KEY_BACK, false);
 }
 
+TableController* table() {
+    TableScene* scene = TableScene::running();
+    return scene ? scene->controller() : nullptr;
+}
+
 Board board() {
     auto* s = S();
-    const DialogMode mode = TableController::getInstance()->dialogMode();
+    TableController* f = table();
+    if (!f) return Board::None;
+    const DialogMode mode = f->dialogMode();
     if (s->woodPanel && s->woodPanel->isVisible() && s->woodPanel->getParent()) {
         switch (mode) {
             case DialogMode::Leave:
@@ -186,9 +194,11 @@ Node* boardButton(int tag) {
 
 bool humanToAct() {
     auto* s = S();
-    const Match& m = TableController::getInstance()->match();
+    TableController* f = table();
+    if (!f) return false;
+    const Match& m = f->match();
     if (s->players.empty() || m.current() != 0 || m.roundOver()) return false;
-    if (!TableController::getInstance()->isTurnGiven()) return false;
+    if (!f->isTurnGiven()) return false;
     if (!s->players[0]->isOnTurn() || s->cardTouched) return false;
     // A finger takes a card where it lies, not while it is still flying in from the deal.
     for (TableCard* c : s->players[0]->getCards())
@@ -198,7 +208,8 @@ bool humanToAct() {
 
 Gesture nextHumanGesture(CpuStyle style) {
     auto* s = S();
-    auto* f = TableController::getInstance();
+    TableController* f = table();
+    if (!f) return {};
     if (board() == Board::SuitChoice) {
         const Move named = f->moveBy(style);
         const Suit suit = named.kind == Move::Kind::NameSuit ? named.suit : Suit::Oros;

@@ -8,6 +8,8 @@
 #include "engine/core/Node.h"
 #include "game/Expert.h"
 
+class TableController;
+
 namespace tabledriver {
 
 // Writes picture headers of the table's sizes under dir (enough for sizes and hit tests when the
@@ -30,6 +32,9 @@ void drag(const engine::Node* node, engine::Vec2 to, int steps, bool release, in
 // The same from a point of the screen.
 void dragFrom(engine::Vec2 from, engine::Vec2 to, int steps, bool release, int touchId = 1);
 void pressBack();
+
+// The controller of the table scene that runs now; null when the running scene is no table.
+TableController* table();
 
 enum class Board { None, SuitChoice, NextRound, GameOver, NoCards, Leave, Hint };
 // The board or panel that is waiting for the player, if any.

@@ -44,6 +44,7 @@ TableScene* TableScene::running() {
 }
 
 bool TableScene::init() {
+    if (onTableMade) onTableMade(*controller_);
     auto* s = S();
     s->init();
     if (!Layer::init()) return false;
@@ -51,7 +52,7 @@ bool TableScene::init() {
 
     auto keys = EventListenerKeyboard::create();
     keys->onKeyReleased = [this](KeyCode k, Event* e) { onKeyReleased(k, e); };
-    keys->onKeyPressed = [](KeyCode k, Event*) { TableController::getInstance()->onTableKey(k); };
+    keys->onKeyPressed = [this](KeyCode k, Event*) { controller_->onTableKey(k); };
     D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
 
     const int carpetNumber = readInt("ncarpet", 1);
@@ -62,7 +63,7 @@ bool TableScene::init() {
     // heard after every piece of the table (the carpet is drawn first), so cards and buttons keep
     // their touches.
     auto hurry = EventListenerTouchOneByOne::create();
-    hurry->onTouchBegan = [](Touch*, Event*) { return TableController::getInstance()->hurry(); };
+    hurry->onTouchBegan = [this](Touch*, Event*) { return controller_->hurry(); };
     D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(hurry, carpet.get());
     fitCarpet();
 
@@ -81,7 +82,7 @@ bool TableScene::init() {
     s->tutorialDeal = readInt("smartwizard", 1);
     if (store) store->setIntegerForKey("smartwizard", 0);
     s->mainLayer = getSharedPtr();
-    auto* f = TableController::getInstance();
+    auto* f = controller_.get();
     f->init();
     s->cpuCount = players - 1;
     initPlayers();
@@ -106,7 +107,7 @@ void TableScene::fitCarpet() {
 
 void TableScene::followResize() {
     fitCarpet();
-    TableController::getInstance()->relayoutTable();
+    controller_.get()->relayoutTable();
 }
 
 void TableScene::initPlayers() {
@@ -145,7 +146,7 @@ void TableScene::initPlayers() {
     auto myLabel = makeLabel("", {s->visibleWidth * 0.5f, s->bottomHandY + 5}, 0, {0.5f, 0.5f});
     myLabel->setVisible(false);
     me->setNameLabel(myLabel);
-    auto* f = TableController::getInstance();
+    auto* f = controller_.get();
     f->styleNameLabel(me, false);
     f->placeSeatMarks(me);
     s->players.push_back(me);
@@ -203,7 +204,7 @@ void TableScene::initPlayers() {
 }
 
 void TableScene::initGame() {
-    TableController::getInstance()->setUpTable();
+    controller_.get()->setUpTable();
     // Bound to this layer, so the listener goes away with the table and a later table does not
     // hear a new-match request meant for another one.
     auto l = EventListenerCustom::create("replayNewGame", [this](Event*) { replayNewGame(); });
@@ -214,7 +215,7 @@ void TableScene::initGame() {
 
 void TableScene::newGame(bool again) {
     auto* s = S();
-    auto* f = TableController::getInstance();
+    auto* f = controller_.get();
     if (again) s->tutorialDeal = 0;
     s->tablePile.clear();
     if (Node* hands = getChildByTag(2)) hands->removeAllChildren();
@@ -237,11 +238,11 @@ void TableScene::newGame(bool again) {
 }
 
 void TableScene::startDealing() {
-    TableController::getInstance()->dealRound();
+    controller_.get()->dealRound();
 }
 
 void TableScene::replayNewGame() {
-    auto* f = TableController::getInstance();
+    auto* f = controller_.get();
     f->resetSeats();
     newGame(true);
     f->showSeatOnTurn();
@@ -250,11 +251,11 @@ void TableScene::replayNewGame() {
 void TableScene::onKeyReleased(KeyCode key, Event*) {
     if (key != KeyCode::KEY_BACK) return;
     auto* s = S();
-    const DialogMode mode = TableController::getInstance()->dialogMode();
+    const DialogMode mode = controller_.get()->dialogMode();
     // On the leave dialog the back key answers it as its "no" does; the boards have no such
     // answer and ignore it.
     if (s->woodPanel && s->woodPanel->isVisible() && mode == DialogMode::Leave) {
-        TableController::getInstance()->dismissLeaveDialog();
+        controller_.get()->dismissLeaveDialog();
         return;
     }
     if (s->woodPanel && s->woodPanel->isVisible() && mode != DialogMode::None &&
@@ -263,5 +264,5 @@ void TableScene::onKeyReleased(KeyCode key, Event*) {
     // The next-round board lives on its own panel; it is a board like the others.
     if (s->nextRoundPanel && s->nextRoundPanel->getParent() && s->nextRoundPanel->isVisible())
         return;
-    TableController::getInstance()->openLeaveDialog();
+    controller_.get()->openLeaveDialog();
 }

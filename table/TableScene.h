@@ -2,10 +2,12 @@
 // The table: carpet, the stack of child layers every table drawing goes into, the seats with their
 // turn bars and name labels, and the start of each round and match.
 
+#include <functional>
 #include <memory>
 
 #include "engine/core/Event.h"
 #include "engine/core/Node.h"
+#include "table/TableController.h"
 
 class TableScene : public engine::Layer {
   public:
@@ -23,7 +25,15 @@ class TableScene : public engine::Layer {
     // The window changed shape: the table is laid out again for it, the match as it is.
     void followResize();
 
+    // The table's controller: the match, its seats' input and what the table shows of it. Made
+    // with the scene and gone with it.
+    TableController* controller() const { return controller_.get(); }
+    // Called with each new table's controller before the table deals (tests and the simulator
+    // install their hooks there).
+    static inline std::function<void(TableController&)> onTableMade;
+
   private:
     void fitCarpet();
+    std::unique_ptr<TableController> controller_ = std::make_unique<TableController>();
     engine::Node* carpet_ = nullptr;
 };

@@ -15,10 +15,7 @@
 using namespace engine;
 using namespace tableview;
 
-TableController* TableController::getInstance() {
-    static TableController* instance = new TableController();
-    return instance;
-}
+TableController::~TableController() = default;
 
 Node* TableController::tableChild(int tag) const {
     auto& main = S()->mainLayer;

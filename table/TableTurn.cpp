@@ -97,8 +97,9 @@ void TableController::showSeatOnTurn() {
 
 void TableController::onFlightFinished(TableCard* card, TableSeat*) {
     const unsigned generation = generation_;
-    D()->performFunctionInMainThread([this, card, generation] {
-        if (generation == generation_) land(card);
+    std::weak_ptr<bool> alive = alive_;
+    D()->performFunctionInMainThread([this, card, generation, alive] {
+        if (!alive.expired() && generation == generation_) land(card);
     });
 }
 

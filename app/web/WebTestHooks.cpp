@@ -85,7 +85,7 @@ EMSCRIPTEN_KEEPALIVE const char* vk_test_hands() {
     static std::string text;
     text.clear();
     if (!TableScene::running()) return text.c_str();
-    const Match& match = TableController::getInstance()->match();
+    const Match& match = TableScene::running()->controller()->match();
     for (int seat = 0; seat < match.seats(); ++seat) {
         std::string line;
         for (const Card& card : match.hand(seat)) {

@@ -437,9 +437,9 @@ TEST_F(MenuTest, ASavedMatchIsOfferedContinuedOrGivenUp) {
     run(0.35);
     ASSERT_TRUE(tableIsRunning());
     EXPECT_EQ(store()->getIntegerForKey("nbusers", 0), 3);
-    EXPECT_TRUE(TableController::getInstance()->match() == m);
-    EXPECT_EQ(TableController::getInstance()->seatNames()[1], "Zarkun");
-    EXPECT_EQ(TableController::getInstance()->seatNames()[2], "Lina");
+    EXPECT_TRUE(tabledriver::table()->match() == m);
+    EXPECT_EQ(tabledriver::table()->seatNames()[1], "Zarkun");
+    EXPECT_EQ(tabledriver::table()->seatNames()[2], "Lina");
 
     // The game is closed with the table open; at the next start a players button asks before
     // giving the saved match up. "No", the back key (also when the keyboard brought the player
@@ -488,7 +488,7 @@ TEST_F(MenuTest, ASavedMatchIsOfferedContinuedOrGivenUp) {
     EXPECT_EQ(platform::StatsStore::getInstance()->read().forSize(3).left, 1);
     run(0.35);
     ASSERT_TRUE(tableIsRunning());
-    EXPECT_EQ(TableController::getInstance()->match().seats(), 2);
+    EXPECT_EQ(tabledriver::table()->match().seats(), 2);
 
     // A damaged save: no offer, one line.
     ASSERT_TRUE(saves->save({3, m.serialize().substr(0, 50), names}));

@@ -29,7 +29,7 @@ void tapCard(TableCard* c) {
 }
 
 std::vector<Card> modelHand(int seat) {
-    return TableController::getInstance()->match().hand(seat).vector();
+    return tabledriver::table()->match().hand(seat).vector();
 }
 
 TEST_F(TableTest, ATapPlaysALegalCardAndShakesAnIllegalOne) {

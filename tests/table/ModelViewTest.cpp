@@ -51,14 +51,17 @@ TEST_F(TableTest, TheTablePlaysTheModelsMatchMoveForMove) {
         store()->setIntegerForKey("smartwizard", 0);
         const std::uint32_t seed = 7000u + static_cast<std::uint32_t>(players);
         std::vector<MatchEvent> shown;
-        F()->onEvent = [&](const MatchEvent& e) { shown.push_back(e); };
         std::string failure;
-        F()->onCheckpoint = [&](const char* moment) {
-            if (failure.empty())
-                if (std::string diff = viewDiffersFromModel(moment); !diff.empty())
-                    failure = std::string(moment) + ": " + diff;
+        TableScene::onTableMade = [&](TableController& f) {
+            f.onEvent = [&](const MatchEvent& e) { shown.push_back(e); };
+            f.onCheckpoint = [&](const char* moment) {
+                if (failure.empty())
+                    if (std::string diff = viewDiffersFromModel(moment); !diff.empty())
+                        failure = std::string(moment) + ": " + diff;
+            };
         };
         openTable(players, seed);
+        TableScene::onTableMade = nullptr;
         for (int m = 0; m < kMatches; ++m) {
             Board end = Board::None;
             for (int guard = 0; end == Board::None; ++guard) {

@@ -26,10 +26,11 @@ class TableTest : public ::testing::Test {
         store()->setIntegerForKey("smartwizard", 0);
     }
     void TearDown() override {
-        auto* f = TableController::getInstance();
-        f->onCheckpoint = nullptr;
-        f->onRoundScored = nullptr;
-        f->onEvent = nullptr;
+        if (auto* f = F()) {
+            f->onCheckpoint = nullptr;
+            f->onRoundScored = nullptr;
+            f->onEvent = nullptr;
+        }
         engine::Director::getInstance()->reset();
         scope_.reset();
     }
@@ -55,7 +56,8 @@ class TableTest : public ::testing::Test {
         return *static_cast<engine::RecordingAudio*>(engine::Director::getInstance()->getAudio());
     }
     static ViewState* S() { return ViewState::getInstance(); }
-    static TableController* F() { return TableController::getInstance(); }
+    // The running table's controller (null when no table runs).
+    static TableController* F() { return tabledriver::table(); }
     static TableSeat* seat(int i) { return S()->players[static_cast<std::size_t>(i)]; }
 
     // Finds one of the 40 cards.

@@ -30,7 +30,7 @@ ViewState* S() {
     return ViewState::getInstance();
 }
 TableController* F() {
-    return TableController::getInstance();
+    return tabledriver::table();
 }
 
 class TableLayoutTest : public ::testing::Test {
@@ -41,7 +41,7 @@ class TableLayoutTest : public ::testing::Test {
                     .string();
     }
     void TearDown() override {
-        F()->onCheckpoint = nullptr;
+        if (F()) F()->onCheckpoint = nullptr;
         Director::getInstance()->reset();
         Director::getInstance()->setFontMetrics(std::make_unique<EstimatedFontMetrics>());
         scope_.reset();

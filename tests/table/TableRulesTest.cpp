@@ -196,10 +196,10 @@ TEST_F(TableTest, BackKeyWithEachBoard) {
     ASSERT_EQ(tabledriver::board(), Board::GameOver);
     tabledriver::pressBack();
     EXPECT_EQ(tabledriver::board(), Board::GameOver);
-    const int ads = F()->interstitialsShown;
+    const int ads = TableController::interstitialsShown;
     tabledriver::tap(tabledriver::boardButton(303));
     frame();
-    EXPECT_EQ(F()->interstitialsShown, ads);
+    EXPECT_EQ(TableController::interstitialsShown, ads);
     EXPECT_EQ(Director::getInstance()->getSceneCount(), 1u);
 }
 
@@ -209,10 +209,10 @@ TEST_F(TableTest, LeavingMidRoundShowsAnInterstitialAndStopsEverything) {
     run(0.5);
     tabledriver::pressBack();
     run(0.3);
-    const int ads = F()->interstitialsShown;
+    const int ads = TableController::interstitialsShown;
     tabledriver::tap(tabledriver::boardButton(5015));
     frame();
-    EXPECT_EQ(F()->interstitialsShown, ads + 1);
+    EXPECT_EQ(TableController::interstitialsShown, ads + 1);
     EXPECT_EQ(Director::getInstance()->getActionManager()->getNumberOfRunningActions(), 0u);
     const auto sounds = audio().total;
     run(5);
