@@ -463,16 +463,22 @@ Move easyMove(const Match& m) {
             if (c.rank == 2) return Move::play(c);
         return Move::draw();
     }
-    // The suit first, the smallest card of it; the rank only when the suit gives nothing.
+    // The suit first, the smallest card of it; the rank only when the suit gives nothing; its 2s
+    // kept back against a penalty unless nothing else goes (they count 20 when the round ends).
     const Card top = m.top();
     int best = -1;
     for (std::size_t i = 0; i < hand.size(); ++i)
-        if (hand[i].suit == top.suit &&
+        if (hand[i].suit == top.suit && hand[i].rank != 2 &&
             (best < 0 || hand[i].rank < hand[static_cast<std::size_t>(best)].rank))
             best = static_cast<int>(i);
+    // A rank it notices only on the picture cards and the 7.
+    const bool noticed = top.rank >= 7;
+    if (best < 0 && noticed)
+        for (std::size_t i = 0; i < hand.size() && best < 0; ++i)
+            if (hand[i].rank == top.rank && hand[i].rank != 2) best = static_cast<int>(i);
     if (best < 0)
         for (std::size_t i = 0; i < hand.size() && best < 0; ++i)
-            if (hand[i].rank == top.rank) best = static_cast<int>(i);
+            if (hand[i].suit == top.suit) best = static_cast<int>(i);
     return best < 0 ? Move::draw() : Move::play(hand[static_cast<std::size_t>(best)]);
 }
 

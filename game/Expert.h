@@ -4,9 +4,10 @@
 // "classic" is the greedy rule of classicMove(): answer a penalty with a 2, else the matching card
 // of highest rank, else draw; it is what a computer seat plays unless told otherwise.
 //
-// "easy" plays as a beginner does (easyMove()): it looks for the suit before the rank, sheds its
-// small cards first and keeps the high ones that count against it when the round ends, and never
-// holds a card back. It is repeatable: no randomness.
+// "easy" plays as a beginner does (easyMove()): it looks for the suit, and notices a matching rank
+// only on the 7 and the pictures (10 to 12), sheds its small cards first and keeps the high ones
+// that count against it when the round ends, and holds its 2s back against a penalty though they
+// count 20. It is repeatable: no randomness.
 //
 // "expert" decides only from what its seat may know: its own hand, the cards face up on the table,
 // the card to match and the penalty, how many cards every other hand and the pack hold, who is
