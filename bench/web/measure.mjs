@@ -86,6 +86,7 @@ console.log(`ratio (medians): first visit ${(median(game1) / median(base)).toFix
   // A new player's first match is the tutorial's deal, whose hints move: it is left first.
   await tap(page, await locate(page, 100112));
   await page.waitForFunction(() => Module._vk_test_gesture() !== 0, null, { timeout: 60000 });
+  await page.focus("#canvas");
   await page.keyboard.press("Escape");
   await page.waitForFunction(() => Module._vk_test_board() === 5, null, { timeout: 10000 });
   await page.waitForTimeout(500);
