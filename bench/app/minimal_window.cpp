@@ -1,15 +1,23 @@
 // The baseline of the start-up and idle measurements: a plain SDL program that opens a window of
-// the game's size with an accelerated, vsynced renderer, presents one cleared frame and exits; with
-// --wait it then waits for events (redrawing when exposed) until the window is closed; with
-// --redraw HZ it redraws the whole window HZ times a second (a window-sized picture copied and
-// presented, as the table draws its carpet and pieces) until the window is closed.
+// the game's size (or --size WxH) with an accelerated, vsynced renderer, presents one cleared
+// frame and exits; with --wait it then waits for events (redrawing when exposed) until the window
+// is closed; with --redraw HZ it redraws the whole window HZ times a second (a window-sized
+// picture copied and presented, as the table draws its carpet and pieces) until it is closed.
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 int main(int argc, char** argv) {
+    // --size WxH first, for a window of another size than 1280x720.
+    int width = 1280, height = 720;
+    if (argc > 2 && std::strcmp(argv[1], "--size") == 0 &&
+        std::sscanf(argv[2], "%dx%d", &width, &height) == 2) {
+        argc -= 2;
+        argv += 2;
+    }
     const bool wait = argc > 1 && std::strcmp(argv[1], "--wait") == 0;
     const double hz = argc > 2 && std::strcmp(argv[1], "--redraw") == 0 ? std::atof(argv[2]) : 0;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
