@@ -107,8 +107,16 @@ def start_xvfb(size):
         ["Xvfb", "-noreset", "-displayfd", str(w), "-screen", "0", f"{size}x24", "-nolisten",
          "tcp"], pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(w)
-    number = os.read(r, 64).decode().strip()
+    # The server writes the number and then a newline, in two writes, and ends at once ("Cannot
+    # write display number") if the pipe was closed between them: read up to the newline.
+    announced = b""
+    while not announced.endswith(b"\n"):
+        chunk = os.read(r, 64)
+        if not chunk:
+            break
+        announced += chunk
     os.close(r)
+    number = announced.decode().strip()
     if not number:
         return xvfb, None
     display = ":" + number
