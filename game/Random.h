@@ -34,7 +34,7 @@ class RandomSource {
   public:
     virtual ~RandomSource() = default;
     // When not null, shuffles draw from these bits instead of a generator seeded from clockTicks().
-    // Null for the game's own sources, whose shuffles stay as they always were.
+    // Null for the game's own sources, whose shuffles use that clock-seeded generator.
     virtual UnpredictableBits* unpredictable() { return nullptr; }
     // Clock ticks since the epoch, truncated to 32 bits: the raw material of a shuffle seed.
     virtual std::uint32_t clockTicks() = 0;

@@ -30,7 +30,7 @@ inline std::string knownCpuStyle(const std::string& name) {
 inline std::string cpuStyleKey(int seats) {
     return kCpuStyleKey + std::to_string(seats);
 }
-// One choice for every table, as earlier versions stored it.
+// The choice for every table ("cpustyle"), read where a table has no choice of its own.
 inline std::string cpuStyle() {
     auto* s = store();
     return knownCpuStyle(s ? s->getStringForKey(kCpuStyleKey, "classic") : "classic");

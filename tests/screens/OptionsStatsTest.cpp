@@ -277,8 +277,8 @@ TEST_F(OptionsStatsTest, TheVolumeReachesTheAudioServiceAndIsHeardOnlyWithSoundO
 
 // From the keyboard: Tab walks the rows' buttons in order and Enter moves the focused one on (a
 // blind player reaches the speech switch without the mouse).
-// Each table keeps its own level; a table with none of its own takes the one stored for every
-// table by earlier versions.
+// Each table keeps its own level; a table with none of its own takes the one "cpustyle" holds
+// for every table.
 TEST_F(OptionsStatsTest, EachTableHasItsOwnComputerLevel) {
     store()->setStringForKey("cpustyle", "expert");
     auto* screen = openOver<OptionsScene>();
