@@ -178,21 +178,25 @@ void TableController::showWizardHint(bool again) {
         const float y = legal->getHomeY() + s->cardWidth + 2;
         if (s->wizardArrow) {
             s->wizardArrow->setVisible(true);
+            // The arrow stands still: a swing would redraw the whole table at every frame while
+            // the new player reads the bubble.
+            s->wizardArrow->stopAllActions();
             s->wizardArrow->setPosition(x, y);
-            s->wizardArrow->runAction(RepeatForever::create(Sequence::create(
-                {MoveTo::create(0.2f, {x, y + 5}), MoveTo::create(0.2f, {x, y - 5})})));
             target = s->wizardArrow->getWorldBoundingBox();
-            // The arrow's swing.
-            target.origin.y -= 5;
-            target.size.height += 10;
         } else {
             target = Rect(x, y, 1, 1);
         }
     } else {
         if (s->wizardGlow) {
+            // Shown and hidden in whole steps, as the pack is pointed at during play, rather than
+            // faded (a fade redraws at every frame).
+            s->wizardGlow->stopAllActions();
+            s->wizardGlow->setOpacity(255);
             s->wizardGlow->setVisible(true);
-            s->wizardGlow->runAction(Repeat::create(
-                Sequence::create({FadeIn::create(0.4f), FadeOut::create(0.4f)}), 10));
+            s->wizardGlow->runAction(
+                Repeat::create(Sequence::create({DelayTime::create(0.75f), Hide::create(),
+                                                 DelayTime::create(0.25f), Show::create()}),
+                               10));
         }
         target = packSprite_ ? packSprite_->getWorldBoundingBox() : Rect(packPosition(), {1, 1});
     }

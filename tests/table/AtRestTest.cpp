@@ -122,4 +122,15 @@ TEST_F(AtRestTest, TheTableAndItsBoardsDrawNoMoreOftenThanTheTurnBarBlinks) {
     }
 }
 
+// A new player's first table: the prepared deal with its hint bubble, arrow and pack glow.
+TEST_F(AtRestTest, TheTutorialsFirstDealDrawsNoMoreOftenThanTheTurnBarBlinks) {
+    store()->setIntegerForKey("smartwizard", 1);
+    openTable(2);
+    run(1.0);
+    const double seconds = 10;
+    const Wakes w = runLikeTheWindow(seconds);
+    EXPECT_LE(w.draws, 8 * seconds + 1);
+    EXPECT_LE(w.frames, 2 * 8 * seconds + 1);
+}
+
 }  // namespace
