@@ -329,7 +329,8 @@ void DesktopApp::handleEvent(const SDL_Event& e) {
 
 bool DesktopApp::saveScreenshot(const std::string& path) {
     if (!renderer_) return false;
-    sceneRenderer_->renderFrame(*Director::getInstance());
+    // The kept frame, as the window shows it (nothing changed: only copied to the window again).
+    sceneRenderer_->renderChanged(*Director::getInstance());
     return saveRendererImage(renderer_, path);
 }
 

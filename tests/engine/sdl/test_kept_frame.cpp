@@ -36,22 +36,24 @@ class KeptFrameTest : public sdltest::SdlTest {
         SdlTest::TearDown();
         renderer.reset();
         fonts.reset();
-        if (sdl) SDL_DestroyRenderer(sdl);
-        if (window) SDL_DestroyWindow(window);
+        if (sdl && ownsRenderer) SDL_DestroyRenderer(sdl);
         if (surface) SDL_FreeSurface(surface);
-        if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     }
 
     // An OpenGL renderer drawing into a hidden window of an odd size (a fractional frame scale).
+    // Made once for the process and never closed: the GL driver stays loaded to the end, so that
+    // the leak checker can name what the driver keeps (tests/lsan.supp).
     void openGlWindow() {
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        videoStarted = true;
-        window = SDL_CreateWindow("kept", 0, 0, 333, 207, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
-        ASSERT_NE(window, nullptr) << SDL_GetError();
-        sdl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-        ASSERT_NE(sdl, nullptr) << SDL_GetError();
+        static SDL_Renderer* const gl = []() -> SDL_Renderer* {
+            SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+            SDL_Window* window =
+                SDL_CreateWindow("kept", 0, 0, 333, 207, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+            return window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+        }();
+        ASSERT_NE(gl, nullptr) << SDL_GetError();
+        sdl = gl;
+        ownsRenderer = false;
         start();
     }
     void openSoftware() {
@@ -155,10 +157,9 @@ class KeptFrameTest : public sdltest::SdlTest {
 
     long long redrawnBefore = 0;  // pixels the partial redraw drew
     std::unique_ptr<FontLibrary> fonts;
-    SDL_Window* window = nullptr;
+    bool ownsRenderer = true;
     SDL_Surface* surface = nullptr;
     SDL_Renderer* sdl = nullptr;
-    bool videoStarted = false;
     int w = 0, h = 0;
     std::unique_ptr<SdlRenderer> renderer;
     std::shared_ptr<Scene> scene;
