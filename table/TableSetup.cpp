@@ -565,7 +565,8 @@ void TableController::continueMatch(const SavedMatch& saved) {
     for (TableSeat* p : s->players) {
         for (TableCard* c : p->getCards())
             if (auto& sp = c->getShownSprite()) sp->stopAllActions();
-        reorderCards(p);
+        // At once: a next-round board opened below turns the hands face up where they lie.
+        reorderCards(p, false);
     }
     switch (phase) {
         case Match::Phase::NamingSuit:
