@@ -422,7 +422,7 @@ void TableController::startMatch(int seats) {
 std::string TableController::nameWithLevel(const TableSeat* seat) const {
     if (seat->getKind() == 'y') return seat->getName();
     // The computer seats' level beside their names, in the player's language.
-    const auto& words = playersettings::texts(D()->getDevice()->getCurrentLanguage());
+    const auto& words = playersettings::texts(playersettings::language());
     return seat->getName() + " (" +
            playersettings::levelText(words, std::string(cpuStyleName(cpuStyle_))) + ")";
 }
