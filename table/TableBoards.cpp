@@ -384,11 +384,8 @@ void TableController::openSuitChoice() {
 void TableController::closeSuitChoice() {
     auto* s = S();
     if (s->suitChoiceShade) s->suitChoiceShade->setVisible(false);
-    if (s->suitChoicePanel) {
-        s->suitChoicePanel->stopAllActions();
-        s->suitChoicePanel->setPosition(s->visibleWidth * 0.5f,
-                                        -2 * s->suitChoicePanel->getContentSize().height);
-    }
+    // Hidden too: a resize lays out again only the boards still shown.
+    if (s->suitChoicePanel) putOffScreen(s->suitChoicePanel.get());
     placeTopMark();
 }
 

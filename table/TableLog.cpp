@@ -215,10 +215,17 @@ void TableController::restoreLog(const std::vector<std::string>& lines) {
 
 void TableController::refreshLogText() {
     if (!logText_) return;
-    std::string text;
-    const std::size_t from = log_.size() > logLinesShown_ ? log_.size() - logLinesShown_ : 0;
-    for (std::size_t i = from; i < log_.size(); ++i) text += (i > from ? "\n" : "") + log_[i];
-    logText_->setString(text);
+    // The last lines, fewer where long ones wrap more than the panel has room for (the newest
+    // always shows).
+    const float line = std::max(10.0f, 0.04f * S()->visibleHeight);
+    const float room = logPanel_ ? logPanel_->getContentSize().height - line * 0.6f : 0;
+    for (std::size_t from = log_.size() > logLinesShown_ ? log_.size() - logLinesShown_ : 0;;
+         ++from) {
+        std::string text;
+        for (std::size_t i = from; i < log_.size(); ++i) text += (i > from ? "\n" : "") + log_[i];
+        logText_->setString(text);
+        if (from + 1 >= log_.size() || logText_->getContentSize().height <= room) break;
+    }
 }
 
 void TableController::placeLogPieces() {

@@ -12,6 +12,7 @@
 #include "engine/core/KeyValueStore.h"
 #include "engine/core/Label.h"
 #include "game/Random.h"
+#include "game/SavedMatch.h"
 #include "game/ViewState.h"
 #include "support/LayoutCheck.h"
 #include "support/ScreenShape.h"
@@ -131,6 +132,17 @@ TEST_F(TableLayoutTest, EverySeatCountFitsEveryShape) {
             openTable(shape, players);
             if (HasFatalFailure()) return;
             EXPECT_EQ(tableCheck().report(), "");
+            // Once a card has been played, the mark of who played it keeps off the name plates
+            // (the human's shows on its turn).
+            for (int i = 0;
+                 i < 400 && (F()->topMark()->getString().empty() || !tabledriver::humanToAct());
+                 ++i) {
+                tabledriver::playHumanByRule();
+                run(0.1);
+            }
+            ASSERT_TRUE(tabledriver::humanToAct());
+            ASSERT_FALSE(F()->topMark()->getString().empty());
+            EXPECT_EQ(tableCheck().report(), "") << F()->topMark()->getString();
             // The longest name of the list on every computer seat still fits.
             std::string longest;
             for (const std::string& n : S()->cpuNames)
@@ -282,6 +294,46 @@ TEST_F(TableLayoutTest, TheSuitBoxAfterARoundTripOfResizesIsTheSizeOfAFreshStart
             EXPECT_NEAR(boxSize().width, fresh[at].width, 0.5f);
             EXPECT_NEAR(boxSize().height, fresh[at].height, 0.5f);
         }
+}
+
+// The move log's text stays in its panel however long its lines (a continued match brings back
+// long ones: a hand of a dozen cards, a penalty and who must answer it), the newest line shown.
+TEST_F(TableLayoutTest, TheMoveLogsLongLinesStayInItsPanel) {
+    const std::vector<std::string> lines = {
+        "Your hand: 3 of coins, 6 of swords, 11 of coins, 5 of clubs, 2 of cups, 4 of swords, 7 "
+        "of clubs, 12 of cups, 10 of swords, 1 of coins, 2 of clubs, 6 of cups",
+        "Zarkun plays the 2 of cups: Naima must draw 8 unless she answers with a 2",
+        "Naima draws 8 cards",
+        "Reda plays the 12 of cups: Zarkun is skipped",
+        "The match goes on: the 12 of cups to match",
+        "Your hand: 3 of coins, 6 of swords, 11 of coins, 5 of clubs, 2 of cups, 4 of swords, 7 "
+        "of clubs, 12 of cups, 10 of swords, 1 of coins, 2 of clubs, 6 of cups",
+        "Your turn"};
+    for (const WindowShape& shape : windowShapes()) {
+        SCOPED_TRACE(shapeName(shape));
+        Match m(4);
+        {
+            SeededRandom rnd(3);
+            ScopedRandomSource scope(rnd);
+            m.startAndDeal();
+        }
+        offerResume(SavedMatch{m, {"You", "Naima", "Reda", "Zarkun"}, lines});
+        openTable(shape, 4);
+        if (HasFatalFailure()) return;
+        F()->showMoveLog(true);
+        ASSERT_NE(F()->logPanel(), nullptr);
+        ASSERT_FALSE(F()->logPanel()->getChildren().empty());
+        const Rect panel = F()->logPanel()->getWorldBoundingBox();
+        auto* text = dynamic_cast<Label*>(F()->logPanel()->getChildren().front().get());
+        ASSERT_NE(text, nullptr);
+        const Rect box = text->getWorldBoundingBox();
+        EXPECT_GE(box.getMinY(), panel.getMinY() - 0.5f) << text->getString();
+        EXPECT_LE(box.getMaxY(), panel.getMaxY() + 0.5f);
+        EXPECT_LE(box.getMaxX(), panel.getMaxX() + 0.5f);
+        const std::string& shown = text->getString();
+        EXPECT_EQ(shown.substr(shown.rfind('\n') + 1), F()->moveLog().back());
+        Director::getInstance()->reset();
+    }
 }
 
 // The tutorial's bubble covers nothing it may talk about (the hands, the name plates, the pile,
