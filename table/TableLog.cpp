@@ -363,7 +363,10 @@ void TableController::refreshMarks() {
     std::string text = topPlayedBy_ >= 0
                            ? playedByMark(topPlayedBy_ == 0, nameOf(topPlayedBy_), logLanguage())
                            : "";
-    if (topNamedBy_ >= 0) text += ": " + suitName(match_.top().suit, logLanguage());
+    // French sets a space before the colon, as the log's sentences do.
+    if (topNamedBy_ >= 0)
+        text += (logLanguage() == LogLanguage::French ? " : " : ": ") +
+                suitName(match_.top().suit, logLanguage());
     if (text == topMark_->getString()) return;
     topMark_->setString(text);
     placeTopMark();
