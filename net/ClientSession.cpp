@@ -35,6 +35,7 @@ ClientSession::ClientSession(std::unique_ptr<Transport> transport, Identity iden
     : transport_(std::move(transport)), identity_(std::move(identity)) {}
 
 void ClientSession::start() {
+    if (!transport_) return;
     Transport::Callbacks cb;
     cb.opened = [this] { onOpened(); };
     cb.received = [this](const std::string& f) { onFrame(f); };
@@ -52,7 +53,7 @@ void ClientSession::tick(float dt) {
 }
 
 void ClientSession::send(const ClientMessage& m) {
-    if (open_) transport_->send(writeClientMessage(m));
+    if (open_ && transport_) transport_->send(writeClientMessage(m));
 }
 
 void ClientSession::sendKind(ClientKind kind) {
