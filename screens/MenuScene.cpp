@@ -277,15 +277,15 @@ void MenuScene::addMenuButtons() {
     addOnlineButtons();
     addContinueButton();
 
-    // Tab order: the tiles, the round buttons, then the links.
+    // Tab order: the tiles, the round buttons, the online pictures, then the links.
     for (Button* b :
          {static_cast<Button*>(twoPlayersButton), static_cast<Button*>(threePlayersButton),
-          static_cast<Button*>(fourPlayersButton), static_cast<Button*>(onlineButtons[0]),
-          static_cast<Button*>(onlineButtons[1]), static_cast<Button*>(onlineButtons[2]),
-          continueButton, static_cast<Button*>(wizardButton), static_cast<Button*>(rateButton),
+          static_cast<Button*>(fourPlayersButton), continueButton,
+          static_cast<Button*>(wizardButton), static_cast<Button*>(rateButton),
           static_cast<Button*>(rulesButton), static_cast<Button*>(soundButton),
-          static_cast<Button*>(optionsButton), static_cast<Button*>(statsButton), privacyButton,
-          consentButton})
+          static_cast<Button*>(optionsButton), static_cast<Button*>(statsButton),
+          static_cast<Button*>(onlineButtons[0]), static_cast<Button*>(onlineButtons[1]),
+          static_cast<Button*>(onlineButtons[2]), privacyButton, consentButton})
         if (b) focusRing->addButton(b);
 }
 
