@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1819,6 +1820,13 @@ void Server::onClosed(Session& s) {
 }  // namespace
 
 int runServer(const ServerOptions& options) {
+    // Every player is a socket: the soft limit on open files (often 1,024) is raised to the hard
+    // one, which caps the players one process holds.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     asio::io_context io(1);
     Server server(io, options);
     std::string error;
