@@ -268,27 +268,16 @@ void SdlRenderer::renderChanged(const Director& director, SDL_Color clear) {
     SDL_GetRendererInfo(renderer_, &info);
     keepsFrame_ = w > 0 && h > 0 && SDL_RenderTargetSupported(renderer_) &&
                   std::string_view(info.name) != "software";
-    if (keepsFrame_ && (!keptTarget_ || keptW_ != w || keptH_ != h)) {
-        if (keptTarget_) SDL_DestroyTexture(keptTarget_);
-        keptTarget_ =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-        keptW_ = w;
-        keptH_ = h;
-        forgetKeptFrame();
-        if (keptTarget_) {
-            SDL_SetTextureBlendMode(keptTarget_, SDL_BLENDMODE_NONE);
-            SDL_SetTextureScaleMode(keptTarget_, SDL_ScaleModeNearest);
-        }
-    }
-    if (!keepsFrame_ || !keptTarget_ || SDL_SetRenderTarget(renderer_, keptTarget_) != 0) {
-        keepsFrame_ = false;
-        if (keptTarget_) SDL_DestroyTexture(keptTarget_);
-        keptTarget_ = nullptr;
-        forgetKeptFrame();
+    if (!keepsFrame_) {
+        dropKeptTarget();
         renderFrame(director, clear);
         redrawnPixels_ = static_cast<long long>(w) * h;
+        lastDirect_ = true;
         return;
     }
+    if (keptTarget_ && (keptW_ != w || keptH_ != h)) dropKeptTarget();
+    keptW_ = w;
+    keptH_ = h;
     const unsigned long long tree = Node::getTreeChanges();
     const unsigned filesNow = FileUtils::getInstance()->filesGeneration();
     if (tree != aheadTree_ || filesNow != aheadFiles_) {
@@ -311,8 +300,27 @@ void SdlRenderer::renderChanged(const Director& director, SDL_Color clear) {
     // A clear of another colour changes every pixel.
     const bool sameClear = keptValid_ && clear.r == keptClear_.r && clear.g == keptClear_.g &&
                            clear.b == keptClear_.b && clear.a == keptClear_.a;
-    const std::vector<SDL_Rect> rects =
-        sameClear ? damage(now) : std::vector<SDL_Rect>{SDL_Rect{0, 0, w, h}};
+    const SDL_Rect whole{0, 0, w, h};
+    std::vector<SDL_Rect> rects = sameClear ? damage(now) : std::vector<SDL_Rect>{whole};
+    long long changed = 0;
+    for (const SDL_Rect& r : rects) changed += static_cast<long long>(r.w) * r.h;
+    const long long all = static_cast<long long>(w) * h;
+    // When most of the frame changes (the first frame, a new screen, a transition), the frame is
+    // drawn whole straight into the window, which spares copying the kept one over it; the next
+    // frame that changes less draws the whole kept frame once and goes on from there.
+    const bool direct = changed * 10 >= all * 7;
+    if (!direct && !(keptPixels_ && keptTarget_)) rects.assign(1, whole);
+    if (!direct && !keptTarget_) {
+        keptTarget_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (keptTarget_) {
+            SDL_SetTextureBlendMode(keptTarget_, SDL_BLENDMODE_NONE);
+            SDL_SetTextureScaleMode(keptTarget_, SDL_ScaleModeNearest);
+        }
+    }
+    const bool intoKept =
+        !direct && keptTarget_ && SDL_SetRenderTarget(renderer_, keptTarget_) == 0;
+    if (!intoKept) rects.assign(1, whole);
     redrawnPixels_ = 0;
     for (const SDL_Rect& r : rects) {
         redrawnPixels_ += static_cast<long long>(r.w) * r.h;
@@ -335,13 +343,23 @@ void SdlRenderer::renderChanged(const Director& director, SDL_Color clear) {
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_RenderCopy(renderer_, keptTarget_, nullptr, nullptr);
+    if (intoKept) {
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, keptTarget_, nullptr, nullptr);
+    }
     for (SDL_Texture* t : doomedText_) SDL_DestroyTexture(t);
     doomedText_.clear();
     kept_ = std::move(now);
     keptClear_ = clear;
     keptValid_ = true;
+    keptPixels_ = intoKept;
+    lastDirect_ = !intoKept;
+}
+
+void SdlRenderer::dropKeptTarget() {
+    if (keptTarget_) SDL_DestroyTexture(keptTarget_);
+    keptTarget_ = nullptr;
+    keptPixels_ = false;
 }
 
 SDL_FPoint SdlRenderer::toPixels(Vec2 world) const {
