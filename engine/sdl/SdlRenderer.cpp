@@ -97,7 +97,8 @@ void SdlRenderer::beginFrame(const Director& director, SDL_Color clear) {
 
 namespace {
 
-// A picture as the renderer keeps it: ARGB8888, greyed when asked. Touches no renderer state, so
+// A picture as the renderer keeps it: 32 bits a pixel, alpha in the top byte (ARGB8888 or
+// ABGR8888), greyed when asked. Touches no renderer state, so
 // several threads may decode at once.
 SDL_Surface* decodePicture(const std::string& path, bool greyed) {
     // Checked whole before decoding: a damaged file is not handed to the decoder, which would
@@ -111,15 +112,23 @@ SDL_Surface* decodePicture(const std::string& path, bool greyed) {
     SDL_Surface* loaded =
         IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
     if (!loaded) return nullptr;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
+    // A picture with an alpha byte per pixel, in either byte order, is kept as decoded (the
+    // renderers take both): converting would copy every pixel of it once more.
+    const Uint32 format = loaded->format->format;
+    SDL_Surface* s = loaded;
+    if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_ABGR8888) {
+        s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
+    }
     if (s && greyed) makeGrey(s);
     return s;
 }
 
-// Whether every pixel of a decoded picture (ARGB8888) is fully opaque.
+// Whether every pixel of a decoded picture (alpha in the top byte) is fully opaque.
 bool hasNoSeeThroughPixel(const SDL_Surface* s) {
-    if (s->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+    if (s->format->format != SDL_PIXELFORMAT_ARGB8888 &&
+        s->format->format != SDL_PIXELFORMAT_ABGR8888)
+        return false;
     for (int y = 0; y < s->h; ++y) {
         const auto* row = reinterpret_cast<const Uint32*>(
             static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
