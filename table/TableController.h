@@ -279,6 +279,9 @@ class TableController : public TableActions {
     void addLogLine(const std::string& line);
     // Where a continued match stands, into the log.
     void logPosition();
+    // The log's last lines as a save keeps them, and a saved log put back (not said again).
+    std::vector<std::string> logToKeep() const;
+    void restoreLog(const std::vector<std::string>& lines);
     void refreshMarks();
     // The panel's text: the last lines of the log.
     void refreshLogText();

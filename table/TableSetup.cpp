@@ -101,7 +101,10 @@ bool TableController::after(float seconds, std::function<void()> call) {
 }
 
 void TableController::keep() {
-    keeper_.checkpoint(match_, keeper_.savesMatches() ? seatNames() : std::vector<std::string>{});
+    if (keeper_.savesMatches())
+        keeper_.checkpoint(match_, seatNames(), logToKeep());
+    else
+        keeper_.checkpoint(match_, {});
 }
 
 std::vector<std::string> TableController::seatNames() const {
@@ -542,7 +545,17 @@ void TableController::continueMatch(const SavedMatch& saved) {
                                !(roundOver && saved.match.lastScore().lost(seat)));
     }
     match_ = saved.match;
+    // The log as it was, then where the match stands; the mark of who played the card on top
+    // (and the suit a 7 named, which is on top until another card covers it).
+    restoreLog(saved.log);
     logPosition();
+    topPlayedBy_ = match_.playedBy();
+    topNamedBy_ =
+        topPlayedBy_ >= 0 && match_.phase() == Match::Phase::Turn && match_.top().rank == 7
+            ? topPlayedBy_
+            : -1;
+    flyingPlayedBy_ = kNoFlight;
+    refreshMarks();
     if (suitBox_) suitBox_->setVisible(true);
     const Match::Phase phase = match_.phase();
     turnGiven_ = phase != Match::Phase::Dealing;
