@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "engine/core/Director.h"
 #include "engine/core/KeyValueStore.h"
@@ -48,7 +49,8 @@ class TableLayoutTest : public ::testing::Test {
         scope_.reset();
     }
 
-    void openTable(WindowShape shape, int players, bool tutorial = false) {
+    void openTable(WindowShape shape, int players, bool tutorial = false,
+                   std::optional<SavedMatch> saved = std::nullopt) {
         tabledriver::installHeadless(root_ + "/placeholders");
         ASSERT_TRUE(useWindow(shape, root_)) << "the game's fonts are not installed";
         Director::getInstance()->getStore()->setIntegerForKey("smartwizard", tutorial ? 1 : 0);
@@ -60,7 +62,7 @@ class TableLayoutTest : public ::testing::Test {
         d->runWithScene(Scene::create());
         d->pushScene(TableScene::createScene(
             {players, platform::GameOptions::load(Director::getInstance()->getStore()),
-             std::nullopt}));
+             std::move(saved)}));
         d->mainLoop(0);
         run(2.0);  // the deal has landed
     }
@@ -319,8 +321,7 @@ TEST_F(TableLayoutTest, TheMoveLogsLongLinesStayInItsPanel) {
             ScopedRandomSource scope(rnd);
             m.startAndDeal();
         }
-        offerResume(SavedMatch{m, {"You", "Naima", "Reda", "Zarkun"}, lines});
-        openTable(shape, 4);
+        openTable(shape, 4, false, SavedMatch{m, {"You", "Naima", "Reda", "Zarkun"}, lines});
         if (HasFatalFailure()) return;
         F()->showMoveLog(true);
         ASSERT_NE(F()->logPanel(), nullptr);
