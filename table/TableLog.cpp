@@ -42,7 +42,7 @@ void TableController::setLogMovesToStdout(bool on) {
 }
 
 LogLanguage TableController::logLanguage() {
-    switch (D()->getDevice()->getCurrentLanguage()) {
+    switch (playersettings::language()) {
         case LanguageType::FRENCH:
             return LogLanguage::French;
         case LanguageType::ARABIC:
@@ -196,6 +196,20 @@ void TableController::logPosition() {
     for (std::size_t i = 1; i < s->players.size() && i < context.names.size(); ++i)
         context.names[i] = s->players[i]->getName();
     for (const std::string& line : describePosition(match_, context)) addLogLine(line);
+    if (logShown_) refreshLogText();
+}
+
+std::vector<std::string> TableController::logToKeep() const {
+    // As many as the panel shows at most, and a few more for a larger window.
+    const std::size_t n = std::min(log_.size(), 2 * kLinesShown);
+    return {log_.end() - static_cast<std::ptrdiff_t>(n), log_.end()};
+}
+
+void TableController::restoreLog(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        log_.push_back(line);
+        if (log_.size() > kLinesKept) log_.pop_front();
+    }
     if (logShown_) refreshLogText();
 }
 
