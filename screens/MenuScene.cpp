@@ -324,9 +324,6 @@ const char* MenuScene::captionKey(const Node* button) const {
     if (button == soundButton) return "wizardm3";
     if (button == optionsButton) return "opt_title";
     if (button == statsButton) return "st_title";
-    if (button && button == onlineButtons[0]) return "wizardm9";
-    if (button && button == onlineButtons[1]) return "wizardm10";
-    if (button && button == onlineButtons[2]) return "wizardm11";
     return nullptr;
 }
 
@@ -334,9 +331,7 @@ void MenuScene::hoverAt(Vec2 location) {
     Node* over = nullptr;
     for (Node* b : {static_cast<Node*>(wizardButton), static_cast<Node*>(rateButton),
                     static_cast<Node*>(rulesButton), static_cast<Node*>(soundButton),
-                    static_cast<Node*>(optionsButton), static_cast<Node*>(statsButton),
-                    static_cast<Node*>(onlineButtons[0]), static_cast<Node*>(onlineButtons[1]),
-                    static_cast<Node*>(onlineButtons[2])})
+                    static_cast<Node*>(optionsButton), static_cast<Node*>(statsButton)})
         if (b && b->isVisibleInTree() && b->hitTest(location)) over = b;
     Node* tile = nullptr;
     for (SlidingButton* b : {twoPlayersButton, threePlayersButton, fourPlayersButton})
@@ -372,11 +367,7 @@ void MenuScene::updateCaption() {
     // Under its button, kept inside the screen.
     const float x =
         std::clamp(b.getMidX(), kMargin + half, std::max(kMargin + half, W - kMargin - half));
-    // The online row's captions go above it: below it are the links.
-    const bool online =
-        target == onlineButtons[0] || target == onlineButtons[1] || target == onlineButtons[2];
-    captionLabel->setPosition(
-        x, online ? b.getMaxY() + 2 + captionLabel->getContentSize().height : b.getMinY() - 2);
+    captionLabel->setPosition(x, b.getMinY() - 2);
     captionLabel->setVisible(true);
 }
 
