@@ -68,6 +68,17 @@ void MenuScene::setOnlineEntry(OnlineEntry entry) {
     onlineEntry() = std::move(entry);
 }
 
+namespace {
+std::function<bool()>& onlineSeatKept() {
+    static std::function<bool()> kept;
+    return kept;
+}
+}  // namespace
+
+void MenuScene::setOnlineSeatKept(std::function<bool()> kept) {
+    onlineSeatKept() = std::move(kept);
+}
+
 std::shared_ptr<Scene> MenuScene::createScene() {
     auto scene = Scene::create();
     if (auto layer = createNode<MenuScene>()) scene->addChild(layer);
@@ -87,6 +98,20 @@ MenuScene::~MenuScene() = default;
 void MenuScene::onEnter() {
     Layer::onEnter();
     leaving_ = false;
+    // Back to an online seat the game left when it last ended: once per run of the game.
+    static bool askedForSeat = false;
+    if (!askedForSeat && onlineEntry() && onlineSeatKept()) {
+        askedForSeat = true;
+        if (onlineSeatKept()())
+            scheduleOnce(
+                [this](float) {
+                    if (MenuScene::running() == this && !D()->isTransitioning() && !leaving_) {
+                        leaving_ = true;
+                        onlineEntry()(0);
+                    }
+                },
+                0.5f, "online-seat");
+    }
     // The window changed shape while a screen lay over this menu: a new menu is built for it.
     auto* s = S();
     if (builtFor_.width != s->visibleWidth || builtFor_.height != s->visibleHeight)

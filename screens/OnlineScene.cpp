@@ -186,7 +186,8 @@ void OnlineScene::follow(Change change) {
     if (leaving_) return;
     auto& s = session();
     if (change == Change::Stage) {
-        if (s.stage() == Stage::Playing) {
+        // Seated (or back in the seat), or told how a match ended while the game was away.
+        if (s.stage() == Stage::Playing || s.stage() == Stage::Over) {
             leaving_ = true;
             Director::getInstance()->pushScene(OnlineTableScene::createScene());
             return;
@@ -196,6 +197,9 @@ void OnlineScene::follow(Change change) {
         if (s.stage() == Stage::Lobby && page_ == Page::Waiting) page_ = Page::Quick;
         if (s.stage() == Stage::Lobby && page_ == Page::Table) page_ = Page::Friends;
         if (s.stage() == Stage::Lobby) {
+            // At no table: nothing to come back to after a restart.
+            if (auto* store = Director::getInstance()->getStore())
+                store->setStringForKey(OnlineTableScene::kOnlineSeatKey, "");
             // Welcomed (again): what this page shows comes from the server.
             if (page_ == Page::Friends || page_ == Page::Table) {
                 s.askFriendCode();
