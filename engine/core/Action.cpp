@@ -406,27 +406,36 @@ void ActionManager::resumeTarget(Node* target) {
 }
 
 void ActionManager::update(float dt) {
-    struct Work {
-        Node* target;
-        std::weak_ptr<Node> node;
-        std::vector<ActionPtr> actions;
-    };
-    std::vector<Work> work;
-    work.reserve(entries_.size());
-    for (auto& [target, entry] : entries_)
-        if (!entry.paused) work.push_back({target, entry.node, entry.actions});
+    // The snapshot lives in buffers kept from frame to frame (taken out while the step runs, so
+    // that a call-back stepping the manager again gets buffers of its own).
+    std::vector<Step> steps = std::move(steps_);
+    std::vector<ActionPtr> actions = std::move(stepActions_);
+    steps.clear();
+    actions.clear();
+    for (auto& [target, entry] : entries_) {
+        if (entry.paused) continue;
+        steps.push_back({target, entry.node, actions.size()});
+        actions.insert(actions.end(), entry.actions.begin(), entry.actions.end());
+    }
 
-    for (auto& w : work) {
-        auto alive = w.node.lock();  // keeps the node alive while its actions run
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+        const std::size_t end = s + 1 < steps.size() ? steps[s + 1].first : actions.size();
+        auto alive = steps[s].node.lock();  // keeps the node alive while its actions run
         if (!alive) continue;
-        for (auto& action : w.actions) {
+        Node* target = steps[s].target;
+        for (std::size_t i = steps[s].first; i < end; ++i) {
+            Action* action = actions[i].get();
             if (action->removedFromManager) continue;
-            auto it = find(w.target);
+            auto it = find(target);
             if (it == entries_.end() || it->second.paused) break;
             double left = action->advance(dt);
-            if (left >= 0 && !action->removedFromManager) removeAction(action.get());
+            if (left >= 0 && !action->removedFromManager) removeAction(action);
         }
     }
+    steps.clear();
+    actions.clear();
+    steps_ = std::move(steps);
+    stepActions_ = std::move(actions);
 }
 
 void ActionManager::advanceTarget(Node* target, float dt) {

@@ -331,6 +331,15 @@ class ActionManager {
     // Targets in the order their first action arrived (the order they step in), and an index.
     Entries entries_;
     std::unordered_map<const Node*, Entries::iterator> index_;
+    // A frame's snapshot: the targets to step, each with the index of its first action in
+    // stepActions_; kept between frames so that a frame allocates nothing.
+    struct Step {
+        Node* target;
+        std::weak_ptr<Node> node;
+        std::size_t first;
+    };
+    std::vector<Step> steps_;
+    std::vector<ActionPtr> stepActions_;
 };
 
 }  // namespace engine
