@@ -29,7 +29,7 @@ enum class End { None, HumanWon, HumanOut, Together, NoCards };
 
 SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
                               const std::string& pictureDir, std::ostream* dump, CpuStyle cpu,
-                              CpuStyle human) {
+                              CpuStyle human, bool shownWork) {
     SimulationStats st;
     st.players = players;
     st.cpu = cpu;
@@ -41,6 +41,7 @@ SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
     int roundInMatch = 0;
     tabledriver::installHeadless(pictureDir);
     auto* d = Director::getInstance();
+    d->setUnseen(!shownWork);
     d->getStore()->setIntegerForKey("nbusers", players);
     d->getStore()->setIntegerForKey("smartwizard", 0);
     d->getStore()->setBoolForKey("sndeffects", true);
@@ -121,6 +122,7 @@ SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
     f->onRoundScored = nullptr;
     f->backMenu();
     d->mainLoop(0);
+    d->setUnseen(false);
     (void)s;
     return st;
 }

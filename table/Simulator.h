@@ -47,10 +47,13 @@ struct PairedComparison {
 // Plays `matches` matches on one table. Throws nothing; a match that does not end within a
 // generous amount of virtual time counts as stuck and ends the run early (stats.matches tells).
 // `pictureDir` as for tabledriver::installHeadless: empty for no picture files at all. With `dump`,
-// the match's state in its text form is written there, one line, at every round end.
+// the match's state in its text form is written there, one line, at every round end. Nothing is
+// drawn, so the table leaves out what only shows (engine::Director::setUnseen) unless `shownWork`
+// asks for all of it (the same matches, at the same times, only slower).
 SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
                               const std::string& pictureDir = {}, std::ostream* dump = nullptr,
-                              CpuStyle cpu = CpuStyle::Classic, CpuStyle human = CpuStyle::Classic);
+                              CpuStyle cpu = CpuStyle::Classic, CpuStyle human = CpuStyle::Classic,
+                              bool shownWork = false);
 
 // Two runs on the same seed; every match of one meets the packs of the same match of the other.
 PairedComparison runComparison(int players, int matches, std::uint32_t seed, CpuStyle cpu,
