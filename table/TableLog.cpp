@@ -136,9 +136,10 @@ void TableController::showMoveLog(bool shown) {
 }
 
 void TableController::logEvents(const Events& events) {
-    // Unseen, unheard and unprinted, the sentences are work for nobody; the seats the marks name
-    // are still followed (below).
-    if (shown() || logToStdout || platform::announcer().enabled()) logSentences(events);
+    // Unseen, unheard, unprinted and unsaved, the sentences are work for nobody; the seats the
+    // marks name are still followed (below).
+    if (shown() || logToStdout || platform::announcer().enabled() || keeper_.savesMatches())
+        logSentences(events);
     // A played card's mark waits for the card to land: until then the card on top is the old one.
     for (const MatchEvent& e : events) {
         if (e.kind == MatchEvent::Kind::CardTurnedUp) {
