@@ -124,9 +124,10 @@ TEST(Simulate, ComparesTwoPlayersOnTheSameDeals) {
     engine::Director::getInstance()->reset();
 }
 
-// What the unseen table leaves out only shows: with all of the shown work done the same seeds
-// play the same matches, round by round, and end at the same virtual time.
-TEST(Simulate, TheUnseenTablePlaysTheMatchesOfTheShownOne) {
+// What a simulation leaves out changes no match: with all the work of a table in a window done
+// (what only shows, the human's moves as injected touches) the same seeds play the same matches,
+// round by round, and end at the same virtual time.
+TEST(Simulate, TheFastTablePlaysTheMatchesOfTheWholeOne) {
     const auto dir = (std::filesystem::temp_directory_path() / "vk-sim-tests").string();
     struct Case {
         int players;
@@ -145,7 +146,8 @@ TEST(Simulate, TheUnseenTablePlaysTheMatchesOfTheShownOne) {
         const SimulationStats unseen =
             runSimulation(c.players, c.matches, c.seed, dir, &unseenDump, c.cpu, c.human);
         const SimulationStats shown =
-            runSimulation(c.players, c.matches, c.seed, dir, &shownDump, c.cpu, c.human, true);
+            runSimulation(c.players, c.matches, c.seed, dir, &shownDump, c.cpu, c.human,
+                          SimulationWork{.shown = true, .touches = true});
         EXPECT_EQ(unseen.matches, c.matches);
         EXPECT_EQ(formatStats(unseen), formatStats(shown));
         EXPECT_EQ(unseen.won, shown.won);
