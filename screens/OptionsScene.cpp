@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "engine/core/Director.h"
 #include "engine/core/KeyValueStore.h"
 #include "engine/core/Label.h"
 #include "game/ViewState.h"
 #include "platform/Speech.h"
+#include "screens/MenuScene.h"
 #include "screens/ScreenFrame.h"
 #include "ui/FocusRing.h"
 #include "ui/LanguageManager.h"
@@ -29,7 +31,7 @@ constexpr int kVolumeSteps[] = {0, 25, 50, 75, 100};
 constexpr float kRowHeight = 38;
 
 const playersettings::Texts& playerTexts() {
-    return playersettings::texts(Director::getInstance()->getDevice()->getCurrentLanguage());
+    return playersettings::texts(playersettings::language());
 }
 
 const char* captionKey(OptionsScene::Row row) {
@@ -38,6 +40,7 @@ const char* captionKey(OptionsScene::Row row) {
         case Row::Computer:
         case Row::MoveLog:
         case Row::Speech:
+        case Row::Language:
             return nullptr;
         case Row::Volume:
             return "opt_volume";
@@ -64,6 +67,8 @@ std::string captionText(OptionsScene::Row row) {
             return playerTexts().moveLog;
         case Row::Speech:
             return playerTexts().speech;
+        case Row::Language:
+            return playerTexts().language;
         default:
             return text(captionKey(row));
     }
@@ -136,8 +141,23 @@ bool OptionsScene::init() {
         ring->addButton(value.get());
         addChild(value, 1, kValueTag + r);
     }
+    ring_ = ring.get();
     addChild(ring, 100);
     return true;
+}
+
+void OptionsScene::focusRow(Row row) {
+    if (!isRunning()) {
+        focusOnEnter_ = static_cast<int>(row);
+        return;
+    }
+    if (ring_)
+        if (SlidingButton* b = valueButton(row)) ring_->focus(b);
+}
+
+void OptionsScene::onEnter() {
+    Layer::onEnter();
+    if (focusOnEnter_ >= 0) focusRow(static_cast<Row>(std::exchange(focusOnEnter_, -1)));
 }
 
 void OptionsScene::showSpeechState() {
@@ -189,6 +209,8 @@ std::string OptionsScene::valueText(Row row) const {
             return onOff(playersettings::moveLogShown());
         case Row::Speech:
             return onOff(playersettings::speechOn());
+        case Row::Language:
+            return playersettings::languageText(playerTexts(), playersettings::chosenLanguage());
         case Row::PointPack:
             break;
     }
@@ -251,6 +273,22 @@ void OptionsScene::advance(Row row) {
         case Row::MoveLog:
             playersettings::setMoveLogShown(!playersettings::moveLogShown());
             break;
+        case Row::Language: {
+            playersettings::setChosenLanguage(
+                playersettings::nextLanguage(playersettings::chosenLanguage()));
+            LanguageManager::useLanguage(playersettings::language());
+            // This screen and the menu it goes back to, built anew in the new language (the
+            // table takes it from its next match).
+            const bool keyboard = ring_ && ring_->focused() == valueButton(Row::Language);
+            auto again = OptionsScene::createScene();
+            if (keyboard && !again->getChildren().empty())
+                if (auto* layer = dynamic_cast<OptionsScene*>(again->getChildren().front().get()))
+                    layer->focusRow(Row::Language);
+            d->popScene();
+            d->replaceScene(MenuScene::createScene());
+            d->pushScene(again);
+            return;
+        }
         case Row::Speech: {
             const bool on = !playersettings::speechOn();
             playersettings::setSpeechOn(on);

@@ -1,12 +1,16 @@
 #include "ui/LanguageManager.h"
 
 #include "engine/core/Director.h"
+#include "ui/PlayerSettings.h"
 
 LanguageManager* LanguageManager::getInstance() {
     // Created on first use and never freed: screens keep asking for texts until the process ends.
-    static LanguageManager* instance =
-        new LanguageManager(engine::Director::getInstance()->getDevice()->getCurrentLanguage());
+    static LanguageManager* instance = new LanguageManager(playersettings::language());
     return instance;
+}
+
+void LanguageManager::useLanguage(engine::LanguageType language) {
+    *getInstance() = LanguageManager(language);
 }
 
 LanguageManager::LanguageManager(engine::LanguageType language) {
@@ -104,6 +108,62 @@ void LanguageManager::fillENValues() {
     strings_["st_resetsure"] = "Erase all\nstatistics ?";
     strings_["mn_continue"] = "Continue the match (%d players)";
     strings_["mn_newsure"] = "Start a new match?\nThe saved match\ncounts as left.";
+    // Online play: its screens and its table.
+    strings_["on_title"] = "Play online";
+    strings_["on_connecting"] = "Reaching the server...";
+    strings_["on_signedin"] = "Playing as %s";
+    strings_["on_name"] = "Your name online";
+    strings_["on_namewhy"] = "Other players see this name at the table";
+    strings_["on_namebad"] = "This name cannot be taken: try another";
+    strings_["on_notfound"] = "No player or table has this code";
+    strings_["on_space"] = "space";
+    strings_["on_shift"] = "Shift";
+    strings_["on_delete"] = "Delete";
+    strings_["on_ok"] = "OK";
+    strings_["on_quick"] = "Quick match against other players";
+    strings_["on_seats"] = "%d players";
+    strings_["on_fill"] = "Seats still empty after the wait go to the computer";
+    strings_["on_waiting"] = "Looking for players... %d s";
+    strings_["on_cancel"] = "Cancel";
+    strings_["on_friends"] = "Friends";
+    strings_["on_mycode"] = "Your friend code: %s";
+    strings_["on_addfriend"] = "Add a friend";
+    strings_["on_joincode"] = "Join a table";
+    strings_["on_entercode"] = "Type your friend's code";
+    strings_["on_entertable"] = "Type the table's code";
+    strings_["on_opentable"] = "Open a table for your friends:";
+    strings_["on_nofriends"] = "No friends yet: exchange your friend codes";
+    strings_["on_online"] = "online";
+    strings_["on_away"] = "away";
+    strings_["on_tablecode"] = "Table code: %s";
+    strings_["on_empty"] = "Free seat";
+    strings_["on_computer"] = "Computer";
+    strings_["on_invite"] = "Invite";
+    strings_["on_invited"] = "Invited";
+    strings_["on_start"] = "Start";
+    strings_["on_waithost"] = "Waiting for the host to start";
+    strings_["on_leave"] = "Leave";
+    strings_["on_invites"] = "Invitations";
+    strings_["on_noinvites"] = "No invitation for now";
+    strings_["on_invitefrom"] = "%s invites you";
+    strings_["on_accept"] = "Accept";
+    strings_["on_refuse"] = "Refuse";
+    strings_["on_board"] = "Leaderboard";
+    strings_["on_rank"] = "Your rank";
+    strings_["on_unranked"] = "not yet";
+    strings_["on_rating"] = "Rating";
+    strings_["on_played"] = "Played";
+    strings_["on_won"] = "Won";
+    strings_["on_ratingwhy"] = "Ratings move after each match by the places at the table (Elo)";
+    strings_["on_rename"] = "Change name";
+    strings_["on_yourturn"] = "Your turn";
+    strings_["on_theirturn"] = "%s plays";
+    strings_["on_out"] = "out";
+    strings_["on_roundover"] = "End of the round";
+    strings_["on_over"] = "Match over";
+    strings_["on_place"] = "You finished %d of %d";
+    strings_["on_newrating"] = "Your rating: %d";
+    strings_["on_leavesure"] = "Leave the table?\nThe computer plays your seat.";
 }
 
 void LanguageManager::fillFRValues() {
@@ -186,6 +246,62 @@ void LanguageManager::fillFRValues() {
     strings_["st_resetsure"] = "Effacer toutes\nles statistiques ?";
     strings_["mn_continue"] = "Reprendre la partie (%d joueurs)";
     strings_["mn_newsure"] = "Nouvelle partie ?\nLa partie en cours\ncompte comme abandonnée.";
+    // Online play: its screens and its table.
+    strings_["on_title"] = "Jouer en ligne";
+    strings_["on_connecting"] = "Connexion au serveur...";
+    strings_["on_signedin"] = "Vous jouez sous le nom %s";
+    strings_["on_name"] = "Votre nom en ligne";
+    strings_["on_namewhy"] = "Les autres joueurs voient ce nom à la table";
+    strings_["on_namebad"] = "Ce nom n'est pas disponible : essayez-en un autre";
+    strings_["on_notfound"] = "Aucun joueur ni aucune table n'a ce code";
+    strings_["on_space"] = "espace";
+    strings_["on_shift"] = "Maj";
+    strings_["on_delete"] = "Effacer";
+    strings_["on_ok"] = "OK";
+    strings_["on_quick"] = "Partie rapide contre d'autres joueurs";
+    strings_["on_seats"] = "%d joueurs";
+    strings_["on_fill"] = "Après l'attente, l'ordinateur prend les places libres";
+    strings_["on_waiting"] = "Recherche de joueurs... %d s";
+    strings_["on_cancel"] = "Annuler";
+    strings_["on_friends"] = "Amis";
+    strings_["on_mycode"] = "Votre code ami : %s";
+    strings_["on_addfriend"] = "Ajouter un ami";
+    strings_["on_joincode"] = "Rejoindre une table";
+    strings_["on_entercode"] = "Tapez le code de votre ami";
+    strings_["on_entertable"] = "Tapez le code de la table";
+    strings_["on_opentable"] = "Ouvrir une table pour vos amis :";
+    strings_["on_nofriends"] = "Pas encore d'amis : échangez vos codes ami";
+    strings_["on_online"] = "en ligne";
+    strings_["on_away"] = "absent";
+    strings_["on_tablecode"] = "Code de la table : %s";
+    strings_["on_empty"] = "Place libre";
+    strings_["on_computer"] = "Ordinateur";
+    strings_["on_invite"] = "Inviter";
+    strings_["on_invited"] = "Invité";
+    strings_["on_start"] = "Commencer";
+    strings_["on_waithost"] = "En attente de l'hôte";
+    strings_["on_leave"] = "Quitter";
+    strings_["on_invites"] = "Invitations";
+    strings_["on_noinvites"] = "Aucune invitation pour l'instant";
+    strings_["on_invitefrom"] = "%s vous invite";
+    strings_["on_accept"] = "Accepter";
+    strings_["on_refuse"] = "Refuser";
+    strings_["on_board"] = "Classement";
+    strings_["on_rank"] = "Votre rang";
+    strings_["on_unranked"] = "pas encore";
+    strings_["on_rating"] = "Cote";
+    strings_["on_played"] = "Jouées";
+    strings_["on_won"] = "Gagnées";
+    strings_["on_ratingwhy"] = "La cote change après chaque partie selon les places (Elo)";
+    strings_["on_rename"] = "Changer de nom";
+    strings_["on_yourturn"] = "À vous de jouer";
+    strings_["on_theirturn"] = "%s joue";
+    strings_["on_out"] = "éliminé";
+    strings_["on_roundover"] = "Fin de la manche";
+    strings_["on_over"] = "Partie terminée";
+    strings_["on_place"] = "Vous finissez %d sur %d";
+    strings_["on_newrating"] = "Votre cote : %d";
+    strings_["on_leavesure"] = "Quitter la table ?\nL'ordinateur joue à votre place.";
 }
 
 void LanguageManager::fillARValues() {
@@ -266,4 +382,60 @@ void LanguageManager::fillARValues() {
     strings_["st_resetsure"] = "Wach bghiti tmse7\nkoulchi ?";
     strings_["mn_continue"] = "Kemmel la3ba (%d la3ibine)";
     strings_["mn_newsure"] = "Tbda la3ba jdida ?\nLa3ba li kanet\ntet7seb khrejti mnha.";
+    // Online play: its screens and its table.
+    strings_["on_title"] = "L3eb online";
+    strings_["on_connecting"] = "Kantconnectaw m3a serveur...";
+    strings_["on_signedin"] = "Kat l3eb b smiya %s";
+    strings_["on_name"] = "Smitek online";
+    strings_["on_namewhy"] = "La3ibine lokhrine kaychoufo had smiya f tabla";
+    strings_["on_namebad"] = "Had smiya mat9derch takhodha: jreb whda okhra";
+    strings_["on_notfound"] = "7ta la3ib wla tabla ma3endha had code";
+    strings_["on_space"] = "faragh";
+    strings_["on_shift"] = "Kbir";
+    strings_["on_delete"] = "Mse7";
+    strings_["on_ok"] = "Wakha";
+    strings_["on_quick"] = "Match dghya m3a la3ibine okhrine";
+    strings_["on_seats"] = "%d la3ibine";
+    strings_["on_fill"] = "Mn b3d tsenna, CPU kayakhod blayes li khawyin";
+    strings_["on_waiting"] = "Kan9elbo 3la la3ibine... %d s";
+    strings_["on_cancel"] = "Lgha";
+    strings_["on_friends"] = "Sodi9at";
+    strings_["on_mycode"] = "Code dyalek: %s";
+    strings_["on_addfriend"] = "Zid sadi9";
+    strings_["on_joincode"] = "Dkhol l tabla";
+    strings_["on_entercode"] = "Kteb code dyal sadi9ek";
+    strings_["on_entertable"] = "Kteb code dyal tabla";
+    strings_["on_opentable"] = "7el tabla l sodi9at dyalek:";
+    strings_["on_nofriends"] = "Mazal ma3endek sodi9at: tbadlo les codes";
+    strings_["on_online"] = "online";
+    strings_["on_away"] = "ghayeb";
+    strings_["on_tablecode"] = "Code dyal tabla: %s";
+    strings_["on_empty"] = "Blassa khawya";
+    strings_["on_computer"] = "CPU";
+    strings_["on_invite"] = "3red";
+    strings_["on_invited"] = "T3red";
+    strings_["on_start"] = "Bda";
+    strings_["on_waithost"] = "Tséna mol tabla ybda";
+    strings_["on_leave"] = "Khrej";
+    strings_["on_invites"] = "Da3awate";
+    strings_["on_noinvites"] = "7ta da3wa daba";
+    strings_["on_invitefrom"] = "%s 3red 3lik";
+    strings_["on_accept"] = "9bel";
+    strings_["on_refuse"] = "Rfed";
+    strings_["on_board"] = "Tartibe la3ibine";
+    strings_["on_rank"] = "Tartib dyalek";
+    strings_["on_unranked"] = "mazal";
+    strings_["on_rating"] = "No9at";
+    strings_["on_played"] = "L3ebti";
+    strings_["on_won"] = "Rbe7ti";
+    strings_["on_ratingwhy"] = "No9at katbedel mn b3d kol match 3la 7sab lblassa (Elo)";
+    strings_["on_rename"] = "Beddel smiya";
+    strings_["on_yourturn"] = "Nobtek";
+    strings_["on_theirturn"] = "%s kayl3eb";
+    strings_["on_out"] = "khrej";
+    strings_["on_roundover"] = "Sala tar7";
+    strings_["on_over"] = "Sala lmatch";
+    strings_["on_place"] = "Nta f lblassa %d mn %d";
+    strings_["on_newrating"] = "No9at dyalek: %d";
+    strings_["on_leavesure"] = "Tkhrej mn tabla?\nCPU ghayl3eb f blastek.";
 }

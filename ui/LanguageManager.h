@@ -1,8 +1,8 @@
 #pragma once
-// The process-wide table of the texts shown to the player, by key, in one language chosen once
-// from the device's language when the table is first asked for: French, Arabic written in Latin
-// letters, or English for every other language. The texts are UTF-8 and kept byte for byte as the
-// game shows them, spaces and line breaks included.
+// The process-wide table of the texts shown to the player, by key, in one language: the one chosen
+// on the options screen, else the device's language when the table is first asked for: French,
+// Arabic written in Latin letters, or English for every other language. The texts are UTF-8 and
+// kept byte for byte as the game shows them, spaces and line breaks included.
 
 #include <string>
 #include <unordered_map>
@@ -11,9 +11,12 @@
 
 class LanguageManager {
   public:
-    // The first call creates the table from the device's language; later calls return the same
-    // one, so a change of the device language is seen only by the next process. Main thread only.
+    // The first call creates the table from the chosen or the device's language; later calls
+    // return the same one, so a change of the device language is seen only by the next process.
+    // Main thread only.
     static LanguageManager* getInstance();
+    // Fills the process-wide table anew for `language` (a language chosen on the options screen).
+    static void useLanguage(engine::LanguageType language);
 
     // A table filled for `language`, apart from the process-wide one (tests, tools).
     explicit LanguageManager(engine::LanguageType language);

@@ -18,6 +18,10 @@
 #include "app/desktop/StatsCommand.h"
 #ifdef VK_WITH_ONLINE
 #include "app/online/OnlineCommands.h"
+#include "net/Connection.h"
+#include "net/OnlinePlay.h"
+#include "screens/OnlineScene.h"
+#include "table/OnlineTableScene.h"
 #endif
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
@@ -68,6 +72,47 @@ std::atomic<bool> screenshotRequested{false};
 extern "C" void onScreenshotSignal(int) {
     screenshotRequested = true;
 }
+
+#ifdef VK_WITH_ONLINE
+// The stored setting of the online servers (kept as it is spelled: the settings file holds it).
+constexpr char kOnlineServerKey[] = "online_server";
+constexpr char kDefaultServer[] = "ws://127.0.0.1:8700";
+
+// Online play through the Beast connection: the servers of the command line (kept as the
+// setting), else the setting, else the local server of the README. Nothing connects until the
+// player opens an online screen.
+void installOnlinePlay(const desktop::DesktopOptions& o, engine::KeyValueStore& store) {
+    std::vector<std::string> servers = o.servers;
+    if (!servers.empty()) {
+        std::string joined;
+        for (const auto& url : servers) joined += (joined.empty() ? "" : ",") + url;
+        store.setStringForKey(kOnlineServerKey, joined);
+    } else {
+        const std::string stored = store.getStringForKey(kOnlineServerKey, "");
+        std::size_t at = 0;
+        while (at < stored.size()) {
+            const auto comma = std::min(stored.find(',', at), stored.size());
+            const std::string url = stored.substr(at, comma - at);
+            if (url.rfind("ws://", 0) == 0) servers.push_back(url);
+            at = comma + 1;
+        }
+    }
+    if (servers.empty()) servers.push_back(kDefaultServer);
+    net::OnlinePlay::configure(
+        [servers] {
+            return std::make_unique<net::BeastTransport>(servers, [](std::function<void()> f) {
+                engine::Director::getInstance()->performFunctionInMainThread(std::move(f));
+            });
+        },
+        servers);
+    MenuScene::setOnlineEntry([](int which) {
+        const auto page = which == 1   ? OnlineScene::Page::Friends
+                          : which == 2 ? OnlineScene::Page::Invitations
+                                       : OnlineScene::Page::Quick;
+        engine::Director::getInstance()->pushSceneWithFade(OnlineScene::createScene(page), 0.3f);
+    });
+}
+#endif
 
 // The launcher entry's name, which the window's class matches.
 constexpr char kAppId[] = "org.vornakorvel.VornaKorvel";
@@ -288,6 +333,10 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program) {
     // Without ads the manager stays out of the way: no ad object, no load, no retry.
     AdsManager::setEnabled(simulatedAds);
     TableController::setLogMovesToStdout(o.logMoves);
+#ifdef VK_WITH_ONLINE
+    installOnlinePlay(o, *d->getStore());
+    OnlineTableScene::setLogToStdout(o.logMoves);
+#endif
 
     Application application;
     app.onEnterBackground = [&application] { application.enterBackground(); };
@@ -329,6 +378,9 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program) {
     }
     // Scenes hold fonts and textures of the window; end them before the window goes.
     d->reset();
+#ifdef VK_WITH_ONLINE
+    net::OnlinePlay::reset();
+#endif
     return status;
 }
 
