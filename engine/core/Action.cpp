@@ -321,8 +321,8 @@ ActionPtr RepeatForever::clone() const {
 // ---------------------------------------------------------------------------------------------
 
 ActionManager::Entries::iterator ActionManager::find(const Node* target) {
-    auto it = index_.find(target);
-    return it == index_.end() ? entries_.end() : it->second;
+    auto* entry = target ? static_cast<Entry*>(target->actionEntry_) : nullptr;
+    return entry ? entry->self : entries_.end();
 }
 
 ActionManager::Entries::iterator ActionManager::make(Node* target, bool paused) {
@@ -333,12 +333,13 @@ ActionManager::Entries::iterator ActionManager::make(Node* target, bool paused) 
     it->node = target->weak_from_this();
     it->paused = paused;
     it->gone = false;
-    index_[target] = it;
+    it->self = it;
+    target->actionEntry_ = &*it;
     return it;
 }
 
 void ActionManager::erase(Entries::iterator it) {
-    index_.erase(it->target);
+    it->target->actionEntry_ = nullptr;
     for (auto& a : it->actions) retire(std::move(a));
     it->actions.clear();
     it->node.reset();
@@ -418,8 +419,8 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
 }
 
 size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
-    auto it = index_.find(target);
-    return it == index_.end() ? 0 : it->second->actions.size();
+    const auto* entry = target ? static_cast<const Entry*>(target->actionEntry_) : nullptr;
+    return entry ? entry->actions.size() : 0;
 }
 
 size_t ActionManager::getNumberOfRunningActions() const {
@@ -505,7 +506,7 @@ double ActionManager::timeToNextChange() const {
 void ActionManager::removeAllActions() {
     Entries entries;
     entries.splice(entries.end(), entries_);
-    index_.clear();
+    for (Entry& entry : entries) entry.target->actionEntry_ = nullptr;
     for (Entry& entry : entries)
         for (auto& a : entry.actions) {
             a->removedFromManager = true;

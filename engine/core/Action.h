@@ -10,7 +10,6 @@
 #include <initializer_list>
 #include <list>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Types.h"
@@ -327,6 +326,8 @@ class ActionManager {
         bool paused = false;
         // Left the manager while a step ran; freed when the step is over.
         bool gone = false;
+        // Where the entry is in its list (the target keeps a pointer to the entry).
+        std::list<Entry>::iterator self;
     };
     using Entries = std::list<Entry>;
     Entries::iterator find(const Node* target);
@@ -336,9 +337,9 @@ class ActionManager {
     // them by plain pointers.
     void retire(ActionPtr action);
     void endStep();
-    // Targets in the order their first action arrived (the order they step in), and an index.
+    // Targets in the order their first action arrived (the order they step in); each target
+    // points to its entry (Node::actionEntry_).
     Entries entries_;
-    std::unordered_map<const Node*, Entries::iterator> index_;
     // Entries taken out during a step (kept until it is over), and emptied ones kept for reuse so
     // that a node's first action allocates nothing.
     Entries gone_, spare_;

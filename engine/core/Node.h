@@ -228,6 +228,9 @@ class Node : public std::enable_shared_from_this<Node> {
     mutable bool childrenDirty_ = false;
 
   private:
+    friend class ActionManager;
+    // The action manager's entry for this node's actions (its own bookkeeping); null when none.
+    void* actionEntry_ = nullptr;
     inline static unsigned long long drawChanges_ = 0;
     inline static unsigned long long treeChanges_ = 0;
 };
