@@ -53,6 +53,12 @@ void storePlayers(int players) {
     if (auto* store = D()->getStore()) store->setIntegerForKey("nbusers", players);
 }
 
+// A table of this many seats with the player's options, continuing `saved` when there is one.
+std::shared_ptr<Scene> tableScene(int players, std::optional<SavedMatch> saved = std::nullopt) {
+    return TableScene::createScene(
+        {players, platform::GameOptions::load(D()->getStore()), std::move(saved)});
+}
+
 std::string text(const char* key) {
     return LanguageManager::getInstance()->getStringForKey(key);
 }
@@ -457,12 +463,13 @@ void MenuScene::addOnlineButtons() {
 }
 
 void MenuScene::continueGame() {
-    const int size = MatchKeeper().offerSaved();
-    if (size == 0) return;
+    auto saved = MatchKeeper().findSaved();
+    if (!saved) return;
+    const int size = saved->tableSize();
     S()->gameStarting = true;
     leaving_ = true;
     storePlayers(size);
-    D()->pushSceneWithFade(TableScene::createScene(), 0.3f);
+    D()->pushSceneWithFade(tableScene(size, std::move(saved)), 0.3f);
 }
 
 void MenuScene::onMenuButtonTouched(Node* sender, Button::TouchEventType type) {
@@ -582,7 +589,7 @@ void MenuScene::startGame(int players) {
     S()->gameStarting = true;
     leaving_ = true;
     storePlayers(players);
-    D()->pushSceneWithFade(TableScene::createScene(), 0.3f);
+    D()->pushSceneWithFade(tableScene(players), 0.3f);
 }
 
 void MenuScene::updateMenu(float /*dt*/) {
