@@ -1,6 +1,7 @@
 #include "platform/MatchSaveStore.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/ProcessWide.h"
 #include "platform/SqliteDb.h"
 
 namespace platform {
@@ -170,7 +171,7 @@ MatchSaveStore::Loaded MatchSaveStore::load() {
 
 MatchSaveStore* MatchSaveStore::getInstance() {
     auto& slot = instanceSlot();
-    if (!slot) slot = std::make_unique<MatchSaveStore>(":memory:");
+    if (!slot) engine::missingProcessObject("MatchSaveStore");
     return slot.get();
 }
 

@@ -17,6 +17,7 @@
 #include "screens/StatsScene.h"
 #include "screens/TutorialScene.h"
 #include "table/MatchKeeper.h"
+#include "table/Services.h"
 #include "table/TableController.h"
 #include "table/TableScene.h"
 #include "ui/BackdropLayer.h"
@@ -37,36 +38,25 @@ constexpr Color4B kCream{255, 245, 221, 255};
 // Space kept between pieces of the menu and from the screen's edges, in points.
 constexpr float kMargin = 8;
 
-ViewState* S() {
-    return ViewState::getInstance();
-}
-Director* D() {
-    return Director::getInstance();
-}
-
-bool soundOn() {
-    auto* store = D()->getStore();
+bool soundOn(Director* d) {
+    auto* store = d->getStore();
     return store ? store->getBoolForKey("sndeffects", true) : true;
 }
 
-void storePlayers(int players) {
-    if (auto* store = D()->getStore()) store->setIntegerForKey("nbusers", players);
-}
-
-std::string text(const char* key) {
-    return LanguageManager::getInstance()->getStringForKey(key);
+void storePlayers(Director* d, int players) {
+    if (auto* store = d->getStore()) store->setIntegerForKey("nbusers", players);
 }
 
 }  // namespace
 
-std::shared_ptr<Scene> MenuScene::createScene() {
+std::shared_ptr<Scene> MenuScene::createScene(Services& services) {
     auto scene = Scene::create();
-    if (auto layer = createNode<MenuScene>()) scene->addChild(layer);
+    if (auto layer = createNode<MenuScene>(services)) scene->addChild(layer);
     return scene;
 }
 
-MenuScene* MenuScene::running() {
-    Scene* scene = D()->getRunningScene();
+MenuScene* MenuScene::running(Director& director) {
+    Scene* scene = director.getRunningScene();
     if (!scene) return nullptr;
     for (const auto& child : scene->getChildren())
         if (auto* menu = dynamic_cast<MenuScene*>(child.get())) return menu;
@@ -82,11 +72,29 @@ void MenuScene::onEnter() {
     auto* s = S();
     if (builtFor_.width != s->visibleWidth || builtFor_.height != s->visibleHeight)
         scheduleOnce(
-            [](float) {
-                if (MenuScene::running() && !D()->isTransitioning())
-                    D()->replaceScene(MenuScene::createScene());
+            [this](float) {
+                Director* d = D();
+                if (MenuScene::running(*d) && !d->isTransitioning())
+                    d->replaceScene(MenuScene::createScene(*services_));
             },
             0, "rebuild");
+}
+
+ViewState* MenuScene::S() const {
+    return &services_->view();
+}
+
+Director* MenuScene::D() const {
+    return &services_->director();
+}
+
+std::string MenuScene::text(const char* key) const {
+    return services_->strings().getStringForKey(key);
+}
+
+bool MenuScene::init(Services& services) {
+    services_ = &services;
+    return init();
 }
 
 bool MenuScene::init() {
@@ -229,7 +237,7 @@ void MenuScene::addMenuButtons() {
     rateButton->initPosition(w.width + step, H - w.height);
     rulesButton = make("img/rules.png", "img/rulesp.png", kRulesTag);
     rulesButton->initPosition(w.width + 2 * step, H - w.height);
-    const bool on = soundOn();
+    const bool on = soundOn(D());
     soundButton = make(on ? "img/soundon.png" : "img/soundoff.png",
                        on ? "img/soundonp.png" : "img/soundoffp.png", kSoundTag);
     soundButton->initPosition(w.width + 3 * step, H - w.height);
@@ -401,7 +409,7 @@ void MenuScene::continueGame() {
     if (size == 0) return;
     S()->gameStarting = true;
     leaving_ = true;
-    storePlayers(size);
+    storePlayers(D(), size);
     D()->pushSceneWithFade(TableScene::createScene(), 0.3f);
 }
 
@@ -445,18 +453,18 @@ void MenuScene::onMenuButtonTouched(Node* sender, Button::TouchEventType type) {
         }
         case kWizardTag:
             leaving_ = true;
-            D()->replaceSceneWithFade(TutorialScene::createScene(), 0.5f);
+            D()->replaceSceneWithFade(TutorialScene::createScene(*services_), 0.5f);
             break;
         case kRateTag:
             HostBridge::rateGame();
             break;
         case kRulesTag:
             leaving_ = true;
-            D()->pushSceneWithFade(RulesScene::createScene(), 0.5f);
+            D()->pushSceneWithFade(RulesScene::createScene(*services_), 0.5f);
             break;
         case kSoundTag: {
             auto* store = D()->getStore();
-            const bool was = soundOn();
+            const bool was = soundOn(D());
             if (store) store->setBoolForKey("sndeffects", !was);
             soundButton->loadTextures(was ? "img/soundoff.png" : "img/soundon.png",
                                       was ? "img/soundoffp.png" : "img/soundonp.png", "");
@@ -464,11 +472,11 @@ void MenuScene::onMenuButtonTouched(Node* sender, Button::TouchEventType type) {
         }
         case kOptionsTag:
             leaving_ = true;
-            D()->pushSceneWithFade(OptionsScene::createScene(), 0.5f);
+            D()->pushSceneWithFade(OptionsScene::createScene(*services_), 0.5f);
             break;
         case kStatsTag:
             leaving_ = true;
-            D()->pushSceneWithFade(StatsScene::createScene(), 0.5f);
+            D()->pushSceneWithFade(StatsScene::createScene(*services_), 0.5f);
             break;
         case kPrivacyTag:
             D()->openURL(HostBridge::getPrivacyUrl());
@@ -489,7 +497,7 @@ void MenuScene::afterGivingUpSaved(std::function<void()> then) {
     }
     // Starting a new match gives the saved one up (counted as left): one question first.
     const bool byKeyboard = focusRing->focused() != nullptr;
-    Node* board = screens::askQuestion(dialog, text("mn_newsure"), std::move(then),
+    Node* board = screens::askQuestion(*services_, dialog, text("mn_newsure"), std::move(then),
                                        [this] { focusRing->closeScope(); });
     // The keyboard stays on the question while it is open, starting on its safe answer.
     focusRing->openScope();
@@ -513,7 +521,7 @@ void MenuScene::startGame(int players) {
     MatchKeeper().abandonSaved();
     S()->gameStarting = true;
     leaving_ = true;
-    storePlayers(players);
+    storePlayers(D(), players);
     D()->pushSceneWithFade(TableScene::createScene(), 0.3f);
 }
 
@@ -635,9 +643,9 @@ void MenuScene::dismissAdDialog() {
 void MenuScene::acceptAdDialog() {
     dismissAdDialog();
     MatchKeeper().abandonSaved();
-    storePlayers(adPlayers_);
+    storePlayers(D(), adPlayers_);
     AdsManager::interstitialRewardAdReady = false;
-    const std::string network = RemoteSettings::getInstance()->getAdsNetwork();
+    const std::string network = services_->remote().getAdsNetwork();
     if (network == "huawei" || network == "yodo1") {
         AdsManager::showHRewardedVideo();
     } else {
@@ -645,7 +653,7 @@ void MenuScene::acceptAdDialog() {
     }
     AdsManager::TIME_REWARDED_ADS = true;
     engine::logDebug(" RewardTime: Calling ... ");
-    if (RemoteSettings::getInstance()->getRewardTime() >= 1) RewardTimer::getInstance()->schedule();
+    if (services_->remote().getRewardTime() >= 1) services_->rewardTimer().schedule();
 }
 
 void MenuScene::onKeyReleased(KeyCode key, Event* /*event*/) {

@@ -12,6 +12,8 @@
 #include "engine/core/Node.h"
 #include "platform/GameOptions.h"
 
+class Services;
+
 class SlidingButton;
 
 class OptionsScene : public engine::Layer {
@@ -28,9 +30,11 @@ class OptionsScene : public engine::Layer {
     // The effect played when the volume changes, so the player hears the new level.
     static constexpr const char* kSampleEffect = "snds/mp3/draw.mp3";
 
-    static std::shared_ptr<engine::Scene> createScene();
+    static std::shared_ptr<engine::Scene> createScene(Services& services);
 
     bool init() override;
+    // The process-wide objects it uses, kept for its whole life, then init().
+    bool init(Services& services);
     // Moves row `row` to its next choice, stores it and shows it.
     void advance(Row row);
     SlidingButton* valueButton(Row row) const;
@@ -48,4 +52,7 @@ class OptionsScene : public engine::Layer {
     void showSpeechState();
 
     platform::GameOptions options_;
+    // The text for `key` in the device's language.
+    std::string text(const char* key) const;
+    Services* services_ = nullptr;
 };

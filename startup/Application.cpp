@@ -9,6 +9,7 @@
 #include "platform/HostBridge.h"
 #include "platform/RemoteSettings.h"
 #include "resources/ResourceExtractor.h"
+#include "startup/ProcessObjects.h"
 #include "startup/StartupMetrics.h"
 #include "startup/WaitScene.h"
 #include "table/TableScene.h"
@@ -21,11 +22,11 @@ std::vector<std::string> Application::searchPathsFor(const std::string& writable
 }
 
 bool Application::launch() {
-    auto* d = Director::getInstance();
+    auto* d = &objects_.director();
     // The computer names come from the remote configuration, through the ads manager.
     if (!ViewState::cpuNamesSource)
         ViewState::cpuNamesSource = [] { return AdsManager::getPlayersNames(); };
-    auto* s = ViewState::getInstance();
+    auto* s = &objects_.view();
 
     d->setDisplayStats(false);
     d->setAnimationInterval(1.0 / 60);
@@ -35,7 +36,7 @@ bool Application::launch() {
     s->resolutionFolder = bucket.folder;
     d->setContentScaleFactor(contentScaleFor(bucket));
 
-    auto* files = FileUtils::getInstance();
+    auto* files = &objects_.files();
     files->setSearchPaths(searchPathsFor(files->getWritablePath(), s->resolutionFolder));
     // Extraction (in the wait scene) and the repair of a damaged file write through the host.
     ResourceExtractor::configure(
@@ -56,14 +57,14 @@ bool Application::launch() {
 
     // A watched rewarded ad opens the table over whatever is shown; the players were stored by
     // the watch-ad dialog.
-    HostBridge::setOpenTableHandler(
-        [] { Director::getInstance()->pushSceneWithFade(TableScene::createScene(), 0.3f); });
+    HostBridge::setOpenTableHandler([d] { d->pushSceneWithFade(TableScene::createScene(), 0.3f); });
 
+    RemoteSettings& remote = objects_.remote();
     if (HostBridge::isGooglePlayServicesAvailable()) {
-        RemoteSettings::getInstance()->startApp();
-        RemoteSettings::getInstance()->startRemoteConfig();
+        remote.startApp();
+        remote.startRemoteConfig();
     }
-    const std::string network = RemoteSettings::getInstance()->getAdsNetwork();
+    const std::string network = remote.getAdsNetwork();
     if (network != "huawei" && network != "yodo1") {
         AdsManager::setTestDeviceIds(s->testDeviceIds);
         AdsManager::initAds();
@@ -71,16 +72,16 @@ bool Application::launch() {
         AdsManager::initInterstitialReward();
     }
 
-    d->runWithScene(WaitScene::createScene());
+    d->runWithScene(WaitScene::createScene(objects_));
     return true;
 }
 
 void Application::enterBackground() {
-    Director::getInstance()->stopAnimation();
+    objects_.director().stopAnimation();
 }
 
 void Application::enterForeground() {
-    Director::getInstance()->startAnimation();
+    objects_.director().startAnimation();
     engine::logDebug(" QUORIV: back in the foreground");
     engine::logDebug(" QUORIV: frame loop restarted");
 }

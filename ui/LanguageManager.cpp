@@ -2,13 +2,6 @@
 
 #include "engine/core/Director.h"
 
-LanguageManager* LanguageManager::getInstance() {
-    // Created on first use and never freed: screens keep asking for texts until the process ends.
-    static LanguageManager* instance =
-        new LanguageManager(engine::Director::getInstance()->getDevice()->getCurrentLanguage());
-    return instance;
-}
-
 LanguageManager::LanguageManager(engine::LanguageType language) {
     switch (language) {
         case engine::LanguageType::FRENCH:

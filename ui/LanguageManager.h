@@ -1,6 +1,7 @@
 #pragma once
-// The process-wide table of the texts shown to the player, by key, in one language chosen once
-// from the device's language when the table is first asked for: French, Arabic written in Latin
+// The table of the texts shown to the player, by key, in one language: the process-wide one is
+// made by the application's ProcessObjects from the device's language when the device is
+// installed: French, Arabic written in Latin
 // letters, or English for every other language. The texts are UTF-8 and kept byte for byte as the
 // game shows them, spaces and line breaks included.
 
@@ -8,14 +9,12 @@
 #include <unordered_map>
 
 #include "engine/core/Device.h"
+#include "engine/core/ProcessWide.h"
 
-class LanguageManager {
+// Process-wide through ProcessObjects (getInstance() is the one it made); main thread only.
+class LanguageManager : public engine::ProcessWide<LanguageManager> {
   public:
-    // The first call creates the table from the device's language; later calls return the same
-    // one, so a change of the device language is seen only by the next process. Main thread only.
-    static LanguageManager* getInstance();
-
-    // A table filled for `language`, apart from the process-wide one (tests, tools).
+    // A table filled for `language`.
     explicit LanguageManager(engine::LanguageType language);
 
     // A copy of the text for `key` (compared exactly). An unknown key is a programming error and

@@ -30,6 +30,7 @@
 #include "ui/LanguageManager.h"
 #include "ui/PlayerSettings.h"
 #include "ui/SlidingButton.h"
+#include "support/TestServices.h"
 
 using namespace engine;
 using platform::Outcome;
@@ -140,7 +141,7 @@ class OptionsStatsTest : public ScreenTest {
     }
     MenuScene* openMenu() {
         auto* d = Director::getInstance();
-        d->runWithScene(MenuScene::createScene());
+        d->runWithScene(MenuScene::createScene(testServices()));
         d->mainLoop(0);
         menu = runningLayer<MenuScene>();
         return menu;
@@ -149,7 +150,7 @@ class OptionsStatsTest : public ScreenTest {
     template <class T>
     T* openOver() {
         openMenu();
-        Director::getInstance()->pushScene(T::createScene());
+        Director::getInstance()->pushScene(T::createScene(testServices()));
         Director::getInstance()->mainLoop(0);
         return runningLayer<T>();
     }
@@ -246,7 +247,7 @@ TEST_F(OptionsStatsTest, EachOptionRowStoresItsNextChoiceAndSurvivesReopening) {
         tapNode(b);
         const std::string now = b->getTitleText();
         Director::getInstance()->popScene();
-        Director::getInstance()->pushScene(OptionsScene::createScene());
+        Director::getInstance()->pushScene(OptionsScene::createScene(testServices()));
         Director::getInstance()->mainLoop(0);
         auto* again = runningLayer<OptionsScene>();
         ASSERT_NE(again, nullptr);
@@ -466,7 +467,7 @@ TEST_F(OptionsStatsTest, ScreensFitWithoutOverlapAtEachSizeAndLanguage) {
             EXPECT_EQ(fitProblems(options, size.W, size.H), "") << "options";
 
             Director::getInstance()->popScene();
-            Director::getInstance()->pushScene(StatsScene::createScene());
+            Director::getInstance()->pushScene(StatsScene::createScene(testServices()));
             Director::getInstance()->mainLoop(0);
             auto* statsScreen = runningLayer<StatsScene>();
             ASSERT_NE(statsScreen, nullptr);

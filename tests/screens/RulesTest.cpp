@@ -15,6 +15,7 @@
 #include "screens/RulesScene.h"
 #include "screens/ScreenFixture.h"
 #include "ui/LanguageManager.h"
+#include "support/TestServices.h"
 
 using namespace engine;
 
@@ -26,10 +27,10 @@ class RulesTest : public ScreenTest {
         auto* d = Director::getInstance();
         // Watched, not held: with a scene already running, the new menu only takes its place
         // at the next frame, and the one it replaces is freed then.
-        auto menu = MenuScene::createScene();
+        auto menu = MenuScene::createScene(testServices());
         menuScene = menu;
         d->runWithScene(std::move(menu));
-        d->pushScene(RulesScene::createScene());
+        d->pushScene(RulesScene::createScene(testServices()));
         d->mainLoop(0);
         rules = runningLayer<RulesScene>();
         ASSERT_NE(rules, nullptr);
@@ -179,7 +180,7 @@ TEST_P(RulesCaptionTest, BackButtonSpeaksTheDeviceLanguageWhileTheTextStaysEngli
             auto device = std::make_unique<Device>();
             device->setCurrentLanguage(language);
             Director::getInstance()->setDevice(std::move(device));
-            auto scene = RulesScene::createScene();
+            auto scene = RulesScene::createScene(testServices());
             auto* layer = scene->getChildren().at(0).get();
             auto* back = dynamic_cast<Button*>(layer->getChildByTag(RulesScene::kBackTag));
             const bool english = RulesScene::rulesText().rfind("App. Infos :", 0) == 0;

@@ -17,6 +17,7 @@
 #include "screens/MenuScene.h"
 #include "screens/ScreenFixture.h"
 #include "startup/Application.h"
+#include "support/TestServices.h"
 #include "startup/StartupMetrics.h"
 #include "startup/WaitScene.h"
 
@@ -135,7 +136,7 @@ class StartupTest : public ScreenTest {
         ASSERT_TRUE(app.launch());
     }
 
-    Application app;
+    Application app{testProcessObjects()};
     BannerHost* bannerHost = nullptr;
     std::string writable;
 
