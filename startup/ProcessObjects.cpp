@@ -33,7 +33,7 @@ ProcessObjects::~ProcessObjects() {
     AdsManager::setSdk(nullptr);
     platform::MatchSaveStore::setInstance(nullptr);
     platform::StatsStore::setInstance(nullptr);
-    rewardTimer_->unschedule();
+    // The Director's reset above stopped its timer.
     RewardTimer::install(nullptr);
     rewardTimer_.reset();
     RemoteSettings::install(nullptr);

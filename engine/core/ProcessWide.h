@@ -4,6 +4,7 @@
 // on first use. getInstance() outside that lifetime is a programming error: it says which object
 // was asked for and ends the process, where a pointer kept past the end would read freed memory.
 
+#include <atomic>
 #include <typeinfo>
 
 namespace engine {
@@ -15,16 +16,18 @@ class ProcessWide {
   public:
     // The installed instance; ends the process when there is none.
     static T* getInstance() {
-        if (!slot_) missingProcessObject(typeid(T).name());
-        return slot_;
+        T* instance = slot_.load(std::memory_order_acquire);
+        if (!instance) missingProcessObject(typeid(T).name());
+        return instance;
     }
-    // The installed instance or null (for code that runs while its owner is being destroyed).
-    static T* installed() { return slot_; }
+    // The installed instance or null: for code that may run outside the owner's lifetime (a
+    // node released after it, a call-back of the host's thread).
+    static T* installed() { return slot_.load(std::memory_order_acquire); }
     // For the owner only: installs `instance` (null uninstalls).
-    static void install(T* instance) { slot_ = instance; }
+    static void install(T* instance) { slot_.store(instance, std::memory_order_release); }
 
   private:
-    static inline T* slot_ = nullptr;
+    static inline std::atomic<T*> slot_{nullptr};
 };
 
 }  // namespace engine

@@ -19,9 +19,9 @@
 #include "screens/TutorialScene.h"
 #include "support/LayoutCheck.h"
 #include "support/ScreenShape.h"
+#include "support/TestServices.h"
 #include "ui/LanguageManager.h"
 #include "ui/SlidingButton.h"
-#include "support/TestServices.h"
 
 using namespace engine;
 

@@ -19,13 +19,13 @@
 #include "screens/ScreenFixture.h"
 #include "screens/ScreenFrame.h"
 #include "screens/TutorialScene.h"
+#include "support/TestServices.h"
 #include "table/TableController.h"
 #include "table/TableDriver.h"
 #include "table/TableScene.h"
 #include "ui/FocusRing.h"
 #include "ui/LanguageManager.h"
 #include "ui/SlidingButton.h"
-#include "support/TestServices.h"
 
 using namespace engine;
 

@@ -27,10 +27,10 @@
 #include "screens/ScreenFixture.h"
 #include "screens/ScreenFrame.h"
 #include "screens/StatsScene.h"
+#include "support/TestServices.h"
 #include "ui/LanguageManager.h"
 #include "ui/PlayerSettings.h"
 #include "ui/SlidingButton.h"
-#include "support/TestServices.h"
 
 using namespace engine;
 using platform::Outcome;

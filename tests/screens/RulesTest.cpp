@@ -14,8 +14,9 @@
 #include "screens/MenuScene.h"
 #include "screens/RulesScene.h"
 #include "screens/ScreenFixture.h"
-#include "ui/LanguageManager.h"
+#include "startup/ProcessObjects.h"
 #include "support/TestServices.h"
+#include "ui/LanguageManager.h"
 
 using namespace engine;
 
@@ -179,7 +180,7 @@ TEST_P(RulesCaptionTest, BackButtonSpeaksTheDeviceLanguageWhileTheTextStaysEngli
         {
             auto device = std::make_unique<Device>();
             device->setCurrentLanguage(language);
-            Director::getInstance()->setDevice(std::move(device));
+            testProcessObjects().setDevice(std::move(device));
             auto scene = RulesScene::createScene(testServices());
             auto* layer = scene->getChildren().at(0).get();
             auto* back = dynamic_cast<Button*>(layer->getChildByTag(RulesScene::kBackTag));

@@ -6,8 +6,8 @@
 #include "screens/MenuScene.h"
 #include "screens/ScreenFixture.h"
 #include "screens/TutorialScene.h"
-#include "ui/SlidingButton.h"
 #include "support/TestServices.h"
+#include "ui/SlidingButton.h"
 
 using namespace engine;
 

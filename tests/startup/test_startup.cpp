@@ -17,9 +17,9 @@
 #include "screens/MenuScene.h"
 #include "screens/ScreenFixture.h"
 #include "startup/Application.h"
-#include "support/TestServices.h"
 #include "startup/StartupMetrics.h"
 #include "startup/WaitScene.h"
+#include "support/TestServices.h"
 
 using namespace engine;
 
