@@ -57,6 +57,7 @@ void Match::newMatch() {
     penalty_ = 0;
     current_ = 0;
     finisher_ = -1;
+    playedBy_ = -1;
     prepared_ = false;
     phase_ = Phase::Idle;
 }
@@ -108,6 +109,7 @@ void Match::startRoundInto(Events& ev, bool prepared) {
     top_ = pack_[static_cast<std::size_t>(at)];
     pack_.erase(static_cast<std::size_t>(at));
     pile_.push_back(top_);
+    playedBy_ = -1;
     if (rounds_ < kMaxRounds) ++rounds_;
     phase_ = Phase::Dealing;
     ev.add(MatchEvent::Kind::CardTurnedUp).card = top_;
@@ -176,6 +178,7 @@ Events Match::startScripted(const std::vector<std::vector<Card>>& hands,
     top_ = top.rank ? top : (pile.empty() ? Card{} : pile.back());
     penalty_ = static_cast<std::int8_t>(penalty);
     finisher_ = -1;
+    playedBy_ = -1;
     prepared_ = false;
     if (rounds_ < kMaxRounds) ++rounds_;
     phase_ = Phase::Turn;
@@ -285,6 +288,7 @@ Events Match::doPlay(std::size_t index) {
     hand.erase(index);
     pile_.push_back(card);
     top_ = card;
+    playedBy_ = current_;
     if (plays_ < kMaxPlays) ++plays_;
     ev.add(MatchEvent::Kind::CardPlayed, current_).card = card;
 
@@ -399,8 +403,9 @@ bool Match::check(Events& ev) {
 bool Match::operator==(const Match& o) const {
     if (seats_ != o.seats_ || pack_ != o.pack_ || pile_ != o.pile_ || top_ != o.top_ ||
         penalty_ != o.penalty_ || current_ != o.current_ || finisher_ != o.finisher_ ||
-        phase_ != o.phase_ || prepared_ != o.prepared_ || openTable_ != o.openTable_ ||
-        rounds_ != o.rounds_ || plays_ != o.plays_ || !(last_ == o.last_))
+        playedBy_ != o.playedBy_ || phase_ != o.phase_ || prepared_ != o.prepared_ ||
+        openTable_ != o.openTable_ || rounds_ != o.rounds_ || plays_ != o.plays_ ||
+        !(last_ == o.last_))
         return false;
     for (int i = 0; i < seats_; ++i) {
         const auto u = static_cast<std::size_t>(i);

@@ -313,6 +313,9 @@ class Match {
     int penaltyAfterTwo() const { return penalty_ + 2; }
     int current() const { return current_; }
     int finisher() const { return finisher_; }
+    // The seat that played the card on top; -1 for the card turned up at the round's start (and a
+    // scripted pile's).
+    int playedBy() const { return playedBy_; }
     Phase phase() const { return phase_; }
     int score(int seat) const { return last_.scores[static_cast<std::size_t>(seat)]; }
     const RoundScore& lastScore() const { return last_; }
@@ -354,6 +357,7 @@ class Match {
     std::int8_t penalty_ = 0;
     std::int8_t current_ = 0;
     std::int8_t finisher_ = -1;
+    std::int8_t playedBy_ = -1;
     Phase phase_ = Phase::Idle;
     bool prepared_ = false;
     bool openTable_ = false;

@@ -5,7 +5,13 @@
 //   scores=0,0,0,0 out=0 with=0 flags=000 pack=o1c3... pile=b7 h0=... h1=... h2=- h3=- sum=1a2b3c4d
 //
 // An open table (no seat is the human's) writes "open=1" after "prep"; any other match writes
-// no such field, so its text is what it always was.
+// no such field, so its text is what it always was. After the hands, "by=N" names the seat that
+// played the card on top (none for the card turned up at a round's start); a text without it
+// reads as such a card.
+//
+// Fields after the last one a reader knows, before the checksum, are skipped: a newer build adds
+// what it must there, and an older build still reads the match (a change an older build must not
+// overlook takes a new version instead).
 //
 // A card is two characters: the suit (b bastos, o oros, c copas, e espadas) and the rank (1 to 7,
 // then a, b, c for 10, 11 and 12); an empty list is "-".
@@ -105,6 +111,24 @@ class Fields {
         return field.substr(key.size() + 1);
     }
     bool done() const { return rest_.empty(); }
+    // Takes the next field if it has the shape of one ("name=value", the name in lower-case
+    // letters and digits, starting with a letter); false, taking nothing, otherwise.
+    bool skipField() {
+        const std::string_view field = rest_.substr(0, rest_.find(' '));
+        const auto eq = field.find('=');
+        if (eq == std::string_view::npos || eq == 0 || field[0] < 'a' || field[0] > 'z')
+            return false;
+        for (char ch : field.substr(0, eq))
+            if (!((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9'))) return false;
+        // A field this reader knows, again, is damage.
+        for (std::string_view known :
+             {"seats", "phase", "cur", "pen",    "fin", "prep", "open",  "rounds",
+              "plays", "top",   "act", "scores", "out", "with", "flags", "pack",
+              "pile",  "h0",    "h1",  "h2",     "h3",  "by"})
+            if (field.substr(0, eq) == known) return false;
+        next(field.substr(0, eq));
+        return true;
+    }
     // Whether the next field is named `key`, without taking it.
     bool nextIs(std::string_view key) const {
         return rest_.size() > key.size() && rest_.substr(0, key.size()) == key &&
@@ -194,6 +218,7 @@ std::string Match::serialize() const {
         out += " h" + std::to_string(i) + "=";
         putCards(out, hands_[static_cast<std::size_t>(i)]);
     }
+    if (playedBy_ >= 0) out += " by=" + std::to_string(playedBy_);
     std::snprintf(buf, sizeof buf, " sum=%08x", fnv1a(out));
     out += buf;
     return out;
@@ -300,6 +325,12 @@ std::optional<Match> MatchText::read(std::string_view text, std::string& error) 
     ok = ok && readCards(f.next("pile"), m.pile_);
     for (int i = 0; ok && i < seats; ++i)
         ok = readCards(f.next("h" + std::to_string(i)), m.hands_[static_cast<std::size_t>(i)]);
+    if (ok && f.nextIs("by"))
+        ok =
+            readInt(f.next("by"), std::int8_t{0}, static_cast<std::int8_t>(seats - 1), m.playedBy_);
+    // A newer build's fields.
+    while (ok && f.skipField()) {
+    }
     if (!ok || !f.done()) {
         error = "a field is missing, out of range or out of order";
         return std::nullopt;
@@ -343,8 +374,9 @@ std::string Match::inconsistency() const {
         return "a penalty without a 2 on top";
     const bool inPlay =
         phase_ == Phase::Dealing || phase_ == Phase::Turn || phase_ == Phase::NamingSuit;
-    // Until the match is over it goes on with the human (on a table that has one) and at least one other seat: a round's
-    // end that put the human out, or left one seat alone, ends the match instead.
+    // Until the match is over it goes on with the human (on a table that has one) and at least one
+    // other seat: a round's end that put the human out, or left one seat alone, ends the match
+    // instead.
     const bool goesOn = inPlay || phase_ == Phase::RoundOver || phase_ == Phase::NoCards;
     if (goesOn && !openTable_ && !active_[0]) return "the human is out but the match goes on";
     if (goesOn && activeSeats() < 2) return "a single seat left but the match goes on";

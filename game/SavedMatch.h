@@ -1,7 +1,8 @@
 #pragma once
-// A match put aside to be continued: the model and the names shown at its seats. What the table
-// shows besides (the hands, the top card and the suit to play, the pack's count, the turn bars,
-// the suit chooser or the next-round board) all follows from the model.
+// A match put aside to be continued: the model, the names shown at its seats and the move log's
+// last lines. What the table shows besides (the hands, the top card and the suit to play, the
+// pack's count, the turn bars, the suit chooser or the next-round board) all follows from the
+// model.
 //
 // The menu finds a saved match, checks it whole (see `restore`) and hands it over through the
 // resume slot; the table takes it from there when it is built, instead of dealing.
@@ -17,6 +18,8 @@ struct SavedMatch {
     Match match;
     // One name per seat, the human's first.
     std::vector<std::string> names;
+    // The move log's last lines, oldest first (what the table's log showed when it was saved).
+    std::vector<std::string> log{};
 
     int tableSize() const { return match.seats(); }
 

@@ -61,29 +61,6 @@ std::optional<Match::Phase> phaseFromText(std::string_view text) {
     return std::nullopt;
 }
 
-SeatView seatView(const Match& match, int seat) {
-    SeatView v;
-    v.seat = seat;
-    v.seats = match.seats();
-    v.phase = match.phase();
-    if (seat >= 0 && seat < match.seats()) v.hand = match.hand(seat).vector();
-    for (int i = 0; i < match.seats(); ++i) {
-        const auto u = static_cast<std::size_t>(i);
-        v.counts[u] = static_cast<int>(match.hand(i).size());
-        v.active[u] = match.isActive(i);
-        v.scores[u] = match.score(i);
-    }
-    v.pack = static_cast<int>(match.pack().size());
-    // The card lying on top, and the suit to play (another after a 7 named one).
-    v.top = match.pile().empty() ? match.top() : match.pile().back();
-    v.suit = match.top().suit;
-    v.penalty = match.penalty();
-    const bool onTurn =
-        match.phase() == Match::Phase::Turn || match.phase() == Match::Phase::NamingSuit;
-    v.turn = onTurn ? match.current() : -1;
-    return v;
-}
-
 json viewJson(const SeatView& v) {
     json j;
     j["seat"] = v.seat;

@@ -20,31 +20,14 @@
 #include <vector>
 
 #include "game/Match.h"
+#include "game/SeatView.h"
 
 namespace net {
 
-struct SeatView {
-    int seat = -1;
-    int seats = 0;
-    Match::Phase phase = Match::Phase::Idle;
-    std::vector<Card> hand;
-    std::array<int, kMaxSeats> counts{};
-    int pack = 0;
-    // The card lying on top of the pile, and the suit to play (the one a 7 named, or the top's).
-    Card top{};
-    Suit suit = Suit::None;
-    int penalty = 0;
-    int turn = -1;
-    std::array<bool, kMaxSeats> active{};
-    std::array<int, kMaxSeats> scores{};
-    bool operator==(const SeatView&) const = default;
-};
-
-SeatView seatView(const Match& match, int seat);
-// The card a play must match: the top's rank with the suit to play.
-inline Card cardToMatch(const SeatView& v) {
-    return {v.suit, v.top.rank};
-}
+// The seat's view is the model's (game/SeatView.h); the protocol writes and reads it.
+using ::cardToMatch;
+using ::SeatView;
+using ::seatView;
 
 std::string_view phaseText(Match::Phase phase);
 std::optional<Match::Phase> phaseFromText(std::string_view text);

@@ -1,5 +1,7 @@
 #include "platform/MatchSaveStore.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/core/ProcessWide.h"
 #include "platform/SqliteDb.h"
@@ -10,7 +12,7 @@ namespace {
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS saved_match ("
     " id INTEGER PRIMARY KEY NOT NULL CHECK (id = 1), format INTEGER NOT NULL,"
-    " seats INTEGER NOT NULL, model TEXT NOT NULL);"
+    " seats INTEGER NOT NULL, model TEXT NOT NULL, log TEXT NOT NULL DEFAULT '');"
     "CREATE TABLE IF NOT EXISTS saved_seat ("
     " seat INTEGER PRIMARY KEY NOT NULL, name TEXT NOT NULL)";
 
@@ -31,12 +33,43 @@ bool tablesHaveTheirShape(sqlite3* db) {
     return true;
 }
 
+// Whether the record's table has the move log's column (added after the first builds; a build
+// from before writes its records without it, and they read with an empty log).
+bool hasLogColumn(sqlite3* db) {
+    Statement st(db, "SELECT log FROM saved_match LIMIT 0");
+    return st.ok();
+}
+
+// The move log's lines, one a line of the column.
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) {
+        if (!out.empty()) out += '\n';
+        for (char ch : line) out += ch == '\n' ? ' ' : ch;
+    }
+    return out;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const auto end = std::min(text.find('\n', from), text.size());
+        if (end > from) out.push_back(text.substr(from, end - from));
+        from = end + 1;
+    }
+    return out;
+}
+
 }  // namespace
 
 MatchSaveStore::MatchSaveStore(std::string path, Sync sync) : path_(std::move(path)) {
     db_ = openSettingsDb(path_, sync == Sync::Full ? "FULL" : "NORMAL", &readOnly_);
     // The key-value store of the same file has said that nothing is kept in this run.
-    if (db_ && readOnly_) return;
+    if (db_ && readOnly_) {
+        hasLog_ = hasLogColumn(db_);
+        return;
+    }
     // Tables of another shape under these names (an older or foreign build) hold nothing this
     // game can continue: they are made anew, once, instead of failing at every start and move.
     if (db_ && !tablesHaveTheirShape(db_)) {
@@ -48,7 +81,14 @@ MatchSaveStore::MatchSaveStore(std::string path, Sync sync) : path_(std::move(pa
         engine::log("resume: the saved match's tables in %s had another shape; %s", path_.c_str(),
                     remade ? "made anew" : "they could not be made anew");
     }
-    if (db_ && exec(kSchema)) return;
+    if (db_ && exec(kSchema)) {
+        // A record of a build from before the move log was kept: the column is added, and the
+        // record reads with no log.
+        if (!hasLogColumn(db_))
+            exec("ALTER TABLE saved_match ADD COLUMN log TEXT NOT NULL DEFAULT ''");
+        hasLog_ = hasLogColumn(db_);
+        return;
+    }
     engine::log("resume: cannot use %s; the match in progress is kept in memory only",
                 path_.c_str());
     sqlite3_close(db_);
@@ -57,6 +97,7 @@ MatchSaveStore::MatchSaveStore(std::string path, Sync sync) : path_(std::move(pa
         sqlite3_close(db_);
         db_ = nullptr;
     }
+    hasLog_ = db_ != nullptr;
 }
 
 MatchSaveStore::~MatchSaveStore() {
@@ -81,12 +122,14 @@ bool MatchSaveStore::save(const SavedRecord& record) {
         step(done);
     }
     if (ok) {
-        Statement st(db_,
-                     "INSERT OR REPLACE INTO saved_match (id, format, seats, model)"
-                     " VALUES (1, ?1, ?2, ?3)");
+        Statement st(db_, hasLog_ ? "INSERT OR REPLACE INTO saved_match (id, format, seats, model,"
+                                    " log) VALUES (1, ?1, ?2, ?3, ?4)"
+                                  : "INSERT OR REPLACE INTO saved_match (id, format, seats, model)"
+                                    " VALUES (1, ?1, ?2, ?3)");
         st.bind(1, kFormat);
         st.bind(2, record.seats);
         st.bind(3, record.model);
+        if (hasLog_) st.bind(4, joinLines(record.log));
         ok = st.step() == SQLITE_DONE;
         step(done);
     }
@@ -126,7 +169,8 @@ MatchSaveStore::Loaded MatchSaveStore::load() {
         out.why = std::move(why);
     };
     {
-        Statement st(db_, "SELECT format, seats, model FROM saved_match WHERE id = 1");
+        Statement st(db_, hasLog_ ? "SELECT format, seats, model, log FROM saved_match WHERE id = 1"
+                                  : "SELECT format, seats, model FROM saved_match WHERE id = 1");
         const int rc = st.step();
         if (rc == SQLITE_ROW) {
             out.state = Loaded::State::Found;
@@ -141,6 +185,7 @@ MatchSaveStore::Loaded MatchSaveStore::load() {
             } else {
                 out.record.seats = static_cast<int>(seats);
                 out.record.model = st.text(2);
+                if (hasLog_) out.record.log = splitLines(st.text(3));
             }
         } else if (rc != SQLITE_DONE &&
                    std::string(sqlite3_errmsg(db_)).find("no such table") == std::string::npos) {

@@ -1,10 +1,12 @@
 #pragma once
 // The match in progress, kept in the settings file so that it can be continued after the game
 // was closed or killed. Two tables of their own beside the key-value table: one row for the match
-// (the format of the record, the seat count and the model's text) and one row per seat (its
-// name). A save replaces all of them in one transaction: whoever reads the file, even after the
-// process was killed in the middle of a save, finds either the whole old record or the whole new
-// one.
+// (the format of the record, the seat count, the model's text and the move log's last lines) and
+// one row per seat (its name). The log's column came later, with a default: a file of an older
+// build gets it when opened, and an older build writes its rows without it (its records then read
+// with no log). A save replaces all of them in one transaction: whoever reads the file, even after
+// the process was killed in the middle of a save, finds either the whole old record or the whole
+// new one.
 //
 // The store keeps the parts as text and checks only that they hang together (one row per seat,
 // a known format); what the model's text means is for the caller to check.
@@ -23,6 +25,9 @@ struct SavedRecord {
     int seats = 0;
     std::string model;
     std::vector<std::string> names;
+    // The move log's last lines, oldest first (none in a record of a build that did not keep
+    // them).
+    std::vector<std::string> log{};
     bool operator==(const SavedRecord&) const = default;
 };
 
@@ -84,6 +89,8 @@ class MatchSaveStore {
     // A file this process may not write: the saved match is read (and offered) but neither
     // replaced nor cleared.
     bool readOnly_ = false;
+    // The record's table has the move log's column.
+    bool hasLog_ = false;
 };
 
 }  // namespace platform

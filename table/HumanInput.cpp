@@ -101,7 +101,7 @@ void HumanInput::onTouchMovedPlay(Touch* touch, Event* event) {
     touchedCard_->setMoving(true);
     TableCard* card = touchedCard_;
     clearTouchState();
-    table_->onAnimatePlayedCard(card, seat);
+    table_->submit(0, Move::play(card->card()));
 }
 
 void HumanInput::hideHint() {
@@ -120,7 +120,7 @@ bool HumanInput::playCard(TableCard* card) {
         return true;
     }
     card->setMoving(true);
-    table_->onAnimatePlayedCard(card, seat);
+    table_->submit(0, Move::play(card->card()));
     return true;
 }
 
@@ -128,9 +128,7 @@ bool HumanInput::drawFromPack() {
     auto* s = S();
     if (touchedCard_ || s->cardTouched || !humanMayAct(table_)) return false;
     hideHintOf(table_);
-    TableSeat* seat = currentSeat(table_);
-    seat->setOnTurn(false);
-    return table_->drawCards(seat);
+    return table_->submit(0, Move::draw());
 }
 
 void HumanInput::released(Touch* touch) {
@@ -174,45 +172,6 @@ bool HumanInput::onTouchBeganSuit(Touch* touch, Event* event) {
     if (target == s->suitButtonEspadas.get()) suit = Suit::Espadas;
     if (suit == Suit::None || !table_) return false;
     table_->closeSuitChoice();
-    table_->humanNamesSuit(suit);
-    return true;
-}
-
-namespace {
-
-// A tap on a round board's continue (404) or replay (505) button: the button, kept alive while
-// its board is emptied; null when the touch is not on one.
-std::shared_ptr<Node> boardButtonTapped(Touch* touch, Event* event) {
-    Node* target = event->getCurrentTarget();
-    if (!target || (target->getTag() != 404 && target->getTag() != 505)) return nullptr;
-    if (!hits(touch, event)) return nullptr;
-    return target->getSharedPtr();
-}
-
-}  // namespace
-
-bool HumanInput::onTouchBeganContinue(Touch* touch, Event* event) {
-    auto* s = S();
-    auto keep = boardButtonTapped(touch, event);
-    if (!keep) return false;
-    if (s->nextRoundPanel && s->nextRoundPanel->getParent()) {
-        s->nextRoundPanel->setVisible(false);
-        s->nextRoundPanel->removeAllChildren();
-    }
-    if (table_) table_->nextRound();
-    return true;
-}
-
-bool HumanInput::onTouchBeganReplay(Touch* touch, Event* event) {
-    auto* s = S();
-    auto keep = boardButtonTapped(touch, event);
-    if (!keep) return false;
-    if (s->woodPanel && s->woodPanel->getParent()) {
-        s->woodPanel->setVisible(false);
-        s->woodPanel->setPosition(s->visibleWidth * 0.5f,
-                                  -2 * s->woodPanel->getContentSize().height);
-        s->woodPanel->removeAllChildren();
-    }
-    if (table_) table_->replay();
+    table_->submit(0, Move::nameSuit(suit));
     return true;
 }

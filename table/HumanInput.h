@@ -1,8 +1,8 @@
 #pragma once
 // The local human's input at the table: dragging a hand card onto the drop zone, tapping a hand
-// card to play it, tapping the pack, a suit button, or the buttons of the round boards, and the
-// keyboard's plays. Each began handler returns whether it takes the touch; the event's current
-// target is the sprite touched. Every table owns one, made with the table it acts on.
+// card to play it, tapping the pack or a suit button, and the keyboard's plays: the moves of the
+// seat the local human plays (HumanSeat, seat 0), submitted to the table. Each began handler
+// returns whether it takes the touch; the event's current target is the sprite touched.
 
 #include "engine/core/Event.h"
 #include "table/TableActions.h"
@@ -19,8 +19,6 @@ class HumanInput {
     void onTouchCancelledPlay(engine::Touch* touch, engine::Event* event);
     bool onTouchBeganPack(engine::Touch* touch, engine::Event* event);
     bool onTouchBeganSuit(engine::Touch* touch, engine::Event* event);
-    bool onTouchBeganContinue(engine::Touch* touch, engine::Event* event);
-    bool onTouchBeganReplay(engine::Touch* touch, engine::Event* event);
 
     // The human plays this hand card as a tap or the keyboard does: played when it is the
     // human's moment and the card is legal, shaken and sent home when it is not legal. False when

@@ -1,5 +1,7 @@
 #include "table/MatchKeeper.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "platform/MatchSaveStore.h"
 #include "platform/StatsStore.h"
@@ -29,7 +31,8 @@ void MatchKeeper::note(const Events& events) {
     }
 }
 
-void MatchKeeper::checkpoint(const Match& match, const std::vector<std::string>& names) {
+void MatchKeeper::checkpoint(const Match& match, const std::vector<std::string>& names,
+                             const std::vector<std::string>& log) {
     if (platform::MatchSaveStore* store = saves(); !store) {
         // Nothing to keep the match in.
     } else if (!SavedMatch::worthSaving(match)) {
@@ -37,8 +40,11 @@ void MatchKeeper::checkpoint(const Match& match, const std::vector<std::string>&
         lastSaved_.clear();
     } else {
         std::string text = match.serialize();
-        if (text != lastSaved_ && store->save({match.seats(), text, names}))
+        if ((text != lastSaved_ || log != lastSavedLog_) &&
+            store->save({match.seats(), text, names, log})) {
             lastSaved_ = std::move(text);
+            lastSavedLog_ = log;
+        }
     }
     record(match.seats());
 }
@@ -85,8 +91,15 @@ std::optional<SavedMatch> MatchKeeper::findSaved() {
     std::string why = loaded.why;
     if (loaded.state == State::Found) {
         if (auto saved = SavedMatch::restore(loaded.record.seats, loaded.record.model,
-                                             loaded.record.names, &why))
+                                             loaded.record.names, &why)) {
+            // The log is only shown: a damaged line is left out, not the match.
+            for (const std::string& line : loaded.record.log)
+                if (std::none_of(line.begin(), line.end(), [](char ch) {
+                        return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f;
+                    }))
+                    saved->log.push_back(line);
             return saved;
+        }
     }
     engine::log("resume: the saved match was discarded: %s", why.c_str());
     store->clear();

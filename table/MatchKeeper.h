@@ -37,12 +37,14 @@ class MatchKeeper {
     // clears the save once it cannot go on), then records the rounds and the match end noted
     // since the last checkpoint. The tutorial's first match is saved like any other (its prepared
     // deal is in the match). A save identical to the last one written is not written again.
-    void checkpoint(const Match& match, const std::vector<std::string>& names);
+    // `log` is the move log's last lines, kept with the match.
+    void checkpoint(const Match& match, const std::vector<std::string>& names,
+                    const std::vector<std::string>& log = {});
     // Both at once, for a move whose events are at hand.
-    void afterMove(const Match& after, const Events& events,
-                   const std::vector<std::string>& names) {
+    void afterMove(const Match& after, const Events& events, const std::vector<std::string>& names,
+                   const std::vector<std::string>& log = {}) {
         note(events);
-        checkpoint(after, names);
+        checkpoint(after, names, log);
     }
     // The player left the table (back to the menu) before the match ended: counted as left, the
     // save cleared.
@@ -73,4 +75,5 @@ class MatchKeeper {
     // Round and match ends noted and not yet recorded.
     std::vector<MatchEvent> unrecorded_;
     std::string lastSaved_;
+    std::vector<std::string> lastSavedLog_;
 };

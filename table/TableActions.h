@@ -2,7 +2,7 @@
 // What the human's input may ask of the table's controller. The controller owns its input; the
 // input sees the controller only through this and includes nothing of it.
 
-#include "game/Rules.h"
+#include "game/Match.h"
 
 class TableCard;
 class TableSeat;
@@ -20,13 +20,13 @@ class TableActions {
     virtual void setDialogMode(DialogMode mode) = 0;
     // May this card be played now?
     virtual bool onCardTouched(TableCard* card, TableSeat* seat) = 0;
-    virtual void onAnimatePlayedCard(TableCard* card, TableSeat* seat) = 0;
+    // The seat's move, as every seat's reaches the match (TableController::submit): false when
+    // the match does not take it now.
+    virtual bool submit(int seat, const Move& move) = 0;
     virtual void onAnimateBackCard(TableCard* card) = 0;
     // A card that may not be played now shakes briefly and goes back to its place.
     virtual void refuseCard(TableCard* card) = 0;
-    virtual bool drawCards(TableSeat* seat) = 0;
     virtual void closeSuitChoice() = 0;
-    virtual void humanNamesSuit(Suit suit) = 0;
     virtual void nextRound() = 0;
     virtual void replay() = 0;
 };

@@ -194,8 +194,7 @@ void TableController::nextRoundDialog() {
     board->addChild(cont);
     slideBoardIn(board, 0.2f, cont->getContentSize().height, above);
     placeTopMark();
-    addTouchBegan(cont.get(),
-                  [this](Touch* a, Event* e) { return input_.onTouchBeganContinue(a, e); });
+    addTouchBegan(cont.get(), [this](Touch* a, Event* e) { return onContinueTouched(a, e); });
 }
 
 void TableController::winningDialog() {
@@ -265,8 +264,7 @@ void TableController::noCardsDialog() {
     again->setPosition(size.width * 0.5f, again->getContentSize().height * 0.5f);
     again->setTag(505);
     panel->addChild(again);
-    addTouchBegan(again.get(),
-                  [this](Touch* a, Event* e) { return input_.onTouchBeganReplay(a, e); });
+    addTouchBegan(again.get(), [this](Touch* a, Event* e) { return onReplayTouched(a, e); });
 }
 
 void TableController::openLeaveDialog() {
@@ -333,7 +331,7 @@ void TableController::backMenu() {
     pending_ = {};
     dialogMode_ = DialogMode::None;
     s->cardTouched = false;
-    input_.clearTouchState();
+    if (HumanInput* input = humanInput()) input->clearTouchState();
     if (s->mainLayer) {
         s->mainLayer->stopAllActions();
         s->mainLayer->cleanup();
@@ -391,4 +389,48 @@ void TableController::closeSuitChoice() {
                                         -2 * s->suitChoicePanel->getContentSize().height);
     }
     placeTopMark();
+}
+
+namespace {
+
+bool hits(Touch* touch, Event* event) {
+    Node* target = event->getCurrentTarget();
+    return target && target->hitTest(touch->getLocation());
+}
+
+// A tap on a round board's continue (404) or replay (505) button: the button, kept alive while
+// its board is emptied; null when the touch is not on one.
+std::shared_ptr<Node> boardButtonTapped(Touch* touch, Event* event) {
+    Node* target = event->getCurrentTarget();
+    if (!target || (target->getTag() != 404 && target->getTag() != 505)) return nullptr;
+    if (!hits(touch, event)) return nullptr;
+    return target->getSharedPtr();
+}
+
+}  // namespace
+
+bool TableController::onContinueTouched(Touch* touch, Event* event) {
+    auto* s = S();
+    auto keep = boardButtonTapped(touch, event);
+    if (!keep) return false;
+    if (s->nextRoundPanel && s->nextRoundPanel->getParent()) {
+        s->nextRoundPanel->setVisible(false);
+        s->nextRoundPanel->removeAllChildren();
+    }
+    nextRound();
+    return true;
+}
+
+bool TableController::onReplayTouched(Touch* touch, Event* event) {
+    auto* s = S();
+    auto keep = boardButtonTapped(touch, event);
+    if (!keep) return false;
+    if (s->woodPanel && s->woodPanel->getParent()) {
+        s->woodPanel->setVisible(false);
+        s->woodPanel->setPosition(s->visibleWidth * 0.5f,
+                                  -2 * s->woodPanel->getContentSize().height);
+        s->woodPanel->removeAllChildren();
+    }
+    replay();
+    return true;
 }

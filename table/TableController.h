@@ -30,6 +30,7 @@
 #include "platform/GameOptions.h"
 #include "table/HumanInput.h"
 #include "table/MatchKeeper.h"
+#include "table/SeatController.h"
 #include "table/TableActions.h"
 
 // Tags of the table layer's children.
@@ -78,23 +79,36 @@ class TableController : public TableActions {
     // next-round board, or the deal still to come).
     void continueMatch(const SavedMatch& saved);
 
-    // The one way a seat's move reaches the match: applied when `seat` is on turn in the phase
-    // that takes the move (a suit is named after a 7, every other move on a turn), refused with
-    // no events otherwise. The events go to onEvent, the move log and the keeper; the caller
-    // shows them.
-    Events submit(int seat, const Move& move);
+    // The one way a seat's move reaches the match, whoever plays the seat (SeatController.h):
+    // taken when `seat` is on turn in the phase that wants the move (a suit after its 7, a card
+    // or a draw on its turn, while its turn bar is lit: not while its last card still flies) and
+    // the match finds it legal; the table then shows it (the card's flight, the draw, the suit)
+    // and goes on. Refused otherwise: false, nothing changes.
+    bool submit(int seat, const Move& move) override;
+
+    // The seats' controllers. `seat` puts `controller` at seat `index` (it replaces the one there
+    // and is the table's from then on); best before the deal. A table fills every seat without
+    // one when a match starts: the local human at 0, the computer elsewhere.
+    void seat(int index, std::unique_ptr<SeatController> controller);
+    SeatController* seatController(int index) const;
+    // The local human's input: the input of seat 0 when the local human plays it, else null.
+    HumanInput* humanInput() const;
+    // What the computer seats ask of their table: a call after `seconds` of the table's time
+    // (false when the table has no layer to run it on), the voiced seat's line while it thinks
+    // over `move`, and the seed of the expert's decisions.
+    bool after(float seconds, std::function<void()> call);
+    void thinkAloud(int seat, const Move& move);
+    std::uint64_t expertSeed() const { return expertSeed_; }
 
     // Turn engine.
     bool onCardTouched(TableCard* card, TableSeat* seat) override;
-    // Gives the turn to the model's seat on turn: its bar and plate, the tutorial's hint, or the
-    // computer's move after the pace's delay.
+    // Gives the turn to the model's seat on turn: its bar and plate, the tutorial's hint, and
+    // tells the seat's controller.
     void passTurn();
     void showSeatOnTurn();
     void onFlightFinished(TableCard* card, TableSeat* seat);
     void showSuitToFollow(const std::string& suitKey);
     void showSuitToFollow();
-    // The human tapped a suit on the suit panel.
-    void humanNamesSuit(Suit suit) override;
 
     // Computer seats.
     // Their player, taken from the settings when a match starts.
@@ -105,17 +119,13 @@ class TableController : public TableActions {
     // shows (all of them seen by every seat: who drew, never which card).
     Move moveBy(CpuStyle style) const { return chooseMove(match_, style, expertSeed_, &memory_); }
     const TableMemory& memory() const { return memory_; }
-    TableCard* computerPlayedCard(TableSeat* seat);
-    // The computer at `seat` plays the card it chose (null: it draws), if the turn is still its.
-    void playComputerCard(int seat, TableCard* card);
-    void computerNamesSuit();
 
     // Drawing.
     void addPackSprite();
     TableCard* getFirstCard(TableSeat* seat);
     // Draws one card or the whole pending penalty for the seat on turn; false when nothing was
     // left to draw (the no-cards board is then on its way) or the seat may not draw now.
-    bool drawCards(TableSeat* seat) override;
+    bool drawCards(TableSeat* seat);
     void animateDrawnCard(std::vector<TableCard*> cards, std::size_t index, TableSeat* seat);
 
     // Round end and boards.
@@ -157,7 +167,8 @@ class TableController : public TableActions {
     // points; empty when nobody left the match at this round end. Read before the rows are
     // filled (they mark the seats that are out as done).
     std::string outcomeLine(bool matchOver) const;
-    void onAnimatePlayedCard(TableCard* card, TableSeat* seat) override;
+    // The seat plays this card of its hand, if the match takes it: the card flies to the pile.
+    void onAnimatePlayedCard(TableCard* card, TableSeat* seat);
     void onAnimateBackCard(TableCard* card) override;
     void refuseCard(TableCard* card) override;
 
@@ -267,6 +278,9 @@ class TableController : public TableActions {
     void addLogLine(const std::string& line);
     // Where a continued match stands, into the log.
     void logPosition();
+    // The log's last lines as a save keeps them, and a saved log put back (not said again).
+    std::vector<std::string> logToKeep() const;
+    void restoreLog(const std::vector<std::string>& lines);
     void refreshMarks();
     // The panel's text: the last lines of the log.
     void refreshLogText();
@@ -284,10 +298,20 @@ class TableController : public TableActions {
     void placeLastCardMarks();
     // A new match of this many seats, its computer player read from the settings.
     void startMatch(int seats);
+    // The seats without a controller get the table's own (the local human at 0, the computer).
+    void fillSeats();
+    // How the expert's memory reads the moves of the seat at `index`.
+    SeatRule seatRuleAt(int index) const;
     // The buttons of the board showing, in the keyboard's order; empty when none shows.
     std::vector<engine::Node*> boardButtonsShown() const;
-    // Asks the model for a move and hands its events to onEvent, the move log and the keeper.
+    // Asks the model for a move and hands its events to onEvent, the move log, the keeper and
+    // every seat.
     Events ask(const Events& events);
+    // The match's move for `seat`, applied when that seat is on turn in the phase that takes the
+    // move; no events otherwise.
+    Events apply(int seat, const Move& move);
+    // The seat on turn names a suit: told to its controller, which may answer at once.
+    void askForSuit();
     // A move is complete: the keeper saves the match and records what the move ended.
     void keep();
     // The aids of the options for the human on turn: its playable cards lifted, the pack pointed
@@ -328,6 +352,9 @@ class TableController : public TableActions {
     // A swallowing one-touch listener whose began handler is `began`, on `node`.
     void addTouchBegan(engine::Node* node,
                        std::function<bool(engine::Touch*, engine::Event*)> began);
+    // A touch on the continue button of the next-round board, or on a replay button.
+    bool onContinueTouched(engine::Touch* touch, engine::Event* event);
+    bool onReplayTouched(engine::Touch* touch, engine::Event* event);
     // Empties the next-round board and puts it off screen when it is on the table.
     void putNextRoundBoardAway();
     // Shows the events that follow a landing or a draw: the penalty, a skip, the suit to name,
@@ -341,8 +368,11 @@ class TableController : public TableActions {
 
     Match match_;
     MatchKeeper keeper_;
-    // The local human's touches and keys.
-    HumanInput input_{this};
+    // By seat index: who plays it.
+    std::array<std::unique_ptr<SeatController>, kMaxSeats> seats_{};
+    // Set while the seat naming a suit is told so: a suit submitted then is shown by the landing
+    // that asked for it.
+    bool askingSuit_ = false;
     platform::GameOptions options_;
     platform::Pace pace_;
     // Events of the last move that the table has yet to show (after a flight).

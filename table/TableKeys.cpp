@@ -168,7 +168,7 @@ bool TableController::onTableKey(KeyCode key) {
         TableCard* card = focusedCard();
         updateFocusRing();
         if (!card) return false;
-        if (input_.playCard(card)) return true;
+        if (HumanInput* input = humanInput(); input && input->playCard(card)) return true;
         // Refused (not a card that may go, or not the human's turn): the card shakes its head.
         if (auto& sp = card->getShownSprite(); sp && sp->getNumberOfRunningActions() == 0) {
             const float d = 0.06f * s->cardWidth;
@@ -180,7 +180,10 @@ bool TableController::onTableKey(KeyCode key) {
         }
         return true;
     }
-    if (key == KeyCode::KEY_D || key == KeyCode::KEY_DOWN_ARROW) return input_.drawFromPack();
+    if (key == KeyCode::KEY_D || key == KeyCode::KEY_DOWN_ARROW) {
+        HumanInput* input = humanInput();
+        return input && input->drawFromPack();
+    }
     return false;
 }
 

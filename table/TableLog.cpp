@@ -199,6 +199,20 @@ void TableController::logPosition() {
     if (logShown_) refreshLogText();
 }
 
+std::vector<std::string> TableController::logToKeep() const {
+    // As many as the panel shows at most, and a few more for a larger window.
+    const std::size_t n = std::min(log_.size(), 2 * kLinesShown);
+    return {log_.end() - static_cast<std::ptrdiff_t>(n), log_.end()};
+}
+
+void TableController::restoreLog(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        log_.push_back(line);
+        if (log_.size() > kLinesKept) log_.pop_front();
+    }
+    if (logShown_) refreshLogText();
+}
+
 void TableController::refreshLogText() {
     if (!logText_) return;
     std::string text;

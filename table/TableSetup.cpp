@@ -48,11 +48,63 @@ Events TableController::ask(const Events& events) {
         for (const MatchEvent& e : events) onEvent(e);
     logEvents(events);
     keeper_.note(events);
+    if (!events.empty())
+        for (int i = 0; i < match_.seats(); ++i)
+            if (SeatController* c = seats_[static_cast<std::size_t>(i)].get())
+                c->onEvents(eventsSeenBy(events, i));
     return events;
 }
 
+// ---- seats -----------------------------------------------------------------------------------
+
+void TableController::seat(int index, std::unique_ptr<SeatController> controller) {
+    if (index < 0 || index >= kMaxSeats) return;
+    seats_[static_cast<std::size_t>(index)] = std::move(controller);
+    // The expert reads a computer seat's moves by the rule it plays, any other seat's as a
+    // person's.
+    if (index > 0) memory_.setRule(index, seatRuleAt(index));
+}
+
+SeatController* TableController::seatController(int index) const {
+    return index >= 0 && index < kMaxSeats ? seats_[static_cast<std::size_t>(index)].get()
+                                           : nullptr;
+}
+
+HumanInput* TableController::humanInput() const {
+    auto* human = dynamic_cast<HumanSeat*>(seats_[0].get());
+    return human ? &human->input() : nullptr;
+}
+
+SeatRule TableController::seatRuleAt(int index) const {
+    return dynamic_cast<const ComputerSeat*>(seatController(index)) ? seatRuleOf(cpuStyle_)
+                                                                    : SeatRule::Open;
+}
+
+void TableController::fillSeats() {
+    // Every seat a table of any size has: a match continued from a save has its own size.
+    for (int i = 0; i < kMaxSeats; ++i) {
+        auto& c = seats_[static_cast<std::size_t>(i)];
+        if (c) continue;
+        if (i == 0)
+            c = std::make_unique<HumanSeat>(*this);
+        else
+            c = std::make_unique<ComputerSeat>(*this, i);
+    }
+}
+
+bool TableController::after(float seconds, std::function<void()> call) {
+    auto& layer = S()->mainLayer;
+    if (!layer) return false;
+    layer->runAction(Sequence::create(
+        {DelayTime::create(seconds), CallFunc::create([call = std::move(call)] { call(); })}));
+    return true;
+}
+
 void TableController::keep() {
-    keeper_.checkpoint(match_, keeper_.savesMatches() ? seatNames() : std::vector<std::string>{});
+    if (keeper_.savesMatches())
+        keeper_.checkpoint(match_, seatNames(), logToKeep());
+    else
+        keeper_.checkpoint(match_, {});
 }
 
 std::vector<std::string> TableController::seatNames() const {
@@ -86,17 +138,29 @@ void TableController::ensureTableMetrics() {
 }
 
 void TableController::addTouch(Node* node, bool cardHandlers) {
-    HumanInput* t = &input_;
+    // The touches go to the input of the local human's seat, when the local human plays it.
     if (!cardHandlers) {
-        addTouchBegan(node, [t](Touch* a, Event* e) { return t->onTouchBeganPack(a, e); });
+        addTouchBegan(node, [this](Touch* a, Event* e) {
+            HumanInput* t = humanInput();
+            return t && t->onTouchBeganPack(a, e);
+        });
         return;
     }
     auto l = EventListenerTouchOneByOne::create();
     l->setSwallowTouches(true);
-    l->onTouchBegan = [t](Touch* a, Event* e) { return t->onTouchBeganPlay(a, e); };
-    l->onTouchMoved = [t](Touch* a, Event* e) { t->onTouchMovedPlay(a, e); };
-    l->onTouchEnded = [t](Touch* a, Event* e) { t->onTouchEndedPlay(a, e); };
-    l->onTouchCancelled = [t](Touch* a, Event* e) { t->onTouchCancelledPlay(a, e); };
+    l->onTouchBegan = [this](Touch* a, Event* e) {
+        HumanInput* t = humanInput();
+        return t && t->onTouchBeganPlay(a, e);
+    };
+    l->onTouchMoved = [this](Touch* a, Event* e) {
+        if (HumanInput* t = humanInput()) t->onTouchMovedPlay(a, e);
+    };
+    l->onTouchEnded = [this](Touch* a, Event* e) {
+        if (HumanInput* t = humanInput()) t->onTouchEndedPlay(a, e);
+    };
+    l->onTouchCancelled = [this](Touch* a, Event* e) {
+        if (HumanInput* t = humanInput()) t->onTouchCancelledPlay(a, e);
+    };
     D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, node);
 }
 
@@ -138,7 +202,10 @@ void TableController::setUpTable() {
 
     auto suitTouch = EventListenerTouchOneByOne::create();
     suitTouch->setSwallowTouches(true);
-    suitTouch->onTouchBegan = [this](Touch* a, Event* e) { return input_.onTouchBeganSuit(a, e); };
+    suitTouch->onTouchBegan = [this](Touch* a, Event* e) {
+        HumanInput* t = humanInput();
+        return t && t->onTouchBeganSuit(a, e);
+    };
 
     s->suitButtonBastos = Sprite::create("img/signe/zarwata.png");
     s->suitButtonOros = Sprite::create("img/signe/dhab.png");
@@ -345,9 +412,10 @@ void TableController::animateDealtCard(TableCard* card, TableSeat* seat) {
 void TableController::startMatch(int seats) {
     match_ = Match(seats);
     cpuStyle_ = cpuStyleFromName(playersettings::cpuStyle(seats)).value_or(CpuStyle::Classic);
+    fillSeats();
     // The human's seat is read as a person's; the computer seats by the rule they play.
     memory_ = TableMemory();
-    for (int i = 1; i < seats; ++i) memory_.setRule(i, seatRuleOf(cpuStyle_));
+    for (int i = 1; i < seats; ++i) memory_.setRule(i, seatRuleAt(i));
     showLevels();
 }
 
@@ -477,7 +545,17 @@ void TableController::continueMatch(const SavedMatch& saved) {
                                !(roundOver && saved.match.lastScore().lost(seat)));
     }
     match_ = saved.match;
+    // The log as it was, then where the match stands; the mark of who played the card on top
+    // (and the suit a 7 named, which is on top until another card covers it).
+    restoreLog(saved.log);
     logPosition();
+    topPlayedBy_ = match_.playedBy();
+    topNamedBy_ =
+        topPlayedBy_ >= 0 && match_.phase() == Match::Phase::Turn && match_.top().rank == 7
+            ? topPlayedBy_
+            : -1;
+    flyingPlayedBy_ = kNoFlight;
+    refreshMarks();
     if (suitBox_) suitBox_->setVisible(true);
     const Match::Phase phase = match_.phase();
     turnGiven_ = phase != Match::Phase::Dealing;
@@ -492,12 +570,8 @@ void TableController::continueMatch(const SavedMatch& saved) {
     switch (phase) {
         case Match::Phase::NamingSuit:
             showSeatOnTurn();
-            if (match_.current() == 0) {
-                openSuitChoice();
-            } else {
-                computerNamesSuit();
-                if (match_.phase() == Match::Phase::Turn) passTurn();
-            }
+            askForSuit();
+            if (match_.phase() == Match::Phase::Turn) passTurn();
             break;
         case Match::Phase::RoundOver:
             nextRoundDialog();

@@ -35,42 +35,42 @@ void TableController::passTurn() {
     if (!seat) return;
     seat->setOnTurn(true);
     if (on == 0 && s->tutorialDeal > 0) showWizardHint();
-    if (on != 0 && s->mainLayer) {
-        TableCard* choice = computerPlayedCard(seat);
-        s->mainLayer->runAction(Sequence::create(
-            {DelayTime::create(pace_.cpuDelay()),
-             CallFunc::create([this, on, choice] { playComputerCard(on, choice); })}));
-        if (platform::soundSwitchOn(D()->getStore()) && seat->getName() == kVoiced && !choice) {
-            std::string line;
-            float delay = 0.7f;
-            switch (match_.penalty()) {
-                case 2:
-                    line = odd(gameRand()) ? "snds/mp3/zarkun/_zilk2_wakha.mp3"
-                                           : "snds/mp3/zarkun/_zilk2_yekh.mp3";
-                    break;
-                case 6:
-                    line = "snds/mp3/zarkun/_zilk2_yekh.mp3";
-                    break;
-                case 4:
-                case 8:
-                    line = "snds/mp3/zarkun/_zilk4_dolm.mp3";
-                    break;
-                default:
-                    line = "snds/mp3/zarkun/_ha_wa7d.mp3";
-                    delay = 0.1f;
-                    break;
-            }
-            // Said while the seat thinks, at the same point of its (paced) delay.
-            delay *= pace_.cpuDelay() / platform::Pace::kNormalCpuDelay;
-            s->mainLayer->runAction(Sequence::create(
-                {DelayTime::create(delay), CallFunc::create([this, line] { playEffect(line); })}));
-        }
-    }
+    if (SeatController* c = seatController(on)) c->onTurn(seatView(match_, on));
     showSeatOnTurn();
     updateFocusRing();
     showAids();
     keep();
     if (onCheckpoint) onCheckpoint("turn");
+}
+
+void TableController::thinkAloud(int seatIndex, const Move& move) {
+    auto* s = S();
+    TableSeat* seat = seatAt(seatIndex);
+    if (!seat || !s->mainLayer || move.kind == Move::Kind::Play) return;
+    if (!platform::soundSwitchOn(D()->getStore()) || seat->getName() != kVoiced) return;
+    std::string line;
+    float delay = 0.7f;
+    switch (match_.penalty()) {
+        case 2:
+            line = odd(gameRand()) ? "snds/mp3/zarkun/_zilk2_wakha.mp3"
+                                   : "snds/mp3/zarkun/_zilk2_yekh.mp3";
+            break;
+        case 6:
+            line = "snds/mp3/zarkun/_zilk2_yekh.mp3";
+            break;
+        case 4:
+        case 8:
+            line = "snds/mp3/zarkun/_zilk4_dolm.mp3";
+            break;
+        default:
+            line = "snds/mp3/zarkun/_ha_wa7d.mp3";
+            delay = 0.1f;
+            break;
+    }
+    // Said while the seat thinks, at the same point of its (paced) delay.
+    delay *= pace_.cpuDelay() / platform::Pace::kNormalCpuDelay;
+    s->mainLayer->runAction(Sequence::create(
+        {DelayTime::create(delay), CallFunc::create([this, line] { playEffect(line); })}));
 }
 
 void TableController::showSeatOnTurn() {
@@ -149,12 +149,9 @@ int TableController::showAfterMove(const Events& events, std::size_t from, int v
                 break;
             }
             case MatchEvent::Kind::SuitToName:
-                if (e.seat == 0) {
-                    openSuitChoice();
-                } else {
-                    computerNamesSuit();
-                    if (match_.phase() == Match::Phase::Turn) next = match_.current();
-                }
+                askForSuit();
+                // A seat that named it at once plays on; another is waited for (submit).
+                if (match_.phase() == Match::Phase::Turn) next = match_.current();
                 break;
             case MatchEvent::Kind::TurnGiven:
                 next = e.seat;
@@ -203,7 +200,7 @@ void TableController::showSuitToFollow() {
         s->suitBoxLabel->setString(std::to_string(s->topCard->getRank()));
 }
 
-Events TableController::submit(int seat, const Move& move) {
+Events TableController::apply(int seat, const Move& move) {
     const Match::Phase wanted =
         move.kind == Move::Kind::NameSuit ? Match::Phase::NamingSuit : Match::Phase::Turn;
     if (move.kind == Move::Kind::NextRound || match_.phase() != wanted || seat != match_.current())
@@ -211,11 +208,51 @@ Events TableController::submit(int seat, const Move& move) {
     return ask(match_.apply(move));
 }
 
-void TableController::humanNamesSuit(Suit suit) {
-    const Events events = submit(0, Move::nameSuit(suit));
-    if (events.empty()) return;
-    showSuitToFollow(std::string(suitKey(suit)));
-    if (showAfterMove(events, 0, 0) >= 0) passTurn();
+bool TableController::submit(int seatIndex, const Move& move) {
+    if (seatIndex < 0 || seatIndex >= match_.seats() || seatIndex != match_.current()) return false;
+    TableSeat* seat = seatAt(seatIndex);
+    if (!seat) return false;
+    switch (move.kind) {
+        case Move::Kind::NameSuit: {
+            const bool atOnce = askingSuit_;
+            askingSuit_ = false;
+            const Events events = apply(seatIndex, move);
+            if (events.empty()) return false;
+            showSuitToFollow(std::string(suitKey(move.suit)));
+            // Named while the landing asked: the landing goes on. Named later (the suit panel, a
+            // seat far away): play goes on from here.
+            if (!atOnce && showAfterMove(events, 0, 0) >= 0) passTurn();
+            return true;
+        }
+        case Move::Kind::Play: {
+            if (match_.phase() != Match::Phase::Turn || !seat->isOnTurn()) return false;
+            TableCard* card = tableCard(move.card);
+            auto& hand = seat->getCards();
+            if (!card || std::find(hand.begin(), hand.end(), card) == hand.end() ||
+                !match_.isLegal(move.card))
+                return false;
+            if (TableSeat* human = seatAt(0)) human->setOnTurn(false);
+            onAnimatePlayedCard(card, seat);
+            return true;
+        }
+        case Move::Kind::Draw:
+            if (match_.phase() != Match::Phase::Turn || !seat->isOnTurn()) return false;
+            if (TableSeat* human = seatAt(0)) human->setOnTurn(false);
+            seat->setOnTurn(false);
+            return drawCards(seat);
+        case Move::Kind::NextRound:
+            break;
+    }
+    return false;
+}
+
+void TableController::askForSuit() {
+    const int on = match_.current();
+    SeatController* c = seatController(on);
+    if (match_.phase() != Match::Phase::NamingSuit || !c) return;
+    askingSuit_ = true;
+    c->onTurn(seatView(match_, on));
+    askingSuit_ = false;
 }
 
 void TableController::showAids() {
@@ -256,40 +293,6 @@ void TableController::clearAids() {
         glow->stopAllActions();
         glow->setVisible(false);
     }
-}
-
-// ---- computer seats ---------------------------------------------------------------------------
-
-TableCard* TableController::computerPlayedCard(TableSeat* seat) {
-    if (seatIndex(seat) != match_.current() || match_.phase() != Match::Phase::Turn) return nullptr;
-    const Move move = moveBy(cpuStyle_);
-    return move.kind == Move::Kind::Play ? tableCard(move.card) : nullptr;
-}
-
-void TableController::playComputerCard(int seatIndex, TableCard* card) {
-    auto* s = S();
-    if (seatIndex == 0) return;
-    TableSeat* seat = seatAt(seatIndex);
-    if (!seat || !seat->isOnTurn()) return;
-    if (match_.phase() != Match::Phase::Turn || match_.current() != seatIndex) return;
-    s->players[0]->setOnTurn(false);
-    auto& hand = seat->getCards();
-    // The choice was made a second ago; play it only if it is still in the hand and may still go.
-    if (card &&
-        (std::find(hand.begin(), hand.end(), card) == hand.end() || !match_.isLegal(card->card())))
-        card = nullptr;
-    if (card)
-        onAnimatePlayedCard(card, seat);
-    else
-        drawCards(seat);
-}
-
-void TableController::computerNamesSuit() {
-    if (match_.phase() != Match::Phase::NamingSuit) return;
-    const Move move = moveBy(cpuStyle_);
-    if (move.kind != Move::Kind::NameSuit) return;
-    if (submit(match_.current(), move).empty()) return;
-    showSuitToFollow(std::string(suitKey(move.suit)));
 }
 
 // ---- drawing ----------------------------------------------------------------------------------
@@ -368,7 +371,7 @@ TableCard* TableController::getFirstCard(TableSeat* seat) {
 bool TableController::drawCards(TableSeat* seat) {
     auto* s = S();
     const int player = seatIndex(seat);
-    const Events events = submit(player, Move::draw());
+    const Events events = apply(player, Move::draw());
     if (events.empty()) return false;
     if (player == 0) clearAids();
     std::vector<TableCard*> taken;
@@ -478,7 +481,7 @@ void TableController::onAnimatePlayedCard(TableCard* card, TableSeat* seat) {
     if (it == hand.end()) return;
     const int player = seatIndex(seat);
     if (player != match_.current()) return;
-    const Events events = submit(player, Move::play(card->card()));
+    const Events events = apply(player, Move::play(card->card()));
     if (events.empty()) {
         // The model refused the card: it goes back to its place in the hand.
         onAnimateBackCard(card);

@@ -214,6 +214,12 @@ void DesktopApp::handleEvent(const SDL_Event& e) {
         case SDL_APP_DIDENTERFOREGROUND:
             enterForeground();
             break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            // The kept frame's pixels are gone with the target.
+            sceneRenderer_->forgetKeptFrame();
+            Director::getInstance()->setNeedsRedraw();
+            break;
         case SDL_WINDOWEVENT:
             // Exposed, resized, shown: what is on screen has to be drawn again.
             Director::getInstance()->setNeedsRedraw();
@@ -323,7 +329,8 @@ void DesktopApp::handleEvent(const SDL_Event& e) {
 
 bool DesktopApp::saveScreenshot(const std::string& path) {
     if (!renderer_) return false;
-    sceneRenderer_->renderFrame(*Director::getInstance());
+    // The kept frame, as the window shows it (nothing changed: only copied to the window again).
+    sceneRenderer_->renderChanged(*Director::getInstance());
     return saveRendererImage(renderer_, path);
 }
 
@@ -341,7 +348,8 @@ bool DesktopApp::frame(float dt) {
     const unsigned files = FileUtils::getInstance()->filesGeneration();
     if (!background_ && (d->needsRedraw() || screenshotDue || files != drawnFiles_)) {
         drawnFiles_ = files;
-        sceneRenderer_->renderFrame(*d);
+        // Only what changed is drawn again, into the kept frame that is then shown whole.
+        sceneRenderer_->renderChanged(*d);
         ++drawn_;
         if (screenshotDue) {
             // Read back before presenting: the back buffer is undefined after a present.

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -56,9 +58,12 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, FontLibrary& fonts)
 
 SdlRenderer::~SdlRenderer() {
     clearCaches();
+    if (keptTarget_) SDL_DestroyTexture(keptTarget_);
 }
 
 void SdlRenderer::clearCaches() {
+    // The kept frame's draws name textures by address: those are about to go.
+    forgetKeptFrame();
     for (auto& [path, tex] : textures_)
         if (tex) SDL_DestroyTexture(tex);
     textures_.clear();
@@ -195,6 +200,150 @@ void SdlRenderer::renderFrame(const Director& director, SDL_Color clear) {
     SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
+std::vector<SDL_Rect> SdlRenderer::damage(const std::vector<DrawOp>& now) const {
+    std::vector<SDL_Rect> rects;
+    const std::vector<DrawOp>& was = kept_;
+    // The same draws at the start and at the end are matched at once; the middle by the longest
+    // common subsequence, or given up as changed when it is too long to compare pair by pair.
+    size_t head = 0;
+    while (head < was.size() && head < now.size() && was[head] == now[head]) ++head;
+    size_t tail = 0;
+    while (tail < was.size() - head && tail < now.size() - head &&
+           was[was.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    const size_t n = was.size() - head - tail, m = now.size() - head - tail;
+    std::vector<bool> wasMatched(n, false), nowMatched(m, false);
+    if (n > 0 && m > 0 && n * m <= (size_t{1} << 22)) {
+        // lcs[i][j]: the longest common subsequence of was[i..] and now[j..] (middle parts).
+        std::vector<std::uint16_t> lcs((n + 1) * (m + 1), 0);
+        const auto at = [&](size_t i, size_t j) -> std::uint16_t& { return lcs[i * (m + 1) + j]; };
+        for (size_t i = n; i-- > 0;)
+            for (size_t j = m; j-- > 0;)
+                at(i, j) = was[head + i] == now[head + j]
+                               ? static_cast<std::uint16_t>(at(i + 1, j + 1) + 1)
+                               : std::max(at(i + 1, j), at(i, j + 1));
+        for (size_t i = 0, j = 0; i < n && j < m;) {
+            if (was[head + i] == now[head + j]) {
+                wasMatched[i++] = true;
+                nowMatched[j++] = true;
+            } else if (at(i + 1, j) >= at(i, j + 1)) {
+                ++i;
+            } else {
+                ++j;
+            }
+        }
+    }
+    const auto add = [&rects](SDL_Rect r) {
+        // Overlapping rectangles become one, so no pixel is drawn twice.
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (size_t k = 0; k < rects.size(); ++k) {
+                if (SDL_HasIntersection(&rects[k], &r)) {
+                    SDL_UnionRect(&rects[k], &r, &r);
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(k));
+                    merged = true;
+                    break;
+                }
+            }
+        }
+        rects.push_back(r);
+    };
+    for (size_t i = 0; i < n; ++i)
+        if (!wasMatched[i]) add(was[head + i].bounds);
+    for (size_t j = 0; j < m; ++j)
+        if (!nowMatched[j]) add(now[head + j].bounds);
+    // Many scattered rectangles cost more in passes than in pixels: one box then.
+    if (rects.size() > 16) {
+        SDL_Rect box = rects.front();
+        for (const SDL_Rect& r : rects) SDL_UnionRect(&box, &r, &box);
+        rects.assign(1, box);
+    }
+    return rects;
+}
+
+void SdlRenderer::renderChanged(const Director& director, SDL_Color clear) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    keepsFrame_ = w > 0 && h > 0 && SDL_RenderTargetSupported(renderer_) &&
+                  std::string_view(info.name) != "software";
+    if (keepsFrame_ && (!keptTarget_ || keptW_ != w || keptH_ != h)) {
+        if (keptTarget_) SDL_DestroyTexture(keptTarget_);
+        keptTarget_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        keptW_ = w;
+        keptH_ = h;
+        forgetKeptFrame();
+        if (keptTarget_) {
+            SDL_SetTextureBlendMode(keptTarget_, SDL_BLENDMODE_NONE);
+            SDL_SetTextureScaleMode(keptTarget_, SDL_ScaleModeNearest);
+        }
+    }
+    if (!keepsFrame_ || !keptTarget_ || SDL_SetRenderTarget(renderer_, keptTarget_) != 0) {
+        keepsFrame_ = false;
+        if (keptTarget_) SDL_DestroyTexture(keptTarget_);
+        keptTarget_ = nullptr;
+        forgetKeptFrame();
+        renderFrame(director, clear);
+        redrawnPixels_ = static_cast<long long>(w) * h;
+        return;
+    }
+    const unsigned long long tree = Node::getTreeChanges();
+    const unsigned filesNow = FileUtils::getInstance()->filesGeneration();
+    if (tree != aheadTree_ || filesNow != aheadFiles_) {
+        // Pictures written again may have other pixels under the same name.
+        if (filesNow != aheadFiles_) forgetKeptFrame();
+        aheadTree_ = tree;
+        aheadFiles_ = filesNow;
+        decodeAhead(director);
+    }
+    setFrameScale(director.getFrameScaleX(), director.getFrameScaleY(),
+                  director.getFrameSize().height);
+    setContentScale(director.getContentScaleFactor());
+    std::vector<DrawOp> now;
+    now.reserve(kept_.size() + 16);
+    clips_.clear();
+    listing_ = &now;
+    director.render(*this);
+    listing_ = nullptr;
+    clips_.clear();
+    // A clear of another colour changes every pixel.
+    const bool sameClear = keptValid_ && clear.r == keptClear_.r && clear.g == keptClear_.g &&
+                           clear.b == keptClear_.b && clear.a == keptClear_.a;
+    const std::vector<SDL_Rect> rects =
+        sameClear ? damage(now) : std::vector<SDL_Rect>{SDL_Rect{0, 0, w, h}};
+    redrawnPixels_ = 0;
+    for (const SDL_Rect& r : rects) {
+        redrawnPixels_ += static_cast<long long>(r.w) * r.h;
+        SDL_RenderSetClipRect(renderer_, &r);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+        SDL_RenderFillRect(renderer_, &r);
+        SDL_Rect current = r;
+        for (const DrawOp& op : now) {
+            if (!SDL_HasIntersection(&op.bounds, &r)) continue;
+            SDL_Rect clip = r;
+            if (op.clipped) SDL_IntersectRect(&r, &op.clip, &clip);
+            if (clip.x != current.x || clip.y != current.y || clip.w != current.w ||
+                clip.h != current.h) {
+                SDL_RenderSetClipRect(renderer_, &clip);
+                current = clip;
+            }
+            run(op);
+        }
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderCopy(renderer_, keptTarget_, nullptr, nullptr);
+    for (SDL_Texture* t : doomedText_) SDL_DestroyTexture(t);
+    doomedText_.clear();
+    kept_ = std::move(now);
+    keptClear_ = clear;
+    keptValid_ = true;
+}
+
 SDL_FPoint SdlRenderer::toPixels(Vec2 world) const {
     return {world.x * scaleX_, frameHeight_ - world.y * scaleY_};
 }
@@ -257,7 +406,10 @@ SDL_Texture* SdlRenderer::texture(const std::string& file, bool greyed) {
 void SdlRenderer::quad(SDL_Texture* tex, const Affine& world, Size size, SDL_FRect uv,
                        Color4B color) {
     if (!clips_.empty() && clips_.back().empty) return;
-    const SDL_Color c{color.r, color.g, color.b, color.a};
+    DrawOp op;
+    op.texture = tex;
+    op.color = SDL_Color{color.r, color.g, color.b, color.a};
+    if (tex) SDL_GetTextureBlendMode(tex, &op.blend);
     // Local corners: bottom-left, bottom-right, top-right, top-left (y up); the picture's v runs
     // downward, so the top edge takes uv.y.
     const Vec2 local[4] = {{0, 0}, {size.width, 0}, {size.width, size.height}, {0, size.height}};
@@ -271,6 +423,7 @@ void SdlRenderer::quad(SDL_Texture* tex, const Affine& world, Size size, SDL_FRe
     const float lenX = std::sqrt(exX * exX + exY * exY), lenY = std::sqrt(eyX * eyX + eyY * eyY);
     const bool rectangular =
         lenX > 0 && lenY > 0 && std::abs(exX * eyX + exY * eyY) <= 1e-3f * lenX * lenY;
+    bool made = false;
     if (rectangular) {
         const double angle = std::atan2(exY, exX) * 180.0 / 3.14159265358979323846;
         const bool upright = std::abs(angle) < 1e-3;
@@ -279,39 +432,131 @@ void SdlRenderer::quad(SDL_Texture* tex, const Affine& world, Size size, SDL_FRe
         const double rad = angle * 3.14159265358979323846 / 180.0;
         const bool flipV = eyX * std::sin(rad) - eyY * std::cos(rad) < 0;
         const float cx = px[0].x + (exX + eyX) * 0.5f, cy = px[0].y + (exY + eyY) * 0.5f;
-        const SDL_FRect dst{cx - lenX * 0.5f, cy - lenY * 0.5f, lenX, lenY};
+        op.dst = SDL_FRect{cx - lenX * 0.5f, cy - lenY * 0.5f, lenX, lenY};
         if (!tex) {
             if (upright) {
-                SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-                SDL_RenderFillRectF(renderer_, &dst);
-                return;
+                op.kind = DrawOp::Kind::Fill;
+                made = true;
             }
         } else {
             int tw = 0, th = 0;
             SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
-            const SDL_Rect src{
+            op.src = SDL_Rect{
                 static_cast<int>(std::lround(uv.x * tw)), static_cast<int>(std::lround(uv.y * th)),
                 static_cast<int>(std::lround(uv.w * tw)), static_cast<int>(std::lround(uv.h * th))};
+            if (upright && !flipV) {
+                op.kind = DrawOp::Kind::Copy;
+            } else {
+                op.kind = DrawOp::Kind::CopyEx;
+                op.angle = angle;
+                op.flip = flipV ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+            }
+            made = true;
+        }
+    }
+    if (!made) {
+        op.kind = DrawOp::Kind::Geometry;
+        op.dst = {};
+        const SDL_FPoint tc[4] = {
+            {uv.x, uv.y + uv.h}, {uv.x + uv.w, uv.y + uv.h}, {uv.x + uv.w, uv.y}, {uv.x, uv.y}};
+        for (int i = 0; i < 4; ++i) op.vertices[i] = SDL_Vertex{px[i], op.color, tc[i]};
+    }
+    if (!listing_) {
+        run(op);
+        return;
+    }
+    // Listed for renderChanged: where it may draw, a pixel of margin around its corners (the
+    // rasteriser's rounding and a filtered edge stay inside).
+    float x0 = px[0].x, x1 = px[0].x, y0 = px[0].y, y1 = px[0].y;
+    for (const SDL_FPoint& p : px) {
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    const auto clampPx = [](float v) { return static_cast<int>(std::clamp(v, -1e6f, 1e6f)); };
+    const int bx0 = clampPx(std::floor(x0)) - 1, by0 = clampPx(std::floor(y0)) - 1;
+    const int bx1 = clampPx(std::ceil(x1)) + 1, by1 = clampPx(std::ceil(y1)) + 1;
+    SDL_Rect bounds{bx0, by0, bx1 - bx0, by1 - by0};
+    const SDL_Rect frame{0, 0, keptW_, keptH_};
+    if (!SDL_IntersectRect(&bounds, &frame, &bounds)) return;
+    if (!clips_.empty()) {
+        op.clipped = true;
+        op.clip = clips_.back().rect;
+        if (!SDL_IntersectRect(&bounds, &op.clip, &bounds)) return;
+    }
+    op.bounds = bounds;
+    op.textKey = textKey_;
+    listing_->push_back(std::move(op));
+}
+
+void SdlRenderer::run(const DrawOp& op) {
+    SDL_Texture* tex = op.texture;
+    const SDL_Color c = op.color;
+    switch (op.kind) {
+        case DrawOp::Kind::Fill:
+            SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+            SDL_RenderFillRectF(renderer_, &op.dst);
+            return;
+        case DrawOp::Kind::Copy:
+        case DrawOp::Kind::CopyEx:
+            SDL_SetTextureBlendMode(tex, op.blend);
             SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
             SDL_SetTextureAlphaMod(tex, c.a);
-            if (upright && !flipV) {
-                SDL_RenderCopyF(renderer_, tex, &src, &dst);
+            if (op.kind == DrawOp::Kind::Copy) {
+                SDL_RenderCopyF(renderer_, tex, &op.src, &op.dst);
             } else {
-                SDL_RenderCopyExF(renderer_, tex, &src, &dst, angle, nullptr,
-                                  flipV ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+                SDL_RenderCopyExF(renderer_, tex, &op.src, &op.dst, op.angle, nullptr, op.flip);
             }
             SDL_SetTextureColorMod(tex, 255, 255, 255);
             SDL_SetTextureAlphaMod(tex, 255);
             return;
+        case DrawOp::Kind::Geometry: {
+            if (tex) {
+                SDL_SetTextureBlendMode(tex, op.blend);
+            } else {
+                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+            }
+            static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
+            SDL_RenderGeometry(renderer_, tex, op.vertices, 4, kIndices, 6);
+            return;
         }
     }
-    const SDL_FPoint tc[4] = {
-        {uv.x, uv.y + uv.h}, {uv.x + uv.w, uv.y + uv.h}, {uv.x + uv.w, uv.y}, {uv.x, uv.y}};
-    SDL_Vertex v[4];
-    for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex{px[i], c, tc[i]};
-    static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(renderer_, tex, v, 4, kIndices, 6);
+}
+
+bool SdlRenderer::DrawOp::operator==(const DrawOp& o) const {
+    const auto sameRect = [](const SDL_Rect& a, const SDL_Rect& b) {
+        return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+    };
+    const auto sameF = [](const SDL_FRect& a, const SDL_FRect& b) {
+        return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+    };
+    if (kind != o.kind || textKey != o.textKey || blend != o.blend || color.r != o.color.r ||
+        color.g != o.color.g || color.b != o.color.b || color.a != o.color.a ||
+        clipped != o.clipped || (clipped && !sameRect(clip, o.clip)) || !sameRect(bounds, o.bounds))
+        return false;
+    // A text texture may be evicted and made again at another address with the same pixels.
+    if (textKey.empty() && texture != o.texture) return false;
+    switch (kind) {
+        case Kind::Fill:
+            return sameF(dst, o.dst);
+        case Kind::Copy:
+            return sameRect(src, o.src) && sameF(dst, o.dst);
+        case Kind::CopyEx:
+            return sameRect(src, o.src) && sameF(dst, o.dst) && angle == o.angle && flip == o.flip;
+        case Kind::Geometry:
+            for (int i = 0; i < 4; ++i) {
+                const SDL_Vertex &a = vertices[i], &b = o.vertices[i];
+                if (a.position.x != b.position.x || a.position.y != b.position.y ||
+                    a.tex_coord.x != b.tex_coord.x || a.tex_coord.y != b.tex_coord.y ||
+                    a.color.r != b.color.r || a.color.g != b.color.g || a.color.b != b.color.b ||
+                    a.color.a != b.color.a)
+                    return false;
+            }
+            return true;
+    }
+    return false;
 }
 
 void SdlRenderer::drawTexture(const std::string& file, const Rect& textureRect, const Affine& world,
@@ -377,7 +622,12 @@ const SdlRenderer::TextEntry* SdlRenderer::textTexture(const Label& label, Color
     textLru_.push_front(std::move(entry));
     textIndex_[key] = textLru_.begin();
     while (textLru_.size() > textLimit_) {
-        SDL_DestroyTexture(textLru_.back().texture);
+        // A texture listed for this frame is still to be drawn.
+        if (listing_) {
+            doomedText_.push_back(textLru_.back().texture);
+        } else {
+            SDL_DestroyTexture(textLru_.back().texture);
+        }
         textIndex_.erase(textLru_.back().key);
         textLru_.pop_back();
     }
@@ -405,8 +655,10 @@ void SdlRenderer::drawLabel(const Label& label, const Affine& world, Color4B col
             break;
     }
     const float y = box.height - th;
+    if (listing_) textKey_ = e->key;
     quad(e->texture, world * translate(x, y), {tw, th}, {0, 0, 1, 1},
          Color4B{255, 255, 255, color.a});
+    textKey_.clear();
 }
 
 void SdlRenderer::pushClip(const Rect& worldRect) {
@@ -427,12 +679,14 @@ void SdlRenderer::pushClip(const Rect& worldRect) {
         }
     }
     clips_.push_back(clip);
-    if (!clip.empty) SDL_RenderSetClipRect(renderer_, &clip.rect);
+    // A listed draw keeps its clip and sets it when it is drawn.
+    if (!clip.empty && !listing_) SDL_RenderSetClipRect(renderer_, &clip.rect);
 }
 
 void SdlRenderer::popClip() {
     if (clips_.empty()) return;
     clips_.pop_back();
+    if (listing_) return;
     if (clips_.empty()) {
         SDL_RenderSetClipRect(renderer_, nullptr);
     } else if (!clips_.back().empty) {

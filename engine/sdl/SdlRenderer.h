@@ -37,6 +37,24 @@ class SdlRenderer : public Renderer {
     // Draws the Director's running scene in a fresh frame (not presented).
     void renderFrame(const Director& director, SDL_Color clear = {0, 0, 0, 255});
 
+    // Draws the running scene into a kept picture of the frame's size and copies that to the
+    // renderer's target (not presented). Only the pixels touched by draws that differ from the
+    // previous call's are drawn again: the frame's draws are listed first, the list is compared
+    // with the last one, and the rectangles of the draws that came, went or changed are cleared
+    // and redrawn, clipped to them. A pixel outside them has the same draws in the same order as
+    // before, so the picture equals a full redraw. Where the renderer has no render targets, or
+    // is SDL's software renderer (a clipped stretched copy there samples other source pixels
+    // than an unclipped one), this is renderFrame.
+    void renderChanged(const Director& director, SDL_Color clear = {0, 0, 0, 255});
+    // The next renderChanged draws the whole frame (a lost target, pictures written again).
+    void forgetKeptFrame() {
+        kept_.clear();
+        keptValid_ = false;
+    }
+    // Whether renderChanged keeps a frame here, and how many pixels its last call drew again.
+    bool keepsFrame() const { return keepsFrame_; }
+    long long lastRedrawnPixels() const { return redrawnPixels_; }
+
     // Decodes, on several threads at once, the pictures the next frame draws for the first time;
     // the textures are then made from them on this thread as the frame draws. renderFrame calls
     // it when the tree or the files changed.
@@ -62,6 +80,28 @@ class SdlRenderer : public Renderer {
     void clearCaches();
 
   private:
+    // One SDL draw call as quad() makes it, with the state it depends on. Two equal draws put the
+    // same pixels on the same frame.
+    struct DrawOp {
+        enum class Kind : Uint8 { Fill, Copy, CopyEx, Geometry } kind = Kind::Fill;
+        SDL_Texture* texture = nullptr;  // a picture's; text draws are known by textKey
+        std::string textKey;
+        SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+        SDL_Color color{};
+        SDL_Rect src{};
+        SDL_FRect dst{};
+        double angle = 0;
+        SDL_RendererFlip flip = SDL_FLIP_NONE;
+        SDL_Vertex vertices[4]{};
+        bool clipped = false;
+        SDL_Rect clip{};
+        SDL_Rect bounds{};  // every pixel the draw may touch, inside its clip and the frame
+        bool operator==(const DrawOp& o) const;
+    };
+    void run(const DrawOp& op);
+    // The rectangles to draw again: bounds of the draws of `now` and `kept_` left unmatched by
+    // their longest common ordered sequence.
+    std::vector<SDL_Rect> damage(const std::vector<DrawOp>& now) const;
     struct TextEntry {
         std::string key;
         SDL_Texture* texture = nullptr;
@@ -95,6 +135,17 @@ class SdlRenderer : public Renderer {
         bool empty;
     };
     std::vector<Clip> clips_;
+    // renderChanged: the kept frame, its draws, and the draws being listed (null when drawing).
+    SDL_Texture* keptTarget_ = nullptr;
+    int keptW_ = 0, keptH_ = 0;
+    std::vector<DrawOp> kept_;
+    bool keptValid_ = false;
+    SDL_Color keptClear_{};
+    std::vector<DrawOp>* listing_ = nullptr;
+    std::string textKey_;                   // the text drawn by the quad being listed
+    std::vector<SDL_Texture*> doomedText_;  // evicted while listing, destroyed after the draw
+    bool keepsFrame_ = false;
+    long long redrawnPixels_ = 0;
 };
 
 // Saves what `renderer` has drawn so far (before present); false on failure. A name ending in

@@ -534,6 +534,72 @@ TEST(Text, AMatchThatGoesOnWithoutTheHumanOrWithOneSeatIsRefused) {
     }
 }
 
+// The text with its checksum made anew after `edit` changed its body.
+template <class Edit>
+std::string edited(const std::string& text, Edit edit) {
+    std::string body = text.substr(0, text.rfind(" sum="));
+    edit(body);
+    std::uint32_t h = 2166136261u;
+    for (unsigned char ch : body) h = (h ^ ch) * 16777619u;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, " sum=%08x", h);
+    return body + buf;
+}
+
+// Who played the card on top is part of the match and its text; a text written before it was
+// (no "by") reads as the turned-up card, and a newer build's trailing field does not stop this
+// reader.
+TEST(Text, WhoPlayedTheTopCardIsKeptAndOlderAndNewerTextsRead) {
+    // Through whole matches: the seat of the last card played, none after a card turned up.
+    for (std::uint32_t seed = 1; seed <= 5; ++seed) {
+        SeededRandom rnd(seed);
+        ScopedRandomSource scope(rnd);
+        Match t(4);
+        int by = -1;
+        for (int i = 0; i < 2000 && !t.matchOver(); ++i) {
+            const Events ev = t.legalMoves().empty() ? t.startAndDeal() : t.apply(classicMove(t));
+            if (t.phase() == Match::Phase::NoCards) break;
+            for (const MatchEvent& e : ev) {
+                if (e.kind == MatchEvent::Kind::CardTurnedUp) by = -1;
+                if (e.kind == MatchEvent::Kind::CardPlayed) by = e.seat;
+            }
+            ASSERT_EQ(t.playedBy(), by);
+        }
+    }
+    const Match m = stateWhere(
+        3, [](const Match& x) { return x.phase() == Match::Phase::Turn && x.playedBy() == 1; });
+    const std::string text = m.serialize();
+    ASSERT_NE(text.find(" by=1 sum="), std::string::npos) << text;
+    auto back = Match::deserialize(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->playedBy(), 1);
+    EXPECT_TRUE(*back == m);
+
+    const auto without = [](std::string& body) { body.erase(body.find(" by=")); };
+    auto older = Match::deserialize(edited(text, without));
+    ASSERT_TRUE(older);
+    EXPECT_EQ(older->playedBy(), -1);
+    EXPECT_EQ(older->hand(0), m.hand(0));
+    auto newer = Match::deserialize(edited(text, [](std::string& b) { b += " zz2=ab,3 q=-"; }));
+    ASSERT_TRUE(newer);
+    EXPECT_TRUE(*newer == m);
+    for (const auto& bad :
+         {edited(text, [](std::string& b) { b.replace(b.find("by=1"), 4, "by=3"); }),
+          edited(text, [](std::string& b) { b += " by=1"; }),
+          edited(text, [](std::string& b) { b += " Zz=1"; }),
+          edited(text, [](std::string& b) { b += " junk"; }),
+          edited(text, [](std::string& b) { b.insert(b.find(" pack="), " zz=1"); })})
+        EXPECT_FALSE(Match::deserialize(bad)) << bad;
+
+    // A new round's turned-up card was played by nobody.
+    Match r = stateWhere(3, [](const Match& x) { return x.phase() == Match::Phase::RoundOver; });
+    EXPECT_GE(r.playedBy(), 0);
+    r.apply(Move::nextRound());
+    EXPECT_EQ(r.playedBy(), -1);
+    EXPECT_EQ(r.serialize().find(" by="), std::string::npos);
+    EXPECT_TRUE(Match::deserialize(r.serialize()));
+}
+
 // At the largest counters the reader takes, the counters stop: the next round and the next card
 // are saved in a text that reads back, and one past them is still refused.
 TEST(Text, CountersAtTheirLargestStayReadable) {

@@ -196,6 +196,39 @@ TEST_F(MatchSaveStoreTest, TablesOfAnotherShapeAreMadeAnewOnce) {
     }
 }
 
+// The move log's last lines are kept with the record. A file of a build from before them still
+// gives its saved match (with no log) and then keeps the log too; a record that a build from
+// before writes over a newer one reads with no log, not with the lines of the match it replaced.
+TEST_F(MatchSaveStoreTest, TheMoveLogIsKeptBesideOlderBuildsRecords) {
+    sql("CREATE TABLE saved_match (id INTEGER PRIMARY KEY NOT NULL CHECK (id = 1),"
+        " format INTEGER NOT NULL, seats INTEGER NOT NULL, model TEXT NOT NULL);"
+        "CREATE TABLE saved_seat (seat INTEGER PRIMARY KEY NOT NULL, name TEXT NOT NULL);"
+        "INSERT INTO saved_match VALUES (1, 1, 2, 'older model');"
+        "INSERT INTO saved_seat VALUES (0, 'You'), (1, 'Zarkun')");
+    SavedRecord logged2{
+        2, "newer model", {"You", "Lina"}, {"Lina plays the 3 of cups", "Your turn"}};
+    {
+        MatchSaveStore store(file());
+        const auto older = store.load();
+        ASSERT_EQ(older.state, State::Found) << older.why;
+        EXPECT_EQ(older.record, (SavedRecord{2, "older model", {"You", "Zarkun"}, {}}));
+        ASSERT_TRUE(store.save(logged2));
+        EXPECT_EQ(store.load().record, logged2);
+        // A line is one line of the log, whatever it holds.
+        SavedRecord broken = logged2;
+        broken.log = {"two\nlines", "", "last"};
+        ASSERT_TRUE(store.save(broken));
+        EXPECT_EQ(store.load().record.log, (std::vector<std::string>{"two lines", "last"}));
+        ASSERT_TRUE(store.save(logged2));
+    }
+    EXPECT_EQ(MatchSaveStore(file()).load().record, logged2);
+    sql("INSERT OR REPLACE INTO saved_match (id, format, seats, model) VALUES (1, 1, 2, 'older')");
+    const auto over = MatchSaveStore(file()).load();
+    EXPECT_EQ(over.record.model, "older");
+    EXPECT_TRUE(over.record.log.empty());
+    EXPECT_TRUE(logged.empty());
+}
+
 // A settings file in a folder this player may not write (here: a process without root's right to
 // ignore permissions): the saved match and the statistics are read as they are and offered,
 // nothing is written, and no line is logged for each attempt.

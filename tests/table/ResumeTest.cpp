@@ -3,6 +3,7 @@
 // stood and plays on; leaving clears it; and the table counts every round and the match's end in
 // the statistics.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,7 +40,11 @@ class ResumeTest : public TableTest {
     // one, and replaying after a match's end) until `want` holds once a move is complete.
     bool playUntil(const std::function<bool(const Match&)>& want) {
         bool hit = false;
-        F()->onCheckpoint = [&](const char*) { hit = hit || want(F()->match()); };
+        F()->onCheckpoint = [&](const char*) {
+            if (hit || !want(F()->match())) return;
+            hit = true;
+            logAtHit.assign(F()->moveLog().begin(), F()->moveLog().end());
+        };
         for (int guard = 0; guard < 200000 && !hit; ++guard) {
             const Board b = tabledriver::board();
             if (b == Board::NextRound) {
@@ -56,6 +61,9 @@ class ResumeTest : public TableTest {
         F()->onCheckpoint = nullptr;
         return hit;
     }
+
+    // The move log when `want` held.
+    std::vector<std::string> logAtHit;
 
     // The game is gone without leaving the table; at the next start the menu's continue button
     // opens the table again.
@@ -134,11 +142,26 @@ TEST_F(ResumeTest, AMatchKilledAtEachKindOfMomentIsContinuedAsItStood) {
         }
         EXPECT_TRUE(F()->match() == before);
         EXPECT_EQ(F()->seatNames(), names);
-        // The move log (and --log-moves) says where the match stands.
-        ASSERT_FALSE(F()->moveLog().empty());
+        // The move log comes back with its last lines, then says (and --log-moves with it) where
+        // the match stands.
+        const std::vector<std::string> log(F()->moveLog().begin(), F()->moveLog().end());
+        const std::size_t kept = std::min<std::size_t>(logAtHit.size(), 8);
+        ASSERT_GT(kept, 0u);
+        ASSERT_GT(log.size(), kept);
         EXPECT_EQ(
-            F()->moveLog().front(),
-            "The match goes on: " + cardName(before.top(), LogLanguage::English) + " to match");
+            std::vector<std::string>(log.begin(), log.begin() + static_cast<long>(kept)),
+            std::vector<std::string>(logAtHit.end() - static_cast<long>(kept), logAtHit.end()));
+        EXPECT_EQ(log[kept], "The match goes on: " + cardName(before.top(), LogLanguage::English) +
+                                 " to match");
+        // Who played the card on top is marked at once (and the suit a 7 named).
+        ASSERT_GE(before.playedBy(), 0);
+        std::string mark =
+            playedByMark(before.playedBy() == 0, names[static_cast<std::size_t>(before.playedBy())],
+                         LogLanguage::English);
+        if (before.top().rank == 7 && before.phase() == Match::Phase::Turn)
+            mark += ": " + suitName(before.top().suit, LogLanguage::English);
+        EXPECT_EQ(F()->topMark()->getString(), mark);
+        EXPECT_TRUE(c.board == Board::None || !F()->topMark()->isVisible());
         EXPECT_EQ(viewDiffers(F()->match()), "");
         if (before.phase() != Match::Phase::RoundOver) {
             // The seat on turn has its blinking bar, and only it.

@@ -1,0 +1,242 @@
+// The kept frame (SdlRenderer::renderChanged) draws again only what changed. Its picture must be
+// the full redraw's, pixel for pixel, after every change a scene makes: the check draws a busy
+// scene through a sequence of changes on an OpenGL renderer without a display (SDL's offscreen
+// driver, the same renderer as the game's window) and compares each frame with a full redraw.
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SdlFixture.h"
+#include "engine/core/ScrollView.h"
+#include "engine/sdl/SdlRenderer.h"
+#include "engine/sdl/TtfFonts.h"
+
+namespace {
+
+using namespace engine;
+
+class KeptFrameTest : public sdltest::SdlTest {
+  protected:
+    void SetUp() override {
+        SdlTest::SetUp();
+        fonts = std::make_unique<FontLibrary>();
+        FileUtils::getInstance()->setSearchPaths({tempDir().string() + "/"});
+        writeNoisePng("noise.png", 64, 48, true);
+        writeNoisePng("veil.png", 40, 40, false);
+        director()->setFontMetrics(std::make_unique<TtfFontMetrics>(*fonts));
+    }
+    void TearDown() override {
+        scene.reset();
+        SdlTest::TearDown();
+        renderer.reset();
+        fonts.reset();
+        if (sdl && ownsRenderer) SDL_DestroyRenderer(sdl);
+        if (surface) SDL_FreeSurface(surface);
+    }
+
+    // An OpenGL renderer drawing into a hidden window of an odd size (a fractional frame scale).
+    // Made once for the process and never closed: the GL driver stays loaded to the end, so that
+    // the leak checker can name what the driver keeps (tests/lsan.supp).
+    void openGlWindow() {
+        static SDL_Renderer* const gl = []() -> SDL_Renderer* {
+            SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+            SDL_Window* window =
+                SDL_CreateWindow("kept", 0, 0, 333, 207, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+            return window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+        }();
+        ASSERT_NE(gl, nullptr) << SDL_GetError();
+        sdl = gl;
+        ownsRenderer = false;
+        start();
+    }
+    void openSoftware() {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, 333, 207, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_NE(surface, nullptr);
+        sdl = SDL_CreateSoftwareRenderer(surface);
+        ASSERT_NE(sdl, nullptr);
+        start();
+    }
+    void start() {
+        SDL_GetRendererOutputSize(sdl, &w, &h);
+        renderer = std::make_unique<SdlRenderer>(sdl, *fonts);
+        director()->setFrameSize(static_cast<float>(w), static_cast<float>(h));
+        director()->setDesignResolutionSize(160, 100, ResolutionPolicy::FIXED_HEIGHT);
+        scene = Scene::create();
+        director()->runWithScene(scene);
+    }
+
+    // Pixels of every value, so that a draw sampling its picture one texel off shows; `opaque`
+    // or with an alpha ramp.
+    void writeNoisePng(const std::string& name, int pw, int ph, bool opaque) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, pw, ph, 32, SDL_PIXELFORMAT_ARGB8888);
+        auto* px = static_cast<Uint32*>(s->pixels);
+        Uint32 seed = 12345;
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const auto a = static_cast<Uint8>(opaque ? 255 : (x * 255) / (pw - 1));
+                px[y * (s->pitch / 4) + x] =
+                    SDL_MapRGBA(s->format, static_cast<Uint8>(seed >> 24),
+                                static_cast<Uint8>(seed >> 16), static_cast<Uint8>(seed >> 8), a);
+            }
+        ASSERT_EQ(IMG_SavePNG(s, (tempDir() / name).c_str()), 0);
+        SDL_FreeSurface(s);
+    }
+
+    std::vector<Uint32> readBack() {
+        std::vector<Uint32> pixels(static_cast<size_t>(w) * h);
+        EXPECT_EQ(
+            SDL_RenderReadPixels(sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4), 0)
+            << SDL_GetError();
+        return pixels;
+    }
+
+    // Draws the changed parts, then the whole frame afresh, and compares. The full redraw goes
+    // into the kept frame too: a texture target rasterises an edge lying exactly on a pixel
+    // centre on the other side from the window's buffer (its y axis runs the other way).
+    void expectSameAsFullRedraw(const std::string& step) {
+        renderer->renderChanged(*director());
+        const std::vector<Uint32> kept = readBack();
+        const long long redrawn = renderer->lastRedrawnPixels();
+        renderer->forgetKeptFrame();
+        renderer->renderChanged(*director());
+        const std::vector<Uint32> full = readBack();
+        redrawnBefore = redrawn;
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < full.size(); ++i)
+            if (kept[i] != full[i] && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << step << ": first at x " << first % w << " y " << first / w
+                              << ": kept " << std::hex << kept[first] << " full " << full[first];
+    }
+
+    // The busy scene: an opaque picture over the whole frame, pictures turned, scaled, half
+    // transparent, added, greyed and overlapping, a coloured rectangle, a label and a clipped
+    // scroll view with pictures that stick out of it.
+    void buildScene() {
+        auto carpet = Sprite::create("noise.png");
+        carpet->setAnchorPoint({0, 0});
+        carpet->setScale(170.f / 64, 101.f / 48);
+        scene->addChild(carpet, -10);
+        a = Sprite::create("veil.png");
+        a->setPosition(40.3f, 50.7f);
+        scene->addChild(a, 1);
+        b = Sprite::create("noise.png");
+        b->setPosition(60, 45);
+        b->setScale(0.7f);
+        b->setRotation(12);
+        scene->addChild(b, 2);
+        glow = Sprite::create("veil.png");
+        glow->setBlendFunc(BlendMode::Additive);
+        glow->setPosition(120, 30);
+        scene->addChild(glow, 3);
+        shade = LayerColor::create(Color4B{0, 0, 80, 120}, 30, 20);
+        shade->setPosition(100, 60);
+        scene->addChild(shade, 4);
+        label = Label::createWithTTF("Turn 1", findFallbackFontFile(), 11);
+        label->setPosition(80, 90);
+        scene->addChild(label, 5);
+        auto content = Node::create();
+        content->setContentSize({40, 120});
+        for (int i = 0; i < 4; ++i) {
+            auto row = Sprite::create("veil.png");
+            row->setAnchorPoint({0, 0});
+            row->setPosition(-6, static_cast<float>(i * 30));
+            content->addChild(row);
+        }
+        scroll = ScrollView::create({30, 40}, content);
+        scroll->setPosition(5, 5);
+        scene->addChild(scroll, 6);
+    }
+
+    long long redrawnBefore = 0;  // pixels the partial redraw drew
+    std::unique_ptr<FontLibrary> fonts;
+    bool ownsRenderer = true;
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* sdl = nullptr;
+    int w = 0, h = 0;
+    std::unique_ptr<SdlRenderer> renderer;
+    std::shared_ptr<Scene> scene;
+    std::shared_ptr<Sprite> a, b, glow;
+    std::shared_ptr<LayerColor> shade;
+    std::shared_ptr<Label> label;
+    std::shared_ptr<ScrollView> scroll;
+};
+
+TEST_F(KeptFrameTest, EveryPartlyRedrawnFrameEqualsAFullRedraw) {
+    openGlWindow();
+    ASSERT_TRUE(renderer);
+    buildScene();
+    expectSameAsFullRedraw("first frame");
+    ASSERT_TRUE(renderer->keepsFrame());
+    EXPECT_EQ(redrawnBefore, static_cast<long long>(w) * h);
+
+    expectSameAsFullRedraw("nothing changed");
+    EXPECT_EQ(redrawnBefore, 0);
+
+    std::shared_ptr<Sprite> late;
+    const struct Step {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"moved by a fraction of a pixel", [&] { a->setPosition(40.55f, 50.9f); }},
+        {"hidden (a blink)", [&] { glow->setVisible(false); }},
+        {"shown again", [&] { glow->setVisible(true); }},
+        {"new text", [&] { label->setString("Turn 2 of 9"); }},
+        {"turned", [&] { b->setRotation(41); }},
+        {"half transparent over another", [&] { a->setOpacity(128); }},
+        {"order of two overlapping swapped", [&] { a->setLocalZOrder(3); }},
+        {"tinted",
+         [&] {
+             b->setColor(Color3B{255, 128, 40});
+         }},
+        {"greyed", [&] { a->setGreyed(true); }},
+        {"scrolled inside its clip",
+         [&] {
+             scroll->setContentOffset({0, -17.5f});
+         }},
+        {"rectangle moved and faded",
+         [&] {
+             shade->setPosition(95, 55);
+             shade->setOpacity(60);
+         }},
+        {"added, sticking out of the frame",
+         [&] {
+             late = Sprite::create("veil.png");
+             late->setPosition(158, 98);
+             late->setRotation(-20);
+             scene->addChild(late, 0);
+         }},
+        {"removed", [&] { b->removeFromParent(); }},
+        {"two changes far apart",
+         [&] {
+             glow->setPosition(125, 28);
+             late->setPosition(150, 95);
+         }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        expectSameAsFullRedraw(step.name);
+        EXPECT_GT(redrawnBefore, 0) << step.name;
+        EXPECT_LT(redrawnBefore, static_cast<long long>(w) * h / 2) << step.name;
+    }
+}
+
+TEST_F(KeptFrameTest, ARendererWithoutTrustworthyClipsDrawsTheWholeFrame) {
+    openSoftware();
+    buildScene();
+    for (int i = 0; i < 2; ++i) {
+        a->setPosition(40.f + static_cast<float>(i), 50);
+        expectSameAsFullRedraw("software frame " + std::to_string(i));
+        EXPECT_FALSE(renderer->keepsFrame());
+        EXPECT_EQ(redrawnBefore, static_cast<long long>(w) * h);
+    }
+}
+
+}  // namespace
