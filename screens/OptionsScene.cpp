@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "engine/core/Director.h"
 #include "engine/core/KeyValueStore.h"
 #include "engine/core/Label.h"
 #include "game/ViewState.h"
 #include "platform/Speech.h"
+#include "screens/MenuScene.h"
 #include "screens/ScreenFrame.h"
 #include "table/Services.h"
 #include "ui/FocusRing.h"
@@ -25,8 +27,9 @@ constexpr int kVolumeSteps[] = {0, 25, 50, 75, 100};
 // Rows are this tall where the window has room, closer together where it has not.
 constexpr float kRowHeight = 38;
 
-const playersettings::Texts& playerTexts(Services& services) {
-    return playersettings::texts(services.director().getDevice()->getCurrentLanguage());
+// In the language of the game's texts (the chosen one, else the device's).
+const playersettings::Texts& playerTexts(Services& /*services*/) {
+    return playersettings::texts(playersettings::language());
 }
 
 const char* captionKey(OptionsScene::Row row) {
@@ -35,6 +38,7 @@ const char* captionKey(OptionsScene::Row row) {
         case Row::Computer:
         case Row::MoveLog:
         case Row::Speech:
+        case Row::Language:
             return nullptr;
         case Row::Volume:
             return "opt_volume";
@@ -61,6 +65,8 @@ std::string captionText(Services& services, OptionsScene::Row row) {
             return playerTexts(services).moveLog;
         case Row::Speech:
             return playerTexts(services).speech;
+        case Row::Language:
+            return playerTexts(services).language;
         default:
             return services.strings().getStringForKey(captionKey(row));
     }
@@ -143,8 +149,23 @@ bool OptionsScene::init() {
         ring->addButton(value.get());
         addChild(value, 1, kValueTag + r);
     }
+    ring_ = ring.get();
     addChild(ring, 100);
     return true;
+}
+
+void OptionsScene::focusRow(Row row) {
+    if (!isRunning()) {
+        focusOnEnter_ = static_cast<int>(row);
+        return;
+    }
+    if (ring_)
+        if (SlidingButton* b = valueButton(row)) ring_->focus(b);
+}
+
+void OptionsScene::onEnter() {
+    Layer::onEnter();
+    if (focusOnEnter_ >= 0) focusRow(static_cast<Row>(std::exchange(focusOnEnter_, -1)));
 }
 
 void OptionsScene::showSpeechState() {
@@ -196,6 +217,9 @@ std::string OptionsScene::valueText(Row row) const {
             return onOff(playersettings::moveLogShown());
         case Row::Speech:
             return onOff(playersettings::speechOn());
+        case Row::Language:
+            return playersettings::languageText(playerTexts(*services_),
+                                                playersettings::chosenLanguage());
         case Row::PointPack:
             break;
     }
@@ -258,6 +282,22 @@ void OptionsScene::advance(Row row) {
         case Row::MoveLog:
             playersettings::setMoveLogShown(!playersettings::moveLogShown());
             break;
+        case Row::Language: {
+            playersettings::setChosenLanguage(
+                playersettings::nextLanguage(playersettings::chosenLanguage()));
+            services_->strings() = LanguageManager(playersettings::language());
+            // This screen and the menu it goes back to, built anew in the new language (the
+            // table takes it from its next match).
+            const bool keyboard = ring_ && ring_->focused() == valueButton(Row::Language);
+            auto again = OptionsScene::createScene(*services_);
+            if (keyboard && !again->getChildren().empty())
+                if (auto* layer = dynamic_cast<OptionsScene*>(again->getChildren().front().get()))
+                    layer->focusRow(Row::Language);
+            d->popScene();
+            d->replaceScene(MenuScene::createScene(*services_));
+            d->pushScene(again);
+            return;
+        }
         case Row::Speech: {
             const bool on = !playersettings::speechOn();
             playersettings::setSpeechOn(on);

@@ -1,9 +1,10 @@
 #pragma once
 // The options screen, pushed by the menu: the effects volume, the voice lines, the computer's
 // pace, the speed of card flights, the two aids, the computer seats' level at each table (easy,
-// classic or expert; 2, 3 and 4 seats each their own), the move log and the spoken announcements.
-// Each row is a caption and a button showing the current choice; a tap moves to the next choice,
-// which is stored at once.
+// classic or expert; 2, 3 and 4 seats each their own), the move log, the spoken announcements and
+// the language (the device's by default). Each row is a caption and a button showing the current
+// choice; a tap moves to the next choice, which is stored at once. A new language is taken at
+// once: this screen and the menu under it are built anew in it.
 
 #include <memory>
 #include <string>
@@ -12,14 +13,25 @@
 #include "engine/core/Node.h"
 #include "platform/GameOptions.h"
 
+class FocusRing;
 class Services;
-
 class SlidingButton;
 
 class OptionsScene : public engine::Layer {
   public:
-    enum class Row { Volume, Voice, Pace, Flight, Lift, PointPack, Computer, MoveLog, Speech };
-    static constexpr int kRowCount = 9;
+    enum class Row {
+        Volume,
+        Voice,
+        Pace,
+        Flight,
+        Lift,
+        PointPack,
+        Computer,
+        MoveLog,
+        Speech,
+        Language
+    };
+    static constexpr int kRowCount = 10;
     // Tag of the value button of row r: kValueTag + r; of its caption: kCaptionTag + r.
     static constexpr int kValueTag = 1100;
     static constexpr int kCaptionTag = 1200;
@@ -46,13 +58,18 @@ class OptionsScene : public engine::Layer {
     const platform::GameOptions& options() const { return options_; }
     // The text the value button of `row` shows for the current options.
     std::string valueText(Row row) const;
+    // Puts the keyboard's focus on a row's button (once the screen is shown, if it is not yet).
+    void focusRow(Row row);
+    void onEnter() override;
 
   private:
     // The speech switch's text, with the missing service's note where it is on and none answers.
     void showSpeechState();
 
     platform::GameOptions options_;
-    // The text for `key` in the device's language.
+    FocusRing* ring_ = nullptr;
+    int focusOnEnter_ = -1;
+    // The text for `key` in the language of the game's texts.
     std::string text(const char* key) const;
     Services* services_ = nullptr;
 };

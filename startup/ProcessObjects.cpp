@@ -10,6 +10,7 @@
 #include "platform/RewardTimer.h"
 #include "platform/StatsStore.h"
 #include "ui/LanguageManager.h"
+#include "ui/PlayerSettings.h"
 
 ProcessObjects::ProcessObjects()
     : strings_(
@@ -47,9 +48,9 @@ ProcessObjects::~ProcessObjects() {
 }
 
 void ProcessObjects::setDevice(std::unique_ptr<engine::Device> device) {
-    const engine::LanguageType language = device->getCurrentLanguage();
     engine_.director().setDevice(std::move(device));
-    auto strings = std::make_unique<LanguageManager>(language);
+    // The language chosen on the options screen (in the settings store), else the device's.
+    auto strings = std::make_unique<LanguageManager>(playersettings::language());
     LanguageManager::install(strings.get());
     strings_ = std::move(strings);
 }

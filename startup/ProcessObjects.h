@@ -3,7 +3,7 @@
 // the reverse one:
 //   1. the engine's (EngineObjects): file access, the Director with its settings store, the
 //      picture sizes;
-//   2. the language table, from the device's language (made again by setDevice);
+//   2. the language table (made again by setDevice, in the chosen or the device's language);
 //   3. the view state of the screens and the table;
 //   4. the remote settings and the reward timer (which runs on the Director's scheduler);
 //   5. the player's records, when a program opens them over its settings file.
@@ -28,7 +28,8 @@ class ProcessObjects final : public Services {
     ProcessObjects(const ProcessObjects&) = delete;
     ProcessObjects& operator=(const ProcessObjects&) = delete;
 
-    // The device (language, links, vibration) for the Director; the language table follows it.
+    // The device (language, links, vibration) for the Director; the language table is made again
+    // in the language chosen in the settings store (set it first), else the device's.
     void setDevice(std::unique_ptr<engine::Device> device);
     // Opens the statistics and the saved match over the settings file at `path`.
     void openPlayerRecords(const std::string& path);

@@ -130,7 +130,8 @@ void TableController::fillBoardRows(Node* board, float topY, Color4B inColor, fl
                 for (TableCard* c : p->getCards()) {
                     auto& back = c->getBackSprite();
                     auto& face = c->getFaceSprite();
-                    const Vec2 at = back->getPosition();
+                    // Where the card rests in its hand (a back still flying there lands now).
+                    const Vec2 at{c->getHomeX(), c->getHomeY()};
                     back->removeFromParentAndCleanup(true);
                     face->removeFromParentAndCleanup(true);
                     face->setPosition(at);

@@ -42,7 +42,7 @@ void TableController::setLogMovesToStdout(bool on) {
 }
 
 LogLanguage TableController::logLanguage() {
-    switch (D()->getDevice()->getCurrentLanguage()) {
+    switch (playersettings::language()) {
         case LanguageType::FRENCH:
             return LogLanguage::French;
         case LanguageType::ARABIC:

@@ -422,7 +422,7 @@ void TableController::startMatch(int seats) {
 std::string TableController::nameWithLevel(const TableSeat* seat) const {
     if (seat->getKind() == 'y') return seat->getName();
     // The computer seats' level beside their names, in the player's language.
-    const auto& words = playersettings::texts(D()->getDevice()->getCurrentLanguage());
+    const auto& words = playersettings::texts(playersettings::language());
     return seat->getName() + " (" +
            playersettings::levelText(words, std::string(cpuStyleName(cpuStyle_))) + ")";
 }
@@ -565,7 +565,8 @@ void TableController::continueMatch(const SavedMatch& saved) {
     for (TableSeat* p : s->players) {
         for (TableCard* c : p->getCards())
             if (auto& sp = c->getShownSprite()) sp->stopAllActions();
-        reorderCards(p);
+        // At once: a next-round board opened below turns the hands face up where they lie.
+        reorderCards(p, false);
     }
     switch (phase) {
         case Match::Phase::NamingSuit:

@@ -1,6 +1,11 @@
 #include "ui/LanguageManager.h"
 
 #include "engine/core/Director.h"
+#include "ui/PlayerSettings.h"
+
+void LanguageManager::useLanguage(engine::LanguageType language) {
+    *getInstance() = LanguageManager(language);
+}
 
 LanguageManager::LanguageManager(engine::LanguageType language) {
     switch (language) {

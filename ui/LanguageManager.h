@@ -1,9 +1,9 @@
 #pragma once
 // The table of the texts shown to the player, by key, in one language: the process-wide one is
-// made by the application's ProcessObjects from the device's language when the device is
-// installed: French, Arabic written in Latin
-// letters, or English for every other language. The texts are UTF-8 and kept byte for byte as the
-// game shows them, spaces and line breaks included.
+// made by the application's ProcessObjects in the language chosen on the options screen, else the
+// device's, when the device is installed: French, Arabic written in Latin letters, or English for
+// every other language. The texts are UTF-8 and kept byte for byte as the game shows them, spaces
+// and line breaks included.
 
 #include <string>
 #include <unordered_map>
@@ -14,6 +14,9 @@
 // Process-wide through ProcessObjects (getInstance() is the one it made); main thread only.
 class LanguageManager : public engine::ProcessWide<LanguageManager> {
   public:
+    // Fills the process-wide table anew for `language` (a language chosen on the options screen).
+    static void useLanguage(engine::LanguageType language);
+
     // A table filled for `language`.
     explicit LanguageManager(engine::LanguageType language);
 

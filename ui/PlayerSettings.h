@@ -1,7 +1,7 @@
 #pragma once
 // The player's table settings, read from the store when they are needed so that a change on the
 // options screen holds from the next move on: who the computer seats are, whether the move log
-// is shown, and whether the moves are spoken.
+// is shown, whether the moves are spoken, and the language of the game's texts.
 
 #include <string>
 
@@ -14,6 +14,7 @@ namespace playersettings {
 inline constexpr const char* kCpuStyleKey = "cpustyle";
 inline constexpr const char* kMoveLogKey = "movelog";
 inline constexpr const char* kSpeechKey = "speech";
+inline constexpr const char* kLanguageKey = "language";
 
 inline engine::KeyValueStore* store() {
     return engine::Director::getInstance()->getStore();
@@ -67,6 +68,33 @@ inline void setSpeechOn(bool on) {
     if (auto* s = store()) s->setBoolForKey(kSpeechKey, on);
 }
 
+// The language chosen on the options screen: "en", "fr" or "ar"; "" (the default, also for any
+// other text) follows the device's language.
+inline std::string chosenLanguage() {
+    auto* s = store();
+    const std::string c = s ? s->getStringForKey(kLanguageKey, "") : "";
+    return c == "en" || c == "fr" || c == "ar" ? c : "";
+}
+inline void setChosenLanguage(const std::string& code) {
+    if (auto* s = store()) s->setStringForKey(kLanguageKey, code);
+}
+// The choice after this one: the device's, English, French, Arabic, and round again.
+inline std::string nextLanguage(const std::string& code) {
+    if (code.empty()) return "en";
+    if (code == "en") return "fr";
+    if (code == "fr") return "ar";
+    return "";
+}
+// The language the game's texts are in: the one chosen, else the device's.
+inline engine::LanguageType language() {
+    const std::string c = chosenLanguage();
+    if (c == "en") return engine::LanguageType::ENGLISH;
+    if (c == "fr") return engine::LanguageType::FRENCH;
+    if (c == "ar") return engine::LanguageType::ARABIC;
+    auto* device = engine::Director::getInstance()->getDevice();
+    return device ? device->getCurrentLanguage() : engine::LanguageType::ENGLISH;
+}
+
 // The words an options screen shows for these settings, in the player's language.
 struct Texts {
     const char* computer;
@@ -77,6 +105,9 @@ struct Texts {
     const char* speech;
     // Said beside the speech option when no speech service answered.
     const char* noSpeech;
+    // The language row, and its first choice: the device's language.
+    const char* language;
+    const char* deviceLanguage;
 };
 
 inline const Texts& texts(engine::LanguageType language) {
@@ -86,17 +117,28 @@ inline const Texts& texts(engine::LanguageType language) {
                                     "Easy",
                                     "Move log",
                                     "Spoken announcements",
-                                    "No speech service found"};
+                                    "No speech service found",
+                                    "Language",
+                                    "Device's"};
     static constexpr Texts kFrench{"Ordinateur",
                                    "Classique",
                                    "Expert",
                                    "Facile",
                                    "Journal des coups",
                                    "Annonces vocales",
-                                   "Aucun service vocal trouvé"};
+                                   "Aucun service vocal trouvé",
+                                   "Langue",
+                                   "De l'appareil"};
     // Moroccan Arabic in Latin letters, as the game's own texts write it.
-    static constexpr Texts kArabic{
-        "CPU", "3adi", "Khbir", "Sahl", "L7arakat", "I3lanat b sawt", "Makaynch service dyal sawt"};
+    static constexpr Texts kArabic{"CPU",
+                                   "3adi",
+                                   "Khbir",
+                                   "Sahl",
+                                   "L7arakat",
+                                   "I3lanat b sawt",
+                                   "Makaynch service dyal sawt",
+                                   "Logha",
+                                   "Dyal l'appareil"};
     switch (language) {
         case engine::LanguageType::FRENCH:
             return kFrench;
@@ -105,6 +147,14 @@ inline const Texts& texts(engine::LanguageType language) {
         default:
             return kEnglish;
     }
+}
+
+// A chosen language by its own name ("English", "Français", "Darija"), or the device's.
+inline const char* languageText(const Texts& t, const std::string& code) {
+    if (code == "en") return "English";
+    if (code == "fr") return "Français";
+    if (code == "ar") return "Darija";
+    return t.deviceLanguage;
 }
 
 // The word for a computer player's level ("easy", "classic" or "expert"; the expert for the

@@ -28,6 +28,7 @@
 #include "screens/ScreenFrame.h"
 #include "screens/StatsScene.h"
 #include "support/TestServices.h"
+#include "ui/FocusRing.h"
 #include "ui/LanguageManager.h"
 #include "ui/PlayerSettings.h"
 #include "ui/SlidingButton.h"
@@ -125,6 +126,8 @@ class OptionsStatsTest : public ScreenTest {
         Director::getInstance()->setAudio(std::make_unique<RecordingAudio>());
     }
     void TearDown() override {
+        if (auto* device = Director::getInstance()->getDevice())
+            device->setCurrentLanguage(LanguageType::ENGLISH);
         LanguageManager::getInstance()->fillENValues();
         setScreen(480, 320);
         ScreenTest::TearDown();
@@ -315,6 +318,61 @@ TEST_F(OptionsStatsTest, TheOptionsAreReachedFromTheKeyboard) {
     platform::setSpeechConnector(nullptr);
 }
 
+// The language row: the device's language by default, then English, French and Arabic and round
+// again, each stored and taken at once by the options screen and the menu under it (both built
+// anew), the keyboard's focus kept on the row.
+TEST_F(OptionsStatsTest, TheLanguageIsChosenOnTheOptionsScreenAndTheDevicesIsTheDefault) {
+    Director::getInstance()->getDevice()->setCurrentLanguage(LanguageType::FRENCH);
+    LanguageManager::useLanguage(playersettings::language());
+    auto* screen = openOver<OptionsScene>();
+    ASSERT_NE(screen, nullptr);
+    auto caption = [](OptionsScene* o) {
+        return static_cast<Label*>(
+                   o->getChildByTag(OptionsScene::kCaptionTag + static_cast<int>(Row::Language)))
+            ->getString();
+    };
+    EXPECT_EQ(caption(screen), "Langue");
+    EXPECT_EQ(screen->valueButton(Row::Language)->getTitleText(), "De l'appareil");
+    EXPECT_EQ(LanguageManager::getInstance()->getStringForKey("yousureno"), "NON");
+
+    const struct {
+        const char* stored;
+        const char* caption;
+        const char* shown;
+        const char* no;  // a text of the string table
+    } steps[] = {{"en", "Language", "English", "NO"},
+                 {"fr", "Langue", "Français", "NON"},
+                 {"ar", "Logha", "Darija", "LLA"},
+                 {"", "Langue", "De l'appareil", "NON"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.stored);
+        screen->focusRow(Row::Language);
+        screen->advance(Row::Language);
+        Director::getInstance()->mainLoop(0);
+        EXPECT_EQ(store()->getStringForKey(playersettings::kLanguageKey, "?"), step.stored);
+        EXPECT_EQ(LanguageManager::getInstance()->getStringForKey("yousureno"), step.no);
+        ASSERT_EQ(Director::getInstance()->getSceneCount(), 2u);
+        auto* again = runningLayer<OptionsScene>();
+        ASSERT_NE(again, nullptr);
+        ASSERT_NE(again, screen) << "the screen is built anew";
+        screen = again;
+        EXPECT_EQ(caption(screen), step.caption);
+        EXPECT_EQ(screen->valueButton(Row::Language)->getTitleText(), step.shown);
+        auto* ring = dynamic_cast<FocusRing*>(screen->getChildren().back().get());
+        ASSERT_NE(ring, nullptr);
+        EXPECT_EQ(ring->focused(), screen->valueButton(Row::Language));
+    }
+    // Back to a menu in the language now in use.
+    screen->advance(Row::Language);  // English
+    Director::getInstance()->mainLoop(0);
+    Director::getInstance()->popScene();
+    Director::getInstance()->mainLoop(0);
+    auto* menuNow = runningLayer<MenuScene>();
+    ASSERT_NE(menuNow, nullptr);
+    EXPECT_NE(menuNow, menu);
+    EXPECT_EQ(playersettings::language(), LanguageType::ENGLISH);
+}
+
 // The spoken announcements' switch turns the announcer on and off; turned on where no speech
 // service answers, it says so beside the switch.
 TEST_F(OptionsStatsTest, TheSpeechRowSwitchesTheAnnouncerAndSaysWhenNoServiceAnswers) {
@@ -435,18 +493,16 @@ TEST_F(OptionsStatsTest, ScreensFitWithoutOverlapAtEachSizeAndLanguage) {
     for (int i = 0; i < 1234; ++i) stats()->recordRoundEnd(3, 20);
     stats()->recordMatchEnd(3, Outcome::Lost);
     const struct { float W, H; } sizes[] = {{480, 320}, {569, 320}, {759, 320}};
-    const struct {
-        const char* name;
-        void (LanguageManager::*fill)();
-    } languages[] = {{"en", &LanguageManager::fillENValues},
-                     {"fr", &LanguageManager::fillFRValues},
-                     {"ar", &LanguageManager::fillARValues}};
+    const struct { const char* name; } languages[] = {{"en"}, {"fr"}, {"ar"}};
     for (const auto& size : sizes) {
         for (const auto& language : languages) {
             SCOPED_TRACE(std::string(language.name) + " " + std::to_string(int(size.W)) + "x" +
                          std::to_string(int(size.H)));
-            (LanguageManager::getInstance()->*language.fill)();
             Director::getInstance()->reset();
+            // Chosen on the options screen, so that every text of the screens follows (the
+            // table's and the options' own words too), with the language row's longest choices.
+            playersettings::setChosenLanguage(language.name);
+            LanguageManager::useLanguage(playersettings::language());
             setScreen(size.W, size.H);
             // Options with the longest choices shown.
             platform::GameOptions wide;

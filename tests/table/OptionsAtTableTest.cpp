@@ -1,11 +1,13 @@
 // The player's options at the table: the voice lines apart from the other sounds, the card
 // flights' speed and the computer's pace, all through the same table code.
 
+#include <algorithm>
 #include <string>
 
 #include "TableFixture.h"
 #include "game/CardShorthand.h"
 #include "platform/GameOptions.h"
+#include "ui/PlayerSettings.h"
 
 using namespace engine;
 using namespace cards;
@@ -130,6 +132,34 @@ TEST_F(OptionsTableTest, TheAidsLiftThePlayableCardsAndPointAtThePack) {
         EXPECT_FALSE(S()->wizardGlow->isVisible());
         run(2.5);
     }
+}
+
+// The language chosen on the options screen is the table's too, over the device's: the move log
+// (and what is spoken of it), the computer seats' level words, the boards' texts.
+TEST_F(OptionsTableTest, TheTableSpeaksTheLanguageChosenOverTheDevices) {
+    const struct {
+        const char* chosen;
+        LanguageType device;
+        const char* turn;  // the log's "your turn"
+        const char* level;
+    } cases[] = {{"ar", LanguageType::ENGLISH, "Dorek", "3adi"},
+                 {"fr", LanguageType::ARABIC, "À toi de jouer", "Classique"},
+                 {"", LanguageType::FRENCH, "À toi de jouer", "Classique"},
+                 {"en", LanguageType::FRENCH, "Your turn", "Classic"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        tabledriver::installHeadless(pictures_);
+        Director::getInstance()->getDevice()->setCurrentLanguage(c.device);
+        playersettings::setChosenLanguage(c.chosen);
+        store()->setIntegerForKey("smartwizard", 0);
+        openTable(2);
+        const auto& log = F()->moveLog();
+        EXPECT_NE(std::find(log.begin(), log.end(), c.turn), log.end())
+            << (log.empty() ? "" : log.back());
+        EXPECT_NE(F()->nameWithLevel(seat(1)).find(c.level), std::string::npos)
+            << F()->nameWithLevel(seat(1));
+    }
+    Director::getInstance()->getDevice()->setCurrentLanguage(LanguageType::ENGLISH);
 }
 
 }  // namespace

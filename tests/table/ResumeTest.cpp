@@ -172,6 +172,17 @@ TEST_F(ResumeTest, AMatchKilledAtEachKindOfMomentIsContinuedAsItStood) {
         }
         run(0.5);
         EXPECT_EQ(tabledriver::board(), c.board);
+        if (c.board == Board::NextRound) {
+            // The hands still held are turned face up where they rest, the backs gone.
+            for (int i = 1; i < before.seats(); ++i)
+                for (TableCard* card : seat(i)->getCards()) {
+                    const auto& face = card->getFaceSprite();
+                    EXPECT_TRUE(face->getParent() && face->isVisible()) << i;
+                    EXPECT_EQ(face->getPosition(), Vec2(card->getHomeX(), card->getHomeY()))
+                        << "seat " << i;
+                    EXPECT_FALSE(card->getBackSprite()->getParent()) << i;
+                }
+        }
 
         // And the game goes on to the match's end.
         bool over = false;
