@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "net/Transport.h"
+
 namespace net {
 
 class Connection {
@@ -45,6 +47,32 @@ class Connection {
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::atomic<bool> connected_{false};
+};
+
+// The desktop's transport for a session: a Connection made when the session starts.
+class BeastTransport : public Transport {
+  public:
+    BeastTransport(std::vector<std::string> servers, Connection::Deliver deliver,
+                   int retryMs = 1000)
+        : servers_(std::move(servers)), deliver_(std::move(deliver)), retryMs_(retryMs) {}
+    void start(Callbacks callbacks) override {
+        connection_ = std::make_unique<Connection>(
+            servers_, Connection::Callbacks{callbacks.opened, callbacks.received, callbacks.closed},
+            deliver_, retryMs_);
+        connection_->start();
+    }
+    void send(std::string frame) override {
+        if (connection_) connection_->send(std::move(frame));
+    }
+    void connectTo(const std::string& url) override {
+        if (connection_) connection_->connectTo(url);
+    }
+
+  private:
+    std::vector<std::string> servers_;
+    Connection::Deliver deliver_;
+    int retryMs_;
+    std::unique_ptr<Connection> connection_;
 };
 
 }  // namespace net

@@ -47,7 +47,16 @@ void storePlayers(Director* d, int players) {
     if (auto* store = d->getStore()) store->setIntegerForKey("nbusers", players);
 }
 
+MenuScene::OnlineEntry& onlineEntry() {
+    static MenuScene::OnlineEntry entry;
+    return entry;
+}
+
 }  // namespace
+
+void MenuScene::setOnlineEntry(OnlineEntry entry) {
+    onlineEntry() = std::move(entry);
+}
 
 std::shared_ptr<Scene> MenuScene::createScene(Services& services) {
     auto scene = Scene::create();
@@ -273,16 +282,18 @@ void MenuScene::addMenuButtons() {
     if (AdsManager::SHOW_REWARDED_ADS) badge(fourPlayersButton);
     for (SlidingButton* b : {twoPlayersButton, threePlayersButton, fourPlayersButton})
         b->setScale(scale);
+    addOnlineButtons();
     addContinueButton();
 
-    // Tab order: the tiles, the round buttons, then the links.
+    // Tab order: the tiles, the round buttons, the online pictures, then the links.
     for (Button* b :
          {static_cast<Button*>(twoPlayersButton), static_cast<Button*>(threePlayersButton),
           static_cast<Button*>(fourPlayersButton), continueButton,
           static_cast<Button*>(wizardButton), static_cast<Button*>(rateButton),
           static_cast<Button*>(rulesButton), static_cast<Button*>(soundButton),
-          static_cast<Button*>(optionsButton), static_cast<Button*>(statsButton), privacyButton,
-          consentButton})
+          static_cast<Button*>(optionsButton), static_cast<Button*>(statsButton),
+          static_cast<Button*>(onlineButtons[0]), static_cast<Button*>(onlineButtons[1]),
+          static_cast<Button*>(onlineButtons[2]), privacyButton, consentButton})
         if (b) focusRing->addButton(b);
 }
 
@@ -321,6 +332,9 @@ const char* MenuScene::captionKey(const Node* button) const {
     if (button == soundButton) return "wizardm3";
     if (button == optionsButton) return "opt_title";
     if (button == statsButton) return "st_title";
+    if (button && button == onlineButtons[0]) return "wizardm9";
+    if (button && button == onlineButtons[1]) return "wizardm10";
+    if (button && button == onlineButtons[2]) return "wizardm11";
     return nullptr;
 }
 
@@ -328,7 +342,9 @@ void MenuScene::hoverAt(Vec2 location) {
     Node* over = nullptr;
     for (Node* b : {static_cast<Node*>(wizardButton), static_cast<Node*>(rateButton),
                     static_cast<Node*>(rulesButton), static_cast<Node*>(soundButton),
-                    static_cast<Node*>(optionsButton), static_cast<Node*>(statsButton)})
+                    static_cast<Node*>(optionsButton), static_cast<Node*>(statsButton),
+                    static_cast<Node*>(onlineButtons[0]), static_cast<Node*>(onlineButtons[1]),
+                    static_cast<Node*>(onlineButtons[2])})
         if (b && b->isVisibleInTree() && b->hitTest(location)) over = b;
     Node* tile = nullptr;
     for (SlidingButton* b : {twoPlayersButton, threePlayersButton, fourPlayersButton})
@@ -364,7 +380,11 @@ void MenuScene::updateCaption() {
     // Under its button, kept inside the screen.
     const float x =
         std::clamp(b.getMidX(), kMargin + half, std::max(kMargin + half, W - kMargin - half));
-    captionLabel->setPosition(x, b.getMinY() - 2);
+    // The online row's captions go above it: below it are the links.
+    const bool online =
+        target == onlineButtons[0] || target == onlineButtons[1] || target == onlineButtons[2];
+    captionLabel->setPosition(
+        x, online ? b.getMaxY() + 2 + captionLabel->getContentSize().height : b.getMinY() - 2);
     captionLabel->setVisible(true);
 }
 
@@ -385,8 +405,9 @@ void MenuScene::addContinueButton() {
     button->addTouchEventListener(
         [this](Node* sender, Button::TouchEventType type) { onMenuButtonTouched(sender, type); });
     // Midway between the players tiles and the links at the bottom, on a stretched wooden board.
-    const float tilesBottom =
+    float tilesBottom =
         H / 2 - twoPlayersButton->getContentSize().height * twoPlayersButton->getScaleY() / 2;
+    if (onlineButtons[0]) tilesBottom = onlineButtons[0]->getBoundingBox().getMinY();
     const float linksTop =
         privacyButton ? privacyButton->getPositionY() + privacyButton->getContentSize().height / 2
                       : 0;
@@ -402,6 +423,45 @@ void MenuScene::addContinueButton() {
     buttons->addChild(board, 1);
     continueButton = button.get();
     buttons->addChild(button, 2, kContinueTag);
+}
+
+void MenuScene::addOnlineButtons() {
+    if (!onlineEntry()) return;
+    auto* s = S();
+    const float W = s->visibleWidth, H = s->visibleHeight;
+    Node* buttons = container(kButtonsLayer);
+    // A row of the three online pictures under the players tiles, between the card fans, as
+    // large as the round buttons of the top row where the room allows.
+    const float tilesBottom =
+        H / 2 - twoPlayersButton->getContentSize().height * twoPlayersButton->getScaleY() / 2;
+    const float linksTop =
+        privacyButton ? privacyButton->getPositionY() + privacyButton->getContentSize().height / 2
+                      : 0;
+    const bool saved = MatchKeeper().savedTableSize() != 0;
+    // With a saved match the continue board goes under the row.
+    const float room = (tilesBottom - linksTop) * (saved ? 0.55f : 1.f) - kMargin;
+    const struct {
+        const char* normal;
+        const char* pressed;
+        int tag;
+    } pictures[] = {{"img/random.png", "img/randomp.png", kOnlineQuickTag},
+                    {"img/ifriend.png", "img/ifriendp.png", kOnlineFriendTag},
+                    {"img/invits.png", "img/invitsp.png", kOnlineInvitesTag}};
+    for (int i = 0; i < 3; ++i) {
+        auto b = SlidingButton::create(pictures[i].normal, pictures[i].pressed, "");
+        b->addTouchEventListener([this](Node* sender, Button::TouchEventType type) {
+            onMenuButtonTouched(sender, type);
+        });
+        const Size c = b->getContentSize();
+        const float scale =
+            c.height > 0 ? std::clamp(room / c.height, 0.4f, wizardButton->getScaleY()) : 1.f;
+        b->setScale(scale);
+        const float step = c.width * scale * 1.4f;
+        b->initPosition(W / 2 + static_cast<float>(i - 1) * step,
+                        tilesBottom - kMargin / 2 - c.height * scale / 2);
+        onlineButtons[i] = b.get();
+        buttons->addChild(b, 1, pictures[i].tag);
+    }
 }
 
 void MenuScene::continueGame() {
@@ -477,6 +537,14 @@ void MenuScene::onMenuButtonTouched(Node* sender, Button::TouchEventType type) {
         case kStatsTag:
             leaving_ = true;
             D()->pushSceneWithFade(StatsScene::createScene(*services_), 0.5f);
+            break;
+        case kOnlineQuickTag:
+        case kOnlineFriendTag:
+        case kOnlineInvitesTag:
+            if (onlineEntry()) {
+                leaving_ = true;
+                onlineEntry()(sender->getTag() - kOnlineQuickTag);
+            }
             break;
         case kPrivacyTag:
             D()->openURL(HostBridge::getPrivacyUrl());

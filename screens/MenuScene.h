@@ -49,6 +49,10 @@ class MenuScene : public engine::Layer {
     static constexpr int kTitleTag = 10020;
     static constexpr int kCaptionTag = 10021;
     static constexpr int kFocusTag = 10022;
+    // The online entries (present while online play is built and configured).
+    static constexpr int kOnlineQuickTag = 10030;
+    static constexpr int kOnlineFriendTag = 10031;
+    static constexpr int kOnlineInvitesTag = 10032;
     // Container layers by tag: 0 holds the buttons, 6 the dialog.
     static constexpr int kButtonsLayer = 0;
     static constexpr int kDialogLayer = 6;
@@ -58,6 +62,10 @@ class MenuScene : public engine::Layer {
     static std::vector<engine::Rect> cardFanAreas(float W, float H);
 
     static std::shared_ptr<engine::Scene> createScene(Services& services);
+    // What the online buttons open (0 quick match, 1 a friend's table, 2 the invitations); set by
+    // the front end where online play is built. Without it the menu shows no online entry.
+    using OnlineEntry = std::function<void(int which)>;
+    static void setOnlineEntry(OnlineEntry entry);
     // The menu layer of the director's running scene, if that is a menu.
     static MenuScene* running(engine::Director& director);
 
@@ -86,6 +94,8 @@ class MenuScene : public engine::Layer {
     SlidingButton* optionsButton = nullptr;
     SlidingButton* statsButton = nullptr;
     engine::Button* privacyButton = nullptr;
+    // Quick match, invite a friend, the friends' invitations; null without online play.
+    SlidingButton* onlineButtons[3] = {nullptr, nullptr, nullptr};
     // Present only while a saved match can be continued.
     engine::Button* continueButton = nullptr;
     engine::Sprite* adPanel = nullptr;
@@ -103,6 +113,7 @@ class MenuScene : public engine::Layer {
     // Closes that question if it is open; false when it was not.
     bool closeGiveUpQuestion();
     void addContinueButton();
+    void addOnlineButtons();
     void continueGame();
     void dismissAdDialog();
     void acceptAdDialog();

@@ -18,6 +18,10 @@
 #include "app/desktop/StatsCommand.h"
 #ifdef VK_WITH_ONLINE
 #include "app/online/OnlineCommands.h"
+#include "net/Connection.h"
+#include "net/OnlinePlay.h"
+#include "screens/OnlineScene.h"
+#include "table/OnlineTableScene.h"
 #endif
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
@@ -68,6 +72,51 @@ std::atomic<bool> screenshotRequested{false};
 extern "C" void onScreenshotSignal(int) {
     screenshotRequested = true;
 }
+
+#ifdef VK_WITH_ONLINE
+// The stored setting of the online servers (kept as it is spelled: the settings file holds it).
+constexpr char kOnlineServerKey[] = "online_server";
+constexpr char kDefaultServer[] = "ws://127.0.0.1:8700";
+
+// Online play through the Beast connection: the servers of the command line (kept as the
+// setting), else the setting, else the local server of the README. Nothing connects until the
+// player opens an online screen.
+void installOnlinePlay(const desktop::DesktopOptions& o, engine::KeyValueStore& store,
+                       ProcessObjects& objects) {
+    std::vector<std::string> servers = o.servers;
+    if (!servers.empty()) {
+        std::string joined;
+        for (const auto& url : servers) joined += (joined.empty() ? "" : ",") + url;
+        store.setStringForKey(kOnlineServerKey, joined);
+    } else {
+        const std::string stored = store.getStringForKey(kOnlineServerKey, "");
+        std::size_t at = 0;
+        while (at < stored.size()) {
+            const auto comma = std::min(stored.find(',', at), stored.size());
+            const std::string url = stored.substr(at, comma - at);
+            if (url.rfind("ws://", 0) == 0) servers.push_back(url);
+            at = comma + 1;
+        }
+    }
+    if (servers.empty()) servers.push_back(kDefaultServer);
+    net::OnlinePlay::configure(
+        [servers] {
+            // The network's thread hands its work to the frame loop; once the game's objects are
+            // gone there is none to run it.
+            return std::make_unique<net::BeastTransport>(servers, [](std::function<void()> f) {
+                if (auto* d = engine::Director::installed())
+                    d->performFunctionInMainThread(std::move(f));
+            });
+        },
+        servers);
+    MenuScene::setOnlineEntry([&objects](int which) {
+        const auto page = which == 1   ? OnlineScene::Page::Friends
+                          : which == 2 ? OnlineScene::Page::Invitations
+                                       : OnlineScene::Page::Quick;
+        objects.director().pushSceneWithFade(OnlineScene::createScene(objects, page), 0.3f);
+    });
+}
+#endif
 
 // The launcher entry's name, which the window's class matches.
 constexpr char kAppId[] = "org.vornakorvel.VornaKorvel";
@@ -288,6 +337,10 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program, Proces
     // Without ads the manager stays out of the way: no ad object, no load, no retry.
     AdsManager::setEnabled(simulatedAds);
     TableController::setLogMovesToStdout(o.logMoves);
+#ifdef VK_WITH_ONLINE
+    installOnlinePlay(o, *d->getStore(), objects);
+    OnlineTableScene::setLogToStdout(o.logMoves);
+#endif
 
     Application application(objects);
     app.onEnterBackground = [&application] { application.enterBackground(); };
@@ -329,6 +382,9 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program, Proces
     }
     // Scenes hold fonts and textures of the window; end them before the window goes.
     d->reset();
+#ifdef VK_WITH_ONLINE
+    net::OnlinePlay::reset();
+#endif
     return status;
 }
 

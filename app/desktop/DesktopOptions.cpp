@@ -107,7 +107,8 @@ enum Long {
     kLogMoves,
     kCpu,
     kHuman,
-    kCompare
+    kCompare,
+    kServer
 };
 
 void parseGame(Getopt& g, CommandLine& line) {
@@ -123,6 +124,7 @@ void parseGame(Getopt& g, CommandLine& line) {
         {"screenshot", required_argument, nullptr, kScreenshot},
         {"demo", no_argument, nullptr, kDemo},
         {"log-moves", no_argument, nullptr, kLogMoves},
+        {"server", required_argument, nullptr, kServer},
         {nullptr, 0, nullptr, 0},
     };
     DesktopOptions& o = line.options;
@@ -133,8 +135,8 @@ void parseGame(Getopt& g, CommandLine& line) {
     int c = 0;
     while (line.ok() && (c = getopt_long(g.argc(), g.argv(), "+:hVv", kOptions, nullptr)) != -1) {
         const std::string value = optarg ? optarg : "";
-        if (gameOnly.empty() &&
-            (c == kLang || c == kDataDir || c == kAds || c == kScreenshot || c == kLogMoves)) {
+        if (gameOnly.empty() && (c == kLang || c == kDataDir || c == kAds || c == kScreenshot ||
+                                 c == kLogMoves || c == kServer)) {
             for (const option* opt = kOptions; opt->name; ++opt)
                 if (opt->val == c) gameOnly = std::string("--") + opt->name;
         }
@@ -157,6 +159,21 @@ void parseGame(Getopt& g, CommandLine& line) {
             case kLogMoves:
                 o.logMoves = true;
                 break;
+            case kServer: {
+                std::size_t at = 0;
+                while (at <= value.size()) {
+                    const auto comma = std::min(value.find(',', at), value.size());
+                    const std::string url = value.substr(at, comma - at);
+                    if (url.rfind("ws://", 0) != 0 || url.size() <= 5) {
+                        line.error = "--server takes ws://HOST:PORT[,ws://HOST:PORT...], not '" +
+                                     value + "'";
+                        break;
+                    }
+                    o.servers.push_back(url);
+                    at = comma + 1;
+                }
+                break;
+            }
             case kLang:
                 o.language = parseLanguage(value);
                 if (!o.language) line.error = "--lang takes en, fr or ar, not '" + value + "'";
@@ -311,6 +328,7 @@ std::string usageText(const std::string& program) {
     return "Usage: " + program +
            " [--lang en|fr|ar] [--size WxH] [--fullscreen] [--data-dir DIR]\n"
            "       [--ads off|simulated] [--screenshot FILE] [--log-moves] [--verbose]\n"
+           "       [--server ws://HOST:PORT[,ws://...]]\n"
            "       " +
            program +
            " --demo [--size WxH] [--fullscreen]\n"
@@ -340,6 +358,8 @@ std::string usageText(const std::string& program) {
            "  --screenshot FILE   write a PNG of the menu once it is shown, then exit\n"
            "  --demo              show the engine's demo scene instead of the game\n"
            "  --log-moves         write what every player does to standard output\n"
+           "  --server URLS       the online servers (default: the online_server setting, or\n"
+           "                      ws://127.0.0.1:8700)\n"
            "  -v, --verbose       log everything on standard error (VK_LOG=error|warning|info|\n"
            "                      debug sets the level; the default is warning)\n"
            "  -h, --help          show this text\n"

@@ -33,6 +33,9 @@ struct DesktopOptions {
     bool demo = false;
     // Write every sentence of the move log to standard output as well.
     bool logMoves = false;
+    // --server ws://A[,ws://B]: the online servers, tried in turn; empty = the stored setting
+    // (online_server), or the local server of the README.
+    std::vector<std::string> servers;
 };
 
 struct SimulateOptions {

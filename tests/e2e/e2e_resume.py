@@ -122,11 +122,13 @@ def run(exe, workdir):
 
     g = start(exe, workdir)
     try:
-        # The menu offers to continue, under the players buttons.
-        offer = (e.VIS_W / 2, 62)
+        # The menu offers to continue, on a wooden board under the players buttons (and under
+        # the online row where online play is built): found by its colour in the middle column.
         p = g.wait_for(lambda p: e.bluish(p(*e.px((e.VIS_W / 6 + 50, e.VIS_H / 2 + 40)))),
                        "the menu is shown")
         p = g.at_rest("the menu at rest")
+        rows = [y for y in range(20, 110) if e.woody(p(*e.px((e.VIS_W / 2, y))))]
+        offer = (e.VIS_W / 2, (min(rows) + max(rows)) / 2 if rows else 62)
         board = e.patch(p, offer, 30)
         check(sum(map(e.woody, board)) > len(board) // 3, "the offer to continue is on the menu")
         g.click(offer)
