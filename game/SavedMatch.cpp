@@ -5,11 +5,6 @@
 
 namespace {
 
-std::optional<SavedMatch>& slot() {
-    static std::optional<SavedMatch> offered;
-    return offered;
-}
-
 std::optional<SavedMatch> refuse(std::string* error, std::string why) {
     if (error) *error = std::move(why);
     return std::nullopt;
@@ -56,16 +51,4 @@ std::optional<SavedMatch> SavedMatch::restore(int seats, std::string_view model,
     }
     if (!worthSaving(*match)) return refuse(error, "a match that cannot go on");
     return SavedMatch{*match, names};
-}
-
-void offerResume(SavedMatch saved) {
-    slot() = std::move(saved);
-}
-
-std::optional<SavedMatch> takeResume() {
-    return std::exchange(slot(), std::nullopt);
-}
-
-bool resumeOffered() {
-    return slot().has_value();
 }

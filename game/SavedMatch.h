@@ -4,8 +4,8 @@
 // pack's count, the turn bars, the suit chooser or the next-round board) all follows from the
 // model.
 //
-// The menu finds a saved match, checks it whole (see `restore`) and hands it over through the
-// resume slot; the table takes it from there when it is built, instead of dealing.
+// The menu finds a saved match, checks it whole (see `restore`) and hands it to the table it
+// opens (TableSetup), which continues it instead of dealing.
 
 #include <optional>
 #include <string>
@@ -37,9 +37,3 @@ struct SavedMatch {
 
     bool operator==(const SavedMatch&) const = default;
 };
-
-// The process-wide hand-over from the menu to the table being built. Offering replaces what was
-// offered before; taking empties the slot.
-void offerResume(SavedMatch saved);
-std::optional<SavedMatch> takeResume();
-bool resumeOffered();

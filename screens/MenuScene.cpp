@@ -47,6 +47,13 @@ void storePlayers(Director* d, int players) {
     if (auto* store = d->getStore()) store->setIntegerForKey("nbusers", players);
 }
 
+// A table of this many seats with the player's options, continuing `saved` when there is one.
+std::shared_ptr<Scene> tableScene(Director* d, int players,
+                                  std::optional<SavedMatch> saved = std::nullopt) {
+    return TableScene::createScene(
+        {players, platform::GameOptions::load(d->getStore()), std::move(saved)});
+}
+
 MenuScene::OnlineEntry& onlineEntry() {
     static MenuScene::OnlineEntry entry;
     return entry;
@@ -465,12 +472,13 @@ void MenuScene::addOnlineButtons() {
 }
 
 void MenuScene::continueGame() {
-    const int size = MatchKeeper().offerSaved();
-    if (size == 0) return;
+    auto saved = MatchKeeper().findSaved();
+    if (!saved) return;
+    const int size = saved->tableSize();
     S()->gameStarting = true;
     leaving_ = true;
     storePlayers(D(), size);
-    D()->pushSceneWithFade(TableScene::createScene(), 0.3f);
+    D()->pushSceneWithFade(tableScene(D(), size, std::move(saved)), 0.3f);
 }
 
 void MenuScene::onMenuButtonTouched(Node* sender, Button::TouchEventType type) {
@@ -590,7 +598,7 @@ void MenuScene::startGame(int players) {
     S()->gameStarting = true;
     leaving_ = true;
     storePlayers(D(), players);
-    D()->pushSceneWithFade(TableScene::createScene(), 0.3f);
+    D()->pushSceneWithFade(tableScene(D(), players), 0.3f);
 }
 
 void MenuScene::updateMenu(float /*dt*/) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/FileUtils.h"
+#include "engine/core/KeyValueStore.h"
 #include "engine/core/Log.h"
 #include "game/ViewState.h"
 #include "platform/AdsManager.h"
@@ -55,9 +56,15 @@ bool Application::launch() {
     AdsManager::SHOW_REWARDED_ADS = HostBridge::isRewardEnabled();
     engine::logInfo(" QUORIV: rewarded ads %s", AdsManager::SHOW_REWARDED_ADS ? "on" : "off");
 
-    // A watched rewarded ad opens the table over whatever is shown; the players were stored by
-    // the watch-ad dialog.
-    HostBridge::setOpenTableHandler([d] { d->pushSceneWithFade(TableScene::createScene(), 0.3f); });
+    // A watched rewarded ad opens the table over whatever is shown, with the table size the
+    // watch-ad dialog stored before the host showed the ad (the host's call-back carries none).
+    HostBridge::setOpenTableHandler([d] {
+        auto* store = d->getStore();
+        const int players = store ? store->getIntegerForKey("nbusers", 4) : 4;
+        d->pushSceneWithFade(
+            TableScene::createScene({players, platform::GameOptions::load(store), std::nullopt}),
+            0.3f);
+    });
 
     RemoteSettings& remote = objects_.remote();
     if (HostBridge::isGooglePlayServicesAvailable()) {

@@ -107,7 +107,6 @@ std::optional<SavedMatch> MatchKeeper::findSaved() {
 }
 
 void MatchKeeper::abandonSaved() {
-    takeResume();
     if (auto saved = findSaved()) {
         saves()->clear();
         if (stats()) stats()->recordMatchEnd(saved->tableSize(), platform::Outcome::Left);
@@ -117,14 +116,6 @@ void MatchKeeper::abandonSaved() {
 int MatchKeeper::savedTableSize() {
     auto saved = findSaved();
     return saved ? saved->tableSize() : 0;
-}
-
-int MatchKeeper::offerSaved() {
-    auto saved = findSaved();
-    if (!saved) return 0;
-    const int size = saved->tableSize();
-    offerResume(std::move(*saved));
-    return size;
 }
 
 void MatchKeeper::hintAsked(int tableSize) {

@@ -55,14 +55,10 @@ class MatchKeeper {
     // A saved match that can be continued, checked whole. A damaged, truncated, foreign or
     // inconsistent one is discarded with one warning line.
     std::optional<SavedMatch> findSaved();
-    // A new match is started while one was saved: the saved one counts as left and is cleared;
-    // an offer not yet taken by a table is withdrawn.
+    // A new match is started while one was saved: the saved one counts as left and is cleared.
     void abandonSaved();
     // For the menu: the table size of a saved match that can be continued, 0 when there is none.
     int savedTableSize();
-    // Hands the saved match to the next table built (see takeResume); returns its table size, or
-    // 0 when there was none to continue.
-    int offerSaved();
 
   private:
     // Records the noted round and match ends of a table of `size` seats.

@@ -48,7 +48,8 @@ SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
     d->getStore()->setStringForKey("cpustyle" + std::to_string(players),
                                    std::string(cpuStyleName(cpu)));
     d->runWithScene(Scene::create());
-    d->pushScene(TableScene::createScene());
+    d->pushScene(TableScene::createScene(
+        {players, platform::GameOptions::load(d->getStore()), std::nullopt}));
     d->mainLoop(0);
 
     TableController* f = tabledriver::table();

@@ -57,7 +57,8 @@ class TableController : public TableActions {
 
     // Table set-up.
     void init();
-    void setUpTable();
+    // The table's long-lived pieces, with the player's options it plays with.
+    void setUpTable(const platform::GameOptions& options);
     void loadCards();
     void addCards(const std::string& suitKey, const std::string& sheet);
     void reloadCards(std::vector<TableCard*>& source, bool all);
@@ -232,7 +233,7 @@ class TableController : public TableActions {
     // The pace of this table (the computer's delay, the flights), read from the options when the
     // table is set up.
     const platform::Pace& pace() const { return pace_; }
-    // The player's options as this table read them when it was set up.
+    // The player's options this table was made with.
     const platform::GameOptions& options() const { return options_; }
     // How far a playable card is lifted when that aid is on: the anchor it is drawn from (the
     // cards' own anchor is the middle, 0.5).

@@ -31,9 +31,9 @@ int readInt(const char* key, int fallback) {
 
 }  // namespace
 
-std::shared_ptr<Scene> TableScene::createScene() {
+std::shared_ptr<Scene> TableScene::createScene(TableSetup setup) {
     auto scene = Scene::create();
-    if (auto layer = createNode<TableScene>()) scene->addChild(layer, 0, 0);
+    if (auto layer = createNode<TableScene>(std::move(setup))) scene->addChild(layer, 0, 0);
     HostBridge::rewardAdIsNotShowing();
     return scene;
 }
@@ -41,6 +41,11 @@ std::shared_ptr<Scene> TableScene::createScene() {
 TableScene* TableScene::running() {
     Scene* scene = D()->getRunningScene();
     return scene ? dynamic_cast<TableScene*>(scene->getChildByTag(0)) : nullptr;
+}
+
+bool TableScene::init(TableSetup setup) {
+    setup_ = std::move(setup);
+    return init();
 }
 
 bool TableScene::init() {
@@ -73,8 +78,9 @@ bool TableScene::init() {
         addChild(layer, -10 + i, tags[i]);
     }
 
-    // Only 2, 3 and 4 seats exist: a stored value outside that range is taken as the nearest.
-    const int players = std::clamp(readInt("nbusers", 4), 2, 4);
+    // Only 2, 3 and 4 seats exist: a count outside that range is taken as the nearest. A match
+    // continued has the seats it was saved with.
+    const int players = setup_.saved ? setup_.saved->tableSize() : std::clamp(setup_.seats, 2, 4);
     auto* store = D()->getStore();
     if (platform::soundSwitchOn(store))
         if (auto* audio = D()->getAudio())
@@ -88,11 +94,12 @@ bool TableScene::init() {
     initPlayers();
     f->loadCards();
     initGame();
-    // A match the menu offered to continue, if it is one for this table.
-    if (auto saved = takeResume(); saved && saved->tableSize() == players)
-        f->continueMatch(*saved);
+    if (setup_.saved)
+        f->continueMatch(*setup_.saved);
     else
         newGame(false);
+    // The saved match is the table's own now: nothing keeps a second copy.
+    setup_.saved.reset();
     return true;
 }
 
@@ -204,7 +211,7 @@ void TableScene::initPlayers() {
 }
 
 void TableScene::initGame() {
-    controller_.get()->setUpTable();
+    controller_.get()->setUpTable(setup_.options);
     // Bound to this layer, so the listener goes away with the table and a later table does not
     // hear a new-match request meant for another one.
     auto l = EventListenerCustom::create("replayNewGame", [this](Event*) { replayNewGame(); });

@@ -4,17 +4,31 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "engine/core/Event.h"
 #include "engine/core/Node.h"
+#include "game/SavedMatch.h"
+#include "platform/GameOptions.h"
 #include "table/TableController.h"
+
+// What a table is made with.
+struct TableSetup {
+    // 2, 3 or 4 seats (another count is taken as the nearest); a saved match has its own.
+    int seats = 4;
+    // The player's options the table plays with (the pace, the flights, the aids).
+    platform::GameOptions options;
+    // The match to continue instead of dealing a new one.
+    std::optional<SavedMatch> saved;
+};
 
 class TableScene : public engine::Layer {
   public:
-    static std::shared_ptr<engine::Scene> createScene();
+    static std::shared_ptr<engine::Scene> createScene(TableSetup setup);
     // The table layer of the running scene, if the running scene is a table.
     static TableScene* running();
 
+    bool init(TableSetup setup);
     bool init() override;
     void initPlayers();
     void initGame();
@@ -34,6 +48,7 @@ class TableScene : public engine::Layer {
 
   private:
     void fitCarpet();
+    TableSetup setup_;
     std::unique_ptr<TableController> controller_ = std::make_unique<TableController>();
     engine::Node* carpet_ = nullptr;
 };

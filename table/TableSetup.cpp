@@ -190,10 +190,10 @@ void TableController::init() {
     }
 }
 
-void TableController::setUpTable() {
+void TableController::setUpTable(const platform::GameOptions& options) {
     auto* s = S();
     turnGiven_ = false;
-    options_ = platform::GameOptions::load(D()->getStore());
+    options_ = options;
     pace_ = platform::Pace(options_);
     keyboardUsed_ = false;
     handFocus_ = suitFocus_ = boardFocus_ = 0;

@@ -97,7 +97,8 @@ void SdlRenderer::beginFrame(const Director& director, SDL_Color clear) {
 
 namespace {
 
-// A picture as the renderer keeps it: ARGB8888, greyed when asked. Touches no renderer state, so
+// A picture as the renderer keeps it: 32 bits a pixel, alpha in the top byte (ARGB8888 or
+// ABGR8888), greyed when asked. Touches no renderer state, so
 // several threads may decode at once.
 SDL_Surface* decodePicture(const std::string& path, bool greyed) {
     // Checked whole before decoding: a damaged file is not handed to the decoder, which would
@@ -111,15 +112,23 @@ SDL_Surface* decodePicture(const std::string& path, bool greyed) {
     SDL_Surface* loaded =
         IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
     if (!loaded) return nullptr;
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
+    // A picture with an alpha byte per pixel, in either byte order, is kept as decoded (the
+    // renderers take both): converting would copy every pixel of it once more.
+    const Uint32 format = loaded->format->format;
+    SDL_Surface* s = loaded;
+    if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_ABGR8888) {
+        s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(loaded);
+    }
     if (s && greyed) makeGrey(s);
     return s;
 }
 
-// Whether every pixel of a decoded picture (ARGB8888) is fully opaque.
+// Whether every pixel of a decoded picture (alpha in the top byte) is fully opaque.
 bool hasNoSeeThroughPixel(const SDL_Surface* s) {
-    if (s->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+    if (s->format->format != SDL_PIXELFORMAT_ARGB8888 &&
+        s->format->format != SDL_PIXELFORMAT_ABGR8888)
+        return false;
     for (int y = 0; y < s->h; ++y) {
         const auto* row = reinterpret_cast<const Uint32*>(
             static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
@@ -268,27 +277,16 @@ void SdlRenderer::renderChanged(const Director& director, SDL_Color clear) {
     SDL_GetRendererInfo(renderer_, &info);
     keepsFrame_ = w > 0 && h > 0 && SDL_RenderTargetSupported(renderer_) &&
                   std::string_view(info.name) != "software";
-    if (keepsFrame_ && (!keptTarget_ || keptW_ != w || keptH_ != h)) {
-        if (keptTarget_) SDL_DestroyTexture(keptTarget_);
-        keptTarget_ =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-        keptW_ = w;
-        keptH_ = h;
-        forgetKeptFrame();
-        if (keptTarget_) {
-            SDL_SetTextureBlendMode(keptTarget_, SDL_BLENDMODE_NONE);
-            SDL_SetTextureScaleMode(keptTarget_, SDL_ScaleModeNearest);
-        }
-    }
-    if (!keepsFrame_ || !keptTarget_ || SDL_SetRenderTarget(renderer_, keptTarget_) != 0) {
-        keepsFrame_ = false;
-        if (keptTarget_) SDL_DestroyTexture(keptTarget_);
-        keptTarget_ = nullptr;
-        forgetKeptFrame();
+    if (!keepsFrame_) {
+        dropKeptTarget();
         renderFrame(director, clear);
         redrawnPixels_ = static_cast<long long>(w) * h;
+        lastDirect_ = true;
         return;
     }
+    if (keptTarget_ && (keptW_ != w || keptH_ != h)) dropKeptTarget();
+    keptW_ = w;
+    keptH_ = h;
     const unsigned long long tree = Node::getTreeChanges();
     const unsigned filesNow = FileUtils::getInstance()->filesGeneration();
     if (tree != aheadTree_ || filesNow != aheadFiles_) {
@@ -311,8 +309,27 @@ void SdlRenderer::renderChanged(const Director& director, SDL_Color clear) {
     // A clear of another colour changes every pixel.
     const bool sameClear = keptValid_ && clear.r == keptClear_.r && clear.g == keptClear_.g &&
                            clear.b == keptClear_.b && clear.a == keptClear_.a;
-    const std::vector<SDL_Rect> rects =
-        sameClear ? damage(now) : std::vector<SDL_Rect>{SDL_Rect{0, 0, w, h}};
+    const SDL_Rect whole{0, 0, w, h};
+    std::vector<SDL_Rect> rects = sameClear ? damage(now) : std::vector<SDL_Rect>{whole};
+    long long changed = 0;
+    for (const SDL_Rect& r : rects) changed += static_cast<long long>(r.w) * r.h;
+    const long long all = static_cast<long long>(w) * h;
+    // When most of the frame changes (the first frame, a new screen, a transition), the frame is
+    // drawn whole straight into the window, which spares copying the kept one over it; the next
+    // frame that changes less draws the whole kept frame once and goes on from there.
+    const bool direct = changed * 10 >= all * 7;
+    if (!direct && !(keptPixels_ && keptTarget_)) rects.assign(1, whole);
+    if (!direct && !keptTarget_) {
+        keptTarget_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (keptTarget_) {
+            SDL_SetTextureBlendMode(keptTarget_, SDL_BLENDMODE_NONE);
+            SDL_SetTextureScaleMode(keptTarget_, SDL_ScaleModeNearest);
+        }
+    }
+    const bool intoKept =
+        !direct && keptTarget_ && SDL_SetRenderTarget(renderer_, keptTarget_) == 0;
+    if (!intoKept) rects.assign(1, whole);
     redrawnPixels_ = 0;
     for (const SDL_Rect& r : rects) {
         redrawnPixels_ += static_cast<long long>(r.w) * r.h;
@@ -335,13 +352,23 @@ void SdlRenderer::renderChanged(const Director& director, SDL_Color clear) {
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_RenderCopy(renderer_, keptTarget_, nullptr, nullptr);
+    if (intoKept) {
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, keptTarget_, nullptr, nullptr);
+    }
     for (SDL_Texture* t : doomedText_) SDL_DestroyTexture(t);
     doomedText_.clear();
     kept_ = std::move(now);
     keptClear_ = clear;
     keptValid_ = true;
+    keptPixels_ = intoKept;
+    lastDirect_ = !intoKept;
+}
+
+void SdlRenderer::dropKeptTarget() {
+    if (keptTarget_) SDL_DestroyTexture(keptTarget_);
+    keptTarget_ = nullptr;
+    keptPixels_ = false;
 }
 
 SDL_FPoint SdlRenderer::toPixels(Vec2 world) const {

@@ -42,17 +42,25 @@ class SdlRenderer : public Renderer {
     // previous call's are drawn again: the frame's draws are listed first, the list is compared
     // with the last one, and the rectangles of the draws that came, went or changed are cleared
     // and redrawn, clipped to them. A pixel outside them has the same draws in the same order as
-    // before, so the picture equals a full redraw. Where the renderer has no render targets, or
-    // is SDL's software renderer (a clipped stretched copy there samples other source pixels
-    // than an unclipped one), this is renderFrame.
+    // before, so the picture equals a full redraw. A frame that changes nearly whole is drawn
+    // straight into the target instead (no copy; the kept picture is made again when less
+    // changes). Where the renderer has no render targets, or is SDL's software renderer (a
+    // clipped stretched copy there samples other source pixels than an unclipped one), this is
+    // renderFrame.
     void renderChanged(const Director& director, SDL_Color clear = {0, 0, 0, 255});
     // The next renderChanged draws the whole frame (a lost target, pictures written again).
     void forgetKeptFrame() {
         kept_.clear();
         keptValid_ = false;
+        keptPixels_ = false;
     }
-    // Whether renderChanged keeps a frame here, and how many pixels its last call drew again.
+    // The next renderChanged draws the whole frame into the kept picture (unless most of it
+    // changed): the kept pixels are treated as lost, the list of draws is not.
+    void forgetKeptPixels() { keptPixels_ = false; }
+    // Whether renderChanged keeps a frame here; whether its last call drew straight into the
+    // target; how many pixels it drew.
     bool keepsFrame() const { return keepsFrame_; }
+    bool lastFrameDirect() const { return lastDirect_; }
     long long lastRedrawnPixels() const { return redrawnPixels_; }
 
     // Decodes, on several threads at once, the pictures the next frame draws for the first time;
@@ -99,6 +107,7 @@ class SdlRenderer : public Renderer {
         bool operator==(const DrawOp& o) const;
     };
     void run(const DrawOp& op);
+    void dropKeptTarget();
     // The rectangles to draw again: bounds of the draws of `now` and `kept_` left unmatched by
     // their longest common ordered sequence.
     std::vector<SDL_Rect> damage(const std::vector<DrawOp>& now) const;
@@ -144,7 +153,9 @@ class SdlRenderer : public Renderer {
     std::vector<DrawOp>* listing_ = nullptr;
     std::string textKey_;                   // the text drawn by the quad being listed
     std::vector<SDL_Texture*> doomedText_;  // evicted while listing, destroyed after the draw
+    bool keptPixels_ = false;               // the kept picture holds the last frame
     bool keepsFrame_ = false;
+    bool lastDirect_ = true;
     long long redrawnPixels_ = 0;
 };
 

@@ -65,7 +65,6 @@ void ScreenTest::SetUp() {
     // No statistics and no saved match from an earlier test.
     platform::StatsStore::setInstance(std::make_unique<platform::StatsStore>(":memory:"));
     platform::MatchSaveStore::setInstance(std::make_unique<platform::MatchSaveStore>(":memory:"));
-    takeResume();
 }
 
 void ScreenTest::TearDown() {

@@ -96,7 +96,8 @@ TEST_F(TableTest, RandomPlayKeepsTheTableConsistent) {
                     EXPECT_EQ(audio().total, played) << "a sound of the old table";
                     EXPECT_EQ(d->getSceneCount(), 1u);
                     ++leaves;
-                    d->pushScene(TableScene::createScene());
+                    d->pushScene(TableScene::createScene(
+                        {players, platform::GameOptions::load(store()), std::nullopt}));
                     d->mainLoop(0);
                     d->runFor(0.6, 0.1f);
                     guard = 0;

@@ -21,6 +21,10 @@ using tabledriver::Board;
 
 namespace {
 
+platform::GameOptions GameOptionsOf(KeyValueStore* store) {
+    return platform::GameOptions::load(store);
+}
+
 class ResumeTest : public TableTest {
   protected:
     void SetUp() override {
@@ -28,7 +32,6 @@ class ResumeTest : public TableTest {
         platform::MatchSaveStore::setInstance(
             std::make_unique<platform::MatchSaveStore>(":memory:"));
         platform::StatsStore::setInstance(std::make_unique<platform::StatsStore>(":memory:"));
-        takeResume();
     }
     void TearDown() override {
         TableTest::TearDown();
@@ -71,12 +74,15 @@ class ResumeTest : public TableTest {
         Director::getInstance()->reset();
         tabledriver::installHeadless(pictures_);
         store()->setIntegerForKey("smartwizard", 0);
-        const int players = MatchKeeper().offerSaved();
+        auto saved = MatchKeeper().findSaved();
+        ASSERT_TRUE(saved);
+        const int players = saved->tableSize();
         ASSERT_GT(players, 0);
         store()->setIntegerForKey("nbusers", players);
         auto* d = Director::getInstance();
         d->runWithScene(Scene::create());
-        d->pushScene(TableScene::createScene());
+        d->pushScene(TableScene::createScene(
+            {players, platform::GameOptions::load(store()), std::move(saved)}));
         d->mainLoop(0);
     }
 
@@ -240,6 +246,41 @@ TEST_F(ResumeTest, TheTableCountsItsRoundsAndItsEndAndLeavingClearsTheSave) {
     EXPECT_EQ(figures.played, 2);
     EXPECT_EQ(figures.left, 1);
     EXPECT_EQ(figures.played, figures.won + figures.lost + figures.left);
+}
+
+// The table is made with what it is handed: its seat count (whatever the store last held) and,
+// when continuing, the saved match, which brings its own seat count.
+TEST_F(ResumeTest, TheTableIsMadeWithTheSeatsAndTheMatchHandedToIt) {
+    auto* d = Director::getInstance();
+    auto open = [&](TableSetup setup) {
+        d->runWithScene(Scene::create());
+        d->pushScene(TableScene::createScene(std::move(setup)));
+        d->mainLoop(0);
+    };
+    store()->setIntegerForKey("nbusers", 2);
+    open({3, GameOptionsOf(store()), std::nullopt});
+    EXPECT_EQ(F()->match().seats(), 3);
+    EXPECT_EQ(S()->players.size(), 3u);
+    ASSERT_TRUE(playUntil([](const Match& m) { return m.plays() >= 3 && m.current() == 0; }));
+    const Match before = F()->match();
+    auto saved = MatchKeeper().findSaved();
+    ASSERT_TRUE(saved);
+    ASSERT_TRUE(saved->match == before);
+
+    d->reset();
+    tabledriver::installHeadless(pictures_);
+    store()->setIntegerForKey("smartwizard", 0);
+    store()->setIntegerForKey("nbusers", 4);
+    open({2, GameOptionsOf(store()), std::move(saved)});
+    EXPECT_EQ(S()->players.size(), 3u);
+    EXPECT_TRUE(F()->match() == before);
+    EXPECT_EQ(viewDiffers(F()->match()), "");
+    // Nothing else holds the match for a table opened later: the next one deals a new match.
+    d->reset();
+    tabledriver::installHeadless(pictures_);
+    store()->setIntegerForKey("smartwizard", 0);
+    open({3, GameOptionsOf(store()), std::nullopt});
+    EXPECT_EQ(F()->match().plays(), 0);
 }
 
 // The first match of a new player (the tutorial's prepared deal) is saved and continued like any

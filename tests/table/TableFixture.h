@@ -43,7 +43,8 @@ class TableTest : public ::testing::Test {
         store()->setIntegerForKey("nbusers", players);
         auto* d = engine::Director::getInstance();
         d->runWithScene(engine::Scene::create());
-        d->pushScene(TableScene::createScene());
+        d->pushScene(
+            TableScene::createScene({players, platform::GameOptions::load(store()), std::nullopt}));
         d->mainLoop(0);
         run(0.6);
     }

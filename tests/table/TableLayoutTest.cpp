@@ -57,7 +57,9 @@ class TableLayoutTest : public ::testing::Test {
         scope_ = std::make_unique<ScopedRandomSource>(*random_);
         auto* d = Director::getInstance();
         d->runWithScene(Scene::create());
-        d->pushScene(TableScene::createScene());
+        d->pushScene(TableScene::createScene(
+            {players, platform::GameOptions::load(Director::getInstance()->getStore()),
+             std::nullopt}));
         d->mainLoop(0);
         run(2.0);  // the deal has landed
     }

@@ -98,22 +98,38 @@ class KeptFrameTest : public sdltest::SdlTest {
         return pixels;
     }
 
-    // Draws the changed parts, then the whole frame afresh, and compares. The full redraw goes
-    // into the kept frame too: a texture target rasterises an edge lying exactly on a pixel
-    // centre on the other side from the window's buffer (its y axis runs the other way).
-    void expectSameAsFullRedraw(const std::string& step) {
+    enum class Drawn { Changed, WholeKept, Direct };
+    // Draws what changed, then the whole frame afresh, and compares. A frame drawn into the kept
+    // picture is compared with the whole frame drawn into the kept picture: a texture target
+    // rasterises an edge lying exactly on a pixel centre on the other side from the window's
+    // buffer (its y axis runs the other way). A frame drawn straight into the window is compared
+    // with the plain full redraw.
+    void expectSameAsFullRedraw(const std::string& step, Drawn want) {
         renderer->renderChanged(*director());
-        const std::vector<Uint32> kept = readBack();
+        const std::vector<Uint32> drawn = readBack();
         const long long redrawn = renderer->lastRedrawnPixels();
-        renderer->forgetKeptFrame();
-        renderer->renderChanged(*director());
+        const long long all = static_cast<long long>(w) * h;
+        if (renderer->lastFrameDirect()) {
+            EXPECT_EQ(want, Drawn::Direct) << step;
+            renderer->renderFrame(*director());
+        } else {
+            EXPECT_NE(want, Drawn::Direct) << step;
+            if (want == Drawn::WholeKept) {
+                EXPECT_EQ(redrawn, all) << step;
+            } else {
+                EXPECT_GT(redrawn, 0) << step;
+                EXPECT_LT(redrawn, all / 2) << step;
+            }
+            renderer->forgetKeptPixels();
+            renderer->renderChanged(*director());
+            EXPECT_FALSE(renderer->lastFrameDirect()) << step;
+        }
         const std::vector<Uint32> full = readBack();
-        redrawnBefore = redrawn;
         size_t differ = 0, first = 0;
         for (size_t i = 0; i < full.size(); ++i)
-            if (kept[i] != full[i] && differ++ == 0) first = i;
+            if (drawn[i] != full[i] && differ++ == 0) first = i;
         EXPECT_EQ(differ, 0u) << step << ": first at x " << first % w << " y " << first / w
-                              << ": kept " << std::hex << kept[first] << " full " << full[first];
+                              << ": drawn " << std::hex << drawn[first] << " full " << full[first];
     }
 
     // The busy scene: an opaque picture over the whole frame, pictures turned, scaled, half
@@ -155,7 +171,6 @@ class KeptFrameTest : public sdltest::SdlTest {
         scene->addChild(scroll, 6);
     }
 
-    long long redrawnBefore = 0;  // pixels the partial redraw drew
     std::unique_ptr<FontLibrary> fonts;
     bool ownsRenderer = true;
     SDL_Surface* surface = nullptr;
@@ -173,17 +188,18 @@ TEST_F(KeptFrameTest, EveryPartlyRedrawnFrameEqualsAFullRedraw) {
     openGlWindow();
     ASSERT_TRUE(renderer);
     buildScene();
-    expectSameAsFullRedraw("first frame");
+    expectSameAsFullRedraw("first frame", Drawn::Direct);
     ASSERT_TRUE(renderer->keepsFrame());
-    EXPECT_EQ(redrawnBefore, static_cast<long long>(w) * h);
+    // Drawn again unchanged (a window shown again): the kept picture is made now.
+    expectSameAsFullRedraw("nothing changed", Drawn::WholeKept);
+    renderer->renderChanged(*director());
+    EXPECT_EQ(renderer->lastRedrawnPixels(), 0);
 
-    expectSameAsFullRedraw("nothing changed");
-    EXPECT_EQ(redrawnBefore, 0);
-
-    std::shared_ptr<Sprite> late;
+    std::shared_ptr<Sprite> late, cover;
     const struct Step {
         const char* name;
         std::function<void()> change;
+        Drawn drawn = Drawn::Changed;
     } steps[] = {
         {"moved by a fraction of a pixel", [&] { a->setPosition(40.55f, 50.9f); }},
         {"hidden (a blink)", [&] { glow->setVisible(false); }},
@@ -219,12 +235,21 @@ TEST_F(KeptFrameTest, EveryPartlyRedrawnFrameEqualsAFullRedraw) {
              glow->setPosition(125, 28);
              late->setPosition(150, 95);
          }},
+        {"a half-transparent picture over the whole frame",
+         [&] {
+             cover = Sprite::create("veil.png");
+             cover->setAnchorPoint({0, 0});
+             cover->setScale(4.5f, 2.6f);
+             scene->addChild(cover, 20);
+         },
+         Drawn::Direct},
+        {"then a small change", [&] { glow->setPosition(122, 31); }, Drawn::WholeKept},
+        {"and another", [&] { glow->setPosition(119.5f, 33); }},
+        {"the cover gone", [&] { cover->removeFromParent(); }, Drawn::Direct},
     };
     for (const Step& step : steps) {
         step.change();
-        expectSameAsFullRedraw(step.name);
-        EXPECT_GT(redrawnBefore, 0) << step.name;
-        EXPECT_LT(redrawnBefore, static_cast<long long>(w) * h / 2) << step.name;
+        expectSameAsFullRedraw(step.name, step.drawn);
     }
 }
 
@@ -233,9 +258,9 @@ TEST_F(KeptFrameTest, ARendererWithoutTrustworthyClipsDrawsTheWholeFrame) {
     buildScene();
     for (int i = 0; i < 2; ++i) {
         a->setPosition(40.f + static_cast<float>(i), 50);
-        expectSameAsFullRedraw("software frame " + std::to_string(i));
+        expectSameAsFullRedraw("software frame " + std::to_string(i), Drawn::Direct);
         EXPECT_FALSE(renderer->keepsFrame());
-        EXPECT_EQ(redrawnBefore, static_cast<long long>(w) * h);
+        EXPECT_EQ(renderer->lastRedrawnPixels(), static_cast<long long>(w) * h);
     }
 }
 
