@@ -115,6 +115,10 @@ void installOnlinePlay(const desktop::DesktopOptions& o, engine::KeyValueStore& 
                                        : OnlineScene::Page::Quick;
         objects.director().pushSceneWithFade(OnlineScene::createScene(objects, page), 0.3f);
     });
+    MenuScene::setOnlineSeatKept([&objects] {
+        auto* s = objects.director().getStore();
+        return s && !s->getStringForKey(OnlineTableScene::kOnlineSeatKey, "").empty();
+    });
 }
 #endif
 
