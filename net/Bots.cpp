@@ -44,6 +44,8 @@ namespace {
 
 struct Stats {
     std::vector<double> rtts;
+    std::vector<double> steadyRtts;  // of moves sent once every match has arrived
+    Clock::time_point steadyFrom = Clock::time_point::max();
     std::uint64_t reconnects = 0;
     // room -> bots seated there, bots that saw its end
     std::map<std::string, std::pair<int, int>> rooms;
@@ -250,8 +252,9 @@ class Bot : public std::enable_shared_from_this<Bot> {
         lastState_ = now;
         const auto seq = msg.value("seq", std::int64_t{-1});
         if (seq >= 0 && seq == pending_) {
-            stats_.rtts.push_back(
-                std::chrono::duration<double, std::milli>(Clock::now() - sentAt_).count());
+            const double ms = std::chrono::duration<double, std::milli>(now - sentAt_).count();
+            stats_.rtts.push_back(ms);
+            if (sentAt_ >= stats_.steadyFrom) stats_.steadyRtts.push_back(ms);
             pending_ = -1;
         }
         if (pending_ >= 0 || v->turn != seat_) return;
@@ -329,6 +332,7 @@ BotsResult runBots(const BotsOptions& o) {
     Stats stats;
     std::mt19937_64 gen(std::random_device{}());
     const auto started = Clock::now();
+    stats.steadyFrom = started + std::chrono::milliseconds(o.rampMs);
     int launched = 0, running = 0, index = 0;
     std::vector<std::shared_ptr<Bot>> bots;
     std::function<void()> launch = [&] {
@@ -391,6 +395,11 @@ BotsResult runBots(const BotsOptions& o) {
         std::sort(r.begin(), r.end());
         result.p50Ms = r[r.size() / 2];
         result.p99Ms = r[std::min(r.size() - 1, r.size() * 99 / 100)];
+    }
+    if (auto& q = stats.steadyRtts; !q.empty()) {
+        std::sort(q.begin(), q.end());
+        result.steadyP50Ms = q[q.size() / 2];
+        result.steadyP99Ms = q[std::min(q.size() - 1, q.size() * 99 / 100)];
     }
     result.reconnects = stats.reconnects;
     result.longestGapMs = stats.longestGapMs;

@@ -25,6 +25,7 @@ struct BotsResult {
     int completed = 0;
     int failed = 0;
     double p50Ms = 0, p99Ms = 0;  // a move's round trip: sent until its answering state arrived
+    double steadyP50Ms = 0, steadyP99Ms = 0;  // the same of the moves sent after the ramp
     std::uint64_t moves = 0;
     std::uint64_t reconnects = 0;
     double seconds = 0;

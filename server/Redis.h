@@ -1,10 +1,17 @@
 #pragma once
-// A connection to Redis through hiredis: plain commands, and pipelines (many commands written at
-// once, their replies read after) for the writes that follow every move. Blocking: the server's
-// event loop calls it between events, on the same machine or network as Redis.
+// Connections to Redis through hiredis.
 //
-// Subscriber is a second connection that only listens to pub/sub channels; its socket is watched
-// by the event loop and read only when data is there.
+// AsyncRedis is the server's connection while it runs: hiredis' asynchronous context driven by
+// the server's Asio event loop (the small adapter in Redis.cpp). A command returns at once; its
+// reply comes to a call-back on the loop's thread, replies in the order the commands were sent,
+// so a call-back sees every write sent before its command done. Commands sent within one turn
+// of the loop go out in one write (a pipeline).
+//
+// Redis is the blocking connection: plain commands and pipelines, used only while the server
+// starts (its scripts loaded before it listens).
+//
+// Subscriber is a connection that only listens to pub/sub channels; its socket is watched by the
+// event loop and read only when data is there.
 
 #include <cstdint>
 #include <deque>
@@ -16,6 +23,10 @@
 #include <vector>
 
 struct redisContext;
+struct redisAsyncContext;
+namespace boost::asio {
+class io_context;
+}
 
 namespace server {
 
@@ -73,6 +84,46 @@ class Redis {
     std::deque<bool> expected_;
     std::uint64_t sent_ = 0, postFailures_ = 0;
     bool broken_ = false;
+};
+
+class AsyncRedis {
+  public:
+    using Callback = std::function<void(const RedisReply&)>;
+    using BatchCallback = std::function<void(std::vector<RedisReply>&)>;
+    // Starts connecting (commands wait in the output buffer meanwhile); `lost` is called once
+    // when the connection ends.
+    static std::unique_ptr<AsyncRedis> connect(boost::asio::io_context& io,
+                                               const RedisAddress& address,
+                                               std::function<void(const std::string&)> lost,
+                                               std::string& error);
+    ~AsyncRedis();
+    AsyncRedis(const AsyncRedis&) = delete;
+    AsyncRedis& operator=(const AsyncRedis&) = delete;
+
+    // `done` gets the reply; when the connection is lost first it is dropped uncalled (and the
+    // `lost` call-back is called).
+    void command(const std::vector<std::string_view>& args, Callback done);
+    // A write whose reply nobody reads (an error is counted in postFailures()).
+    void post(const std::vector<std::string_view>& args);
+    // Several commands; `done` gets their replies in order once the last one is in.
+    void batch(const std::vector<std::vector<std::string>>& commands, BatchCallback done);
+    std::uint64_t commandsSent() const { return sent_; }
+    std::uint64_t postFailures() const { return postFailures_; }
+
+    struct Loop;  // the adapter's state
+
+  private:
+    AsyncRedis() = default;
+    void send(const std::vector<std::string_view>& args, Callback* done);
+    static void onReply(redisAsyncContext* c, void* reply, void* data);
+    static void onPostReply(redisAsyncContext* c, void* reply, void* data);
+    static void onDisconnect(const redisAsyncContext* c, int status);
+
+    redisAsyncContext* c_ = nullptr;
+    std::shared_ptr<Loop> loop_;
+    std::function<void(const std::string&)> lost_;
+    std::uint64_t sent_ = 0, postFailures_ = 0;
+    bool dying_ = false;
 };
 
 class Subscriber {

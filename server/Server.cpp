@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,9 +15,11 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -227,6 +230,15 @@ class Session : public std::enable_shared_from_this<Session> {
     void fail(std::string_view code, std::string_view why);
     void close();
     bool open() const { return !closed_; }
+    // The session itself, and while any copy of it lives no further message is read: a message
+    // whose handling waits on Redis is done before the next one starts. (A weak_ptr made from
+    // it follows the hold, not the session: keep shared_from_this() instead.)
+    std::shared_ptr<Session> hold() {
+        ++holds_;
+        std::shared_ptr<void> guard(nullptr,
+                                    [self = shared_from_this()](void*) { self->release(); });
+        return std::shared_ptr<Session>(guard, this);
+    }
 
     std::string player, name, room;
     int seat = -1;
@@ -241,6 +253,12 @@ class Session : public std::enable_shared_from_this<Session> {
     void onRead(beast::error_code ec);
     void write();
     void finish();
+    void release() {
+        if (--holds_ == 0 && readDeferred_) {
+            readDeferred_ = false;
+            if (!closing_ && !closed_) read();
+        }
+    }
 
     Server& server_;
     template <class F>
@@ -256,6 +274,8 @@ class Session : public std::enable_shared_from_this<Session> {
     bool writing_ = false;
     bool closed_ = false;
     bool closing_ = false;
+    bool readDeferred_ = false;
+    int holds_ = 0;
 };
 
 struct Seat {
@@ -358,9 +378,14 @@ class Server {
     void queueFrame(Room& r, const std::shared_ptr<Session>& s, std::string frame);
     void sendStates(Room& r, const Events& ev, Session* mover, std::int64_t seq);
     std::string roomMessage(const Room& r, int seat) const;
-    bool takeOver(const std::string& id);
+    // Takes a room whose lease ran out; `done` says whether this server holds it now.
+    void takeOver(const std::string& id, std::function<void(bool)> done);
     void redirectTo(Session& s, const std::string& roomId);
-    std::string urlOfRoomOwner(const std::string& roomId);
+    // The address of the server holding the room's lease ("" when none holds it).
+    void urlOfRoomOwner(const std::string& roomId, std::function<void(const std::string&)> done);
+    void enqueue(Session& s, int seats, const std::optional<std::string>& oldEntry);
+    void finishRated(const std::shared_ptr<Room>& r, const std::vector<double>& current);
+    void joinRoom(Session& s, const std::string& id);
     void notifyPlayer(const std::string& player, const json& message);
     void onChannel(const std::string& message);
     void watchSubscriber();
@@ -387,7 +412,6 @@ class Server {
         t.async_wait([this, &t, ms, f](const boost::system::error_code& ec) {
             if (ec || stopping_) return;
             f();
-            redis_->sendPending();
             every(t, ms, f);
         });
     }
@@ -395,7 +419,7 @@ class Server {
     asio::io_context& io_;
     ServerOptions o_;
     tcp::acceptor acceptor_;
-    std::unique_ptr<Redis> redis_;
+    std::unique_ptr<AsyncRedis> redis_;
     std::unique_ptr<Subscriber> sub_;
     asio::posix::stream_descriptor subFd_;
     asio::steady_timer leaseTimer_, scanTimer_, queueTimer_, cleanupTimer_;
@@ -405,6 +429,9 @@ class Server {
     std::vector<std::shared_ptr<Room>> dirty_;
     bool flushPosted_ = false;
     bool formPosted_ = false;
+    bool formInFlight_ = false, formAgain_ = false;
+    bool renewInFlight_ = false, scanInFlight_ = false, checkInFlight_ = false;
+    std::set<std::string> takingOver_;
     bool stopping_ = false;
     std::uint64_t messages_ = 0, sent_ = 0, moves_ = 0;
     asio::steady_timer statsTimer_{io_};
@@ -469,7 +496,11 @@ void Session::onRead(beast::error_code ec) {
     buffer_.consume(buffer_.size());
     buffer_.shrink_to_fit();  // an idle connection keeps no read buffer
     server_.onFrame(*this, message);
-    if (!closing_ && !closed_) read();
+    if (closing_ || closed_) return;
+    if (holds_ > 0)
+        readDeferred_ = true;
+    else
+        read();
 }
 
 void Session::send(std::shared_ptr<const std::string> frame) {
@@ -543,12 +574,13 @@ bool Server::start(std::string& error) {
         error = "not a redis://HOST:PORT address: " + o_.redisUrl;
         return false;
     }
-    redis_ = Redis::connect(*address, error);
-    if (!redis_) return false;
+    // The scripts are loaded before the server listens, on a blocking connection used only here.
+    auto boot = Redis::connect(*address, error);
+    if (!boot) return false;
     sub_ = Subscriber::connect(*address, {channelOf(o_.name)}, error);
     if (!sub_) return false;
     auto load = [&](const char* script, std::string& sha) {
-        const auto r = redis_->command({"SCRIPT", "LOAD", script});
+        const auto r = boot->command({"SCRIPT", "LOAD", script});
         if (!r.string()) return false;
         sha = *r.string();
         return true;
@@ -558,6 +590,15 @@ bool Server::start(std::string& error) {
         error = "Redis refused the server's scripts";
         return false;
     }
+    boot.reset();
+    redis_ = AsyncRedis::connect(
+        io_, *address,
+        [this](const std::string& why) {
+            std::fprintf(stderr, "serve: lost the Redis connection (%s)\n", why.c_str());
+            io_.stop();
+        },
+        error);
+    if (!redis_) return false;
 
     beast::error_code ec;
     const tcp::endpoint at(asio::ip::make_address(o_.host, ec),
@@ -608,7 +649,6 @@ bool Server::start(std::string& error) {
     });
     every(cleanupTimer_, kCleanupMs, [this] { forgetClosedSessions(); });
     if (o_.statsMs > 0) every(statsTimer_, o_.statsMs, [this] { printStats(); });
-    redis_->sync();
     return true;
 }
 
@@ -654,9 +694,11 @@ void Server::watchSubscriber() {
 
 void Server::renewLeases() {
     redis_->post({"SET", serverKey(o_.name), o_.publicUrl, "PX", std::to_string(o_.leaseMs)});
-    if (rooms_.empty()) return;
+    if (rooms_.empty() || renewInFlight_) return;
     std::vector<std::string> keys;
-    for (auto& [id, r] : rooms_) keys.push_back(leaseKey(id));
+    for (auto& [id, r] : rooms_)
+        if (!r->finished) keys.push_back(leaseKey(id));
+    if (keys.empty()) return;
     std::vector<std::string_view> args{"EVALSHA", renewSha_};
     const std::string count = std::to_string(keys.size());
     const std::string me = o_.name, ms = std::to_string(o_.leaseMs);
@@ -664,128 +706,160 @@ void Server::renewLeases() {
     for (auto& k : keys) args.push_back(k);
     args.push_back(me);
     args.push_back(ms);
-    const auto lost = redis_->command(args);
-    for (const auto& k : lost.elements) {
-        // Another server holds it now (this one stalled past its lease): let go of it.
-        const std::string id = k.str.substr(std::string_view("vk:lease:").size());
-        auto it = rooms_.find(id);
-        if (it == rooms_.end()) continue;
-        for (auto& seat : it->second->seats)
-            if (auto s = seat.session.lock()) s->close();
-        it->second->timer.cancel();
-        rooms_.erase(it);
-    }
+    renewInFlight_ = true;
+    redis_->command(args, [this](const RedisReply& lost) {
+        renewInFlight_ = false;
+        for (const auto& k : lost.elements) {
+            // Another server holds it now (this one stalled past its lease): let go of it.
+            const std::string id = k.str.substr(std::string_view("vk:lease:").size());
+            auto it = rooms_.find(id);
+            if (it == rooms_.end()) continue;
+            for (auto& seat : it->second->seats)
+                if (auto s = seat.session.lock()) s->close();
+            it->second->finished = true;
+            it->second->timer.cancel();
+            rooms_.erase(it);
+        }
+    });
 }
 
 void Server::scanOrphans() {
-    const auto orphans = redis_->command({"EVALSHA", orphansSha_, "1", kRoomsKey});
-    for (const auto& id : orphans.elements)
-        if (!rooms_.count(id.str)) takeOver(id.str);
+    if (scanInFlight_) return;
+    scanInFlight_ = true;
+    redis_->command({"EVALSHA", orphansSha_, "1", kRoomsKey}, [this](const RedisReply& orphans) {
+        scanInFlight_ = false;
+        for (const auto& id : orphans.elements)
+            if (!rooms_.count(id.str)) takeOver(id.str, [](bool) {});
+    });
 }
 
-bool Server::takeOver(const std::string& id) {
-    const auto got =
-        redis_->command({"SET", leaseKey(id), o_.name, "NX", "PX", std::to_string(o_.leaseMs)});
-    if (!got.string()) return false;
-    const auto h = redis_->command({"HGETALL", roomKey(id)});
-    std::map<std::string, std::string> f;
-    for (std::size_t i = 0; i + 1 < h.elements.size(); i += 2)
-        f[h.elements[i].str] = h.elements[i + 1].str;
-    auto r = std::make_shared<Room>(io_);
-    r->id = id;
-    std::string why;
-    const auto match = Match::deserialize(f["match"], &why);
-    const json seats = json::parse(f["seats"], nullptr, false);
-    if (!match || !seats.is_array() || seats.size() < 2 || seats.size() > kMaxSeats) {
-        // Nothing sound to play on: forget the room.
-        std::fprintf(stderr, "serve: room %s cannot be taken over (%s)\n", id.c_str(),
-                     why.empty() ? "seats" : why.c_str());
-        redis_->post({"SREM", kRoomsKey, id});
-        redis_->post({"DEL", roomKey(id), leaseKey(id)});
-        return false;
-    }
-    r->match = *match;
-    r->size = static_cast<int>(seats.size());
-    r->rev = std::atoll(f["rev"].c_str());
-    r->started = f["state"] == "play";
-    r->isPrivate = f["private"] == "1";
-    r->code = f["code"];
-    for (std::size_t i = 0; i < seats.size(); ++i) {
-        const json& j = seats[i];
-        Seat& s = r->seats[i];
-        const std::string kind = j.value("kind", "empty");
-        s.kind = kind == "person"     ? Seat::Kind::Person
-                 : kind == "computer" ? Seat::Kind::Computer
-                                      : Seat::Kind::Empty;
-        s.player = j.value("player", "");
-        s.name = j.value("name", "");
-        s.left = j.value("left", false);
-        s.outRound = j.value("out", -1);
-    }
-    rooms_[id] = r;
-    if (r->started && (r->match.matchOver() || r->match.phase() == Match::Phase::NoCards)) {
-        // Its owner died while ending it: end it here, unless the result was already kept.
-        if (redis_->command({"EXISTS", "vk:result:" + id}).integer == 1) {
-            dropRoom(id);
-            return false;
-        }
-        finish(*r);
-        return true;
-    }
-    if (r->started) {
-        r->turnDeadline = Clock::now() + std::chrono::milliseconds(o_.turnMs);
-        schedule(*r);
-    }
-    return true;
+void Server::takeOver(const std::string& id, std::function<void(bool)> done) {
+    if (rooms_.count(id)) return done(true);
+    if (!takingOver_.insert(id).second) return done(false);
+    // One round trip: the lease if nobody holds it, the record, whether its result was kept.
+    redis_->batch(
+        {{"SET", leaseKey(id), o_.name, "NX", "PX", std::to_string(o_.leaseMs)},
+         {"HGETALL", roomKey(id)},
+         {"EXISTS", "vk:result:" + id}},
+        [this, id, done = std::move(done)](std::vector<RedisReply>& got) {
+            takingOver_.erase(id);
+            if (!got[0].string()) return done(false);
+            const RedisReply& h = got[1];
+            std::map<std::string, std::string> f;
+            for (std::size_t i = 0; i + 1 < h.elements.size(); i += 2)
+                f[h.elements[i].str] = h.elements[i + 1].str;
+            auto r = std::make_shared<Room>(io_);
+            r->id = id;
+            std::string why;
+            const auto match = Match::deserialize(f["match"], &why);
+            const json seats = json::parse(f["seats"], nullptr, false);
+            if (!match || !seats.is_array() || seats.size() < 2 || seats.size() > kMaxSeats) {
+                // Nothing sound to play on: forget the room.
+                std::fprintf(stderr, "serve: room %s cannot be taken over (%s)\n", id.c_str(),
+                             why.empty() ? "seats" : why.c_str());
+                redis_->post({"SREM", kRoomsKey, id});
+                redis_->post({"DEL", roomKey(id), leaseKey(id)});
+                return done(false);
+            }
+            r->match = *match;
+            r->size = static_cast<int>(seats.size());
+            r->rev = std::atoll(f["rev"].c_str());
+            r->started = f["state"] == "play";
+            r->isPrivate = f["private"] == "1";
+            r->code = f["code"];
+            for (std::size_t i = 0; i < seats.size(); ++i) {
+                const json& j = seats[i];
+                Seat& st = r->seats[i];
+                const std::string kind = j.value("kind", "empty");
+                st.kind = kind == "person"     ? Seat::Kind::Person
+                          : kind == "computer" ? Seat::Kind::Computer
+                                               : Seat::Kind::Empty;
+                st.player = j.value("player", "");
+                st.name = j.value("name", "");
+                st.left = j.value("left", false);
+                st.outRound = j.value("out", -1);
+            }
+            rooms_[id] = r;
+            if (r->started && (r->match.matchOver() || r->match.phase() == Match::Phase::NoCards)) {
+                // Its owner died while ending it: end it here, unless the result was already kept.
+                if (got[2].integer == 1) {
+                    dropRoom(id);
+                    return done(false);
+                }
+                finish(*r);
+                return done(true);
+            }
+            if (r->started) {
+                r->turnDeadline = Clock::now() + std::chrono::milliseconds(o_.turnMs);
+                schedule(*r);
+            }
+            done(true);
+        });
 }
 
 void Server::formQueues() {
-    for (int n = 2; n <= kMaxSeats; ++n) {
-        const auto tables =
-            redis_->command({"EVALSHA", formSha_, "1", queueKey(n), std::to_string(n),
-                             std::to_string(wallMs()), std::to_string(o_.quickWaitMs)});
-        for (const auto& popped : tables.elements) {
-            // player, server
-            std::vector<std::pair<std::string, std::string>> entries;
-            std::set<std::string> seen;
-            for (const auto& e : popped.elements) {
-                const auto bar = e.str.find('|');
-                const auto bar2 = e.str.find('|', bar + 1);
-                if (bar == std::string::npos || bar2 == std::string::npos) continue;
-                std::string player = e.str.substr(0, bar);
-                if (!seen.insert(player).second) continue;
-                entries.emplace_back(std::move(player), e.str.substr(bar + 1, bar2 - bar - 1));
-            }
-            if (entries.empty()) continue;
-            for (const auto& [player, server] : entries) {
-                redis_->post({"DEL", "vk:queued:" + player});
-                redis_->append({"HGET", playerKey(player), "name"});
-            }
-            std::vector<std::string> names;
-            for (std::size_t i = 0; i < entries.size(); ++i)
-                names.push_back(redis_->reply().string().value_or("?"));
-            auto r = newRoom(n, false);
-            std::vector<std::pair<std::string, std::string>> remote;
-            for (std::size_t seat = 0; seat < entries.size(); ++seat) {
-                const auto& [player, server] = entries[seat];
-                seatPerson(*r, static_cast<int>(seat), player, names[seat]);
-                if (server == o_.name) {
-                    if (auto s = sessionOf(player)) {
-                        s->queuedSeats = 0;
-                        attach(*s, *r, static_cast<int>(seat));
-                    }
-                } else {
-                    remote.emplace_back(player, server);
+    if (formInFlight_) {
+        formAgain_ = true;
+        return;
+    }
+    formInFlight_ = true;
+    std::vector<std::vector<std::string>> forms;
+    for (int n = 2; n <= kMaxSeats; ++n)
+        forms.push_back({"EVALSHA", formSha_, "1", queueKey(n), std::to_string(n),
+                         std::to_string(wallMs()), std::to_string(o_.quickWaitMs)});
+    redis_->batch(forms, [this](std::vector<RedisReply>& all) {
+        formInFlight_ = false;
+        for (int n = 2; n <= kMaxSeats; ++n) {
+            for (const auto& popped : all[static_cast<std::size_t>(n - 2)].elements) {
+                // player, server
+                std::vector<std::pair<std::string, std::string>> entries;
+                std::set<std::string> seen;
+                for (const auto& e : popped.elements) {
+                    const auto bar = e.str.find('|');
+                    const auto bar2 = e.str.find('|', bar + 1);
+                    if (bar == std::string::npos || bar2 == std::string::npos) continue;
+                    std::string player = e.str.substr(0, bar);
+                    if (!seen.insert(player).second) continue;
+                    entries.emplace_back(std::move(player), e.str.substr(bar + 1, bar2 - bar - 1));
                 }
-            }
-            begin(*r);
-            for (const auto& [player, server] : remote) {
-                json m{
-                    {"k", "matched"}, {"player", player}, {"room", r->id}, {"url", o_.publicUrl}};
-                redis_->post({"PUBLISH", channelOf(server), m.dump()});
+                if (entries.empty()) continue;
+                std::vector<std::vector<std::string>> names;
+                for (const auto& [player, server] : entries) {
+                    redis_->post({"DEL", "vk:queued:" + player});
+                    names.push_back({"HGET", playerKey(player), "name"});
+                }
+                redis_->batch(names, [this, n, entries](std::vector<RedisReply>& got) {
+                    auto r = newRoom(n, false);
+                    std::vector<std::pair<std::string, std::string>> remote;
+                    for (std::size_t seat = 0; seat < entries.size(); ++seat) {
+                        const auto& [player, server] = entries[seat];
+                        seatPerson(*r, static_cast<int>(seat), player,
+                                   got[seat].string().value_or("?"));
+                        if (server == o_.name) {
+                            if (auto s = sessionOf(player)) {
+                                s->queuedSeats = 0;
+                                attach(*s, *r, static_cast<int>(seat));
+                            }
+                        } else {
+                            remote.emplace_back(player, server);
+                        }
+                    }
+                    begin(*r);
+                    for (const auto& [player, server] : remote) {
+                        json m{{"k", "matched"},
+                               {"player", player},
+                               {"room", r->id},
+                               {"url", o_.publicUrl}};
+                        redis_->post({"PUBLISH", channelOf(server), m.dump()});
+                    }
+                });
             }
         }
-    }
+        if (formAgain_) {
+            formAgain_ = false;
+            formSoon();
+        }
+    });
 }
 
 void Server::formSoon() {
@@ -795,7 +869,6 @@ void Server::formSoon() {
         formPosted_ = false;
         if (stopping_) return;
         formQueues();
-        redis_->sendPending();
     });
 }
 
@@ -803,43 +876,49 @@ void Server::formSoon() {
 // servers. Once a second, every waiting player of this server whose entry is gone is sent to its
 // seat if it has one, or put back in the queue after two such checks.
 void Server::checkQueued() {
+    if (checkInFlight_) return;
     std::vector<std::shared_ptr<Session>> waiting;
+    std::vector<std::vector<std::string>> asks;
     for (auto& [player, w] : players_)
-        if (auto s = w.lock(); s && s->open() && s->queuedSeats > 0 && s->room.empty())
+        if (auto s = w.lock(); s && s->open() && s->queuedSeats > 0 && s->room.empty()) {
             waiting.push_back(s);
-    for (auto& s : waiting) {
-        redis_->append({"EXISTS", "vk:queued:" + s->player});
-        redis_->append({"GET", seatKey(s->player)});
-    }
-    std::vector<std::pair<bool, std::optional<std::string>>> found;
-    for (std::size_t i = 0; i < waiting.size(); ++i) {
-        const bool queued = redis_->reply().integer == 1;
-        found.emplace_back(queued, redis_->reply().string());
-    }
-    for (std::size_t i = 0; i < waiting.size(); ++i) {
-        Session& s = *waiting[i];
-        const auto& [queued, room] = found[i];
-        if (queued) {
-            s.queueLostChecks = 0;
-            continue;
+            asks.push_back({"EXISTS", "vk:queued:" + s->player});
+            asks.push_back({"GET", seatKey(s->player)});
         }
-        if (room) {
-            s.queuedSeats = 0;
-            s.queueLostChecks = 0;
-            if (auto it = rooms_.find(*room); it != rooms_.end()) {
-                onResume(s, *room);
-            } else {
-                s.send(json{{"t", "matched"}, {"room", *room}, {"server", urlOfRoomOwner(*room)}}
-                           .dump());
+    if (waiting.empty()) return;
+    checkInFlight_ = true;
+    redis_->batch(asks, [this, waiting](std::vector<RedisReply>& got) {
+        checkInFlight_ = false;
+        for (std::size_t i = 0; i < waiting.size(); ++i) {
+            Session& s = *waiting[i];
+            // Seated or gone meanwhile.
+            if (!s.open() || s.queuedSeats == 0 || !s.room.empty()) continue;
+            const bool queued = got[2 * i].integer == 1;
+            const auto room = got[2 * i + 1].string();
+            if (queued) {
+                s.queueLostChecks = 0;
+                continue;
             }
-            continue;
+            if (room) {
+                s.queuedSeats = 0;
+                s.queueLostChecks = 0;
+                if (rooms_.count(*room)) {
+                    onResume(s, *room);
+                } else {
+                    urlOfRoomOwner(
+                        *room, [room = *room, s = s.shared_from_this()](const std::string& url) {
+                            s->send(json{{"t", "matched"}, {"room", room}, {"server", url}}.dump());
+                        });
+                }
+                continue;
+            }
+            if (++s.queueLostChecks >= 2) {
+                const int seats = s.queuedSeats;
+                s.queueLostChecks = 0;
+                onQuick(s, seats);
+            }
         }
-        if (++s.queueLostChecks >= 2) {
-            const int seats = s.queuedSeats;
-            s.queueLostChecks = 0;
-            onQuick(s, seats);
-        }
-    }
+    });
 }
 
 // One line of counters since the start, on standard error, for measurements.
@@ -889,14 +968,18 @@ void Server::notifyPlayer(const std::string& player, const json& message) {
         s->send(message.dump());
         return;
     }
-    const auto where = redis_->command({"GET", presenceKey(player)});
-    if (!where.string() || *where.string() == o_.name) return;
-    // (A dead server's channel has no listener: the message is simply lost, as the player is.)
-    json m;
-    m["k"] = "push";
-    m["player"] = player;
-    m["frame"] = message.dump();
-    redis_->post({"PUBLISH", channelOf(*where.string()), m.dump()});
+    redis_->command({"GET", presenceKey(player)},
+                    [this, player, frame = message.dump()](const RedisReply& where) {
+                        if (auto s = sessionOf(player)) return s->send(frame);
+                        if (!where.string() || *where.string() == o_.name) return;
+                        // (A dead server's channel has no listener: the message is simply lost,
+                        // as the player is.)
+                        json m;
+                        m["k"] = "push";
+                        m["player"] = player;
+                        m["frame"] = frame;
+                        redis_->post({"PUBLISH", channelOf(*where.string()), m.dump()});
+                    });
 }
 
 // ---- messages ---------------------------------------------------------------------------------
@@ -914,7 +997,6 @@ void Server::onFrame(Session& s, std::string_view text) {
     if (!s.hello && r.message->kind != ClientKind::Hello)
         return s.fail("hello-first", "the first message is a hello");
     handle(s, *r.message);
-    redis_->sendPending();
 }
 
 void Server::handle(Session& s, const ClientMessage& m) {
@@ -974,67 +1056,90 @@ void Server::onHello(Session& s, const ClientMessage& m) {
         return s.fail("version",
                       "this server speaks version " + std::to_string(net::kProtocolVersion));
     const std::string key = playerKey(m.player);
-    const std::string digest = sha256Hex(m.token);
     // One round trip: what is known of the player, and a seat it may have.
-    redis_->append({"HMGET", key, "th", "name", "rating"});
-    redis_->append({"GET", seatKey(m.player)});
-    const auto known = redis_->reply();
-    const auto seated = redis_->reply();
-    if (known.elements.size() != 3) return s.fail("busy", "the server cannot reach its store");
-    std::string name = m.name;
-    double rating = 1500;
-    if (known.elements[0].isNil()) {
-        // First use: the pair is registered; the token itself is never stored.
-        if (name.empty()) name = "Player " + m.player.substr(0, 4);
-        const auto created = redis_->command({"HSETNX", key, "th", digest});
-        if (created.integer != 1) return s.fail("auth", "player id taken");
-        redis_->post({"HSET", key, "name", name, "rating", "1500", "played", "0", "won", "0"});
-    } else if (known.elements[0].str != digest) {
-        return s.fail("auth", "wrong token for this player");
-    } else {
-        if (!name.empty())
-            redis_->post({"HSET", key, "name", name});
-        else
-            name = known.elements[1].string().value_or("Player");
-        rating = std::atof(known.elements[2].string().value_or("1500").c_str());
-    }
-    // A newer connection of the same player replaces the old one.
-    if (auto old = sessionOf(m.player); old && old.get() != &s) {
-        old->room.clear();
-        old->fail("replaced", "the player connected again");
-    }
-    s.hello = true;
-    s.player = m.player;
-    s.name = name;
-    players_[m.player] = s.shared_from_this();
-    playerBuckets_.try_emplace(m.player, 1.5 * o_.messagesPerSecond, 3.0 * o_.messagesPerSecond);
-    redis_->post({"SET", presenceKey(s.player), o_.name, "EX", kPresenceSeconds});
-    json w{{"t", "welcome"},
-           {"v", net::kProtocolVersion},
-           {"player", s.player},
-           {"name", name},
-           {"server", o_.name}};
-    w["rating"] = rating;
-    if (seated.string()) w["room"] = *seated.string();
-    s.send(w.dump());
+    redis_->batch(
+        {{"HMGET", key, "th", "name", "rating"}, {"GET", seatKey(m.player)}},
+        [this, s = s.hold(), m, key](std::vector<RedisReply>& got) {
+            if (!s->open()) return;
+            const RedisReply& known = got[0];
+            const auto seated = got[1].string();
+            if (known.elements.size() != 3)
+                return s->fail("busy", "the server cannot reach its store");
+            const std::string digest = sha256Hex(m.token);
+            auto welcome = [this, s, m](const std::string& name, double rating,
+                                        const std::optional<std::string>& room) {
+                if (!s->open()) return;
+                // A newer connection of the same player replaces the old one.
+                if (auto old = sessionOf(m.player); old && old.get() != s.get()) {
+                    old->room.clear();
+                    old->fail("replaced", "the player connected again");
+                }
+                s->hello = true;
+                s->player = m.player;
+                s->name = name;
+                players_[m.player] = s->shared_from_this();
+                playerBuckets_.try_emplace(m.player, 1.5 * o_.messagesPerSecond,
+                                           3.0 * o_.messagesPerSecond);
+                redis_->post({"SET", presenceKey(s->player), o_.name, "EX", kPresenceSeconds});
+                json w{{"t", "welcome"},
+                       {"v", net::kProtocolVersion},
+                       {"player", s->player},
+                       {"name", name},
+                       {"server", o_.name}};
+                w["rating"] = rating;
+                if (room) w["room"] = *room;
+                s->send(w.dump());
+            };
+            std::string name = m.name;
+            if (known.elements[0].isNil()) {
+                // First use: the pair is registered; the token itself is never stored.
+                if (name.empty()) name = "Player " + m.player.substr(0, 4);
+                redis_->command({"HSETNX", key, "th", digest},
+                                [this, s, key, name, seated, welcome](const RedisReply& created) {
+                                    if (created.integer != 1)
+                                        return s->fail("auth", "player id taken");
+                                    redis_->post({"HSET", key, "name", name, "rating", "1500",
+                                                  "played", "0", "won", "0"});
+                                    welcome(name, 1500, seated);
+                                });
+                return;
+            }
+            if (known.elements[0].str != digest)
+                return s->fail("auth", "wrong token for this player");
+            if (!name.empty())
+                redis_->post({"HSET", key, "name", name});
+            else
+                name = known.elements[1].string().value_or("Player");
+            welcome(name, std::atof(known.elements[2].string().value_or("1500").c_str()), seated);
+        });
 }
 
 void Server::onQuick(Session& s, int seats) {
     if (!s.room.empty()) return s.send(net::errorMessage("busy", "already at a table"));
-    redis_->append({"GET", seatKey(s.player)});
-    redis_->append({"GET", "vk:queued:" + s.player});
-    const auto seated = redis_->reply();
-    const auto queued = redis_->reply();
-    // A player seated in a live match (its client may not know: it was seated as its server
-    // died) goes back there instead of into another match.
-    if (seated.string()) {
-        const std::string room = *seated.string();
-        if (rooms_.count(room)) return onResume(s, room);
-        if (redis_->command({"EXISTS", roomKey(room)}).integer == 1)
-            return s.send(
-                json{{"t", "matched"}, {"room", room}, {"server", urlOfRoomOwner(room)}}.dump());
-    }
-    if (queued.string()) removeQueueEntry(s, *queued.string());
+    redis_->batch(
+        {{"GET", seatKey(s.player)}, {"GET", "vk:queued:" + s.player}},
+        [this, s = s.hold(), seats](std::vector<RedisReply>& got) {
+            if (!s->open() || !s->room.empty()) return;
+            const auto seated = got[0].string();
+            const auto queued = got[1].string();
+            // A player seated in a live match (its client may not know: it was seated as its
+            // server died) goes back there instead of into another match.
+            if (!seated) return enqueue(*s, seats, queued);
+            const std::string room = *seated;
+            if (rooms_.count(room)) return onResume(*s, room);
+            redis_->command({"EXISTS", roomKey(room)}, [this, s, seats, queued,
+                                                        room](const RedisReply& exists) {
+                if (!s->open() || !s->room.empty()) return;
+                if (exists.integer != 1) return enqueue(*s, seats, queued);
+                urlOfRoomOwner(room, [s, room](const std::string& url) {
+                    s->send(json{{"t", "matched"}, {"room", room}, {"server", url}}.dump());
+                });
+            });
+        });
+}
+
+void Server::enqueue(Session& s, int seats, const std::optional<std::string>& oldEntry) {
+    if (oldEntry) removeQueueEntry(s, *oldEntry);
     const std::string entry = s.player + "|" + o_.name + "|" + std::to_string(wallMs());
     redis_->post({"SET", "vk:queued:" + s.player, std::to_string(seats) + "|" + entry, "PX",
                   std::to_string(o_.quickWaitMs * 4 + 60000)});
@@ -1050,13 +1155,14 @@ void Server::removeQueueEntry(Session& s, const std::string& value) {
     redis_->post(
         {"LREM", queueKey(std::atoi(value.substr(0, bar).c_str())), "0", value.substr(bar + 1)});
     redis_->post({"DEL", "vk:queued:" + s.player});
-    s.queuedSeats = 0;
 }
 
 void Server::cancelQueue(Session& s) {
-    const auto q = redis_->command({"GET", "vk:queued:" + s.player});
-    if (const auto v = q.string()) removeQueueEntry(s, *v);
     s.queuedSeats = 0;
+    redis_->command({"GET", "vk:queued:" + s.player},
+                    [this, s = s.shared_from_this()](const RedisReply& q) {
+                        if (const auto v = q.string()) removeQueueEntry(*s, *v);
+                    });
 }
 
 std::shared_ptr<Room> Server::newRoom(int size, bool isPrivate) {
@@ -1130,10 +1236,17 @@ void Server::sendTable(Room& r) {
 
 void Server::onJoin(Session& s, const std::string& code) {
     if (!s.room.empty()) return s.send(net::errorMessage("busy", "already at a table"));
-    const auto id = redis_->command({"GET", "vk:code:" + code});
-    if (!id.string()) return s.send(net::errorMessage("not-found", "no table with this code"));
-    auto it = rooms_.find(*id.string());
-    if (it == rooms_.end()) return redirectTo(s, *id.string());
+    redis_->command({"GET", "vk:code:" + code}, [this, s = s.hold()](const RedisReply& id) {
+        if (!s->open()) return;
+        if (!id.string()) return s->send(net::errorMessage("not-found", "no table with this code"));
+        joinRoom(*s, *id.string());
+    });
+}
+
+void Server::joinRoom(Session& s, const std::string& id) {
+    if (!s.room.empty()) return s.send(net::errorMessage("busy", "already at a table"));
+    auto it = rooms_.find(id);
+    if (it == rooms_.end()) return redirectTo(s, id);
     Room& r = *it->second;
     if (r.started) return s.send(net::errorMessage("full", "the table has started"));
     int seat = -1;
@@ -1173,7 +1286,7 @@ void Server::begin(Room& r) {
         st.name = std::string(names[random_.below(names.size())]);
     }
     r.started = true;
-    if (!r.code.empty()) redis_->command({"DEL", "vk:code:" + r.code});
+    if (!r.code.empty()) redis_->post({"DEL", "vk:code:" + r.code});
     const Events ev = r.match.startAndDeal();
     ++r.rev;
     saveWhole(r);
@@ -1201,22 +1314,36 @@ void Server::markDirty(Room& r) {
     }
 }
 
-// Every room moved since the last flush is written in one pipeline, and only then are its
-// players told: nobody sees a move that Redis does not hold.
+// Every room moved since the last flush is written in one pipeline, and its players are told
+// once Redis has answered the last of those writes (replies come in order): nobody sees a move
+// that Redis does not hold. The loop goes on meanwhile.
 void Server::flush() {
     flushPosted_ = false;
     auto rooms = std::move(dirty_);
     dirty_.clear();
-    for (auto& r : rooms)
-        if (!r->finished)
-            redis_->post({"HSET", roomKey(r->id), "match", r->match.serialize(), "rev",
-                          std::to_string(r->rev)});
-    redis_->sync();
+    auto frames = std::make_shared<
+        std::vector<std::pair<std::weak_ptr<Session>, std::shared_ptr<const std::string>>>>();
+    const Room* last = nullptr;
     for (auto& r : rooms) {
         r->dirty = false;
-        for (auto& [w, frame] : r->outbox)
-            if (auto s = w.lock()) s->send(frame);
+        for (auto& f : r->outbox) frames->push_back(std::move(f));
         r->outbox.clear();
+        if (!r->finished) last = r.get();
+    }
+    auto tell = [frames](const RedisReply&) {
+        for (auto& [w, frame] : *frames)
+            if (auto s = w.lock()) s->send(frame);
+    };
+    if (!last) return redis_->command({"PING"}, std::move(tell));
+    for (auto& r : rooms) {
+        if (r->finished) continue;
+        const std::string key = roomKey(r->id), text = r->match.serialize(),
+                          rev = std::to_string(r->rev);
+        const std::vector<std::string_view> args{"HSET", key, "match", text, "rev", rev};
+        if (r.get() == last)
+            redis_->command(args, tell);
+        else
+            redis_->post(args);
     }
 }
 
@@ -1308,6 +1435,25 @@ void Server::computerMove(Room& r) {
 void Server::finish(Room& r) {
     r.finished = true;
     r.timer.cancel();
+    std::vector<std::vector<std::string>> asks;
+    for (int i = 0; i < r.size; ++i) {
+        const Seat& st = r.seats[static_cast<std::size_t>(i)];
+        if (st.kind == Seat::Kind::Person) asks.push_back({"HGET", playerKey(st.player), "rating"});
+    }
+    redis_->batch(asks, [this, keep = r.shared_from_this()](std::vector<RedisReply>& got) {
+        std::vector<double> current;
+        std::size_t k = 0;
+        for (int i = 0; i < keep->size; ++i) {
+            const bool person = keep->seats[static_cast<std::size_t>(i)].kind == Seat::Kind::Person;
+            current.push_back(person ? std::atof(got[k++].string().value_or("1500").c_str())
+                                     : 1500);
+        }
+        finishRated(keep, current);
+    });
+}
+
+void Server::finishRated(const std::shared_ptr<Room>& keep, const std::vector<double>& current) {
+    Room& r = *keep;
     // Places: seats still in first, then by the round they left in, later first; leavers last.
     std::vector<RatedSeat> rated;
     std::vector<int> places;
@@ -1319,10 +1465,7 @@ void Server::finish(Room& r) {
         RatedSeat rs;
         rs.place = place;
         rs.computer = st.kind != Seat::Kind::Person;
-        if (!rs.computer) {
-            const auto v = redis_->command({"HGET", playerKey(st.player), "rating"});
-            rs.rating = std::atof(v.string().value_or("1500").c_str());
-        }
+        if (!rs.computer) rs.rating = current[static_cast<std::size_t>(i)];
         rated.push_back(rs);
     }
     const auto ratings = updatedRatings(rated);
@@ -1346,26 +1489,28 @@ void Server::finish(Room& r) {
     }
     over["places"] = std::move(placesJson);
     over["ratings"] = std::move(ratingsJson);
-    const std::string frame = over.dump();
+    auto frames = std::make_shared<
+        std::vector<std::pair<std::weak_ptr<Session>, std::shared_ptr<const std::string>>>>(
+        std::move(r.outbox));
+    r.outbox.clear();
+    const auto frame = std::make_shared<const std::string>(over.dump());
     // Kept a while for players who were away at the end (or whose server died just then).
-    redis_->post({"SET", "vk:result:" + r.id, frame, "EX", "600"});
+    redis_->post({"SET", "vk:result:" + r.id, *frame, "EX", "600"});
     for (int i = 0; i < r.size; ++i) {
         Seat& st = r.seats[static_cast<std::size_t>(i)];
         if (auto s = st.session.lock(); s && s->room == r.id) {
-            queueFrame(r, s, frame);
+            frames->emplace_back(s, frame);
             s->room.clear();
             s->seat = -1;
         }
     }
-    // The last states and the result still go out with the flush; the record goes now.
     redis_->post({"DEL", roomKey(r.id), leaseKey(r.id)});
-    redis_->post({"SREM", kRoomsKey, r.id});
-    auto keep = r.shared_from_this();
-    asio::post(io_, [this, keep] {
-        for (auto& [w, f] : keep->outbox)
+    // The players hear the result once Redis holds it.
+    redis_->command({"SREM", kRoomsKey, r.id}, [this, keep, frames](const RedisReply&) {
+        for (auto& [w, f] : *frames)
             if (auto s = w.lock()) s->send(f);
-        keep->outbox.clear();
-        rooms_.erase(keep->id);
+        if (auto it = rooms_.find(keep->id); it != rooms_.end() && it->second == keep)
+            rooms_.erase(it);
     });
 }
 
@@ -1376,51 +1521,64 @@ void Server::dropRoom(const std::string& id) {
     r->finished = true;
     r->timer.cancel();
     for (auto& st : r->seats) {
-        if (st.kind == Seat::Kind::Person) redis_->command({"DEL", seatKey(st.player)});
+        if (st.kind == Seat::Kind::Person) redis_->post({"DEL", seatKey(st.player)});
         if (auto s = st.session.lock(); s && s->room == id) {
             s->room.clear();
             s->seat = -1;
             s->send(json{{"t", "closed"}, {"room", id}}.dump());
         }
     }
-    if (!r->code.empty()) redis_->command({"DEL", "vk:code:" + r->code});
+    if (!r->code.empty()) redis_->post({"DEL", "vk:code:" + r->code});
     redis_->post({"DEL", roomKey(id), leaseKey(id)});
     redis_->post({"SREM", kRoomsKey, id});
     rooms_.erase(it);
 }
 
-std::string Server::urlOfRoomOwner(const std::string& roomId) {
-    const auto owner = redis_->command({"GET", leaseKey(roomId)});
-    if (!owner.string()) return "";
-    const auto url = redis_->command({"GET", serverKey(*owner.string())});
-    return url.string().value_or("");
+void Server::urlOfRoomOwner(const std::string& roomId,
+                            std::function<void(const std::string&)> done) {
+    redis_->command(
+        {"GET", leaseKey(roomId)}, [this, done = std::move(done)](const RedisReply& owner) {
+            if (!owner.string()) return done("");
+            redis_->command({"GET", serverKey(*owner.string())},
+                            [done](const RedisReply& url) { done(url.string().value_or("")); });
+        });
 }
 
 void Server::redirectTo(Session& s, const std::string& roomId) {
-    const std::string url = urlOfRoomOwner(roomId);
-    if (url.empty() || url == o_.publicUrl) {
-        // The owner is gone and its lease has not run out yet (or was never renewed).
-        if (takeOver(roomId)) return onResume(s, roomId);
-        return s.send(json{
-            {"t", "error"}, {"code", "retry"}, {"why", "the table is moving"}, {"retry_ms", 250}}
-                          .dump());
-    }
-    s.send(json{{"t", "redirect"}, {"server", url}, {"room", roomId}}.dump());
+    urlOfRoomOwner(roomId, [this, s = s.hold(), roomId](const std::string& url) {
+        if (!s->open()) return;
+        if (url.empty() || url == o_.publicUrl) {
+            // The owner is gone and its lease has not run out yet (or was never renewed).
+            return takeOver(roomId, [this, s, roomId](bool taken) {
+                if (!s->open()) return;
+                if (taken) return onResume(*s, roomId);
+                s->send(json{
+                    {"t", "error"},
+                    {"code", "retry"},
+                    {"why", "the table is moving"},
+                    {"retry_ms",
+                     250}}.dump());
+            });
+        }
+        s->send(json{{"t", "redirect"}, {"server", url}, {"room", roomId}}.dump());
+    });
 }
 
 void Server::onResume(Session& s, const std::string& roomId) {
     auto it = rooms_.find(roomId);
     if (it == rooms_.end()) {
-        const auto exists = redis_->command({"EXISTS", roomKey(roomId)});
-        if (exists.integer != 1) {
-            const auto result = redis_->command({"GET", "vk:result:" + roomId});
-            if (result.string()) {
-                redis_->post({"DEL", seatKey(s.player)});
-                return s.send(*result.string());
-            }
-            return s.send(net::errorMessage("no-room", "the match is over"));
-        }
-        return redirectTo(s, roomId);
+        redis_->batch({{"EXISTS", roomKey(roomId)}, {"GET", "vk:result:" + roomId}},
+                      [this, s = s.hold(), roomId](std::vector<RedisReply>& got) {
+                          if (!s->open()) return;
+                          if (rooms_.count(roomId)) return onResume(*s, roomId);
+                          if (got[0].integer == 1) return redirectTo(*s, roomId);
+                          if (const auto result = got[1].string()) {
+                              redis_->post({"DEL", seatKey(s->player)});
+                              return s->send(*result);
+                          }
+                          s->send(net::errorMessage("no-room", "the match is over"));
+                      });
+        return;
     }
     Room& r = *it->second;
     for (int i = 0; i < r.size; ++i) {
@@ -1499,110 +1657,150 @@ void Server::onLeave(Session& s) {
 
 void Server::onFriendCode(Session& s) {
     const std::string key = playerKey(s.player);
-    const auto have = redis_->command({"HGET", key, "fcode"});
-    if (const auto code = have.string()) {
-        const auto ttl = redis_->command({"TTL", "vk:fcode:" + *code});
-        if (ttl.integer > 60)
-            return s.send(
-                json{{"t", "friendcode"}, {"code", *code}, {"expires_s", ttl.integer}}.dump());
-    }
-    const std::string code = randomCode(net::kFriendCodeLength);
-    redis_->post({"SET", "vk:fcode:" + code, s.player, "EX", std::to_string(kFriendCodeSeconds)});
-    redis_->post({"HSET", key, "fcode", code});
-    s.send(json{{"t", "friendcode"}, {"code", code}, {"expires_s", kFriendCodeSeconds}}.dump());
+    redis_->command({"HGET", key, "fcode"}, [this, s = s.hold(), key](const RedisReply& have) {
+        auto fresh = [this, s, key] {
+            const std::string code = randomCode(net::kFriendCodeLength);
+            redis_->post(
+                {"SET", "vk:fcode:" + code, s->player, "EX", std::to_string(kFriendCodeSeconds)});
+            redis_->post({"HSET", key, "fcode", code});
+            s->send(json{{"t", "friendcode"}, {"code", code}, {"expires_s", kFriendCodeSeconds}}
+                        .dump());
+        };
+        const auto code = have.string();
+        if (!code) return fresh();
+        redis_->command({"TTL", "vk:fcode:" + *code}, [s, code = *code,
+                                                       fresh](const RedisReply& ttl) {
+            if (ttl.integer <= 60) return fresh();
+            s->send(json{{"t", "friendcode"}, {"code", code}, {"expires_s", ttl.integer}}.dump());
+        });
+    });
 }
 
 void Server::onAddFriend(Session& s, const std::string& code) {
-    const auto other = redis_->command({"GET", "vk:fcode:" + code});
-    if (!other.string()) return s.send(net::errorMessage("not-found", "no player with this code"));
-    if (*other.string() == s.player)
-        return s.send(net::errorMessage("not-found", "that is your own code"));
-    redis_->post({"SADD", "vk:friends:" + s.player, *other.string()});
-    redis_->post({"SADD", "vk:friends:" + *other.string(), s.player});
-    onFriends(s);
+    redis_->command({"GET", "vk:fcode:" + code}, [this, s = s.hold()](const RedisReply& other) {
+        if (!other.string())
+            return s->send(net::errorMessage("not-found", "no player with this code"));
+        if (*other.string() == s->player)
+            return s->send(net::errorMessage("not-found", "that is your own code"));
+        redis_->post({"SADD", "vk:friends:" + s->player, *other.string()});
+        redis_->post({"SADD", "vk:friends:" + *other.string(), s->player});
+        onFriends(*s);
+    });
 }
 
 void Server::onFriends(Session& s) {
-    const auto ids = redis_->command({"SMEMBERS", "vk:friends:" + s.player});
-    json list = json::array();
-    for (const auto& id : ids.elements) {
-        redis_->append({"HGET", playerKey(id.str), "name"});
-        redis_->append({"GET", presenceKey(id.str)});
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> found;
-    for (std::size_t i = 0; i < ids.elements.size(); ++i) {
-        const auto name = redis_->reply().string().value_or("?");
-        found.emplace_back(name, redis_->reply().string());
-    }
-    // On line: its server is alive.
-    for (const auto& [name, server] : found)
-        if (server) redis_->append({"EXISTS", serverKey(*server)});
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        const bool on = found[i].second && redis_->reply().integer == 1;
-        list.push_back({{"player", ids.elements[i].str}, {"name", found[i].first}, {"online", on}});
-    }
-    s.send(json{{"t", "friends"}, {"friends", std::move(list)}}.dump());
+    redis_->command(
+        {"SMEMBERS", "vk:friends:" + s.player}, [this, s = s.hold()](const RedisReply& ids) {
+            std::vector<std::vector<std::string>> asks;
+            for (const auto& id : ids.elements) {
+                asks.push_back({"HGET", playerKey(id.str), "name"});
+                asks.push_back({"GET", presenceKey(id.str)});
+            }
+            redis_->batch(asks, [this, s, ids](std::vector<RedisReply>& got) {
+                // On line: its server is alive.
+                std::vector<std::vector<std::string>> alive;
+                for (std::size_t i = 0; i < ids.elements.size(); ++i)
+                    if (const auto server = got[2 * i + 1].string())
+                        alive.push_back({"EXISTS", serverKey(*server)});
+                redis_->batch(alive, [s, ids, got](std::vector<RedisReply>& on) {
+                    json list = json::array();
+                    std::size_t k = 0;
+                    for (std::size_t i = 0; i < ids.elements.size(); ++i) {
+                        const bool hasServer = got[2 * i + 1].string().has_value();
+                        const bool online = hasServer && on[k++].integer == 1;
+                        list.push_back({{"player", ids.elements[i].str},
+                                        {"name", got[2 * i].string().value_or("?")},
+                                        {"online", online}});
+                    }
+                    s->send(json{{"t", "friends"}, {"friends", std::move(list)}}.dump());
+                });
+            });
+        });
 }
 
 void Server::onInvite(Session& s, const std::string& friendId) {
-    const auto isFriend = redis_->command({"SISMEMBER", "vk:friends:" + s.player, friendId});
-    if (isFriend.integer != 1)
-        return s.send(net::errorMessage("not-friend", "invite friends only"));
-    Room* r = roomOf(s);
-    if (!r || !r->isPrivate || r->started || r->code.empty())
-        return s.send(net::errorMessage("no-room", "open a table first"));
-    redis_->post({"HSET", "vk:invites:" + friendId, s.player, r->code});
-    redis_->post({"EXPIRE", "vk:invites:" + friendId, std::to_string(kInviteSeconds)});
-    notifyPlayer(friendId,
-                 {{"t", "invited"}, {"from", s.player}, {"name", s.name}, {"code", r->code}});
-    s.send(json{{"t", "invite"}, {"player", friendId}}.dump());
+    redis_->command(
+        {"SISMEMBER", "vk:friends:" + s.player, friendId},
+        [this, s = s.hold(), friendId](const RedisReply& isFriend) {
+            if (isFriend.integer != 1)
+                return s->send(net::errorMessage("not-friend", "invite friends only"));
+            Room* r = roomOf(*s);
+            if (!r || !r->isPrivate || r->started || r->code.empty())
+                return s->send(net::errorMessage("no-room", "open a table first"));
+            redis_->post({"HSET", "vk:invites:" + friendId, s->player, r->code});
+            redis_->post({"EXPIRE", "vk:invites:" + friendId, std::to_string(kInviteSeconds)});
+            notifyPlayer(
+                friendId,
+                {{"t", "invited"}, {"from", s->player}, {"name", s->name}, {"code", r->code}});
+            s->send(json{{"t", "invite"}, {"player", friendId}}.dump());
+        });
 }
 
 void Server::onInvites(Session& s) {
-    const auto all = redis_->command({"HGETALL", "vk:invites:" + s.player});
-    json list = json::array();
-    for (std::size_t i = 0; i + 1 < all.elements.size(); i += 2) {
-        const std::string& from = all.elements[i].str;
-        const std::string& code = all.elements[i + 1].str;
-        if (redis_->command({"EXISTS", "vk:code:" + code}).integer != 1) {
-            redis_->post({"HDEL", "vk:invites:" + s.player, from});
-            continue;
+    redis_->command({"HGETALL", "vk:invites:" + s.player}, [this,
+                                                            s = s.hold()](const RedisReply& all) {
+        std::vector<std::vector<std::string>> asks;
+        for (std::size_t i = 0; i + 1 < all.elements.size(); i += 2) {
+            asks.push_back({"EXISTS", "vk:code:" + all.elements[i + 1].str});
+            asks.push_back({"HGET", playerKey(all.elements[i].str), "name"});
         }
-        const auto name = redis_->command({"HGET", playerKey(from), "name"});
-        list.push_back({{"from", from}, {"name", name.string().value_or("?")}, {"code", code}});
-    }
-    s.send(json{{"t", "invites"}, {"invites", std::move(list)}}.dump());
+        redis_->batch(asks, [this, s, all](std::vector<RedisReply>& got) {
+            json list = json::array();
+            for (std::size_t i = 0; i + 1 < all.elements.size(); i += 2) {
+                const std::string& from = all.elements[i].str;
+                const std::string& code = all.elements[i + 1].str;
+                if (got[i].integer != 1) {
+                    redis_->post({"HDEL", "vk:invites:" + s->player, from});
+                    continue;
+                }
+                list.push_back(
+                    {{"from", from}, {"name", got[i + 1].string().value_or("?")}, {"code", code}});
+            }
+            s->send(json{{"t", "invites"}, {"invites", std::move(list)}}.dump());
+        });
+    });
 }
 
 void Server::onAnswer(Session& s, const std::string& from, bool accept) {
-    const auto code = redis_->command({"HGET", "vk:invites:" + s.player, from});
-    if (!code.string()) return s.send(net::errorMessage("not-found", "no such invitation"));
-    redis_->post({"HDEL", "vk:invites:" + s.player, from});
-    notifyPlayer(from,
-                 {{"t", "answered"}, {"player", s.player}, {"name", s.name}, {"accept", accept}});
-    if (accept) return onJoin(s, *code.string());
-    s.send(json{{"t", "answer"}, {"from", from}, {"accept", false}}.dump());
+    redis_->command({"HGET", "vk:invites:" + s.player, from}, [this, s = s.hold(), from,
+                                                               accept](const RedisReply& code) {
+        if (!code.string()) return s->send(net::errorMessage("not-found", "no such invitation"));
+        redis_->post({"HDEL", "vk:invites:" + s->player, from});
+        notifyPlayer(
+            from,
+            {{"t", "answered"}, {"player", s->player}, {"name", s->name}, {"accept", accept}});
+        if (accept) return onJoin(*s, *code.string());
+        s->send(json{{"t", "answer"}, {"from", from}, {"accept", false}}.dump());
+    });
 }
 
 void Server::onBoard(Session& s) {
-    const auto top = redis_->command({"ZREVRANGE", kBoardKey, "0", "9", "WITHSCORES"});
-    json list = json::array();
-    for (std::size_t i = 0; i + 1 < top.elements.size(); i += 2) {
-        const auto name = redis_->command({"HGET", playerKey(top.elements[i].str), "name"});
-        list.push_back({{"name", name.string().value_or("?")},
-                        {"rating", static_cast<int>(
-                                       std::lround(std::atof(top.elements[i + 1].str.c_str())))}});
-    }
-    const auto rank = redis_->command({"ZREVRANK", kBoardKey, s.player});
-    const auto me = redis_->command({"HMGET", playerKey(s.player), "rating", "played", "won"});
-    json j{{"t", "board"}, {"top", std::move(list)}};
-    j["rank"] = rank.type == RedisReply::Type::Integer ? rank.integer + 1 : 0;
-    if (me.elements.size() == 3) {
-        j["rating"] = static_cast<int>(std::lround(std::atof(me.elements[0].str.c_str())));
-        j["played"] = std::atoll(me.elements[1].str.c_str());
-        j["won"] = std::atoll(me.elements[2].str.c_str());
-    }
-    s.send(j.dump());
+    redis_->command({"ZREVRANGE", kBoardKey, "0", "9", "WITHSCORES"}, [this, s = s.hold()](
+                                                                          const RedisReply& top) {
+        std::vector<std::vector<std::string>> asks;
+        for (std::size_t i = 0; i + 1 < top.elements.size(); i += 2)
+            asks.push_back({"HGET", playerKey(top.elements[i].str), "name"});
+        asks.push_back({"ZREVRANK", kBoardKey, s->player});
+        asks.push_back({"HMGET", playerKey(s->player), "rating", "played", "won"});
+        redis_->batch(asks, [s, top](std::vector<RedisReply>& got) {
+            json list = json::array();
+            std::size_t k = 0;
+            for (std::size_t i = 0; i + 1 < top.elements.size(); i += 2)
+                list.push_back({{"name", got[k++].string().value_or("?")},
+                                {"rating", static_cast<int>(std::lround(
+                                               std::atof(top.elements[i + 1].str.c_str())))}});
+            const RedisReply& rank = got[k];
+            const RedisReply& me = got[k + 1];
+            json j{{"t", "board"}, {"top", std::move(list)}};
+            j["rank"] = rank.type == RedisReply::Type::Integer ? rank.integer + 1 : 0;
+            if (me.elements.size() == 3) {
+                j["rating"] = static_cast<int>(std::lround(std::atof(me.elements[0].str.c_str())));
+                j["played"] = std::atoll(me.elements[1].str.c_str());
+                j["won"] = std::atoll(me.elements[2].str.c_str());
+            }
+            s->send(j.dump());
+        });
+    });
 }
 
 void Server::onClosed(Session& s) {
@@ -1622,6 +1820,13 @@ void Server::onClosed(Session& s) {
 }  // namespace
 
 int runServer(const ServerOptions& options) {
+    // Every player is a socket: the soft limit on open files (often 1,024) is raised to the hard
+    // one, which caps the players one process holds.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     asio::io_context io(1);
     Server server(io, options);
     std::string error;

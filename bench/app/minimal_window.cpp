@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     const double hz = argc > 2 && std::strcmp(argv[1], "--redraw") == 0 ? std::atof(argv[2]) : 0;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
     SDL_Window* window =
-        SDL_CreateWindow("baseline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
+        SDL_CreateWindow("baseline", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                          SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) return 1;
     SDL_Renderer* renderer =

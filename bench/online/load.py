@@ -3,7 +3,7 @@
 computer clients (`bots`, several processes on other cores) holding MATCHES four-seat matches at
 once, each seat thinking THINK ms before each move (a person's pace). Prints the clients' p50/p99
 move round trip, the server's messages a second, its memory per room and Redis commands per
-move, from the server's counters (serve --stats-ms).
+move, from the server's counters (serve --stats-ms), and the share of a core the server used.
 
     bench/online/load.py PROGRAM [--matches N] [--think-ms MS] [--server-core C] [--redis-core C]
                          [--bot-cores A-B] [--bot-processes P] [--seconds S]
@@ -23,6 +23,13 @@ def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+def cpu_seconds(pid):
+    """User + system time of a process so far."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def main():
@@ -71,9 +78,11 @@ def main():
         while time.time() - start < a.seconds * 0.4:
             time.sleep(1)
         s0t, s0 = stats[-1]
+        c0 = cpu_seconds(server.pid)
         peak_rooms = s0["rooms"]
         time.sleep(a.seconds * 0.3)
         s1t, s1 = stats[-1]
+        c1 = cpu_seconds(server.pid)
         results = [json.loads(b.communicate()[0].strip().splitlines()[-1]) for b in bots]
         server.terminate()
         redis.terminate()
@@ -84,6 +93,9 @@ def main():
             "sessions": s0["sessions"],
             "p50_ms": max(r["p50_ms"] for r in results),
             "p99_ms": max(r["p99_ms"] for r in results),
+            # Moves sent once every match had arrived (the ramp of connections over).
+            "steady_p50_ms": max(r["steady_p50_ms"] for r in results),
+            "steady_p99_ms": max(r["steady_p99_ms"] for r in results),
             "failed": sum(r["failed"] for r in results),
             "received_per_s": round((s1["received"] - s0["received"]) / dt),
             "sent_per_s": round((s1["sent"] - s0["sent"]) / dt),
@@ -91,6 +103,7 @@ def main():
             "redis_commands_per_move": round((s1["redis_commands"] - s0["redis_commands"]) / max(1, moves), 3),
             "kb_per_room": round((s0["rss_kb"] - base["rss_kb"]) / max(1, peak_rooms), 2),
             "server_rss_mb": round(s0["rss_kb"] / 1024, 1),
+            "server_cpu_percent": round(100 * (c1 - c0) / dt, 1),
         }
         print(json.dumps(out))
 
