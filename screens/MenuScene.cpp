@@ -74,6 +74,17 @@ void MenuScene::setOnlineEntry(OnlineEntry entry) {
     onlineEntry() = std::move(entry);
 }
 
+namespace {
+std::function<bool()>& onlineSeatKept() {
+    static std::function<bool()> kept;
+    return kept;
+}
+}  // namespace
+
+void MenuScene::setOnlineSeatKept(std::function<bool()> kept) {
+    onlineSeatKept() = std::move(kept);
+}
+
 std::shared_ptr<Scene> MenuScene::createScene() {
     auto scene = Scene::create();
     if (auto layer = createNode<MenuScene>()) scene->addChild(layer);
@@ -93,6 +104,20 @@ MenuScene::~MenuScene() = default;
 void MenuScene::onEnter() {
     Layer::onEnter();
     leaving_ = false;
+    // Back to an online seat the game left when it last ended: once per run of the game.
+    static bool askedForSeat = false;
+    if (!askedForSeat && onlineEntry() && onlineSeatKept()) {
+        askedForSeat = true;
+        if (onlineSeatKept()())
+            scheduleOnce(
+                [this](float) {
+                    if (MenuScene::running() == this && !D()->isTransitioning() && !leaving_) {
+                        leaving_ = true;
+                        onlineEntry()(0);
+                    }
+                },
+                0.5f, "online-seat");
+    }
     // The window changed shape while a screen lay over this menu: a new menu is built for it.
     auto* s = S();
     if (builtFor_.width != s->visibleWidth || builtFor_.height != s->visibleHeight)
@@ -330,9 +355,6 @@ const char* MenuScene::captionKey(const Node* button) const {
     if (button == soundButton) return "wizardm3";
     if (button == optionsButton) return "opt_title";
     if (button == statsButton) return "st_title";
-    if (button && button == onlineButtons[0]) return "wizardm9";
-    if (button && button == onlineButtons[1]) return "wizardm10";
-    if (button && button == onlineButtons[2]) return "wizardm11";
     return nullptr;
 }
 
@@ -340,9 +362,7 @@ void MenuScene::hoverAt(Vec2 location) {
     Node* over = nullptr;
     for (Node* b : {static_cast<Node*>(wizardButton), static_cast<Node*>(rateButton),
                     static_cast<Node*>(rulesButton), static_cast<Node*>(soundButton),
-                    static_cast<Node*>(optionsButton), static_cast<Node*>(statsButton),
-                    static_cast<Node*>(onlineButtons[0]), static_cast<Node*>(onlineButtons[1]),
-                    static_cast<Node*>(onlineButtons[2])})
+                    static_cast<Node*>(optionsButton), static_cast<Node*>(statsButton)})
         if (b && b->isVisibleInTree() && b->hitTest(location)) over = b;
     Node* tile = nullptr;
     for (SlidingButton* b : {twoPlayersButton, threePlayersButton, fourPlayersButton})
@@ -378,11 +398,7 @@ void MenuScene::updateCaption() {
     // Under its button, kept inside the screen.
     const float x =
         std::clamp(b.getMidX(), kMargin + half, std::max(kMargin + half, W - kMargin - half));
-    // The online row's captions go above it: below it are the links.
-    const bool online =
-        target == onlineButtons[0] || target == onlineButtons[1] || target == onlineButtons[2];
-    captionLabel->setPosition(
-        x, online ? b.getMaxY() + 2 + captionLabel->getContentSize().height : b.getMinY() - 2);
+    captionLabel->setPosition(x, b.getMinY() - 2);
     captionLabel->setVisible(true);
 }
 

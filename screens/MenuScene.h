@@ -60,6 +60,10 @@ class MenuScene : public engine::Layer {
     // the front end where online play is built. Without it the menu shows no online entry.
     using OnlineEntry = std::function<void(int which)>;
     static void setOnlineEntry(OnlineEntry entry);
+    // Asked once, when the first menu is shown: true while the player sat at an online table when
+    // the game last ended (closed or killed). The menu then opens quick match at once, which
+    // takes the player back to the seat.
+    static void setOnlineSeatKept(std::function<bool()> kept);
     // The menu layer of the running scene, if the running scene is a menu.
     static MenuScene* running();
 

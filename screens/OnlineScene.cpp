@@ -58,6 +58,13 @@ std::shared_ptr<Label> label(const std::string& s, float size, Vec2 at, Vec2 anc
     return l;
 }
 
+// `l` made smaller, if need be, to be at most `width` points wide (a long name, a long text).
+std::shared_ptr<Label> fit(std::shared_ptr<Label> l, float width) {
+    const float w = l->getContentSize().width;
+    if (w > width && w > 0) l->setScale(width / w);
+    return l;
+}
+
 // A wooden button with a caption that runs `then` when tapped.
 std::shared_ptr<SlidingButton> button(const std::string& caption, Vec2 at, float scale,
                                       std::function<void()> then) {
@@ -179,7 +186,8 @@ void OnlineScene::follow(Change change) {
     if (leaving_) return;
     auto& s = session();
     if (change == Change::Stage) {
-        if (s.stage() == Stage::Playing) {
+        // Seated (or back in the seat), or told how a match ended while the game was away.
+        if (s.stage() == Stage::Playing || s.stage() == Stage::Over) {
             leaving_ = true;
             Director::getInstance()->pushScene(OnlineTableScene::createScene());
             return;
@@ -189,6 +197,9 @@ void OnlineScene::follow(Change change) {
         if (s.stage() == Stage::Lobby && page_ == Page::Waiting) page_ = Page::Quick;
         if (s.stage() == Stage::Lobby && page_ == Page::Table) page_ = Page::Friends;
         if (s.stage() == Stage::Lobby) {
+            // At no table: nothing to come back to after a restart.
+            if (auto* store = Director::getInstance()->getStore())
+                store->setStringForKey(OnlineTableScene::kOnlineSeatKey, "");
             // Welcomed (again): what this page shows comes from the server.
             if (page_ == Page::Friends || page_ == Page::Table) {
                 s.askFriendCode();
@@ -275,11 +286,14 @@ void OnlineScene::rebuild() {
         default:
             break;
     }
-    content->addChild(label(text(titleKey), 22, {W / 2, H - 6}, {0.5f, 1}), 1,
-                      screens::kFrameTitleTag);
-    // Who is signed in, or that the game is still reaching the server.
+    auto title = label(text(titleKey), 22, {W / 2, H - 6}, {0.5f, 1});
+    const float titleLeft = W / 2 - title->getContentSize().width / 2;
+    content->addChild(title, 1, screens::kFrameTitleTag);
+    // Who is signed in, or that the game is still reaching the server, left of the title.
     const bool connecting = session().stage() == Stage::Connecting;
-    content->addChild(label(statusLine(), 12, {12, H - 12}, {0, 1}, connecting ? kWarn : kGreen));
+    content->addChild(
+        fit(label(statusLine(), 12, {10, H - 12}, {0, 1}, connecting ? kWarn : kGreen),
+            titleLeft - 18));
     switch (page_) {
         case Page::Name:
             return buildName();
@@ -445,15 +459,16 @@ void OnlineScene::buildQuick() {
         content->addChild(b, 1, kQuickTag + seats);
     }
     content->addChild(label(text("on_fill"), 11, {W / 2, H / 2 - 50}, {0.5f, 1}, kPale));
-    // The other online pages along the bottom: friends, invitations, leaderboard, name.
+    // The other online pages along the bottom, between the card fans of the background: friends,
+    // invitations, leaderboard, name.
     const float y = 40;
-    content->addChild(pictureButton("img/ifriend.png", "img/ifriendp.png", {W / 2 - 150, y}, 0.7f,
+    content->addChild(pictureButton("img/ifriend.png", "img/ifriendp.png", {W / 2 - 97, y}, 0.7f,
                                     [this] { show(Page::Friends); }));
-    content->addChild(pictureButton("img/invits.png", "img/invitsp.png", {W / 2 - 95, y}, 0.7f,
+    content->addChild(pictureButton("img/invits.png", "img/invitsp.png", {W / 2 - 59, y}, 0.7f,
                                     [this] { show(Page::Invitations); }));
     content->addChild(
-        button(text("on_board"), {W / 2 + 10, y}, 0.8f, [this] { show(Page::Board); }));
-    content->addChild(button(text("on_rename"), {W / 2 + 130, y}, 0.8f, [this] {
+        button(text("on_board"), {W / 2 + 3, y}, 0.8f, [this] { show(Page::Board); }));
+    content->addChild(button(text("on_rename"), {W / 2 + 81, y}, 0.8f, [this] {
         afterName_ = Page::Quick;
         show(Page::Name);
     }));
@@ -504,7 +519,7 @@ void OnlineScene::buildFriends() {
     for (std::size_t i = 0; i < shown; ++i) {
         const auto& f = s.friends()[i];
         const float y = listTop - 9 - static_cast<float>(i) * 18;
-        content->addChild(label(f.name, 12, {W / 2 - 120, y}, {0, 0.5f}));
+        content->addChild(fit(label(f.name, 12, {W / 2 - 120, y}, {0, 0.5f}), 180));
         content->addChild(label(text(f.online ? "on_online" : "on_away"), 11, {W / 2 + 120, y},
                                 {1, 0.5f}, f.online ? kGreen : kPale));
     }
@@ -518,28 +533,33 @@ void OnlineScene::buildTable() {
     content->addChild(
         label(fill("on_tablecode", s.tableCode()), 16, {W / 2, H - 50}, {0.5f, 1}, kPale));
     // The seats, as the host sees them fill.
-    const float left = W / 2 - 230;
+    const float left = std::max(10.f, W / 2 - 230);
     for (std::size_t i = 0; i < s.seatInfo().size(); ++i) {
         const auto& seat = s.seatInfo()[i];
         const std::string who = seat.kind == "empty"      ? text("on_empty")
                                 : seat.kind == "computer" ? text("on_computer")
                                                           : seat.name;
-        content->addChild(label(std::to_string(i + 1) + ". " + who, 13,
-                                {left, H - 90 - static_cast<float>(i) * 20}, {0, 0.5f},
-                                seat.kind == "person" ? kTextWhite : kPale));
+        content->addChild(fit(label(std::to_string(i + 1) + ". " + who, 13,
+                                    {left, H - 90 - static_cast<float>(i) * 20}, {0, 0.5f},
+                                    seat.kind == "person" ? kTextWhite : kPale),
+                              W / 2 - left - 4));
     }
     const bool host = s.seat() == 0;
     if (host) {
-        // Friends to invite, on the right.
-        const float x = W / 2 + 20;
+        // Friends to invite, on the right: the name, then its button at the window's edge.
+        const float x = W / 2 + 10;
+        const float buttonX = W - 36;
         if (s.friends().empty())
-            content->addChild(label(text("on_nofriends"), 11, {x, H - 90}, {0, 0.5f}, kPale));
+            content->addChild(
+                fit(label(text("on_nofriends"), 11, {x, H - 90}, {0, 0.5f}, kPale), W - 10 - x));
         for (std::size_t i = 0; i < std::min<std::size_t>(s.friends().size(), 5); ++i) {
             const auto& f = s.friends()[i];
             const float y = H - 90 - static_cast<float>(i) * 26;
-            content->addChild(label(f.name, 12, {x, y}, {0, 0.5f}, f.online ? kTextWhite : kPale));
+            content->addChild(
+                fit(label(f.name, 12, {x, y}, {0, 0.5f}, f.online ? kTextWhite : kPale),
+                    buttonX - 30 - x));
             const bool sent = invitedNow_.find(f.player) != std::string::npos;
-            content->addChild(button(text(sent ? "on_invited" : "on_invite"), {x + 170, y}, 0.55f,
+            content->addChild(button(text(sent ? "on_invited" : "on_invite"), {buttonX, y}, 0.55f,
                                      [this, player = f.player] {
                                          session().invite(player);
                                          invitedNow_ += player + ",";
@@ -567,13 +587,23 @@ void OnlineScene::buildInvitations() {
         content->addChild(label(text("on_noinvites"), 13, {W / 2, H / 2}, {0.5f, 0.5f}, kPale));
         return;
     }
-    for (std::size_t i = 0; i < std::min<std::size_t>(s.invitations().size(), 5); ++i) {
+    // Each invitation on a line: who invites, then accept and refuse at the right.
+    const std::size_t shown = std::min<std::size_t>(s.invitations().size(), 5);
+    const float left = std::max(10.f, W / 2 - 230);
+    const float refuseX = std::min(W - 40, W / 2 + 200);
+    const float acceptX = refuseX - 62;
+    auto backing = LayerColor::create(screens::kBackingColour, refuseX + 34 - left + 6,
+                                      static_cast<float>(shown) * 34);
+    backing->setPosition(left - 6, H - 130 - static_cast<float>(shown) * 34 + 17);
+    content->addChild(backing);
+    for (std::size_t i = 0; i < shown; ++i) {
         const auto& inv = s.invitations()[i];
         const float y = H - 130 - static_cast<float>(i) * 34;
-        content->addChild(label(fill("on_invitefrom", inv.name), 13, {W / 2 - 40, y}, {1, 0.5f}));
-        content->addChild(button(text("on_accept"), {W / 2 + 20, y}, 0.6f,
+        content->addChild(fit(label(fill("on_invitefrom", inv.name), 13, {left, y}, {0, 0.5f}),
+                              acceptX - 34 - left));
+        content->addChild(button(text("on_accept"), {acceptX, y}, 0.6f,
                                  [from = inv.from] { session().answer(from, true); }));
-        content->addChild(button(text("on_refuse"), {W / 2 + 90, y}, 0.6f,
+        content->addChild(button(text("on_refuse"), {refuseX, y}, 0.6f,
                                  [from = inv.from] { session().answer(from, false); }));
     }
 }
@@ -593,7 +623,8 @@ void OnlineScene::buildBoard() {
     for (std::size_t i = 0; i < lines; ++i) {
         const float y = top - 14 - static_cast<float>(i) * 20;
         content->addChild(
-            label(std::to_string(i + 1) + ". " + b.top[i].name, 13, {left + 8, y}, {0, 0.5f}));
+            fit(label(std::to_string(i + 1) + ". " + b.top[i].name, 13, {left + 8, y}, {0, 0.5f}),
+                190));
         content->addChild(
             label(std::to_string(b.top[i].rating), 13, {left + 242, y}, {1, 0.5f}, kPale));
     }

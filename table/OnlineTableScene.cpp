@@ -6,6 +6,7 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/Event.h"
+#include "engine/core/KeyValueStore.h"
 #include "engine/core/Label.h"
 #include "engine/core/Sprite.h"
 #include "engine/core/TextureCache.h"
@@ -148,6 +149,9 @@ void OnlineTableScene::onEnter() {
     Layer::onEnter();
     session().changed = [this](Change c) { follow(c); };
     chatsShown_ = session().chats().size();
+    // Kept until the match is over or left: a game closed or killed meanwhile comes back here.
+    if (auto* store = Director::getInstance()->getStore())
+        store->setStringForKey(OnlineTableScene::kOnlineSeatKey, session().room());
     if (logToStdout) {
         std::printf("online: seat %d of %d\n", session().seat() + 1, session().seats());
         std::fflush(stdout);
@@ -187,6 +191,9 @@ void OnlineTableScene::follow(Change change) {
         return;
     }
     if (change == Change::Stage && s.stage() == Stage::Lobby) return backToLobby();
+    if (change == Change::Stage && s.stage() == Stage::Over)
+        if (auto* store = Director::getInstance()->getStore())
+            store->setStringForKey(OnlineTableScene::kOnlineSeatKey, "");
     if (change == Change::Stage && s.stage() == Stage::Over && logToStdout) {
         const auto me = static_cast<std::size_t>(std::max(0, s.seat()));
         const auto& places = s.result().places;
@@ -538,6 +545,8 @@ void OnlineTableScene::backToLobby() {
     if (leaving_) return;
     leaving_ = true;
     session().changed = nullptr;
+    if (auto* store = Director::getInstance()->getStore())
+        store->setStringForKey(OnlineTableScene::kOnlineSeatKey, "");
     if (session().stage() == Stage::Over) session().dismissResult();
     // Back to the online screens that opened this table.
     Director::getInstance()->popScene();

@@ -32,6 +32,8 @@ class OnlineTableScene : public engine::Layer {
     // Writes a line to standard output when the player sits down and when the match ends (the
     // desktop's --log-moves).
     static void setLogToStdout(bool on);
+    // The settings key of the room the player sits in (empty once the match is over or left).
+    static constexpr const char* kOnlineSeatKey = "online_room";
 
     bool init() override;
     void onEnter() override;

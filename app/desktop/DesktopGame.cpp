@@ -111,6 +111,10 @@ void installOnlinePlay(const desktop::DesktopOptions& o, engine::KeyValueStore& 
                                        : OnlineScene::Page::Quick;
         engine::Director::getInstance()->pushSceneWithFade(OnlineScene::createScene(page), 0.3f);
     });
+    MenuScene::setOnlineSeatKept([] {
+        auto* s = engine::Director::getInstance()->getStore();
+        return s && !s->getStringForKey(OnlineTableScene::kOnlineSeatKey, "").empty();
+    });
 }
 #endif
 

@@ -46,6 +46,7 @@ void Director::reset() {
     resumeFrame_ = false;
     frames_ = 0;
     totalTime_ = 0;
+    unseen_ = false;
     Node::noteDrawChange();
 }
 

@@ -65,6 +65,11 @@ class Director {
     bool hasPendingSceneChange() const { return !pending_.empty(); }
     bool needsRedraw() const { return Node::getDrawChanges() != drawnChanges_; }
     void setNeedsRedraw() { Node::noteDrawChange(); }
+    // Nothing will ever be drawn or looked at (a simulation's frame loop): views may leave out
+    // what only shows (texts, their layout, marks placed by others), never what decides or
+    // times anything. Off unless the frame loop's owner says so; reset() turns it off.
+    void setUnseen(bool on) { unseen_ = on; }
+    bool isUnseen() const { return unseen_; }
     void setDisplayStats(bool on) { displayStats_ = on; }
     bool isDisplayStats() const { return displayStats_; }
 
@@ -155,6 +160,7 @@ class Director {
     bool animating_ = true;
     bool resumeFrame_ = false;
     bool displayStats_ = false;
+    bool unseen_ = false;
     unsigned long long frames_ = 0;
     double totalTime_ = 0;
     double animationInterval_ = 1.0 / 60;

@@ -3,7 +3,8 @@
 free loopback ports, the desktop game under Xvfb pointed at them with --server, and bot clients
 (`vorna-korvel bots`). The player opens the menu's quick-match picture, types a display name on
 the screen's keys, asks for a two-player table, and once a bot sits down plays the whole match
-with keys (arrows, Enter, D, 1) until the game writes that the match is over (--log-moves).
+with keys (arrows, Enter, D, 1), killed and started again in the middle (it goes back to its
+seat by itself), until the game writes that the match is over (--log-moves).
 
 Exits 77 (skipped) when Xvfb, xdotool or redis-server is missing."""
 
@@ -122,6 +123,20 @@ def run(exe, workdir):
             time.sleep(0.2)
         time.sleep(1.0)
         g.shot()
+        # A few moves, then the game is killed and started again: it comes back to the seat by
+        # itself (the menu opens quick match, the session resumes the room).
+        for _ in range(2):
+            g.xdo("key", "--window", g.window, "--delay", "40", *SWEEP, timeout=30)
+        if "online: match over" not in log_text(workdir):
+            g.proc.kill()
+            g.close()
+            g = e2e.Game(exe, workdir, extra_args=("--server", url, "--log-moves"))
+            deadline = time.monotonic() + 90
+            while "online: seat" not in log_text(workdir):
+                e2e.check(time.monotonic() < deadline, "back in the seat after a restart")
+                time.sleep(0.2)
+            time.sleep(1.0)
+            g.shot()
         deadline = time.monotonic() + 420
         while "online: match over" not in log_text(workdir):
             e2e.check(time.monotonic() < deadline, "the online match ends")

@@ -18,6 +18,7 @@
 #include "screens/ScreenFixture.h"
 #include "screens/TutorialScene.h"
 #include "support/LayoutCheck.h"
+#include "support/ProcessTempDir.h"
 #include "support/ScreenShape.h"
 #include "ui/LanguageManager.h"
 #include "ui/SlidingButton.h"
@@ -51,9 +52,7 @@ class ScreenLayoutTest : public ScreenTest {
   protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        root_ =
-            (std::filesystem::temp_directory_path() / ("vk-layout-" + std::to_string(::getpid())))
-                .string();
+        root_ = testsupport::processTempDir("vk-layout-");
     }
     void TearDown() override {
         useLanguage(Language::English);
