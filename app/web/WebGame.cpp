@@ -105,7 +105,7 @@ void followResize(ProcessObjects& objects) {
     WaitScene::measureTable();
     if (d->getSceneCount() == 1 && MenuScene::running(*d) && !d->isTransitioning())
         d->replaceScene(MenuScene::createScene(objects));
-    if (TableScene* table = TableScene::running()) table->followResize();
+    if (TableScene* table = TableScene::running(*d)) table->followResize();
     if (RulesScene* rules = RulesScene::running(*d)) rules->followResize();
     if (TutorialScene* wizard = TutorialScene::running(*d)) wizard->followResize();
 }
