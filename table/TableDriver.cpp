@@ -108,8 +108,12 @@ void installPlaceholderSizes() {
     driven->textures().setStandInSizes(std::move(sizes));
 }
 
-void installHeadless(Services& services, const std::string& pictureDir) {
+void drive(Services& services) {
     driven = &services;
+}
+
+void installHeadless(Services& services, const std::string& pictureDir) {
+    drive(services);
     auto* d = D();
     d->reset();
     d->setFrameSize(480, 320);

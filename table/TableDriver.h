@@ -26,6 +26,8 @@ void installPlaceholderSizes();
 // known.
 // The driver works on `services` from then on.
 void installHeadless(Services& services, const std::string& pictureDir);
+// The driver works on `services` (a shown game driven from outside: the browser's test hooks).
+void drive(Services& services);
 
 engine::Vec2 worldCenter(const engine::Node* node);
 void tap(const engine::Node* node, int touchId = 1);

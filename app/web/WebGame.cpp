@@ -36,6 +36,7 @@
 #include "screens/TutorialScene.h"
 #include "startup/Application.h"
 #include "startup/ProcessObjects.h"
+#include "table/TableDriver.h"
 #include "startup/WaitScene.h"
 #include "table/TableScene.h"
 
@@ -181,6 +182,8 @@ int main() {
     };
     game.app->onEnterForeground = [] { game.application.enterForeground(); };
     game.application.launch();
+    // The page's test hooks drive this game's table from outside.
+    tabledriver::drive(game.objects);
     game.app->onResize = [](int, int) { followResize(game.objects); };
 
     // One frame per animation frame; an unchanged scene is not drawn again (DesktopApp::frame).
