@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "engine/core/Director.h"
 #include "engine/core/Event.h"
@@ -12,9 +14,43 @@
 #include "engine/core/Log.h"
 #include "engine/sdl/SdlAudio.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VK_LEAK_CHECKED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VK_LEAK_CHECKED_BUILD 1
+#endif
+#endif
+#if defined(VK_LEAK_CHECKED_BUILD) && defined(__linux__) && !defined(__ANDROID__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 namespace engine {
 
 namespace {
+
+#if defined(VK_LEAK_CHECKED_BUILD) && defined(__linux__) && !defined(__ANDROID__)
+// Leak-checked builds only. The graphics driver's libraries are unloaded when the window closes,
+// and the leak check, which runs at exit, then no longer sees the driver's globals that still
+// point at its blocks: it reports them as leaks from an unknown module. Every library loaded once
+// the renderer exists stays in memory until exit, so the check sees what each one still holds, as
+// it does for the libraries that are never unloaded; our own leaks are reported as before.
+void keepLoadedLibrariesUntilExit() {
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            if (info->dlpi_name && info->dlpi_name[0])
+                static_cast<std::vector<std::string>*>(out)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    for (const std::string& name : names)
+        dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#else
+void keepLoadedLibrariesUntilExit() {}
+#endif
 
 // The keys the game plays with, from SDL's key codes; KEY_NONE for the others.
 }  // namespace
@@ -63,6 +99,7 @@ bool DesktopApp::init() {
         log("window: no renderer: %s", SDL_GetError());
         return false;
     }
+    keepLoadedLibrariesUntilExit();
     sceneRenderer_ = std::make_unique<SdlRenderer>(renderer_, fonts_);
     Director* d = Director::getInstance();
     d->setFontMetrics(std::make_unique<TtfFontMetrics>(fonts_));

@@ -92,15 +92,10 @@ def main(program, version):
         check(tree(home) == before, f"files appeared: {sorted(set(tree(home)) - set(before))}")
 
         # A screenshot needs no display: drawn off screen, without a word on standard error.
-        # (In a sanitizer build the graphics driver's libraries are unloaded at exit with
-        # allocations the leak checker can neither name nor suppress; leaks are not looked for
-        # in this one run.)
         shot = os.path.join(home, "menu.png")
-        asan = os.environ.get("ASAN_OPTIONS", "")
         r = subprocess.run([program, "--screenshot", shot, "--data-dir",
                             os.path.join(home, "shot-data")],
-                           env=dict(env, SDL_AUDIODRIVER="dummy",
-                                    ASAN_OPTIONS=(asan + ":" if asan else "") + "detect_leaks=0"),
+                           env=dict(env, SDL_AUDIODRIVER="dummy"),
                            capture_output=True, text=True, timeout=120)
         check(r.returncode == 0 and r.stderr == "", f"--screenshot: {r.returncode} {r.stderr!r}")
         with open(shot, "rb") as f:
@@ -114,8 +109,7 @@ def main(program, version):
             fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
             settings = os.path.getmtime(os.path.join(shared, "settings.db"))
             r = subprocess.run([program, "--screenshot", shot + "2", "--data-dir", shared],
-                               env=dict(env, SDL_AUDIODRIVER="dummy",
-                                        ASAN_OPTIONS=(asan + ":" if asan else "") + "detect_leaks=0"),
+                               env=dict(env, SDL_AUDIODRIVER="dummy"),
                                capture_output=True, text=True, timeout=120)
             check(r.returncode == 1 and len(r.stderr.splitlines()) == 1 and
                   "another copy of the game is running" in r.stderr,

@@ -12,6 +12,7 @@
 #include "engine/sdl/TtfFonts.h"
 #include "screens/RulesScene.h"
 #include "screens/ScreenFixture.h"
+#include "support/ProcessTempDir.h"
 #include "support/ScreenShape.h"
 #include "ui/LanguageManager.h"
 
@@ -43,9 +44,7 @@ class GlyphTest : public ScreenTest {
   protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        const std::string root =
-            (std::filesystem::temp_directory_path() / ("vk-glyphs-" + std::to_string(::getpid())))
-                .string();
+        const std::string root = testsupport::processTempDir("vk-glyphs-");
         ASSERT_TRUE(useWindow({480, 320}, root)) << "the game's fonts are not installed";
         fonts = gameFonts();
         ASSERT_FALSE(fonts.empty());

@@ -18,7 +18,9 @@
 #include "screens/ScreenFixture.h"
 #include "screens/TutorialScene.h"
 #include "support/LayoutCheck.h"
+#include "support/ProcessTempDir.h"
 #include "support/ScreenShape.h"
+#include "support/TestServices.h"
 #include "ui/LanguageManager.h"
 #include "ui/SlidingButton.h"
 
@@ -51,9 +53,7 @@ class ScreenLayoutTest : public ScreenTest {
   protected:
     void SetUp() override {
         ScreenTest::SetUp();
-        root_ =
-            (std::filesystem::temp_directory_path() / ("vk-layout-" + std::to_string(::getpid())))
-                .string();
+        root_ = testsupport::processTempDir("vk-layout-");
     }
     void TearDown() override {
         useLanguage(Language::English);
@@ -79,7 +79,7 @@ class ScreenLayoutTest : public ScreenTest {
 
     MenuScene* openMenu() {
         auto* d = Director::getInstance();
-        d->runWithScene(MenuScene::createScene());
+        d->runWithScene(MenuScene::createScene(testServices()));
         d->mainLoop(0);
         return runningLayer<MenuScene>();
     }
@@ -156,8 +156,8 @@ TEST_F(ScreenLayoutTest, MenuCaptionsAndTheWatchAdDialogFit) {
 TEST_F(ScreenLayoutTest, RulesFitEveryShapeAtTheTopAndAtTheEnd) {
     everywhere([&](Size v) {
         auto* d = Director::getInstance();
-        d->runWithScene(MenuScene::createScene());
-        d->pushScene(RulesScene::createScene());
+        d->runWithScene(MenuScene::createScene(testServices()));
+        d->pushScene(RulesScene::createScene(testServices()));
         d->mainLoop(0);
         auto* rules = runningLayer<RulesScene>();
         ASSERT_NE(rules, nullptr);
@@ -179,10 +179,10 @@ TEST_F(ScreenLayoutTest, RulesAndTheMenuUnderThemFollowAResize) {
     Director::getInstance()->reset();
     ASSERT_TRUE(useWindow({1280, 720}, root_));
     auto* d = Director::getInstance();
-    d->runWithScene(MenuScene::createScene());
+    d->runWithScene(MenuScene::createScene(testServices()));
     d->mainLoop(0);
     Scene* firstMenu = runningScene();
-    d->pushScene(RulesScene::createScene());
+    d->pushScene(RulesScene::createScene(testServices()));
     d->mainLoop(0);
     auto* rules = runningLayer<RulesScene>();
     ASSERT_NE(rules, nullptr);
@@ -212,7 +212,7 @@ TEST_F(ScreenLayoutTest, TheTutorialFollowsAResizeOnTheSamePage) {
     Director::getInstance()->reset();
     ASSERT_TRUE(useWindow({2560, 1080}, root_));
     auto* d = Director::getInstance();
-    d->runWithScene(TutorialScene::createScene());
+    d->runWithScene(TutorialScene::createScene(testServices()));
     d->mainLoop(0);
     run(1.0);
     auto* wizard = runningLayer<TutorialScene>();
@@ -241,7 +241,7 @@ TEST_F(ScreenLayoutTest, TheTutorialFollowsAResizeOnTheSamePage) {
 TEST_F(ScreenLayoutTest, TutorialFitsEveryShapeOnEveryPage) {
     everywhere([&](Size v) {
         auto* d = Director::getInstance();
-        d->runWithScene(TutorialScene::createScene());
+        d->runWithScene(TutorialScene::createScene(testServices()));
         d->mainLoop(0);
         run(1.0);  // the tour buttons have slid away
         auto* wizard = runningLayer<TutorialScene>();

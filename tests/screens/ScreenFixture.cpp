@@ -1,7 +1,5 @@
 #include "screens/ScreenFixture.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +14,7 @@
 #include "platform/RemoteSettings.h"
 #include "platform/RewardTimer.h"
 #include "platform/StatsStore.h"
+#include "support/ProcessTempDir.h"
 #include "table/TableDriver.h"
 
 void RecordingHost::showHRewardedVideo() {
@@ -42,9 +41,7 @@ void writeCataloguePictures(const std::string& dir) {
 
 void ScreenTest::SetUp() {
     // One directory per process: tests run in parallel processes.
-    pictures = (std::filesystem::temp_directory_path() /
-                ("vk-screens-tests-" + std::to_string(::getpid())))
-                   .string();
+    pictures = testsupport::processTempDir("vk-screens-tests-");
     writeCataloguePictures(pictures);
     // The table's own placeholders exist already under these names; the catalogue wins because it
     // was written first.

@@ -14,6 +14,7 @@
 #include "game/Random.h"
 #include "game/ViewState.h"
 #include "support/LayoutCheck.h"
+#include "support/ProcessTempDir.h"
 #include "support/ScreenShape.h"
 #include "table/TableController.h"
 #include "table/TableDriver.h"
@@ -35,11 +36,7 @@ TableController* F() {
 
 class TableLayoutTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        root_ = (std::filesystem::temp_directory_path() /
-                 ("vk-table-layout-" + std::to_string(::getpid())))
-                    .string();
-    }
+    void SetUp() override { root_ = testsupport::processTempDir("vk-table-layout-"); }
     void TearDown() override {
         if (F()) F()->onCheckpoint = nullptr;
         Director::getInstance()->reset();

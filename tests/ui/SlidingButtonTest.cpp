@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,6 +7,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/Sprite.h"
 #include "engine/core/TextureCache.h"
+#include "support/ProcessTempDir.h"
 #include "ui/SlidingButton.h"
 
 namespace {
@@ -16,10 +16,10 @@ using engine::Director;
 using engine::Vec2;
 using TouchType = engine::Button::TouchEventType;
 
-// Writes the header of a w x h PNG: all the engine reads of a picture. The name carries the
-// process id: CTest runs the cases of this file in parallel processes.
+// Writes the header of a w x h PNG: all the engine reads of a picture. The folder is the
+// process's own: CTest runs the cases of this file in parallel processes.
 std::string writePng(const std::string& name, unsigned w, unsigned h) {
-    auto path = std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "-" + name);
+    auto path = std::filesystem::path(testsupport::processTempDir("vk-ui-button-")) / name;
     const unsigned char sig[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
                                  0,    0,   0,   13,  'I',  'H',  'D',  'R'};
     std::ofstream out(path, std::ios::binary);
