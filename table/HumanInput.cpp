@@ -157,20 +157,31 @@ bool HumanInput::onTouchBeganPack(Touch* touch, Event* event) {
     return hits(touch, event) && drawFromPack();
 }
 
+namespace {
+
+// The suit panel is up, its buttons on it.
+bool suitPanelUp() {
+    auto* s = S();
+    return s->suitChoiceShade && s->suitChoiceShade->isVisible() && s->suitButtonBastos &&
+           s->suitButtonBastos->isVisible() && s->suitButtonBastos->getParent();
+}
+
+}  // namespace
+
 bool HumanInput::onTouchBeganSuit(Touch* touch, Event* event) {
     auto* s = S();
-    if (!s->suitChoiceShade || !s->suitChoiceShade->isVisible()) return false;
-    if (!s->suitButtonBastos || !s->suitButtonBastos->isVisible() ||
-        !s->suitButtonBastos->getParent())
-        return false;
-    if (!hits(touch, event)) return false;
+    if (!suitPanelUp() || !hits(touch, event)) return false;
     Node* target = event->getCurrentTarget();
     Suit suit = Suit::None;
     if (target == s->suitButtonBastos.get()) suit = Suit::Bastos;
     if (target == s->suitButtonCopas.get()) suit = Suit::Copas;
     if (target == s->suitButtonOros.get()) suit = Suit::Oros;
     if (target == s->suitButtonEspadas.get()) suit = Suit::Espadas;
-    if (suit == Suit::None || !table_) return false;
+    return nameSuit(suit);
+}
+
+bool HumanInput::nameSuit(Suit suit) {
+    if (suit == Suit::None || !table_ || !suitPanelUp()) return false;
     table_->closeSuitChoice();
     table_->submit(0, Move::nameSuit(suit));
     return true;

@@ -26,6 +26,9 @@ class HumanInput {
     bool playCard(TableCard* card);
     // The human draws as a tap on the pack does; false when it was not the human's moment.
     bool drawFromPack();
+    // The human names this suit as a tap on its button of the suit panel does; false when the
+    // panel is not up.
+    bool nameSuit(Suit suit);
     // Hides the tutorial's hint (glow, arrow and bubble) as any move of the human does.
     void hideHint();
 

@@ -29,7 +29,7 @@ enum class End { None, HumanWon, HumanOut, Together, NoCards };
 
 SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
                               const std::string& pictureDir, std::ostream* dump, CpuStyle cpu,
-                              CpuStyle human) {
+                              CpuStyle human, SimulationWork work) {
     SimulationStats st;
     st.players = players;
     st.cpu = cpu;
@@ -41,6 +41,7 @@ SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
     int roundInMatch = 0;
     tabledriver::installHeadless(pictureDir);
     auto* d = Director::getInstance();
+    d->setUnseen(!work.shown);
     d->getStore()->setIntegerForKey("nbusers", players);
     d->getStore()->setIntegerForKey("smartwizard", 0);
     d->getStore()->setBoolForKey("sndeffects", true);
@@ -114,7 +115,10 @@ SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
             if (Node* cont = tabledriver::boardButton(404)) tabledriver::tap(cont);
             continue;
         }
-        tabledriver::playHumanByRule(human);
+        if (work.touches)
+            tabledriver::playHumanByRule(human);
+        else
+            tabledriver::moveHumanByRule(human);
         if (d->getTotalTime() - matchStart > kMatchTimeout) break;
     }
     st.virtualSeconds = d->getTotalTime();
@@ -122,6 +126,7 @@ SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
     f->onRoundScored = nullptr;
     f->backMenu();
     d->mainLoop(0);
+    d->setUnseen(false);
     (void)s;
     return st;
 }

@@ -1,12 +1,13 @@
 #pragma once
 // `simulate --players N --matches M [--seed S] [--dump] [--cpu classic|expert]
 // [--human classic|expert] [--compare A,B]`: whole matches through the real table with virtual
-// time, the computer seats played by the chosen computer player and the human's seat through
-// touches by another (both the classic rule unless told); prints statistics with the human seat's
-// share of the matches won and its 95 % interval (and with --dump the match's state at every round
-// end, in the model's text form). Every round's shuffles come from a stream of their own, derived
-// from the seed, the match and the round, so that `--compare A,B` can play the same deals with the
-// human seat as A and as B and print the paired difference of their shares.
+// time, the computer seats played by the chosen computer player and the human's seat through its
+// input by another (tabledriver::moveHumanByRule; both the classic rule unless told); prints
+// statistics with the human seat's share of the matches won and its 95 % interval (and with --dump
+// the match's state at every round end, in the model's text form). Every round's shuffles come from
+// a stream of their own, derived from the seed, the match and the round, so that `--compare A,B`
+// can play the same deals with the human seat as A and as B and print the paired difference of
+// their shares.
 
 #include <cstdint>
 #include <iosfwd>
@@ -47,10 +48,18 @@ struct PairedComparison {
 // Plays `matches` matches on one table. Throws nothing; a match that does not end within a
 // generous amount of virtual time counts as stuck and ends the run early (stats.matches tells).
 // `pictureDir` as for tabledriver::installHeadless: empty for no picture files at all. With `dump`,
-// the match's state in its text form is written there, one line, at every round end.
+// the match's state in its text form is written there, one line, at every round end. `work` says
+// how much of a table in a window is done; by default only what decides or times anything.
+struct SimulationWork {
+    // What only shows too (off: the table is told nothing is drawn, engine::Director::setUnseen).
+    bool shown = false;
+    // The human's moves as a finger makes them, by injected touches (off: through its input).
+    bool touches = false;
+};
 SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
                               const std::string& pictureDir = {}, std::ostream* dump = nullptr,
-                              CpuStyle cpu = CpuStyle::Classic, CpuStyle human = CpuStyle::Classic);
+                              CpuStyle cpu = CpuStyle::Classic, CpuStyle human = CpuStyle::Classic,
+                              SimulationWork work = {});
 
 // Two runs on the same seed; every match of one meets the packs of the same match of the other.
 PairedComparison runComparison(int players, int matches, std::uint32_t seed, CpuStyle cpu,

@@ -275,6 +275,8 @@ class TableController : public TableActions {
     void placeAdvicePieces();
     void clearAdvice();
     void logEvents(const Events& events);
+    // The move's sentences, into the log.
+    void logSentences(const Events& events);
     // One line into the log: kept, written with --log-moves, spoken.
     void addLogLine(const std::string& line);
     // Where a continued match stands, into the log.

@@ -245,6 +245,20 @@ Gesture nextHumanGesture(CpuStyle style) {
     return {Gesture::Kind::Drag, from, {s->centerX, s->centerY}};
 }
 
+bool moveHumanByRule(CpuStyle style) {
+    TableController* f = table();
+    HumanInput* input = f ? f->humanInput() : nullptr;
+    if (!input) return false;
+    if (board() == Board::SuitChoice) {
+        const Move named = f->moveBy(style);
+        return input->nameSuit(named.kind == Move::Kind::NameSuit ? named.suit : Suit::Oros);
+    }
+    if (!humanToAct()) return false;
+    const Move move = f->moveBy(style);
+    TableCard* card = move.kind == Move::Kind::Play ? f->tableCard(move.card) : nullptr;
+    return card ? input->playCard(card) : input->drawFromPack();
+}
+
 bool playHumanByRule(CpuStyle style) {
     const Gesture g = nextHumanGesture(style);
     auto* e = Director::getInstance()->getEventDispatcher();

@@ -57,6 +57,11 @@ bool humanToAct();
 // drag the chosen card to the drop zone, or tap the pack, or tap the chosen suit on the suit panel.
 // Returns false when it was not the human's moment.
 bool playHumanByRule(CpuStyle style = CpuStyle::Classic);
+// The same action at the same moment, made through the human's input (the calls its touches end
+// in: a card played as a tap plays it, the pack's draw, the suit panel's button) rather than by
+// injecting the touches; for whole matches played fast. False when it was not the human's moment
+// or the local human does not play seat 0.
+bool moveHumanByRule(CpuStyle style = CpuStyle::Classic);
 // That action as a gesture, without making it (a driver outside the process makes it: the browser
 // tests); Kind::None when it is not the human's moment.
 Gesture nextHumanGesture(CpuStyle style = CpuStyle::Classic);

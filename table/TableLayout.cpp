@@ -131,6 +131,7 @@ void TableController::placeSeatMarks(TableSeat* seat) {
 }
 
 void TableController::styleNameLabel(TableSeat* seat, bool onTurn) {
+    if (!shown()) return;
     auto& label = seat->getNameLabel();
     if (!label) return;
     if (label->getFontSize() != kNameSize) label->setSystemFontSize(kNameSize);

@@ -136,30 +136,10 @@ void TableController::showMoveLog(bool shown) {
 }
 
 void TableController::logEvents(const Events& events) {
-    auto* s = S();
-    MoveLogContext context;
-    context.language = logLanguage();
-    for (std::size_t i = 1; i < s->players.size() && i < context.names.size(); ++i)
-        context.names[i] = s->players[i]->getName();
-    auto say = [&](const std::string& line) { addLogLine(line); };
-    // What the move did, then the warning of a computer seat left with its last card, then whose
-    // turn it is (the lines of the turn's event, which come last).
-    std::vector<std::string> lines = describeEvents(events, context);
-    Events turn;
-    for (const MatchEvent& e : events)
-        if (e.kind == MatchEvent::Kind::TurnGiven) turn.push_back(e);
-    const std::size_t turnLines = std::min(lines.size(), describeEvents(turn, context).size());
-    std::vector<std::string> warnings;
-    for (const MatchEvent& e : events) {
-        if (e.kind != MatchEvent::Kind::CardPlayed || e.seat <= 0 || e.seat >= match_.seats() ||
-            match_.hand(e.seat).size() != 1 || !match_.isActive(e.seat))
-            continue;
-        TableSeat* p = seatAt(e.seat);
-        warnings.push_back(lastCardSentence(p ? p->getName() : "", context.language));
-    }
-    lines.insert(lines.end() - static_cast<std::ptrdiff_t>(turnLines), warnings.begin(),
-                 warnings.end());
-    for (const std::string& line : lines) say(line);
+    // Unseen, unheard, unprinted and unsaved, the sentences are work for nobody; the seats the
+    // marks name are still followed (below).
+    if (shown() || logToStdout || platform::announcer().enabled() || keeper_.savesMatches())
+        logSentences(events);
     // A played card's mark waits for the card to land: until then the card on top is the old one.
     for (const MatchEvent& e : events) {
         if (e.kind == MatchEvent::Kind::CardTurnedUp) {
@@ -177,6 +157,32 @@ void TableController::logEvents(const Events& events) {
     // A hidden panel is filled when it is shown.
     if (logShown_) refreshLogText();
     refreshMarks();
+}
+
+void TableController::logSentences(const Events& events) {
+    auto* s = S();
+    MoveLogContext context;
+    context.language = logLanguage();
+    for (std::size_t i = 1; i < s->players.size() && i < context.names.size(); ++i)
+        context.names[i] = s->players[i]->getName();
+    // What the move did, then the warning of a computer seat left with its last card, then whose
+    // turn it is (the lines of the turn's event, which come last).
+    std::vector<std::string> lines = describeEvents(events, context);
+    Events turn;
+    for (const MatchEvent& e : events)
+        if (e.kind == MatchEvent::Kind::TurnGiven) turn.push_back(e);
+    const std::size_t turnLines = std::min(lines.size(), describeEvents(turn, context).size());
+    std::vector<std::string> warnings;
+    for (const MatchEvent& e : events) {
+        if (e.kind != MatchEvent::Kind::CardPlayed || e.seat <= 0 || e.seat >= match_.seats() ||
+            match_.hand(e.seat).size() != 1 || !match_.isActive(e.seat))
+            continue;
+        TableSeat* p = seatAt(e.seat);
+        warnings.push_back(lastCardSentence(p ? p->getName() : "", context.language));
+    }
+    lines.insert(lines.end() - static_cast<std::ptrdiff_t>(turnLines), warnings.begin(),
+                 warnings.end());
+    for (const std::string& line : lines) addLogLine(line);
 }
 
 void TableController::addLogLine(const std::string& line) {
@@ -214,7 +220,7 @@ void TableController::restoreLog(const std::vector<std::string>& lines) {
 }
 
 void TableController::refreshLogText() {
-    if (!logText_) return;
+    if (!logText_ || !shown()) return;
     std::string text;
     const std::size_t from = log_.size() > logLinesShown_ ? log_.size() - logLinesShown_ : 0;
     for (std::size_t i = from; i < log_.size(); ++i) text += (i > from ? "\n" : "") + log_[i];
@@ -222,6 +228,7 @@ void TableController::refreshLogText() {
 }
 
 void TableController::placeLogPieces() {
+    if (!shown()) return;
     auto* s = S();
     const float line = std::max(10.0f, 0.04f * s->visibleHeight);
     const float textSize = logTextSize();
@@ -272,6 +279,7 @@ float TableController::logTextSize() {
 }
 
 void TableController::placeLastCardMarks() {
+    if (!shown()) return;
     auto* s = S();
     for (std::size_t i = 1; i < lastCardMarks_.size(); ++i) {
         Label* mark = lastCardMarks_[i].get();
@@ -300,6 +308,7 @@ void TableController::placeLastCardMarks() {
 }
 
 void TableController::placeTopMark() {
+    if (!shown()) return;
     auto* s = S();
     if (!topMark_) return;
     const float line = std::max(10.0f, 0.04f * s->visibleHeight);
@@ -343,6 +352,7 @@ bool TableController::boardOnScreen() const {
 }
 
 void TableController::refreshMarks() {
+    if (!shown()) return;
     auto* s = S();
     if (penaltyMark_)
         penaltyMark_->setString(match_.penalty() > 0 ? "+" + std::to_string(match_.penalty()) : "");

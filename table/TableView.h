@@ -24,6 +24,12 @@ inline engine::Director* D() {
     return engine::Director::getInstance();
 }
 
+// Whether what only shows (the move log's sentences, the marks by the pile, the name plates) is
+// worth making: false in a simulation, where nothing is ever drawn.
+inline bool shown() {
+    return !engine::Director::getInstance()->isUnseen();
+}
+
 // Where the pack lies: two cards right of the middle, or closer where a narrow window puts the
 // right-hand seat there (set by TableController::placePack).
 inline engine::Vec2& packPlace() {

@@ -321,34 +321,66 @@ ActionPtr RepeatForever::clone() const {
 // ---------------------------------------------------------------------------------------------
 
 ActionManager::Entries::iterator ActionManager::find(const Node* target) {
-    auto it = index_.find(target);
-    return it == index_.end() ? entries_.end() : it->second;
+    auto* entry = target ? static_cast<Entry*>(target->actionEntry_) : nullptr;
+    return entry ? entry->self : entries_.end();
+}
+
+ActionManager::Entries::iterator ActionManager::make(Node* target, bool paused) {
+    if (spare_.empty()) spare_.emplace_back();
+    auto it = spare_.begin();
+    entries_.splice(entries_.end(), spare_, it);
+    it->target = target;
+    it->node = target->weak_from_this();
+    it->paused = paused;
+    it->gone = false;
+    it->self = it;
+    target->actionEntry_ = &*it;
+    return it;
 }
 
 void ActionManager::erase(Entries::iterator it) {
-    index_.erase(it->first);
-    entries_.erase(it);
+    it->target->actionEntry_ = nullptr;
+    for (auto& a : it->actions) retire(std::move(a));
+    it->actions.clear();
+    it->node.reset();
+    if (stepping_ > 0) {
+        it->gone = true;
+        gone_.splice(gone_.end(), entries_, it);
+    } else {
+        spare_.splice(spare_.end(), entries_, it);
+    }
+}
+
+void ActionManager::retire(ActionPtr action) {
+    if (stepping_ > 0 && action) retired_.push_back(std::move(action));
+}
+
+void ActionManager::endStep() {
+    if (--stepping_ > 0) return;
+    // Released before the entries go back: an action's end may run a node's destructor, which
+    // comes back here.
+    std::vector<ActionPtr> retired = std::move(retired_);
+    retired_.clear();
+    retired.clear();
+    if (retired_.empty()) retired_ = std::move(retired);
+    for (auto& e : gone_) e.gone = false;
+    spare_.splice(spare_.end(), gone_);
 }
 
 void ActionManager::addAction(ActionPtr action, Node* target, bool paused) {
     if (!action || !target) return;
     auto it = find(target);
-    if (it == entries_.end()) {
-        Entry entry;
-        entry.node = target->weak_from_this();
-        entry.paused = paused;
-        it = entries_.emplace(entries_.end(), target, std::move(entry));
-        index_[target] = it;
-    }
+    if (it == entries_.end()) it = make(target, paused);
     action->removedFromManager = false;
     action->startWithTarget(target);
-    it->second.actions.push_back(std::move(action));
+    it->actions.push_back(std::move(action));
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
     auto it = find(target);
     if (it == entries_.end()) return;
-    auto actions = std::move(it->second.actions);
+    auto actions = std::move(it->actions);
+    it->actions.clear();
     erase(it);
     for (auto& a : actions) {
         if (!a->removedFromManager) {
@@ -356,27 +388,29 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
             a->stop();
         }
     }
+    for (auto& a : actions) retire(std::move(a));
 }
 
 void ActionManager::removeAction(Action* action) {
     if (!action || action->removedFromManager) return;
     auto it = find(action->getTarget());
     if (it == entries_.end()) return;
-    auto& list = it->second.actions;
+    auto& list = it->actions;
     auto pos = std::find_if(list.begin(), list.end(),
                             [&](const ActionPtr& a) { return a.get() == action; });
     if (pos == list.end()) return;
-    ActionPtr keep = *pos;
+    ActionPtr keep = std::move(*pos);
     list.erase(pos);
     if (list.empty()) erase(it);
     keep->removedFromManager = true;
     keep->stop();
+    retire(std::move(keep));
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target) {
     auto it = find(target);
     if (it == entries_.end()) return;
-    for (auto& a : it->second.actions) {
+    for (auto& a : it->actions) {
         if (a->getTag() == tag) {
             removeAction(a.get());
             return;
@@ -385,56 +419,69 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
 }
 
 size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
-    auto it = index_.find(target);
-    return it == index_.end() ? 0 : it->second->second.actions.size();
+    const auto* entry = target ? static_cast<const Entry*>(target->actionEntry_) : nullptr;
+    return entry ? entry->actions.size() : 0;
 }
 
 size_t ActionManager::getNumberOfRunningActions() const {
     size_t n = 0;
-    for (auto& e : entries_) n += e.second.actions.size();
+    for (auto& e : entries_) n += e.actions.size();
     return n;
 }
 
 void ActionManager::pauseTarget(Node* target) {
     auto it = find(target);
-    if (it != entries_.end()) it->second.paused = true;
+    if (it != entries_.end()) it->paused = true;
 }
 
 void ActionManager::resumeTarget(Node* target) {
     auto it = find(target);
-    if (it != entries_.end()) it->second.paused = false;
+    if (it != entries_.end()) it->paused = false;
 }
 
 void ActionManager::update(float dt) {
-    struct Work {
-        Node* target;
-        std::weak_ptr<Node> node;
-        std::vector<ActionPtr> actions;
-    };
-    std::vector<Work> work;
-    work.reserve(entries_.size());
-    for (auto& [target, entry] : entries_)
-        if (!entry.paused) work.push_back({target, entry.node, entry.actions});
+    // The snapshot lives in buffers kept from frame to frame (taken out while the step runs, so
+    // that a call-back stepping the manager again gets buffers of its own). It holds entries and
+    // actions by plain pointers: whatever leaves the manager meanwhile is kept until the step
+    // ends (retire, gone_).
+    std::vector<Step> steps = std::move(steps_);
+    std::vector<Action*> actions = std::move(stepActions_);
+    steps.clear();
+    actions.clear();
+    for (Entry& entry : entries_) {
+        if (entry.paused) continue;
+        steps.push_back({&entry, actions.size()});
+        for (auto& a : entry.actions) actions.push_back(a.get());
+    }
 
-    for (auto& w : work) {
-        auto alive = w.node.lock();  // keeps the node alive while its actions run
+    ++stepping_;
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+        const std::size_t end = s + 1 < steps.size() ? steps[s + 1].first : actions.size();
+        Entry* entry = steps[s].entry;
+        auto alive = entry->node.lock();  // keeps the node alive while its actions run
         if (!alive) continue;
-        for (auto& action : w.actions) {
+        for (std::size_t i = steps[s].first; i < end; ++i) {
+            Action* action = actions[i];
             if (action->removedFromManager) continue;
-            auto it = find(w.target);
-            if (it == entries_.end() || it->second.paused) break;
+            // Every action of an entry that left has left with it.
+            if (entry->gone || entry->paused) break;
             double left = action->advance(dt);
-            if (left >= 0 && !action->removedFromManager) removeAction(action.get());
+            if (left >= 0 && !action->removedFromManager) removeAction(action);
         }
     }
+    endStep();
+    steps.clear();
+    actions.clear();
+    steps_ = std::move(steps);
+    stepActions_ = std::move(actions);
 }
 
 void ActionManager::advanceTarget(Node* target, float dt) {
     auto it = find(target);
-    if (it == entries_.end() || it->second.paused) return;
-    auto alive = it->second.node.lock();
+    if (it == entries_.end() || it->paused) return;
+    auto alive = it->node.lock();
     if (!alive) return;
-    const std::vector<ActionPtr> actions = it->second.actions;
+    const std::vector<ActionPtr> actions = it->actions;
     for (auto& action : actions) {
         if (action->removedFromManager) continue;
         if (find(target) == entries_.end()) break;
@@ -445,7 +492,7 @@ void ActionManager::advanceTarget(Node* target, float dt) {
 
 double ActionManager::timeToNextChange() const {
     double next = std::numeric_limits<double>::infinity();
-    for (const auto& [target, entry] : entries_) {
+    for (const Entry& entry : entries_) {
         if (entry.paused || entry.node.expired()) continue;
         for (const auto& action : entry.actions) {
             if (action->removedFromManager) continue;
@@ -457,14 +504,21 @@ double ActionManager::timeToNextChange() const {
 }
 
 void ActionManager::removeAllActions() {
-    auto entries = std::move(entries_);
-    entries_.clear();
-    index_.clear();
-    for (auto& [target, entry] : entries)
+    Entries entries;
+    entries.splice(entries.end(), entries_);
+    for (Entry& entry : entries) entry.target->actionEntry_ = nullptr;
+    for (Entry& entry : entries)
         for (auto& a : entry.actions) {
             a->removedFromManager = true;
             a->stop();
         }
+    for (Entry& entry : entries) {
+        for (auto& a : entry.actions) retire(std::move(a));
+        entry.actions.clear();
+        entry.node.reset();
+        entry.gone = stepping_ > 0;
+    }
+    (stepping_ > 0 ? gone_ : spare_).splice(stepping_ > 0 ? gone_.end() : spare_.end(), entries);
 }
 
 }  // namespace engine

@@ -10,7 +10,6 @@
 #include <initializer_list>
 #include <list>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/Types.h"
@@ -321,16 +320,39 @@ class ActionManager {
 
   private:
     struct Entry {
+        Node* target = nullptr;
         std::weak_ptr<Node> node;
         std::vector<ActionPtr> actions;
         bool paused = false;
+        // Left the manager while a step ran; freed when the step is over.
+        bool gone = false;
+        // Where the entry is in its list (the target keeps a pointer to the entry).
+        std::list<Entry>::iterator self;
     };
-    using Entries = std::list<std::pair<Node*, Entry>>;
+    using Entries = std::list<Entry>;
     Entries::iterator find(const Node* target);
+    Entries::iterator make(Node* target, bool paused);
     void erase(Entries::iterator it);
-    // Targets in the order their first action arrived (the order they step in), and an index.
+    // Actions that left the manager while a step ran stay alive until it is over: the step holds
+    // them by plain pointers.
+    void retire(ActionPtr action);
+    void endStep();
+    // Targets in the order their first action arrived (the order they step in); each target
+    // points to its entry (Node::actionEntry_).
     Entries entries_;
-    std::unordered_map<const Node*, Entries::iterator> index_;
+    // Entries taken out during a step (kept until it is over), and emptied ones kept for reuse so
+    // that a node's first action allocates nothing.
+    Entries gone_, spare_;
+    std::vector<ActionPtr> retired_;
+    int stepping_ = 0;
+    // A frame's snapshot: the entries to step, each with the index of its first action in
+    // stepActions_; kept between frames so that a frame allocates nothing.
+    struct Step {
+        Entry* entry;
+        std::size_t first;
+    };
+    std::vector<Step> steps_;
+    std::vector<Action*> stepActions_;
 };
 
 }  // namespace engine

@@ -16,6 +16,7 @@
 #include "engine/core/Device.h"
 #include "engine/core/Event.h"
 #include "engine/core/Node.h"
+#include "engine/core/ProcessWide.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/TaskQueue.h"
 #include "engine/core/Types.h"
@@ -33,9 +34,13 @@ enum class ResolutionPolicy {
     EXACT_FIT,
 };
 
-class Director {
+// Process-wide: made by EngineObjects; getInstance() is the one it made.
+class Director : public ProcessWide<Director> {
   public:
-    static Director* getInstance();
+    Director();
+    ~Director();
+    Director(const Director&) = delete;
+    Director& operator=(const Director&) = delete;
 
     // Ends every scene and clears every service's state (scenes, timers, actions, listeners,
     // tasks); keeps the installed store, audio, device and metrics. For tests and restarts.
@@ -65,6 +70,11 @@ class Director {
     bool hasPendingSceneChange() const { return !pending_.empty(); }
     bool needsRedraw() const { return Node::getDrawChanges() != drawnChanges_; }
     void setNeedsRedraw() { Node::noteDrawChange(); }
+    // Nothing will ever be drawn or looked at (a simulation's frame loop): views may leave out
+    // what only shows (texts, their layout, marks placed by others), never what decides or
+    // times anything. Off unless the frame loop's owner says so; reset() turns it off.
+    void setUnseen(bool on) { unseen_ = on; }
+    bool isUnseen() const { return unseen_; }
     void setDisplayStats(bool on) { displayStats_ = on; }
     bool isDisplayStats() const { return displayStats_; }
 
@@ -124,7 +134,6 @@ class Director {
     void render(Renderer& renderer) const;
 
   private:
-    Director();
     enum class Change { None, Replace, Push, Pop };
     struct PendingChange {
         Change change = Change::None;
@@ -155,6 +164,7 @@ class Director {
     bool animating_ = true;
     bool resumeFrame_ = false;
     bool displayStats_ = false;
+    bool unseen_ = false;
     unsigned long long frames_ = 0;
     double totalTime_ = 0;
     double animationInterval_ = 1.0 / 60;

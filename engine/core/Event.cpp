@@ -90,7 +90,7 @@ void EventDispatcher::removeEventListenersForTarget(const Node* node) {
 void EventDispatcher::removeCustomEventListeners(const std::string& name) {
     orderValid_ = false;
     std::erase_if(listeners_, [&](const auto& l) {
-        auto* c = dynamic_cast<EventListenerCustom*>(l.get());
+        auto* c = as<EventListenerCustom>(l.get());
         if (!c || c->name_ != name) return false;
         l->registered_ = false;
         return true;
@@ -118,47 +118,52 @@ EventDispatcher::Order EventDispatcher::orderedListeners(bool includeNodeBound) 
     if (includeNodeBound && orderValid_ && orderTree_ == Node::getTreeChanges() &&
         orderScene_ == running)
         return order_;
-    std::vector<std::shared_ptr<EventListener>> fixed;
+    std::vector<std::shared_ptr<EventListener>> out;
+    out.reserve(listeners_.size());
     // Node listeners with the path from the scene down to their node: the draw order of two
-    // nodes follows from where their paths part, without walking the whole tree.
+    // nodes follows from where their paths part, without walking the whole tree. The paths lie
+    // one after another in one buffer, each read backwards (it is collected from the node up).
     struct Bound {
-        std::shared_ptr<EventListener> listener;
-        std::vector<const Node*> path;  // the scene first
+        const std::shared_ptr<EventListener>* listener;
+        std::size_t end;     // one past the node's own entry in `paths`
+        std::size_t length;  // the node and its ancestors up to the scene
     };
     std::vector<Bound> bound;
+    std::vector<const Node*> paths;
     for (auto& l : listeners_) {
         if (!l->node_) {
-            fixed.push_back(l);
+            out.push_back(l);
         } else if (includeNodeBound && running && l->node_->isRunning()) {
-            Bound b{l, {}};
-            for (const Node* n = l->node_; n; n = n->getParent()) b.path.push_back(n);
-            if (b.path.back() != running) continue;  // not in the scene shown
-            std::reverse(b.path.begin(), b.path.end());
-            bound.push_back(std::move(b));
+            const std::size_t start = paths.size();
+            for (const Node* n = l->node_; n; n = n->getParent()) paths.push_back(n);
+            if (paths.back() != running) {  // not in the scene shown
+                paths.resize(start);
+                continue;
+            }
+            bound.push_back({&l, paths.size(), paths.size() - start});
         }
     }
-    std::stable_sort(fixed.begin(), fixed.end(), [](const auto& a, const auto& b) {
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
         return a->fixedPriority_ < b->fixedPriority_;
     });
-    std::vector<std::shared_ptr<EventListener>> out = std::move(fixed);
     // Whether the node at the end of path `a` is drawn after the one at the end of `b`: a child
     // of negative z is drawn before its parent, the others after it; siblings by z, then arrival.
-    auto drawnLater = [](const std::vector<const Node*>& a, const std::vector<const Node*>& b) {
+    auto at = [&paths](const Bound& p, std::size_t depth) { return paths[p.end - 1 - depth]; };
+    auto drawnLater = [&](const Bound& a, const Bound& b) {
         size_t i = 0;
-        while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-        if (i == a.size() && i == b.size()) return false;       // the same node
-        if (i == a.size()) return b[i]->getLocalZOrder() < 0;   // a is an ancestor of b
-        if (i == b.size()) return a[i]->getLocalZOrder() >= 0;  // b is an ancestor of a
-        const Node* x = a[i];
-        const Node* y = b[i];
+        while (i < a.length && i < b.length && at(a, i) == at(b, i)) ++i;
+        if (i == a.length && i == b.length) return false;           // the same node
+        if (i == a.length) return at(b, i)->getLocalZOrder() < 0;   // a is an ancestor of b
+        if (i == b.length) return at(a, i)->getLocalZOrder() >= 0;  // b is an ancestor of a
+        const Node* x = at(a, i);
+        const Node* y = at(b, i);
         if (x->getLocalZOrder() != y->getLocalZOrder())
             return x->getLocalZOrder() > y->getLocalZOrder();
         return x->getOrderOfArrival() > y->getOrderOfArrival();
     };
     // The node drawn on top first; several listeners of one node keep the order they were added.
-    std::stable_sort(bound.begin(), bound.end(),
-                     [&](const Bound& a, const Bound& b) { return drawnLater(a.path, b.path); });
-    for (auto& b : bound) out.push_back(std::move(b.listener));
+    std::stable_sort(bound.begin(), bound.end(), drawnLater);
+    for (auto& b : bound) out.push_back(*b.listener);
     auto order =
         std::make_shared<const std::vector<std::shared_ptr<EventListener>>>(std::move(out));
     if (includeNodeBound) {
@@ -178,7 +183,7 @@ void EventDispatcher::dispatchTouchBegan(int id, Vec2 location) {
     Touch* t = touch.get();
     const Order order = orderedListeners(true);
     for (auto& base : *order) {
-        auto* l = dynamic_cast<EventListenerTouchOneByOne*>(base.get());
+        auto* l = as<EventListenerTouchOneByOne>(base.get());
         if (!l || !l->registered_ || !l->isEnabled() || !l->onTouchBegan) continue;
         // An earlier handler of this dispatch may have taken the node off the stage.
         if (l->node_ && !l->node_->isRunning()) continue;
@@ -203,7 +208,7 @@ void EventDispatcher::dispatchTouchMoved(int id, Vec2 location) {
     t->moveTo(location);
     const Order order = orderedListeners(true);
     for (auto& base : *order) {
-        auto* l = dynamic_cast<EventListenerTouchOneByOne*>(base.get());
+        auto* l = as<EventListenerTouchOneByOne>(base.get());
         if (!l || !l->registered_ || !l->onTouchMoved) continue;
         if (std::find(l->claimed_.begin(), l->claimed_.end(), id) == l->claimed_.end()) continue;
         std::shared_ptr<Node> keep = l->node_ ? l->node_->weak_from_this().lock() : nullptr;
@@ -233,7 +238,7 @@ void EventDispatcher::finishTouch(int id, Vec2 location, bool cancelled) {
     // those on the stage first, in the order they were asked at the touch's start, then the rest.
     std::vector<std::shared_ptr<EventListener>> takers;
     for (auto& l : listeners_) {
-        auto* t = dynamic_cast<EventListenerTouchOneByOne*>(l.get());
+        auto* t = as<EventListenerTouchOneByOne>(l.get());
         if (t && std::find(t->claimed_.begin(), t->claimed_.end(), id) != t->claimed_.end())
             takers.push_back(l);
     }
@@ -247,7 +252,7 @@ void EventDispatcher::finishTouch(int id, Vec2 location, bool cancelled) {
         takers = std::move(sorted);
     }
     for (auto& base : takers) {
-        auto* l = dynamic_cast<EventListenerTouchOneByOne*>(base.get());
+        auto* l = as<EventListenerTouchOneByOne>(base.get());
         if (!l) continue;
         auto pos = std::find(l->claimed_.begin(), l->claimed_.end(), id);
         if (pos == l->claimed_.end()) continue;
@@ -265,7 +270,7 @@ void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
     if (!enabled_) return;
     const Order order = orderedListeners(true);
     for (auto& base : *order) {
-        auto* l = dynamic_cast<EventListenerKeyboard*>(base.get());
+        auto* l = as<EventListenerKeyboard>(base.get());
         if (!l || !l->registered_ || !l->isEnabled()) continue;
         if (l->node_ && !l->node_->isRunning()) continue;
         std::shared_ptr<Node> keep = l->node_ ? l->node_->weak_from_this().lock() : nullptr;
@@ -282,7 +287,7 @@ void EventDispatcher::dispatchMouse(Call call) {
     if (!enabled_) return;
     const Order order = orderedListeners(true);
     for (auto& base : *order) {
-        auto* l = dynamic_cast<EventListenerMouse*>(base.get());
+        auto* l = as<EventListenerMouse>(base.get());
         if (!l || !l->registered_ || !l->isEnabled()) continue;
         if (l->node_ && !l->node_->isRunning()) continue;
         std::shared_ptr<Node> keep = l->node_ ? l->node_->weak_from_this().lock() : nullptr;
@@ -312,7 +317,7 @@ void EventDispatcher::dispatchMouseScroll(Vec2 location, float scrollY) {
 void EventDispatcher::dispatchCustomEvent(const std::string& name, void* userData) {
     const Order order = orderedListeners(true);
     for (auto& base : *order) {
-        auto* l = dynamic_cast<EventListenerCustom*>(base.get());
+        auto* l = as<EventListenerCustom>(base.get());
         if (!l || !l->registered_ || !l->isEnabled() || l->name_ != name || !l->callback_) continue;
         if (l->node_ && !l->node_->isRunning()) continue;
         std::shared_ptr<Node> keep = l->node_ ? l->node_->weak_from_this().lock() : nullptr;

@@ -105,8 +105,14 @@ class EventListener {
     bool isEnabled() const { return enabled_; }
     Node* getAssociatedNode() const { return node_; }
 
+  protected:
+    // What the listener hears; the dispatcher picks its listeners by it.
+    enum class Kind { Touch, Keyboard, Mouse, Custom };
+    explicit EventListener(Kind kind) : kind_(kind) {}
+
   private:
     friend class EventDispatcher;
+    Kind kind_;
     bool enabled_ = true;
     bool registered_ = false;
     Node* node_ = nullptr;
@@ -116,6 +122,8 @@ class EventListener {
 
 class EventListenerTouchOneByOne : public EventListener {
   public:
+    static constexpr Kind kKind = Kind::Touch;
+    EventListenerTouchOneByOne() : EventListener(kKind) {}
     static std::shared_ptr<EventListenerTouchOneByOne> create() {
         return std::make_shared<EventListenerTouchOneByOne>();
     }
@@ -136,6 +144,8 @@ class EventListenerTouchOneByOne : public EventListener {
 
 class EventListenerKeyboard : public EventListener {
   public:
+    static constexpr Kind kKind = Kind::Keyboard;
+    EventListenerKeyboard() : EventListener(kKind) {}
     static std::shared_ptr<EventListenerKeyboard> create() {
         return std::make_shared<EventListenerKeyboard>();
     }
@@ -148,6 +158,8 @@ class EventListenerKeyboard : public EventListener {
 // wheel. A positive scroll is the wheel turned away from the user (the page should move down).
 class EventListenerMouse : public EventListener {
   public:
+    static constexpr Kind kKind = Kind::Mouse;
+    EventListenerMouse() : EventListener(kKind) {}
     static std::shared_ptr<EventListenerMouse> create() {
         return std::make_shared<EventListenerMouse>();
     }
@@ -158,6 +170,8 @@ class EventListenerMouse : public EventListener {
 
 class EventListenerCustom : public EventListener {
   public:
+    static constexpr Kind kKind = Kind::Custom;
+    EventListenerCustom() : EventListener(kKind) {}
     static std::shared_ptr<EventListenerCustom> create(std::string name,
                                                        std::function<void(Event*)> callback) {
         auto l = std::make_shared<EventListenerCustom>();
@@ -221,6 +235,11 @@ class EventDispatcher {
     // had a handler for it.
     template <class Call>
     void dispatchMouse(Call call);
+    // The listener as its own kind; null when it hears something else.
+    template <class T>
+    static T* as(EventListener* listener) {
+        return listener && listener->kind_ == T::kKind ? static_cast<T*>(listener) : nullptr;
+    }
 
     std::vector<std::shared_ptr<EventListener>> listeners_;
     // The order of the last dispatch, kept while neither the listeners nor the tree changed.

@@ -1,7 +1,7 @@
 #include "engine/core/Label.h"
 
 #include <algorithm>
-#include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Director.h"
@@ -9,11 +9,15 @@
 
 namespace engine {
 namespace {
-size_t utf8Length(const std::string& s) {
+size_t utf8Length(std::string_view s) {
     size_t n = 0;
     for (unsigned char c : s)
         if ((c & 0xC0) != 0x80) ++n;
     return n;
+}
+// White space as the C locale has it.
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 }  // namespace
 
@@ -22,19 +26,27 @@ Size EstimatedFontMetrics::measure(const std::string& text, const TextStyle& sty
     const float lineH = style.size * 1.25f;
     float widest = 0;
     int lines = 0;
-    std::istringstream in(text);
-    std::string line;
-    bool any = false;
-    while (std::getline(in, line)) {
-        any = true;
+    // Lines end at '\n' (a last '\n' ends the last line and opens an empty one, counted below);
+    // words are parted by white space. Measured in place: labels change at every move.
+    const std::string_view all(text);
+    std::size_t begin = 0;
+    while (begin < all.size()) {
+        std::size_t end = all.find('\n', begin);
+        if (end == std::string_view::npos) end = all.size();
+        const std::string_view line = all.substr(begin, end - begin);
+        begin = end + 1;
         if (style.lineWidth > 0) {
             // Greedy word wrap.
-            std::istringstream words(line);
-            std::string word;
             float current = 0;
             int wrapped = 1;
-            while (words >> word) {
-                float w = static_cast<float>(utf8Length(word)) * charW;
+            std::size_t i = 0;
+            while (i < line.size()) {
+                while (i < line.size() && isSpace(line[i])) ++i;
+                if (i == line.size()) break;
+                std::size_t j = i;
+                while (j < line.size() && !isSpace(line[j])) ++j;
+                float w = static_cast<float>(utf8Length(line.substr(i, j - i))) * charW;
+                i = j;
                 float withSpace = current > 0 ? current + charW + w : w;
                 if (withSpace > style.lineWidth && current > 0) {
                     ++wrapped;
@@ -51,7 +63,7 @@ Size EstimatedFontMetrics::measure(const std::string& text, const TextStyle& sty
             ++lines;
         }
     }
-    if (!any) lines = 1;
+    if (all.empty()) lines = 1;
     if (!text.empty() && text.back() == '\n') ++lines;
     if (style.lineWidth > 0) widest = style.lineWidth;
     const float pad = static_cast<float>(style.outline) * 2;

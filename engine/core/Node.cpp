@@ -26,7 +26,9 @@ Node::Node() = default;
 
 Node::~Node() {
     for (auto& child : children_) child->parent_ = nullptr;
-    auto* d = Director::getInstance();
+    // A node that outlives the Director has nothing left to unregister from.
+    auto* d = Director::installed();
+    if (!d) return;
     d->getActionManager()->removeAllActionsFromTarget(this);
     d->getScheduler()->unscheduleAllForTarget(this);
     d->getEventDispatcher()->removeEventListenersForTarget(this);
@@ -173,10 +175,18 @@ void Node::cleanup() {
     for (auto& c : children) c->cleanup();
 }
 
-Affine Node::getNodeToParentTransform() const {
+void Node::setRotation(float degrees) {
+    if (degrees == rotation_) return;
+    rotation_ = degrees;
     const double rad = rotation_ * std::numbers::pi / 180.0;
-    const float c = static_cast<float>(std::cos(rad));
-    const float s = static_cast<float>(std::sin(rad));
+    rotationCos_ = static_cast<float>(std::cos(rad));
+    rotationSin_ = static_cast<float>(std::sin(rad));
+    noteDrawChange();
+}
+
+Affine Node::getNodeToParentTransform() const {
+    const float c = rotationCos_;
+    const float s = rotationSin_;
     // Clockwise rotation in a y-up space, after scaling; the anchor is the pivot.
     Affine t{c * scaleX_, -s * scaleX_, s * scaleY_, c * scaleY_, position_.x, position_.y};
     if (!ignoreAnchor_) {

@@ -101,11 +101,7 @@ class Node : public std::enable_shared_from_this<Node> {
     float getScaleX() const { return scaleX_; }
     float getScaleY() const { return scaleY_; }
     // Degrees, clockwise on the screen.
-    void setRotation(float degrees) {
-        if (degrees == rotation_) return;
-        rotation_ = degrees;
-        noteDrawChange();
-    }
+    void setRotation(float degrees);
     float getRotation() const { return rotation_; }
     virtual void setOpacity(std::uint8_t o) {
         if (o == opacity_) return;
@@ -213,6 +209,9 @@ class Node : public std::enable_shared_from_this<Node> {
     Size contentSize_;
     float scaleX_ = 1, scaleY_ = 1;
     float rotation_ = 0;
+    // The cosine and sine of the rotation, computed when it is set (transforms are asked for far
+    // more often than a node turns).
+    float rotationCos_ = 1, rotationSin_ = 0;
     std::uint8_t opacity_ = 255;
     Color3B color_ = kWhite;
     bool cascadeOpacity_ = false;
@@ -229,6 +228,9 @@ class Node : public std::enable_shared_from_this<Node> {
     mutable bool childrenDirty_ = false;
 
   private:
+    friend class ActionManager;
+    // The action manager's entry for this node's actions (its own bookkeeping); null when none.
+    void* actionEntry_ = nullptr;
     inline static unsigned long long drawChanges_ = 0;
     inline static unsigned long long treeChanges_ = 0;
 };

@@ -124,6 +124,39 @@ TEST(Simulate, ComparesTwoPlayersOnTheSameDeals) {
     engine::Director::getInstance()->reset();
 }
 
+// What a simulation leaves out changes no match: with all the work of a table in a window done
+// (what only shows, the human's moves as injected touches) the same seeds play the same matches,
+// round by round, and end at the same virtual time.
+TEST(Simulate, TheFastTablePlaysTheMatchesOfTheWholeOne) {
+    const auto dir = (std::filesystem::temp_directory_path() / "vk-sim-tests").string();
+    struct Case {
+        int players;
+        int matches;
+        std::uint32_t seed;
+        CpuStyle cpu, human;
+    };
+    const Case cases[] = {
+        {4, 12, 7, CpuStyle::Classic, CpuStyle::Classic},
+        {3, 6, 3, CpuStyle::Expert, CpuStyle::Classic},
+        {2, 8, 11, CpuStyle::Classic, CpuStyle::Expert},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.players);
+        std::ostringstream unseenDump, shownDump;
+        const SimulationStats unseen =
+            runSimulation(c.players, c.matches, c.seed, dir, &unseenDump, c.cpu, c.human);
+        const SimulationStats shown =
+            runSimulation(c.players, c.matches, c.seed, dir, &shownDump, c.cpu, c.human,
+                          SimulationWork{.shown = true, .touches = true});
+        EXPECT_EQ(unseen.matches, c.matches);
+        EXPECT_EQ(formatStats(unseen), formatStats(shown));
+        EXPECT_EQ(unseen.won, shown.won);
+        EXPECT_EQ(unseenDump.str(), shownDump.str());
+        EXPECT_FALSE(engine::Director::getInstance()->isUnseen());
+    }
+    engine::Director::getInstance()->reset();
+}
+
 TEST(Simulate, WilsonInterval) {
     const auto [low, high] = wilsonInterval(4000, 10000);
     EXPECT_NEAR(low, 0.3904, 1e-4);

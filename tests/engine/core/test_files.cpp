@@ -271,4 +271,37 @@ TEST_F(FilesTest, EstimatedLabelSizesGrowWithText) {
     EXPECT_FLOAT_EQ(label->getContentSize().height, 90);
 }
 
+// The headless estimate exactly: 0.55 em a character, 1.25 em a line, empty lines and a last
+// newline counted, words parted by any white space and wrapped greedily, a word longer than the
+// line kept whole, the outline on both sides.
+TEST_F(FilesTest, EstimatedLabelSizesCountLinesWordsAndOutline) {
+    struct Case {
+        const char* text;
+        float lineWidth;
+        int outline;
+        Size expected;
+    };
+    // At 20 points: 11 points a character, 25 a line.
+    const Case cases[] = {
+        {"", 0, 0, {0, 25}},
+        {"\n", 0, 0, {0, 50}},
+        {"ab\n", 0, 0, {22, 50}},
+        {"ab\n\ncd e", 0, 0, {44, 75}},
+        {"aa bb\tcc  dd", 50, 0, {50, 100}},
+        {"aa bb", 60, 0, {60, 25}},
+        {"abcdefgh", 50, 0, {50, 25}},
+        {"ab", 0, 2, {26, 29}},
+    };
+    EstimatedFontMetrics metrics;
+    for (const Case& c : cases) {
+        TextStyle style;
+        style.size = 20;
+        style.lineWidth = c.lineWidth;
+        style.outline = c.outline;
+        const Size s = metrics.measure(c.text, style);
+        EXPECT_FLOAT_EQ(s.width, c.expected.width) << '"' << c.text << '"';
+        EXPECT_FLOAT_EQ(s.height, c.expected.height) << '"' << c.text << '"';
+    }
+}
+
 }  // namespace
