@@ -14,7 +14,8 @@ import { locate, openPage, startSuite, tap, waitForMenu } from "./harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const REDIS = "/usr/bin/redis-server";
-const TAGS = { onlineQuick: 10030, key: 1600, keyOk: 1590, quick: 1510 };
+const TAGS = { onlineQuick: 10030, onlineFriends: 10031, key: 1600, keyOk: 1590, quick: 1510,
+               openTable: 1530 };
 const STAGE = { connecting: 0, lobby: 1, queued: 2, atTable: 3, playing: 4, over: 5 };
 
 // The game's own binary for the server: VK_GAME_BIN, else the dev build's, else the release's.
@@ -93,6 +94,21 @@ async function tapTag(page, tag, what, timeout = 20000) {
   }
 }
 
+// First use: the name, on the screen's keys (capitals after the first are made small), then OK.
+async function typeName(page, name) {
+  for (const c of name) {
+    await tapTag(page, TAGS.key + c.charCodeAt(0), `key ${c}`);
+    await page.waitForTimeout(150);
+  }
+  await tapTag(page, TAGS.keyOk, "OK key");
+}
+
+async function reach(page, wanted, timeout = 20000) {
+  await page.waitForFunction((s) => window.Module && Module.calledRun &&
+                             Module._vk_test_online_stage() >= s, wanted,
+                             { timeout, polling: 100 });
+}
+
 const stage = (page) => page.evaluate(() => Module._vk_test_online_stage());
 
 test("a quick match by touch reaches its table through the page's WebSocket", {
@@ -105,12 +121,7 @@ test("a quick match by touch reaches its table through the page's WebSocket", {
     await waitForMenu(page);
     assert.equal(await stage(page), -1, "nothing connects before an online screen opens");
     await tapTag(page, TAGS.onlineQuick, "online quick-match picture");
-    // First use: the name, on the screen's keys (capitals after the first are made small).
-    for (const c of "ZOE") {
-      await tapTag(page, TAGS.key + c.charCodeAt(0), `key ${c}`);
-      await page.waitForTimeout(150);
-    }
-    await tapTag(page, TAGS.keyOk, "OK key");
+    await typeName(page, "ZOE");
     await page.waitForFunction((lobby) => Module._vk_test_online_stage() === lobby, STAGE.lobby,
                                { timeout: 20000, polling: 100 });
     await tapTag(page, TAGS.quick + 2, "two-seat quick match");
@@ -124,5 +135,40 @@ test("a quick match by touch reaches its table through the page's WebSocket", {
     assert.deepEqual(page.errors, []);
   } finally {
     await context.close();
+  }
+});
+
+test("a friend's table link opens that table in another browser and the match starts", {
+  skip: !exe ? "no vorna-korvel binary built (build/dev or VK_GAME_BIN)"
+      : !existsSync(REDIS) ? "no redis-server" : false,
+}, async () => {
+  const host = await openPage(suite.browser);
+  const guest = await openPage(suite.browser);
+  try {
+    const address = `${suite.server.url}?server=${encodeURIComponent(serverUrl)}`;
+    await host.page.goto(address);
+    await waitForMenu(host.page);
+    await tapTag(host.page, TAGS.onlineFriends, "online friends picture");
+    await typeName(host.page, "HANA");
+    await tapTag(host.page, TAGS.openTable + 2, "two-seat private table");
+    await reach(host.page, STAGE.atTable);
+    const code = await host.page.evaluate(() => UTF8ToString(Module._vk_test_online_table()));
+    assert.match(code, /^[2-9A-Z]{8}$/);
+
+    // The link, as a friend would open it (its code in small letters too).
+    await guest.page.goto(`${address}&room=${code.toLowerCase()}`);
+    // The game goes past its menu to the friends screen and sits down by itself.
+    await reach(guest.page, STAGE.atTable, 60000);
+    assert.equal(await guest.page.evaluate(() => UTF8ToString(Module._vk_test_online_table())),
+                 code);
+
+    // The table is full: the match starts for both.
+    await reach(host.page, STAGE.playing);
+    await reach(guest.page, STAGE.playing);
+    assert.deepEqual(host.page.errors, []);
+    assert.deepEqual(guest.page.errors, []);
+  } finally {
+    await host.context.close();
+    await guest.context.close();
   }
 });
