@@ -508,10 +508,10 @@ void OnlineScene::buildFriends() {
     // A private table of 2, 3 or 4 seats; friends are invited from it.
     content->addChild(label(text("on_opentable"), 13, {W / 2, H - 122}, {0.5f, 1}));
     for (int seats = 2; seats <= 4; ++seats)
-        content->addChild(
-            button(std::to_string(seats), {W / 2 + static_cast<float>(seats - 3) * 60, H - 152},
-                   0.5f, [seats] { session().openTable(seats); }),
-            1, kOpenTableTag + seats);
+        content->addChild(button(fill("on_seats", std::to_string(seats)),
+                                 {W / 2 + static_cast<float>(seats - 3) * 100, H - 155}, 0.7f,
+                                 [seats] { session().openTable(seats); }),
+                          1, kOpenTableTag + seats);
     const float listTop = H - 180;
     if (s.friends().empty()) {
         content->addChild(label(text("on_nofriends"), 12, {W / 2, listTop}, {0.5f, 1}, kPale));
