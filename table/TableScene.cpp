@@ -17,33 +17,29 @@ namespace {
 
 constexpr const char* kFont = "font/DKHobgoblin.otf";
 
-ViewState* S() {
-    return ViewState::getInstance();
-}
-Director* D() {
-    return Director::getInstance();
-}
+}  // namespace
 
-int readInt(const char* key, int fallback) {
+int TableScene::readInt(const char* key, int fallback) const {
     auto* store = D()->getStore();
     return store ? store->getIntegerForKey(key, fallback) : fallback;
 }
 
-}  // namespace
-
-std::shared_ptr<Scene> TableScene::createScene(TableSetup setup) {
+std::shared_ptr<Scene> TableScene::createScene(Services& services, TableSetup setup) {
     auto scene = Scene::create();
-    if (auto layer = createNode<TableScene>(std::move(setup))) scene->addChild(layer, 0, 0);
+    if (auto layer = createNode<TableScene>(services, std::move(setup)))
+        scene->addChild(layer, 0, 0);
     HostBridge::rewardAdIsNotShowing();
     return scene;
 }
 
-TableScene* TableScene::running() {
-    Scene* scene = D()->getRunningScene();
+TableScene* TableScene::running(Director& director) {
+    Scene* scene = director.getRunningScene();
     return scene ? dynamic_cast<TableScene*>(scene->getChildByTag(0)) : nullptr;
 }
 
-bool TableScene::init(TableSetup setup) {
+bool TableScene::init(Services& services, TableSetup setup) {
+    services_ = &services;
+    controller_ = std::make_unique<TableController>(services);
     setup_ = std::move(setup);
     return init();
 }
@@ -53,7 +49,7 @@ bool TableScene::init() {
     auto* s = S();
     s->init();
     if (!Layer::init()) return false;
-    TableController::ensureTableMetrics();
+    controller_->ensureTableMetrics();
 
     auto keys = EventListenerKeyboard::create();
     keys->onKeyReleased = [this](KeyCode k, Event* e) { onKeyReleased(k, e); };
@@ -149,7 +145,7 @@ void TableScene::initPlayers() {
         makeBar(s->cardWidth, 3.5f,
                 {s->visibleWidth * 0.5f, (s->cardHeight + 3.5f) * 0.5f + s->bottomHandY + 5},
                 {0.5f, 0.5f}));
-    me->setName(LanguageManager::getInstance()->getStringForKey("you"));
+    me->setName(services_->strings().getStringForKey("you"));
     auto myLabel = makeLabel("", {s->visibleWidth * 0.5f, s->bottomHandY + 5}, 0, {0.5f, 0.5f});
     myLabel->setVisible(false);
     me->setNameLabel(myLabel);

@@ -41,6 +41,7 @@
 #include "screens/TutorialScene.h"
 #include "startup/Application.h"
 #include "startup/ProcessObjects.h"
+#include "table/TableDriver.h"
 #include "startup/WaitScene.h"
 #include "table/OnlineTableScene.h"
 #include "table/TableScene.h"
@@ -167,7 +168,7 @@ void followResize(ProcessObjects& objects) {
     WaitScene::measureTable();
     if (d->getSceneCount() == 1 && MenuScene::running(*d) && !d->isTransitioning())
         d->replaceScene(MenuScene::createScene(objects));
-    if (TableScene* table = TableScene::running()) table->followResize();
+    if (TableScene* table = TableScene::running(*d)) table->followResize();
     if (RulesScene* rules = RulesScene::running(*d)) rules->followResize();
     if (TutorialScene* wizard = TutorialScene::running(*d)) wizard->followResize();
 }
@@ -266,6 +267,8 @@ int main() {
     installOnlinePlay(game.objects);
     game.tableToJoin = linkedTable();
     game.application.launch();
+    // The page's test hooks drive this game's table from outside.
+    tabledriver::drive(game.objects);
     game.app->onResize = [](int, int) { followResize(game.objects); };
 
     // One frame per animation frame; an unchanged scene is not drawn again (DesktopApp::frame).
