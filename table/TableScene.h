@@ -28,6 +28,10 @@ class TableScene : public engine::Layer {
     // The table layer of the running scene, if the running scene is a table.
     static TableScene* running();
 
+    TableScene() = default;
+    ~TableScene() override;
+    TableScene(const TableScene&) = delete;
+    TableScene& operator=(const TableScene&) = delete;
     bool init(TableSetup setup);
     bool init() override;
     void initPlayers();
@@ -47,6 +51,9 @@ class TableScene : public engine::Layer {
     static inline std::function<void(TableController&)> onTableMade;
 
   private:
+    // The last table layer running() found (asked at every frame by the simulator and the
+    // tests); cleared when it goes.
+    static inline TableScene* lastRunning_ = nullptr;
     void fitCarpet();
     TableSetup setup_;
     std::unique_ptr<TableController> controller_ = std::make_unique<TableController>();
