@@ -8,11 +8,20 @@ function(vk_library name)
   target_link_libraries(${name} PRIVATE vk_warnings ${ARG_DEPS} PUBLIC ${ARG_PUBLIC_DEPS})
 endfunction()
 
-# vk_test(NAME SOURCES ... [LIBS ...]) : one GoogleTest executable, its cases registered with CTest.
+# vk_test(NAME SOURCES ... [LIBS ...] [MAIN app|engine|none]) : one GoogleTest executable, its
+# cases registered with CTest. Its main holds the process-wide objects for the whole run: all of
+# them (app, the default), the engine's alone (engine), or none (GoogleTest's own main).
 function(vk_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "MAIN" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE vk_warnings ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  if(NOT ARG_MAIN OR ARG_MAIN STREQUAL "app")
+    set(vk_main vk_test_main)
+  elseif(ARG_MAIN STREQUAL "engine")
+    set(vk_main vk_engine_test_main)
+  else()
+    set(vk_main GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE vk_warnings ${ARG_LIBS} ${vk_main} GTest::gtest GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   # Tests that cannot run under user-mode emulation (a cross build's) skip themselves.
   if(CMAKE_CROSSCOMPILING_EMULATOR)
@@ -25,6 +34,6 @@ endfunction()
 function(vk_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE vk_warnings ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE vk_warnings ${ARG_LIBS} vk_bench_main benchmark::benchmark)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
 endfunction()

@@ -11,10 +11,7 @@ ViewState::ViewState() : topCard(std::make_shared<TableCard>("", 0)) {
                      "A1B2C3D4E5F60718293A4B5C6D7E8F90"};
 }
 
-ViewState* ViewState::getInstance() {
-    static ViewState* instance = new ViewState();
-    return instance;
-}
+ViewState::~ViewState() = default;
 
 void ViewState::initPlayers() {
     for (std::string_view n : defaultComputerNames()) cpuNames.emplace_back(n);

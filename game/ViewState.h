@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ProcessWide.h"
 #include "engine/core/Types.h"
 #include "game/TableCard.h"
 #include "game/TableSeat.h"
@@ -18,9 +19,13 @@ class Label;
 class Layer;
 }  // namespace engine
 
-class ViewState {
+// Process-wide through ProcessObjects (getInstance() is the one it made).
+class ViewState : public engine::ProcessWide<ViewState> {
   public:
-    static ViewState* getInstance();
+    ViewState();
+    ~ViewState();
+    ViewState(const ViewState&) = delete;
+    ViewState& operator=(const ViewState&) = delete;
 
     // Resets the per-game part of the state; each menu, tutorial and table scene calls it when it
     // is created.
@@ -74,8 +79,6 @@ class ViewState {
     static std::string (*cpuNamesSource)();
 
   private:
-    ViewState();
-
     std::vector<std::unique_ptr<TableCard>> cards_, retiredCards_;
     std::vector<std::unique_ptr<TableSeat>> seats_, retiredSeats_;
 };

@@ -118,8 +118,14 @@ std::string HostBridge::getPrivacyUrl() {
 }
 
 void HostBridge::onHRewarded() {
-    // The host's thread must not touch the scene: the opening runs before the next frame.
-    engine::Director::getInstance()->performFunctionInMainThread([] { HostBridge::openTable(); });
+    // The host's thread must not touch the scene: the opening runs before the next frame. Outside
+    // the game's run (its objects not made yet, or gone) there is no frame to run it in.
+    engine::Director* d = engine::Director::installed();
+    if (!d) {
+        engine::logWarning(" QUORIV: a reward arrived while the game is not running; ignored");
+        return;
+    }
+    d->performFunctionInMainThread([] { HostBridge::openTable(); });
 }
 
 void HostBridge::onHRewardedLoaded() {
@@ -131,8 +137,14 @@ void HostBridge::onHConsent(const std::string& choice) {
         engine::logWarning(" QUORIV: consent answer '%s' ignored", choice.c_str());
         return;
     }
-    engine::Director::getInstance()->performFunctionInMainThread([choice] {
-        if (auto* store = engine::Director::getInstance()->getStore())
-            store->setStringForKey("CONSENT_NPA", choice);
+    engine::Director* d = engine::Director::installed();
+    if (!d) {
+        engine::logWarning(
+            " QUORIV: a consent answer arrived while the game is not running; "
+            "ignored");
+        return;
+    }
+    d->performFunctionInMainThread([d, choice] {
+        if (auto* store = d->getStore()) store->setStringForKey("CONSENT_NPA", choice);
     });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/core/ProcessWide.h"
 #include "platform/SqliteDb.h"
 
 namespace platform {
@@ -215,7 +216,7 @@ MatchSaveStore::Loaded MatchSaveStore::load() {
 
 MatchSaveStore* MatchSaveStore::getInstance() {
     auto& slot = instanceSlot();
-    if (!slot) slot = std::make_unique<MatchSaveStore>(":memory:");
+    if (!slot) engine::missingProcessObject("MatchSaveStore");
     return slot.get();
 }
 

@@ -73,7 +73,7 @@ class MatchSaveStore {
     bool isOpen() const { return db_ != nullptr; }
     const std::string& path() const { return path_; }
 
-    // The process-wide store: the one set last, or an in-memory one until then.
+    // The process-wide store: the one set last (ends the process when none is).
     static MatchSaveStore* getInstance();
     // The store set for this process, or null when none was: a headless table (the simulator,
     // most tests) then keeps nothing and pays nothing for it.

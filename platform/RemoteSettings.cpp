@@ -18,8 +18,6 @@
 #error "VK_PRIVACY_URL must be set by the build"
 #endif
 
-RemoteSettings* RemoteSettings::instance = nullptr;
-
 namespace {
 
 std::unique_ptr<platform::RemoteConfig>& backendSlot() {
@@ -43,14 +41,9 @@ bool isSafeLink(const std::string& link) {
 
 }  // namespace
 
-RemoteSettings* RemoteSettings::getInstance() {
-    if (!instance) instance = new RemoteSettings();  // lives until the process ends
-    return instance;
-}
-
 void RemoteSettings::setBackend(std::unique_ptr<platform::RemoteConfig> backend) {
-    auto* self = getInstance();
-    if (self->remoteConfig == backendSlot().get()) self->remoteConfig = nullptr;
+    if (auto* self = installed(); self && self->remoteConfig == backendSlot().get())
+        self->remoteConfig = nullptr;
     backendSlot() = backend ? std::move(backend) : platform::createDefaultsOnlyRemoteConfig();
 }
 

@@ -7,11 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/ProcessWide.h"
 #include "platform/RemoteConfig.h"
 
-class RemoteSettings {
+// Process-wide through ProcessObjects (getInstance() is the one it made).
+class RemoteSettings : public engine::ProcessWide<RemoteSettings> {
   public:
-    static RemoteSettings* getInstance();
     static constexpr std::int64_t kDefaultRewardTime = 300;
 
     // The backend that startApp/startRemoteConfig use (defaults only until the app
@@ -46,7 +47,5 @@ class RemoteSettings {
     std::int64_t rewardTime = 0;
 
   private:
-    RemoteSettings() = default;
-    static RemoteSettings* instance;
     platform::RemoteConfig* remoteConfig = nullptr;
 };

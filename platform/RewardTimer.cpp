@@ -5,11 +5,6 @@
 #include "platform/AdsManager.h"
 #include "platform/RemoteSettings.h"
 
-RewardTimer* RewardTimer::getInstance() {
-    static RewardTimer* instance = new RewardTimer();  // lives until the process ends
-    return instance;
-}
-
 void RewardTimer::schedule() {
     const float seconds = static_cast<float>(RemoteSettings::getInstance()->getRewardTime());
     // Scheduling the key again while it runs keeps the elapsed time: the period is not extended.

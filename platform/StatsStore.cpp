@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/core/ProcessWide.h"
 #include "platform/SqliteDb.h"
 
 namespace platform {
@@ -230,7 +231,7 @@ void StatsStore::reset() {
 
 StatsStore* StatsStore::getInstance() {
     auto& slot = instanceSlot();
-    if (!slot) slot = std::make_unique<StatsStore>(":memory:");
+    if (!slot) engine::missingProcessObject("StatsStore");
     return slot.get();
 }
 

@@ -93,7 +93,7 @@ class StatsStore {
     int foundVersion() const { return foundVersion_; }
     const std::string& path() const { return path_; }
 
-    // The process-wide statistics: the one set last, or an in-memory one until then.
+    // The process-wide statistics: the one set last (ends the process when none is).
     static StatsStore* getInstance();
     // The statistics set for this process, or null when none was (a headless table keeps none).
     static StatsStore* installed();

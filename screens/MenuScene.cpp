@@ -17,6 +17,7 @@
 #include "screens/StatsScene.h"
 #include "screens/TutorialScene.h"
 #include "table/MatchKeeper.h"
+#include "table/Services.h"
 #include "table/TableController.h"
 #include "table/TableScene.h"
 #include "ui/BackdropLayer.h"
@@ -37,30 +38,20 @@ constexpr Color4B kCream{255, 245, 221, 255};
 // Space kept between pieces of the menu and from the screen's edges, in points.
 constexpr float kMargin = 8;
 
-ViewState* S() {
-    return ViewState::getInstance();
-}
-Director* D() {
-    return Director::getInstance();
-}
-
-bool soundOn() {
-    auto* store = D()->getStore();
+bool soundOn(Director* d) {
+    auto* store = d->getStore();
     return store ? store->getBoolForKey("sndeffects", true) : true;
 }
 
-void storePlayers(int players) {
-    if (auto* store = D()->getStore()) store->setIntegerForKey("nbusers", players);
+void storePlayers(Director* d, int players) {
+    if (auto* store = d->getStore()) store->setIntegerForKey("nbusers", players);
 }
 
 // A table of this many seats with the player's options, continuing `saved` when there is one.
-std::shared_ptr<Scene> tableScene(int players, std::optional<SavedMatch> saved = std::nullopt) {
+std::shared_ptr<Scene> tableScene(Director* d, int players,
+                                  std::optional<SavedMatch> saved = std::nullopt) {
     return TableScene::createScene(
-        {players, platform::GameOptions::load(D()->getStore()), std::move(saved)});
-}
-
-std::string text(const char* key) {
-    return LanguageManager::getInstance()->getStringForKey(key);
+        {players, platform::GameOptions::load(d->getStore()), std::move(saved)});
 }
 
 MenuScene::OnlineEntry& onlineEntry() {
@@ -85,14 +76,14 @@ void MenuScene::setOnlineSeatKept(std::function<bool()> kept) {
     onlineSeatKept() = std::move(kept);
 }
 
-std::shared_ptr<Scene> MenuScene::createScene() {
+std::shared_ptr<Scene> MenuScene::createScene(Services& services) {
     auto scene = Scene::create();
-    if (auto layer = createNode<MenuScene>()) scene->addChild(layer);
+    if (auto layer = createNode<MenuScene>(services)) scene->addChild(layer);
     return scene;
 }
 
-MenuScene* MenuScene::running() {
-    Scene* scene = D()->getRunningScene();
+MenuScene* MenuScene::running(Director& director) {
+    Scene* scene = director.getRunningScene();
     if (!scene) return nullptr;
     for (const auto& child : scene->getChildren())
         if (auto* menu = dynamic_cast<MenuScene*>(child.get())) return menu;
@@ -111,7 +102,7 @@ void MenuScene::onEnter() {
         if (onlineSeatKept()())
             scheduleOnce(
                 [this](float) {
-                    if (MenuScene::running() == this && !D()->isTransitioning() && !leaving_) {
+                    if (MenuScene::running(*D()) == this && !D()->isTransitioning() && !leaving_) {
                         leaving_ = true;
                         onlineEntry()(0);
                     }
@@ -122,11 +113,29 @@ void MenuScene::onEnter() {
     auto* s = S();
     if (builtFor_.width != s->visibleWidth || builtFor_.height != s->visibleHeight)
         scheduleOnce(
-            [](float) {
-                if (MenuScene::running() && !D()->isTransitioning())
-                    D()->replaceScene(MenuScene::createScene());
+            [this](float) {
+                Director* d = D();
+                if (MenuScene::running(*d) && !d->isTransitioning())
+                    d->replaceScene(MenuScene::createScene(*services_));
             },
             0, "rebuild");
+}
+
+ViewState* MenuScene::S() const {
+    return &services_->view();
+}
+
+Director* MenuScene::D() const {
+    return &services_->director();
+}
+
+std::string MenuScene::text(const char* key) const {
+    return services_->strings().getStringForKey(key);
+}
+
+bool MenuScene::init(Services& services) {
+    services_ = &services;
+    return init();
 }
 
 bool MenuScene::init() {
@@ -269,7 +278,7 @@ void MenuScene::addMenuButtons() {
     rateButton->initPosition(w.width + step, H - w.height);
     rulesButton = make("img/rules.png", "img/rulesp.png", kRulesTag);
     rulesButton->initPosition(w.width + 2 * step, H - w.height);
-    const bool on = soundOn();
+    const bool on = soundOn(D());
     soundButton = make(on ? "img/soundon.png" : "img/soundoff.png",
                        on ? "img/soundonp.png" : "img/soundoffp.png", kSoundTag);
     soundButton->initPosition(w.width + 3 * step, H - w.height);
@@ -484,8 +493,8 @@ void MenuScene::continueGame() {
     const int size = saved->tableSize();
     S()->gameStarting = true;
     leaving_ = true;
-    storePlayers(size);
-    D()->pushSceneWithFade(tableScene(size, std::move(saved)), 0.3f);
+    storePlayers(D(), size);
+    D()->pushSceneWithFade(tableScene(D(), size, std::move(saved)), 0.3f);
 }
 
 void MenuScene::onMenuButtonTouched(Node* sender, Button::TouchEventType type) {
@@ -528,18 +537,18 @@ void MenuScene::onMenuButtonTouched(Node* sender, Button::TouchEventType type) {
         }
         case kWizardTag:
             leaving_ = true;
-            D()->replaceSceneWithFade(TutorialScene::createScene(), 0.5f);
+            D()->replaceSceneWithFade(TutorialScene::createScene(*services_), 0.5f);
             break;
         case kRateTag:
             HostBridge::rateGame();
             break;
         case kRulesTag:
             leaving_ = true;
-            D()->pushSceneWithFade(RulesScene::createScene(), 0.5f);
+            D()->pushSceneWithFade(RulesScene::createScene(*services_), 0.5f);
             break;
         case kSoundTag: {
             auto* store = D()->getStore();
-            const bool was = soundOn();
+            const bool was = soundOn(D());
             if (store) store->setBoolForKey("sndeffects", !was);
             soundButton->loadTextures(was ? "img/soundoff.png" : "img/soundon.png",
                                       was ? "img/soundoffp.png" : "img/soundonp.png", "");
@@ -547,11 +556,11 @@ void MenuScene::onMenuButtonTouched(Node* sender, Button::TouchEventType type) {
         }
         case kOptionsTag:
             leaving_ = true;
-            D()->pushSceneWithFade(OptionsScene::createScene(), 0.5f);
+            D()->pushSceneWithFade(OptionsScene::createScene(*services_), 0.5f);
             break;
         case kStatsTag:
             leaving_ = true;
-            D()->pushSceneWithFade(StatsScene::createScene(), 0.5f);
+            D()->pushSceneWithFade(StatsScene::createScene(*services_), 0.5f);
             break;
         case kOnlineQuickTag:
         case kOnlineFriendTag:
@@ -580,7 +589,7 @@ void MenuScene::afterGivingUpSaved(std::function<void()> then) {
     }
     // Starting a new match gives the saved one up (counted as left): one question first.
     const bool byKeyboard = focusRing->focused() != nullptr;
-    Node* board = screens::askQuestion(dialog, text("mn_newsure"), std::move(then),
+    Node* board = screens::askQuestion(*services_, dialog, text("mn_newsure"), std::move(then),
                                        [this] { focusRing->closeScope(); });
     // The keyboard stays on the question while it is open, starting on its safe answer.
     focusRing->openScope();
@@ -604,8 +613,8 @@ void MenuScene::startGame(int players) {
     MatchKeeper().abandonSaved();
     S()->gameStarting = true;
     leaving_ = true;
-    storePlayers(players);
-    D()->pushSceneWithFade(tableScene(players), 0.3f);
+    storePlayers(D(), players);
+    D()->pushSceneWithFade(tableScene(D(), players), 0.3f);
 }
 
 void MenuScene::updateMenu(float /*dt*/) {
@@ -726,9 +735,9 @@ void MenuScene::dismissAdDialog() {
 void MenuScene::acceptAdDialog() {
     dismissAdDialog();
     MatchKeeper().abandonSaved();
-    storePlayers(adPlayers_);
+    storePlayers(D(), adPlayers_);
     AdsManager::interstitialRewardAdReady = false;
-    const std::string network = RemoteSettings::getInstance()->getAdsNetwork();
+    const std::string network = services_->remote().getAdsNetwork();
     if (network == "huawei" || network == "yodo1") {
         AdsManager::showHRewardedVideo();
     } else {
@@ -736,7 +745,7 @@ void MenuScene::acceptAdDialog() {
     }
     AdsManager::TIME_REWARDED_ADS = true;
     engine::logDebug(" RewardTime: Calling ... ");
-    if (RemoteSettings::getInstance()->getRewardTime() >= 1) RewardTimer::getInstance()->schedule();
+    if (services_->remote().getRewardTime() >= 1) services_->rewardTimer().schedule();
 }
 
 void MenuScene::onKeyReleased(KeyCode key, Event* /*event*/) {

@@ -15,6 +15,12 @@
 #include "engine/core/Node.h"
 #include "engine/core/Sprite.h"
 
+namespace engine {
+class Director;
+}
+class Services;
+class ViewState;
+
 class SlidingButton;
 class FocusRing;
 
@@ -55,7 +61,7 @@ class MenuScene : public engine::Layer {
     // is stretched over the whole menu): no button or text is put over them.
     static std::vector<engine::Rect> cardFanAreas(float W, float H);
 
-    static std::shared_ptr<engine::Scene> createScene();
+    static std::shared_ptr<engine::Scene> createScene(Services& services);
     // What the online buttons open (0 quick match, 1 a friend's table, 2 the invitations); set by
     // the front end where online play is built. Without it the menu shows no online entry.
     using OnlineEntry = std::function<void(int which)>;
@@ -64,11 +70,13 @@ class MenuScene : public engine::Layer {
     // the game last ended (closed or killed). The menu then opens quick match at once, which
     // takes the player back to the seat.
     static void setOnlineSeatKept(std::function<bool()> kept);
-    // The menu layer of the running scene, if the running scene is a menu.
-    static MenuScene* running();
+    // The menu layer of the director's running scene, if that is a menu.
+    static MenuScene* running(engine::Director& director);
 
     ~MenuScene() override;
     bool init() override;
+    // The process-wide objects it uses, kept for its whole life, then init().
+    bool init(Services& services);
     // Uncovered again (a table or the rules popped): its buttons answer once more.
     void onEnter() override;
     void addMenuButtons();
@@ -136,4 +144,9 @@ class MenuScene : public engine::Layer {
     // it is being built, so this is what keeps a second tap during the fade from opening a second
     // table over the first.
     bool leaving_ = false;
+    // The text for `key` in the device's language.
+    std::string text(const char* key) const;
+    ViewState* S() const;
+    engine::Director* D() const;
+    Services* services_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "net/Protocol.h"
 #include "screens/ScreenFrame.h"
 #include "table/OnlineTableScene.h"
+#include "table/Services.h"
 #include "ui/BackdropLayer.h"
 #include "ui/LanguageManager.h"
 #include "ui/SlidingButton.h"
@@ -32,18 +33,6 @@ constexpr float kKey = 25;  // an on-screen key, points
 constexpr float kKeyGap = 3;
 // The keyboard's rows; the code keyboard leaves out what no code holds.
 constexpr const char* kNameRows[] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL-", "ZXCVBNM_."};
-
-std::string text(const char* key) {
-    return LanguageManager::getInstance()->getStringForKey(key);
-}
-
-// `pattern` with its first %d or %s replaced by `value`.
-std::string fill(const char* key, const std::string& value) {
-    std::string s = text(key);
-    for (const char* mark : {"%d", "%s"})
-        if (const auto at = s.find(mark); at != std::string::npos) return s.replace(at, 2, value);
-    return s;
-}
 
 net::ClientSession& session() {
     return net::OnlinePlay::session();
@@ -89,7 +78,7 @@ std::shared_ptr<SlidingButton> pictureButton(const std::string& normal, const st
 }
 
 // Runs `then` when a touch begins and ends on `node`.
-void onTap(Node* node, std::function<void()> then) {
+void onTap(Director& director, Node* node, std::function<void()> then) {
     auto l = EventListenerTouchOneByOne::create();
     l->setSwallowTouches(true);
     l->onTouchBegan = [node](Touch* t, Event*) {
@@ -98,14 +87,14 @@ void onTap(Node* node, std::function<void()> then) {
     l->onTouchEnded = [node, then = std::move(then)](Touch* t, Event*) {
         if (node->hitTest(t->getLocation())) then();
     };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, node);
+    director.getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, node);
 }
 
 }  // namespace
 
-std::shared_ptr<Scene> OnlineScene::createScene(Page page) {
+std::shared_ptr<Scene> OnlineScene::createScene(Services& services, Page page) {
     auto scene = Scene::create();
-    if (auto layer = createNode<OnlineScene>()) {
+    if (auto layer = createNode<OnlineScene>(services)) {
         layer->afterName_ = page;
         layer->page_ = page;
         scene->addChild(layer);
@@ -118,9 +107,26 @@ std::shared_ptr<Scene> OnlineScene::createScene(Page page) {
     return scene;
 }
 
+std::string OnlineScene::text(const char* key) const {
+    return services_->strings().getStringForKey(key);
+}
+
+// `pattern` with its first %d or %s replaced by `value`.
+std::string OnlineScene::fill(const char* key, const std::string& value) const {
+    std::string s = text(key);
+    for (const char* mark : {"%d", "%s"})
+        if (const auto at = s.find(mark); at != std::string::npos) return s.replace(at, 2, value);
+    return s;
+}
+
+bool OnlineScene::init(Services& services) {
+    services_ = &services;
+    return init();
+}
+
 bool OnlineScene::init() {
     if (!Layer::init()) return false;
-    auto* s = ViewState::getInstance();
+    auto* s = &services_->view();
     const float W = s->visibleWidth, H = s->visibleHeight;
     if (auto grey = BackdropLayer::createLayer()) addChild(grey, -9);
     auto background = Sprite::create("cmn/menubg.png");
@@ -151,8 +157,7 @@ bool OnlineScene::init() {
             submitEntry();
         if (key == KeyCode::KEY_BACKSPACE) typeKey(kKeyDeleteTag);
     };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys,
-                                                                                          this);
+    services_->director().getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
     schedule([this](float dt) { tick(dt); }, 0.25f, "online");
     return true;
 }
@@ -189,7 +194,7 @@ void OnlineScene::follow(Change change) {
         // Seated (or back in the seat), or told how a match ended while the game was away.
         if (s.stage() == Stage::Playing || s.stage() == Stage::Over) {
             leaving_ = true;
-            Director::getInstance()->pushScene(OnlineTableScene::createScene());
+            services_->director().pushScene(OnlineTableScene::createScene());
             return;
         }
         if (s.stage() == Stage::Queued) page_ = Page::Waiting;
@@ -198,7 +203,7 @@ void OnlineScene::follow(Change change) {
         if (s.stage() == Stage::Lobby && page_ == Page::Table) page_ = Page::Friends;
         if (s.stage() == Stage::Lobby) {
             // At no table: nothing to come back to after a restart.
-            if (auto* store = Director::getInstance()->getStore())
+            if (auto* store = services_->director().getStore())
                 store->setStringForKey(OnlineTableScene::kOnlineSeatKey, "");
             // Welcomed (again): what this page shows comes from the server.
             if (page_ == Page::Friends || page_ == Page::Table) {
@@ -249,7 +254,7 @@ void OnlineScene::back() {
     }
     if (s.stage() == Stage::Queued) s.cancelWaiting();
     leaving_ = true;
-    Director::getInstance()->popScene();
+    services_->director().popScene();
 }
 
 std::string OnlineScene::statusLine() const {
@@ -264,7 +269,7 @@ void OnlineScene::rebuild() {
     if (!content) return;
     content->removeAllChildren();
     shownSeconds_ = -1;
-    auto* vs = ViewState::getInstance();
+    auto* vs = &services_->view();
     const float W = vs->visibleWidth, H = vs->visibleHeight;
     const char* titleKey = "on_title";
     switch (page_) {
@@ -317,7 +322,7 @@ void OnlineScene::rebuild() {
 }
 
 void OnlineScene::buildName() {
-    auto* vs = ViewState::getInstance();
+    auto* vs = &services_->view();
     const float W = vs->visibleWidth, H = vs->visibleHeight;
     Node* content = getChildByTag(kContentTag);
     content->addChild(label(text("on_namewhy"), 12, {W / 2, H - 44}, {0.5f, 1}, kPale));
@@ -325,7 +330,7 @@ void OnlineScene::buildName() {
 }
 
 void OnlineScene::buildCodeEntry(const char* titleKey) {
-    auto* vs = ViewState::getInstance();
+    auto* vs = &services_->view();
     const float W = vs->visibleWidth, H = vs->visibleHeight;
     Node* content = getChildByTag(kContentTag);
     content->addChild(label(text(titleKey), 12, {W / 2, H - 44}, {0.5f, 1}, kPale));
@@ -333,7 +338,7 @@ void OnlineScene::buildCodeEntry(const char* titleKey) {
 }
 
 void OnlineScene::buildKeys(bool codeOnly, float top) {
-    auto* vs = ViewState::getInstance();
+    auto* vs = &services_->view();
     const float W = vs->visibleWidth;
     Node* content = getChildByTag(kContentTag);
     // The field: what is typed so far, or why it was refused.
@@ -356,7 +361,7 @@ void OnlineScene::buildKeys(bool codeOnly, float top) {
         k->addChild(label(face, 13, {w / 2, kKey / 2}));
         Node* raw = k.get();
         keys->addChild(k, 1, tag);
-        onTap(raw, [this, tag] { typeKey(tag); });
+        onTap(services_->director(), raw, [this, tag] { typeKey(tag); });
     };
     for (int r = 0; r < 4; ++r) {
         const std::string row = kNameRows[r];
@@ -414,7 +419,7 @@ void OnlineScene::submitEntry() {
     if (page_ == Page::Name) {
         std::string name = entry_;
         while (!name.empty() && name.back() == ' ') name.pop_back();
-        auto* store = Director::getInstance()->getStore();
+        auto* store = services_->director().getStore();
         net::Identity id = s.identity();
         if (!store || !id.rename(*store, name)) {
             refused_ = true;
@@ -444,7 +449,7 @@ void OnlineScene::submitEntry() {
 }
 
 void OnlineScene::buildQuick() {
-    auto* vs = ViewState::getInstance();
+    auto* vs = &services_->view();
     const float W = vs->visibleWidth, H = vs->visibleHeight;
     Node* content = getChildByTag(kContentTag);
     content->addChild(label(text("on_quick"), 16, {W / 2, H - 52}, {0.5f, 1}, kPale));
@@ -475,7 +480,7 @@ void OnlineScene::buildQuick() {
 }
 
 void OnlineScene::buildWaiting() {
-    auto* vs = ViewState::getInstance();
+    auto* vs = &services_->view();
     const float W = vs->visibleWidth, H = vs->visibleHeight;
     Node* content = getChildByTag(kContentTag);
     const auto& s = session();
@@ -490,7 +495,7 @@ void OnlineScene::buildWaiting() {
 }
 
 void OnlineScene::buildFriends() {
-    auto* vs = ViewState::getInstance();
+    auto* vs = &services_->view();
     const float W = vs->visibleWidth, H = vs->visibleHeight;
     Node* content = getChildByTag(kContentTag);
     const auto& s = session();
@@ -526,7 +531,7 @@ void OnlineScene::buildFriends() {
 }
 
 void OnlineScene::buildTable() {
-    auto* vs = ViewState::getInstance();
+    auto* vs = &services_->view();
     const float W = vs->visibleWidth, H = vs->visibleHeight;
     Node* content = getChildByTag(kContentTag);
     const auto& s = session();
@@ -576,7 +581,7 @@ void OnlineScene::buildTable() {
 }
 
 void OnlineScene::buildInvitations() {
-    auto* vs = ViewState::getInstance();
+    auto* vs = &services_->view();
     const float W = vs->visibleWidth, H = vs->visibleHeight;
     Node* content = getChildByTag(kContentTag);
     const auto& s = session();
@@ -609,7 +614,7 @@ void OnlineScene::buildInvitations() {
 }
 
 void OnlineScene::buildBoard() {
-    auto* vs = ViewState::getInstance();
+    auto* vs = &services_->view();
     const float W = vs->visibleWidth, H = vs->visibleHeight;
     Node* content = getChildByTag(kContentTag);
     const auto& b = session().board();

@@ -12,6 +12,8 @@
 #include "engine/core/Node.h"
 #include "net/ClientSession.h"
 
+class Services;
+
 class OnlineScene : public engine::Layer {
   public:
     enum class Page {
@@ -40,9 +42,11 @@ class OnlineScene : public engine::Layer {
     static constexpr int kKeyShiftTag = 1592;
 
     // The scene, opening `page` (the name page first while the player has none).
-    static std::shared_ptr<engine::Scene> createScene(Page page);
+    static std::shared_ptr<engine::Scene> createScene(Services& services, Page page);
 
     bool init() override;
+    // The process-wide objects it uses, kept for its whole life, then init().
+    bool init(Services& services);
     void onEnter() override;
     void onExit() override;
 
@@ -81,4 +85,8 @@ class OnlineScene : public engine::Layer {
     // The whole seconds shown of the countdown, to redraw only when one passes.
     int shownSeconds_ = -1;
     std::string invitedNow_;
+    // The text for `key`; `fill` puts `value` in place of its first %d or %s.
+    std::string text(const char* key) const;
+    std::string fill(const char* key, const std::string& value) const;
+    Services* services_ = nullptr;
 };

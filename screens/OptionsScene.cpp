@@ -11,6 +11,7 @@
 #include "platform/Speech.h"
 #include "screens/MenuScene.h"
 #include "screens/ScreenFrame.h"
+#include "table/Services.h"
 #include "ui/FocusRing.h"
 #include "ui/LanguageManager.h"
 #include "ui/PlayerSettings.h"
@@ -22,15 +23,12 @@ using platform::FlightSpeed;
 
 namespace {
 
-std::string text(const char* key) {
-    return LanguageManager::getInstance()->getStringForKey(key);
-}
-
 constexpr int kVolumeSteps[] = {0, 25, 50, 75, 100};
 // Rows are this tall where the window has room, closer together where it has not.
 constexpr float kRowHeight = 38;
 
-const playersettings::Texts& playerTexts() {
+// In the language of the game's texts (the chosen one, else the device's).
+const playersettings::Texts& playerTexts(Services& /*services*/) {
     return playersettings::texts(playersettings::language());
 }
 
@@ -58,36 +56,45 @@ const char* captionKey(OptionsScene::Row row) {
     return "opt_pointpack";
 }
 
-std::string captionText(OptionsScene::Row row) {
+std::string captionText(Services& services, OptionsScene::Row row) {
     using Row = OptionsScene::Row;
     switch (row) {
         case Row::Computer:
-            return playerTexts().computer;
+            return playerTexts(services).computer;
         case Row::MoveLog:
-            return playerTexts().moveLog;
+            return playerTexts(services).moveLog;
         case Row::Speech:
-            return playerTexts().speech;
+            return playerTexts(services).speech;
         case Row::Language:
-            return playerTexts().language;
+            return playerTexts(services).language;
         default:
-            return text(captionKey(row));
+            return services.strings().getStringForKey(captionKey(row));
     }
 }
 
 }  // namespace
 
-std::shared_ptr<Scene> OptionsScene::createScene() {
+std::shared_ptr<Scene> OptionsScene::createScene(Services& services) {
     auto scene = Scene::create();
-    if (auto layer = createNode<OptionsScene>()) scene->addChild(layer);
+    if (auto layer = createNode<OptionsScene>(services)) scene->addChild(layer);
     return scene;
+}
+
+std::string OptionsScene::text(const char* key) const {
+    return services_->strings().getStringForKey(key);
+}
+
+bool OptionsScene::init(Services& services) {
+    services_ = &services;
+    return init();
 }
 
 bool OptionsScene::init() {
     if (!Layer::init()) return false;
-    options_ = platform::GameOptions::load(Director::getInstance()->getStore());
-    screens::buildScreenFrame(this, text("opt_title"));
+    options_ = platform::GameOptions::load(services_->director().getStore());
+    screens::buildScreenFrame(*services_, this, text("opt_title"));
 
-    auto* s = ViewState::getInstance();
+    auto* s = &services_->view();
     const float W = s->visibleWidth, H = s->visibleHeight;
     const float panelW = std::min(W - 40, 440.f);
     const float top = H - 46;
@@ -104,7 +111,8 @@ bool OptionsScene::init() {
     for (int r = 0; r < kRowCount; ++r) {
         const Row row = static_cast<Row>(r);
         const float y = top - 6 - rowH / 2 - r * rowH;
-        auto caption = Label::createWithTTF(captionText(row), screens::kScreenFont, 16 * fit);
+        auto caption =
+            Label::createWithTTF(captionText(*services_, row), screens::kScreenFont, 16 * fit);
         caption->setTextColor({255, 255, 255, 255});
         caption->setAnchorPoint({0, 0.5f});
         caption->setPosition(left + 14, y);
@@ -164,7 +172,7 @@ void OptionsScene::showSpeechState() {
     SlidingButton* b = valueButton(Row::Speech);
     if (!b) return;
     const bool missing = playersettings::speechOn() && platform::announcer().serviceMissing();
-    b->setTitleText(missing ? valueText(Row::Speech) + " - " + playerTexts().noSpeech
+    b->setTitleText(missing ? valueText(Row::Speech) + " - " + playerTexts(*services_).noSpeech
                             : valueText(Row::Speech));
 }
 
@@ -179,7 +187,7 @@ SlidingButton* OptionsScene::levelButton(int seats) const {
 
 std::string OptionsScene::levelText(int seats) const {
     return std::to_string(seats) + ": " +
-           playersettings::levelText(playerTexts(), playersettings::cpuStyle(seats));
+           playersettings::levelText(playerTexts(*services_), playersettings::cpuStyle(seats));
 }
 
 void OptionsScene::advanceLevel(int seats) {
@@ -189,7 +197,7 @@ void OptionsScene::advanceLevel(int seats) {
 }
 
 std::string OptionsScene::valueText(Row row) const {
-    const auto onOff = [](bool on) { return text(on ? "opt_on" : "opt_off"); };
+    const auto onOff = [this](bool on) { return text(on ? "opt_on" : "opt_off"); };
     switch (row) {
         case Row::Volume:
             return std::to_string(options_.effectsVolume) + "%";
@@ -210,7 +218,8 @@ std::string OptionsScene::valueText(Row row) const {
         case Row::Speech:
             return onOff(playersettings::speechOn());
         case Row::Language:
-            return playersettings::languageText(playerTexts(), playersettings::chosenLanguage());
+            return playersettings::languageText(playerTexts(*services_),
+                                                playersettings::chosenLanguage());
         case Row::PointPack:
             break;
     }
@@ -218,7 +227,7 @@ std::string OptionsScene::valueText(Row row) const {
 }
 
 void OptionsScene::advance(Row row) {
-    auto* d = Director::getInstance();
+    auto* d = &services_->director();
     // Read again: the menu's sound switch may have changed since this screen was built.
     options_ = platform::GameOptions::load(d->getStore());
     auto* store = d->getStore();
@@ -276,16 +285,16 @@ void OptionsScene::advance(Row row) {
         case Row::Language: {
             playersettings::setChosenLanguage(
                 playersettings::nextLanguage(playersettings::chosenLanguage()));
-            LanguageManager::useLanguage(playersettings::language());
+            services_->strings() = LanguageManager(playersettings::language());
             // This screen and the menu it goes back to, built anew in the new language (the
             // table takes it from its next match).
             const bool keyboard = ring_ && ring_->focused() == valueButton(Row::Language);
-            auto again = OptionsScene::createScene();
+            auto again = OptionsScene::createScene(*services_);
             if (keyboard && !again->getChildren().empty())
                 if (auto* layer = dynamic_cast<OptionsScene*>(again->getChildren().front().get()))
                     layer->focusRow(Row::Language);
             d->popScene();
-            d->replaceScene(MenuScene::createScene());
+            d->replaceScene(MenuScene::createScene(*services_));
             d->pushScene(again);
             return;
         }

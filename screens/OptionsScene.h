@@ -14,6 +14,7 @@
 #include "platform/GameOptions.h"
 
 class FocusRing;
+class Services;
 class SlidingButton;
 
 class OptionsScene : public engine::Layer {
@@ -41,9 +42,11 @@ class OptionsScene : public engine::Layer {
     // The effect played when the volume changes, so the player hears the new level.
     static constexpr const char* kSampleEffect = "snds/mp3/draw.mp3";
 
-    static std::shared_ptr<engine::Scene> createScene();
+    static std::shared_ptr<engine::Scene> createScene(Services& services);
 
     bool init() override;
+    // The process-wide objects it uses, kept for its whole life, then init().
+    bool init(Services& services);
     // Moves row `row` to its next choice, stores it and shows it.
     void advance(Row row);
     SlidingButton* valueButton(Row row) const;
@@ -66,4 +69,7 @@ class OptionsScene : public engine::Layer {
     platform::GameOptions options_;
     FocusRing* ring_ = nullptr;
     int focusOnEnter_ = -1;
+    // The text for `key` in the language of the game's texts.
+    std::string text(const char* key) const;
+    Services* services_ = nullptr;
 };

@@ -8,14 +8,15 @@
 #include "engine/core/Sprite.h"
 #include "game/ViewState.h"
 #include "screens/MenuScene.h"
+#include "table/Services.h"
 #include "ui/LanguageManager.h"
 #include "ui/SlidingButton.h"
 
 using namespace engine;
 
-std::shared_ptr<Scene> RulesScene::createScene() {
+std::shared_ptr<Scene> RulesScene::createScene(Services& services) {
     auto scene = Scene::create();
-    if (auto layer = createNode<RulesScene>()) scene->addChild(layer);
+    if (auto layer = createNode<RulesScene>(services)) scene->addChild(layer);
     return scene;
 }
 
@@ -62,9 +63,14 @@ constexpr float kTextSize = 12;   // the text's font size; a line is 1.25 of it
 constexpr float kWheelLines = 3;  // lines moved by one notch of the wheel
 }  // namespace
 
+bool RulesScene::init(Services& services) {
+    services_ = &services;
+    return init();
+}
+
 bool RulesScene::init() {
     if (!Layer::init()) return false;
-    auto* events = Director::getInstance()->getEventDispatcher();
+    auto* events = services_->director().getEventDispatcher();
     auto keys = EventListenerKeyboard::create();
     keys->onKeyPressed = [this](KeyCode k, Event*) { onKeyPressed(k); };
     keys->onKeyReleased = [this](KeyCode k, Event* e) { onKeyReleased(k, e); };
@@ -89,7 +95,7 @@ bool RulesScene::init() {
 }
 
 void RulesScene::gamerules() {
-    auto* s = ViewState::getInstance();
+    auto* s = &services_->view();
     const float W = s->visibleWidth, H = s->visibleHeight;
 
     // The menu's felt, stretched over the window as the menu stretches it.
@@ -106,7 +112,7 @@ void RulesScene::gamerules() {
     back->setTitleFontName("font/DKHobgoblin.otf");
     back->setTitleFontSize(16);
     back->setTitleColor(kGold);
-    back->setTitleText(LanguageManager::getInstance()->getStringForKey("qv_rulesback"));
+    back->setTitleText(services_->strings().getStringForKey("qv_rulesback"));
     if (Label* title = back->getTitleLabel()) title->enableOutline(kInk, 1);
     back->setAnchorPoint({1, 1});
     back->setPosition(W - 10, H - 5);
@@ -158,8 +164,8 @@ void RulesScene::gamerules() {
     updateThumb();
 }
 
-RulesScene* RulesScene::running() {
-    Scene* scene = Director::getInstance()->getRunningScene();
+RulesScene* RulesScene::running(Director& director) {
+    Scene* scene = director.getRunningScene();
     if (!scene) return nullptr;
     for (const auto& child : scene->getChildren())
         if (auto* rules = dynamic_cast<RulesScene*>(child.get())) return rules;
@@ -247,10 +253,10 @@ void RulesScene::onKeyPressed(KeyCode key) {
 
 void RulesScene::touchBackEvent(Node* /*sender*/, Button::TouchEventType type) {
     if (type != Button::TouchEventType::ENDED) return;
-    Director::getInstance()->popScene();
+    services_->director().popScene();
 }
 
 void RulesScene::onKeyReleased(KeyCode key, Event* /*event*/) {
     if (key != KeyCode::KEY_BACK) return;
-    Director::getInstance()->replaceSceneWithFade(MenuScene::createScene(), 0.5f);
+    services_->director().replaceSceneWithFade(MenuScene::createScene(*services_), 0.5f);
 }

@@ -12,20 +12,27 @@
 #include "engine/core/ScrollView.h"
 #include "engine/core/Sprite.h"
 
+namespace engine {
+class Director;
+}
+class Services;
+
 class RulesScene : public engine::Layer {
   public:
     static constexpr int kBackTag = 1001;
 
-    static std::shared_ptr<engine::Scene> createScene();
+    static std::shared_ptr<engine::Scene> createScene(Services& services);
     // The whole rules text, line breaks included.
     static std::string rulesText();
-    // The rules layer of the running scene, if the running scene is the rules screen.
-    static RulesScene* running();
+    // The rules layer of the director's running scene, if that is the rules screen.
+    static RulesScene* running(engine::Director& director);
     // The window changed shape: the screen is laid out again, at the same place in the text.
     void followResize();
 
     ~RulesScene() override;
     bool init() override;
+    // The process-wide objects it uses, kept for its whole life, then init().
+    bool init(Services& services);
     void gamerules();
     void touchBackEvent(engine::Node* sender, engine::Button::TouchEventType type);
     void onKeyReleased(engine::KeyCode key, engine::Event* event);
@@ -40,4 +47,5 @@ class RulesScene : public engine::Layer {
 
     engine::ScrollView* scroll_ = nullptr;
     engine::Sprite* thumb_ = nullptr;
+    Services* services_ = nullptr;
 };

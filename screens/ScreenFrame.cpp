@@ -5,6 +5,7 @@
 #include "engine/core/Label.h"
 #include "engine/core/Sprite.h"
 #include "game/ViewState.h"
+#include "table/Services.h"
 #include "ui/BackdropLayer.h"
 #include "ui/LanguageManager.h"
 #include "ui/SlidingButton.h"
@@ -14,14 +15,15 @@ using namespace engine;
 namespace screens {
 namespace {
 
-std::string text(const char* key) {
-    return LanguageManager::getInstance()->getStringForKey(key);
+std::string text(Services& services, const char* key) {
+    return services.strings().getStringForKey(key);
 }
 
 }  // namespace
 
-void buildScreenFrame(Layer* layer, const std::string& title) {
-    auto* s = ViewState::getInstance();
+void buildScreenFrame(Services& services, Layer* layer, const std::string& title) {
+    auto* s = &services.view();
+    Director* d = &services.director();
     const float W = s->visibleWidth, H = s->visibleHeight;
     if (auto grey = BackdropLayer::createLayer()) layer->addChild(grey, -9);
     auto background = Sprite::create("cmn/menubg.png");
@@ -41,27 +43,26 @@ void buildScreenFrame(Layer* layer, const std::string& title) {
     back->setTitleFontName(kScreenFont);
     back->setTitleFontSize(16);
     back->setTitleColor({243, 197, 74});
-    back->setTitleText(text("qv_rulesback"));
+    back->setTitleText(text(services, "qv_rulesback"));
     if (Label* title = back->getTitleLabel()) title->enableOutline({42, 33, 24, 255}, 1);
     back->setAnchorPoint({1, 1});
     back->setPosition(W - 10, H - 5);
-    back->addTouchEventListener([](Node*, Button::TouchEventType type) {
-        if (type == Button::TouchEventType::ENDED) Director::getInstance()->popScene();
+    back->addTouchEventListener([d](Node*, Button::TouchEventType type) {
+        if (type == Button::TouchEventType::ENDED) d->popScene();
     });
     layer->addChild(back, 1, kFrameBackTag);
 
     auto keys = EventListenerKeyboard::create();
-    keys->onKeyReleased = [layer](KeyCode key, Event*) {
+    keys->onKeyReleased = [layer, d](KeyCode key, Event*) {
         if (key != KeyCode::KEY_BACK) return;
         // The back key first closes an open question, then leaves.
         if (layer->getChildByTag(kQuestionTag)) {
             closeQuestion(layer);
         } else {
-            Director::getInstance()->popScene();
+            d->popScene();
         }
     };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys,
-                                                                                          layer);
+    d->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, layer);
 }
 
 std::shared_ptr<SlidingButton> captionButton(const std::string& caption, float scale) {
@@ -74,10 +75,10 @@ std::shared_ptr<SlidingButton> captionButton(const std::string& caption, float s
     return b;
 }
 
-Node* askQuestion(Layer* layer, const std::string& question, std::function<void()> onYes,
-                  std::function<void()> onClosed) {
+Node* askQuestion(Services& services, Layer* layer, const std::string& question,
+                  std::function<void()> onYes, std::function<void()> onClosed) {
     closeQuestion(layer);
-    auto* s = ViewState::getInstance();
+    auto* s = &services.view();
     const float W = s->visibleWidth, H = s->visibleHeight;
 
     // The grey overlay takes every touch outside the board, so nothing under it answers.
@@ -85,8 +86,8 @@ Node* askQuestion(Layer* layer, const std::string& question, std::function<void(
     auto swallow = EventListenerTouchOneByOne::create();
     swallow->setSwallowTouches(true);
     swallow->onTouchBegan = [](Touch*, Event*) { return true; };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
-        swallow, overlay.get());
+    services.director().getEventDispatcher()->addEventListenerWithSceneGraphPriority(swallow,
+                                                                                     overlay.get());
     layer->addChild(overlay, 10, kQuestionOverlayTag);
 
     auto board = Sprite::create("img/wood-2.png");
@@ -111,8 +112,9 @@ Node* askQuestion(Layer* layer, const std::string& question, std::function<void(
         });
         return std::make_pair(b, tag);
     };
-    for (auto [b, tag] : {answer(text("yousureyes"), kQuestionYesTag, P.width * 0.27f, onYes),
-                          answer(text("yousureno"), kQuestionNoTag, P.width * 0.73f, nullptr)}) {
+    for (auto [b, tag] :
+         {answer(text(services, "yousureyes"), kQuestionYesTag, P.width * 0.27f, onYes),
+          answer(text(services, "yousureno"), kQuestionNoTag, P.width * 0.73f, nullptr)}) {
         b->setPositionY(P.height * 0.22f);
         board->addChild(b, 1, tag);
     }

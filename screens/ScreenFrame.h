@@ -9,6 +9,7 @@
 #include "engine/core/Node.h"
 
 class SlidingButton;
+class Services;
 
 namespace screens {
 
@@ -20,7 +21,7 @@ inline constexpr int kFrameTitleTag = 1002;
 inline constexpr engine::Color4B kBackingColour{20, 30, 24, 235};
 
 // Adds the background, the title and the back button to `layer`, and the back key.
-void buildScreenFrame(engine::Layer* layer, const std::string& title);
+void buildScreenFrame(Services& services, engine::Layer* layer, const std::string& title);
 
 // A button in the game's look: the long wooden button with a caption, `scale` of its picture.
 std::shared_ptr<SlidingButton> captionButton(const std::string& caption, float scale);
@@ -33,7 +34,7 @@ inline constexpr int kQuestionTag = 2000;
 inline constexpr int kQuestionOverlayTag = 2001;
 inline constexpr int kQuestionYesTag = 2002;
 inline constexpr int kQuestionNoTag = 2003;
-engine::Node* askQuestion(engine::Layer* layer, const std::string& question,
+engine::Node* askQuestion(Services& services, engine::Layer* layer, const std::string& question,
                           std::function<void()> onYes, std::function<void()> onClosed = {});
 void closeQuestion(engine::Layer* layer);
 

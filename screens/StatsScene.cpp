@@ -8,16 +8,13 @@
 #include "engine/core/Sprite.h"
 #include "game/ViewState.h"
 #include "screens/ScreenFrame.h"
+#include "table/Services.h"
 #include "ui/LanguageManager.h"
 #include "ui/SlidingButton.h"
 
 using namespace engine;
 
 namespace {
-
-std::string text(const char* key) {
-    return LanguageManager::getInstance()->getStringForKey(key);
-}
 
 constexpr const char* kRowKeys[] = {"st_played", "st_won",    "st_lost", "st_left",
                                     "st_rounds", "st_streak", "st_best", "st_avg"};
@@ -50,9 +47,9 @@ std::shared_ptr<Sprite> bar(float x, float y, float w, float h, Color3B colour) 
 
 }  // namespace
 
-std::shared_ptr<Scene> StatsScene::createScene() {
+std::shared_ptr<Scene> StatsScene::createScene(Services& services) {
     auto scene = Scene::create();
-    if (auto layer = createNode<StatsScene>()) scene->addChild(layer);
+    if (auto layer = createNode<StatsScene>(services)) scene->addChild(layer);
     return scene;
 }
 
@@ -81,10 +78,19 @@ std::string StatsScene::cellText(const platform::TableFigures& f, int row) {
     return buf;
 }
 
+std::string StatsScene::text(const char* key) const {
+    return services_->strings().getStringForKey(key);
+}
+
+bool StatsScene::init(Services& services) {
+    services_ = &services;
+    return init();
+}
+
 bool StatsScene::init() {
     if (!Layer::init()) return false;
-    screens::buildScreenFrame(this, text("st_title"));
-    auto* s = ViewState::getInstance();
+    screens::buildScreenFrame(*services_, this, text("st_title"));
+    auto* s = &services_->view();
     const float W = s->visibleWidth;
     auto reset = screens::captionButton(text("st_reset"), 0.8f);
     reset->setPosition(W / 2, 26);
@@ -97,10 +103,11 @@ bool StatsScene::init() {
 }
 
 void StatsScene::refresh() {
-    shown_ = platform::StatsStore::getInstance()->read();
+    platform::StatsStore* stats = services_->stats();
+    shown_ = stats ? stats->read() : platform::StatsSnapshot{};
     removeChildByTag(kFiguresTag);
     removeChildByTag(kBarsTag);
-    auto* s = ViewState::getInstance();
+    auto* s = &services_->view();
     const float W = s->visibleWidth, H = s->visibleHeight;
     const float left = std::max(10.f, (W - kBlockWidth) / 2);
     const Color4B white{255, 255, 255, 255};
@@ -179,8 +186,8 @@ void StatsScene::refresh() {
 }
 
 void StatsScene::askReset() {
-    screens::askQuestion(this, text("st_resetsure"), [this] {
-        platform::StatsStore::getInstance()->reset();
+    screens::askQuestion(*services_, this, text("st_resetsure"), [this] {
+        if (platform::StatsStore* stats = services_->stats()) stats->reset();
         refresh();
     });
 }

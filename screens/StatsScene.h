@@ -8,6 +8,8 @@
 #include "engine/core/Node.h"
 #include "platform/StatsStore.h"
 
+class Services;
+
 class StatsScene : public engine::Layer {
   public:
     static constexpr int kFiguresTag = 1400;
@@ -20,9 +22,11 @@ class StatsScene : public engine::Layer {
     // The tallest bar, in points.
     static constexpr float kBarHeight = 120;
 
-    static std::shared_ptr<engine::Scene> createScene();
+    static std::shared_ptr<engine::Scene> createScene(Services& services);
 
     bool init() override;
+    // The process-wide objects it uses, kept for its whole life, then init().
+    bool init(Services& services);
     // Builds the figures and the bars again from the statistics store.
     void refresh();
     // Asks for a confirmation, then resets the statistics.
@@ -35,4 +39,7 @@ class StatsScene : public engine::Layer {
 
   private:
     platform::StatsSnapshot shown_;
+    // The text for `key` in the device's language.
+    std::string text(const char* key) const;
+    Services* services_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "engine/core/Label.h"
 #include "game/ViewState.h"
 #include "screens/MenuScene.h"
+#include "table/Services.h"
 #include "ui/BackdropLayer.h"
 #include "ui/FocusRing.h"
 #include "ui/LanguageManager.h"
@@ -20,23 +21,27 @@ constexpr const char* kFont = "fonts/zorque.ttf";
 constexpr int kPictures = 5;
 }  // namespace
 
-std::shared_ptr<Scene> TutorialScene::createScene() {
+std::shared_ptr<Scene> TutorialScene::createScene(Services& services) {
     auto scene = Scene::create();
-    if (auto layer = createNode<TutorialScene>()) scene->addChild(layer);
+    if (auto layer = createNode<TutorialScene>(services)) scene->addChild(layer);
     return scene;
 }
 
 TutorialScene::~TutorialScene() = default;
 
+bool TutorialScene::init(Services& services) {
+    services_ = &services;
+    return init();
+}
+
 bool TutorialScene::init() {
-    auto* s = ViewState::getInstance();
+    auto* s = &services_->view();
     s->init();
     if (!Layer::init()) return false;
 
     auto keys = EventListenerKeyboard::create();
     keys->onKeyReleased = [this](KeyCode k, Event* e) { onKeyReleased(k, e); };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys,
-                                                                                          this);
+    services_->director().getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
 
     build();
     for (auto* b : tourButtons) b->disappear();
@@ -44,7 +49,7 @@ bool TutorialScene::init() {
 }
 
 void TutorialScene::build() {
-    auto* s = ViewState::getInstance();
+    auto* s = &services_->view();
     const float W = s->visibleWidth, H = s->visibleHeight;
     if (auto grey = BackdropLayer::createLayer()) addChild(grey, -9);
     addChild(Layer::create(), -6, 0);
@@ -93,15 +98,15 @@ void TutorialScene::build() {
         else
             touchPreviousEvent(nullptr, Button::TouchEventType::ENDED);
     };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
-        arrows, pager.get());
+    services_->director().getEventDispatcher()->addEventListenerWithSceneGraphPriority(arrows,
+                                                                                       pager.get());
 
     addPagePictures();
     addMenuButtons();
 }
 
-TutorialScene* TutorialScene::running() {
-    Scene* scene = Director::getInstance()->getRunningScene();
+TutorialScene* TutorialScene::running(Director& director) {
+    Scene* scene = director.getRunningScene();
     if (!scene) return nullptr;
     for (const auto& child : scene->getChildren())
         if (auto* wizard = dynamic_cast<TutorialScene*>(child.get())) return wizard;
@@ -128,7 +133,7 @@ Button* TutorialScene::addNavigation(const char* key, Color3B titleColor, Color3
     button->setTitleFontName(kFont);
     button->setTitleFontSize(15);
     button->setTitleColor(titleColor);
-    button->setTitleText(LanguageManager::getInstance()->getStringForKey(key));
+    button->setTitleText(services_->strings().getStringForKey(key));
     button->setColor(buttonColor);
     button->setTouchEnabled(true);
     button->setAnchorPoint({0, 0});
@@ -151,7 +156,7 @@ Button* TutorialScene::addNavigation(const char* key, Color3B titleColor, Color3
 }
 
 void TutorialScene::addPagePictures() {
-    auto* s = ViewState::getInstance();
+    auto* s = &services_->view();
     Node* pages = getChildByTag(0);
     pageImages.clear();
     // The pictures lie between the navigation along the top and the leave button at the bottom;
@@ -183,9 +188,9 @@ void TutorialScene::addPagePictures() {
 }
 
 void TutorialScene::addMenuButtons() {
-    auto* s = ViewState::getInstance();
+    auto* s = &services_->view();
     Node* pages = getChildByTag(0);
-    auto* store = Director::getInstance()->getStore();
+    auto* store = services_->director().getStore();
     const bool sound = store ? store->getBoolForKey("sndeffects", true) : true;
     const struct {
         const char* normal;
@@ -249,5 +254,5 @@ void TutorialScene::onKeyReleased(KeyCode key, Event* /*event*/) {
 }
 
 void TutorialScene::leave() {
-    Director::getInstance()->replaceSceneWithFade(MenuScene::createScene(), 0.5f);
+    services_->director().replaceSceneWithFade(MenuScene::createScene(*services_), 0.5f);
 }

@@ -12,6 +12,11 @@
 #include "engine/core/Node.h"
 #include "engine/core/Sprite.h"
 
+namespace engine {
+class Director;
+}
+class Services;
+
 class SlidingButton;
 
 class TutorialScene : public engine::Layer {
@@ -20,14 +25,16 @@ class TutorialScene : public engine::Layer {
     static constexpr std::int32_t kFirstPage = 8;
     static constexpr std::int32_t kLastPage = 12;
 
-    static std::shared_ptr<engine::Scene> createScene();
-    // The tutorial layer of the running scene, if the running scene is the tutorial.
-    static TutorialScene* running();
+    static std::shared_ptr<engine::Scene> createScene(Services& services);
+    // The tutorial layer of the director's running scene, if that is the tutorial.
+    static TutorialScene* running(engine::Director& director);
     // The window changed shape: the tutorial is laid out again, on the same page.
     void followResize();
 
     ~TutorialScene() override;
     bool init() override;
+    // The process-wide objects it uses, kept for its whole life, then init().
+    bool init(Services& services);
     void addPagePictures();
     void addMenuButtons();
     void showStep();
@@ -58,4 +65,5 @@ class TutorialScene : public engine::Layer {
     engine::Button* next_ = nullptr;
     engine::Button* previous_ = nullptr;
     engine::Button* leave_ = nullptr;
+    Services* services_ = nullptr;
 };

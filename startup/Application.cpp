@@ -10,6 +10,7 @@
 #include "platform/HostBridge.h"
 #include "platform/RemoteSettings.h"
 #include "resources/ResourceExtractor.h"
+#include "startup/ProcessObjects.h"
 #include "startup/StartupMetrics.h"
 #include "startup/WaitScene.h"
 #include "table/TableScene.h"
@@ -22,11 +23,11 @@ std::vector<std::string> Application::searchPathsFor(const std::string& writable
 }
 
 bool Application::launch() {
-    auto* d = Director::getInstance();
+    auto* d = &objects_.director();
     // The computer names come from the remote configuration, through the ads manager.
     if (!ViewState::cpuNamesSource)
         ViewState::cpuNamesSource = [] { return AdsManager::getPlayersNames(); };
-    auto* s = ViewState::getInstance();
+    auto* s = &objects_.view();
 
     d->setDisplayStats(false);
     d->setAnimationInterval(1.0 / 60);
@@ -36,7 +37,7 @@ bool Application::launch() {
     s->resolutionFolder = bucket.folder;
     d->setContentScaleFactor(contentScaleFor(bucket));
 
-    auto* files = FileUtils::getInstance();
+    auto* files = &objects_.files();
     files->setSearchPaths(searchPathsFor(files->getWritablePath(), s->resolutionFolder));
     // Extraction (in the wait scene) and the repair of a damaged file write through the host.
     ResourceExtractor::configure(
@@ -57,20 +58,20 @@ bool Application::launch() {
 
     // A watched rewarded ad opens the table over whatever is shown, with the table size the
     // watch-ad dialog stored before the host showed the ad (the host's call-back carries none).
-    HostBridge::setOpenTableHandler([] {
-        auto* director = Director::getInstance();
-        auto* store = director->getStore();
+    HostBridge::setOpenTableHandler([d] {
+        auto* store = d->getStore();
         const int players = store ? store->getIntegerForKey("nbusers", 4) : 4;
-        director->pushSceneWithFade(
+        d->pushSceneWithFade(
             TableScene::createScene({players, platform::GameOptions::load(store), std::nullopt}),
             0.3f);
     });
 
+    RemoteSettings& remote = objects_.remote();
     if (HostBridge::isGooglePlayServicesAvailable()) {
-        RemoteSettings::getInstance()->startApp();
-        RemoteSettings::getInstance()->startRemoteConfig();
+        remote.startApp();
+        remote.startRemoteConfig();
     }
-    const std::string network = RemoteSettings::getInstance()->getAdsNetwork();
+    const std::string network = remote.getAdsNetwork();
     if (network != "huawei" && network != "yodo1") {
         AdsManager::setTestDeviceIds(s->testDeviceIds);
         AdsManager::initAds();
@@ -78,16 +79,16 @@ bool Application::launch() {
         AdsManager::initInterstitialReward();
     }
 
-    d->runWithScene(WaitScene::createScene());
+    d->runWithScene(WaitScene::createScene(objects_));
     return true;
 }
 
 void Application::enterBackground() {
-    Director::getInstance()->stopAnimation();
+    objects_.director().stopAnimation();
 }
 
 void Application::enterForeground() {
-    Director::getInstance()->startAnimation();
+    objects_.director().startAnimation();
     engine::logDebug(" QUORIV: back in the foreground");
     engine::logDebug(" QUORIV: frame loop restarted");
 }

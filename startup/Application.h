@@ -16,9 +16,14 @@ struct SurfaceAttributes {
     int multisamplingCount = 0;
 };
 
+class ProcessObjects;
+
 class Application {
   public:
     static constexpr const char* kViewName = "VornaKorvel";
+
+    // The process-wide objects the program made before anything else; kept for the whole run.
+    explicit Application(ProcessObjects& objects) : objects_(objects) {}
 
     SurfaceAttributes initSurfaceAttributes() const { return {}; }
     // Always true.
@@ -29,4 +34,7 @@ class Application {
     // The two search paths under a writable directory (ending with '/') for a bucket.
     static std::vector<std::string> searchPathsFor(const std::string& writable,
                                                    const std::string& bucket);
+
+  private:
+    ProcessObjects& objects_;
 };

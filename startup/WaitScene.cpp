@@ -9,19 +9,25 @@
 #include "resources/ResourceExtractor.h"
 #include "screens/MenuScene.h"
 #include "startup/StartupMetrics.h"
+#include "table/Services.h"
 #include "ui/LanguageManager.h"
 
 using namespace engine;
 
-std::shared_ptr<Scene> WaitScene::createScene() {
+std::shared_ptr<Scene> WaitScene::createScene(Services& services) {
     auto scene = Scene::create();
-    if (auto layer = createNode<WaitScene>()) scene->addChild(layer);
+    if (auto layer = createNode<WaitScene>(services)) scene->addChild(layer);
     return scene;
+}
+
+bool WaitScene::init(Services& services) {
+    services_ = &services;
+    return init();
 }
 
 bool WaitScene::init() {
     if (!Layer::init()) return false;
-    auto* s = ViewState::getInstance();
+    auto* s = &services_->view();
     const float W = s->visibleWidth, H = s->visibleHeight;
 
     auto shade = Sprite::create();
@@ -37,9 +43,8 @@ bool WaitScene::init() {
     panel->setPosition(W * 0.5f, H * 0.5f);
     shade->addChild(panel);
 
-    auto text = Label::createWithSystemFont(
-        LanguageManager::getInstance()->getStringForKey("wait_init_res"), "Arial", 20, {},
-        TextHAlignment::CENTER);
+    auto text = Label::createWithSystemFont(services_->strings().getStringForKey("wait_init_res"),
+                                            "Arial", 20, {}, TextHAlignment::CENTER);
     text->setTextColor({33, 79, 141, 255});
     text->setPosition(W * 0.25f, H * 0.25f);
     panel->addChild(text);
@@ -71,5 +76,5 @@ void WaitScene::update(float /*dt*/) {
     done_ = true;
     unscheduleUpdate();
     measureTable();
-    Director::getInstance()->replaceScene(MenuScene::createScene());
+    services_->director().replaceScene(MenuScene::createScene(*services_));
 }

@@ -8,11 +8,14 @@
 #include "engine/core/Event.h"
 #include "engine/core/Node.h"
 
+class Services;
+
 class WaitScene : public engine::Layer {
   public:
-    static std::shared_ptr<engine::Scene> createScene();
+    static std::shared_ptr<engine::Scene> createScene(Services& services);
 
     bool init() override;
+    bool init(Services& services);
     void update(float dt) override;
     // Keys are ignored while the scene is shown; no listener is registered.
     void onKeyReleased(engine::KeyCode /*key*/, engine::Event* /*event*/) {}
@@ -22,5 +25,6 @@ class WaitScene : public engine::Layer {
     static void measureTable();
 
   private:
+    Services* services_ = nullptr;
     bool done_ = false;
 };

@@ -3,12 +3,6 @@
 #include "engine/core/Director.h"
 #include "ui/PlayerSettings.h"
 
-LanguageManager* LanguageManager::getInstance() {
-    // Created on first use and never freed: screens keep asking for texts until the process ends.
-    static LanguageManager* instance = new LanguageManager(playersettings::language());
-    return instance;
-}
-
 void LanguageManager::useLanguage(engine::LanguageType language) {
     *getInstance() = LanguageManager(language);
 }

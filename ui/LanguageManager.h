@@ -1,24 +1,23 @@
 #pragma once
-// The process-wide table of the texts shown to the player, by key, in one language: the one chosen
-// on the options screen, else the device's language when the table is first asked for: French,
-// Arabic written in Latin letters, or English for every other language. The texts are UTF-8 and
-// kept byte for byte as the game shows them, spaces and line breaks included.
+// The table of the texts shown to the player, by key, in one language: the process-wide one is
+// made by the application's ProcessObjects in the language chosen on the options screen, else the
+// device's, when the device is installed: French, Arabic written in Latin letters, or English for
+// every other language. The texts are UTF-8 and kept byte for byte as the game shows them, spaces
+// and line breaks included.
 
 #include <string>
 #include <unordered_map>
 
 #include "engine/core/Device.h"
+#include "engine/core/ProcessWide.h"
 
-class LanguageManager {
+// Process-wide through ProcessObjects (getInstance() is the one it made); main thread only.
+class LanguageManager : public engine::ProcessWide<LanguageManager> {
   public:
-    // The first call creates the table from the chosen or the device's language; later calls
-    // return the same one, so a change of the device language is seen only by the next process.
-    // Main thread only.
-    static LanguageManager* getInstance();
     // Fills the process-wide table anew for `language` (a language chosen on the options screen).
     static void useLanguage(engine::LanguageType language);
 
-    // A table filled for `language`, apart from the process-wide one (tests, tools).
+    // A table filled for `language`.
     explicit LanguageManager(engine::LanguageType language);
 
     // A copy of the text for `key` (compared exactly). An unknown key is a programming error and

@@ -21,10 +21,10 @@
 #include "platform/AdsSdk.h"
 #include "platform/HostBridge.h"
 #include "platform/JniHost.h"
-#include "platform/PlayerRecords.h"
 #include "platform/RemoteConfig.h"
 #include "platform/RemoteSettings.h"
 #include "startup/Application.h"
+#include "startup/ProcessObjects.h"
 
 #ifdef VK_LOGCAT
 #include "app/android/LogcatSink.h"
@@ -54,14 +54,17 @@ extern "C" __attribute__((visibility("default"))) int SDL_main(int /*argc*/, cha
         engine::log(" QUORIV: the host gives no writable folder; the game cannot start");
         return 1;
     }
-    engine::FileUtils::getInstance()->setWritablePath(start.writablePath);
+    // Made before anything of the game runs and destroyed when the library's main ends, after
+    // the window and the scenes.
+    ProcessObjects objects;
+    objects.files().setWritablePath(start.writablePath);
 
-    auto* d = engine::Director::getInstance();
+    auto* d = &objects.director();
     d->setStore(std::make_unique<engine::SqliteStore>(start.writablePath + "settings.db"));
-    platform::installPlayerRecords(start.writablePath + "settings.db");
+    objects.openPlayerRecords(start.writablePath + "settings.db");
     auto device = std::make_unique<AndroidDevice>();
     device->setCurrentLanguage(start.language);
-    d->setDevice(std::move(device));
+    objects.setDevice(std::move(device));
 
     // The host writes what its remote configuration delivered next to the store; a missing file
     // means nothing was delivered.
@@ -75,7 +78,7 @@ extern "C" __attribute__((visibility("default"))) int SDL_main(int /*argc*/, cha
     engine::DesktopApp app(window);
     if (!app.init()) return 1;
 
-    Application application;
+    Application application(objects);
     app.onEnterBackground = [&application] { application.enterBackground(); };
     app.onEnterForeground = [&application] { application.enterForeground(); };
     application.launch();

@@ -35,7 +35,6 @@
 #include "platform/AdsManager.h"
 #include "platform/DesktopHost.h"
 #include "platform/HostBridge.h"
-#include "platform/PlayerRecords.h"
 #include "platform/RemoteConfig.h"
 #include "platform/RemoteSettings.h"
 #include "resources/ResourceExtractor.h"
@@ -43,6 +42,7 @@
 #include "screens/RulesScene.h"
 #include "screens/TutorialScene.h"
 #include "startup/Application.h"
+#include "startup/ProcessObjects.h"
 #include "startup/WaitScene.h"
 #include "table/Simulator.h"
 #include "table/TableController.h"
@@ -81,7 +81,8 @@ constexpr char kDefaultServer[] = "ws://127.0.0.1:8700";
 // Online play through the Beast connection: the servers of the command line (kept as the
 // setting), else the setting, else the local server of the README. Nothing connects until the
 // player opens an online screen.
-void installOnlinePlay(const desktop::DesktopOptions& o, engine::KeyValueStore& store) {
+void installOnlinePlay(const desktop::DesktopOptions& o, engine::KeyValueStore& store,
+                       ProcessObjects& objects) {
     std::vector<std::string> servers = o.servers;
     if (!servers.empty()) {
         std::string joined;
@@ -100,19 +101,22 @@ void installOnlinePlay(const desktop::DesktopOptions& o, engine::KeyValueStore& 
     if (servers.empty()) servers.push_back(kDefaultServer);
     net::OnlinePlay::configure(
         [servers] {
+            // The network's thread hands its work to the frame loop; once the game's objects are
+            // gone there is none to run it.
             return std::make_unique<net::BeastTransport>(servers, [](std::function<void()> f) {
-                engine::Director::getInstance()->performFunctionInMainThread(std::move(f));
+                if (auto* d = engine::Director::installed())
+                    d->performFunctionInMainThread(std::move(f));
             });
         },
         servers);
-    MenuScene::setOnlineEntry([](int which) {
+    MenuScene::setOnlineEntry([&objects](int which) {
         const auto page = which == 1   ? OnlineScene::Page::Friends
                           : which == 2 ? OnlineScene::Page::Invitations
                                        : OnlineScene::Page::Quick;
-        engine::Director::getInstance()->pushSceneWithFade(OnlineScene::createScene(page), 0.3f);
+        objects.director().pushSceneWithFade(OnlineScene::createScene(objects, page), 0.3f);
     });
-    MenuScene::setOnlineSeatKept([] {
-        auto* s = engine::Director::getInstance()->getStore();
+    MenuScene::setOnlineSeatKept([&objects] {
+        auto* s = objects.director().getStore();
         return s && !s->getStringForKey(OnlineTableScene::kOnlineSeatKey, "").empty();
     });
 }
@@ -129,9 +133,9 @@ std::string programName(const char* argv0) {
 // Keeps the shared metrics and the hand anchors in step with a resized window. A menu alone on
 // the stack is built again for the new width; a running table lays itself out again, the match
 // as it is; a screen under another one catches up when it comes back (MenuScene::onEnter).
-void followResize() {
-    auto* d = engine::Director::getInstance();
-    auto* s = ViewState::getInstance();
+void followResize(ProcessObjects& objects) {
+    auto* d = &objects.director();
+    auto* s = &objects.view();
     const engine::Size v = d->getVisibleSize();
     if (v.width == s->visibleWidth && v.height == s->visibleHeight) return;
     s->visibleWidth = v.width;
@@ -139,11 +143,11 @@ void followResize() {
     s->centerX = v.width * 0.5f;
     s->centerY = v.height * 0.5f;
     WaitScene::measureTable();
-    if (d->getSceneCount() == 1 && MenuScene::running() && !d->isTransitioning())
-        d->replaceScene(MenuScene::createScene());
+    if (d->getSceneCount() == 1 && MenuScene::running(*d) && !d->isTransitioning())
+        d->replaceScene(MenuScene::createScene(objects));
     if (TableScene* table = TableScene::running()) table->followResize();
-    if (RulesScene* rules = RulesScene::running()) rules->followResize();
-    if (TutorialScene* wizard = TutorialScene::running()) wizard->followResize();
+    if (RulesScene* rules = RulesScene::running(*d)) rules->followResize();
+    if (TutorialScene* wizard = TutorialScene::running(*d)) wizard->followResize();
 }
 
 // The level from VK_LOG, raised to debug by --verbose. A value that is not a level is named in
@@ -281,7 +285,7 @@ bool storePathTooLong(const std::string& dir, const std::string& program) {
     return true;
 }
 
-int runGame(const desktop::DesktopOptions& o, const std::string& program) {
+int runGame(const desktop::DesktopOptions& o, const std::string& program, ProcessObjects& objects) {
     // A --data-dir the store cannot use is refused before anything opens or is written.
     if (!o.dataDir.empty() && storePathTooLong(o.dataDir, program)) return 1;
     // Taken before the window shows: a tool that sees the window may ask at once.
@@ -311,14 +315,14 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program) {
     std::string cache = o.dataDir.empty() ? engine::cacheDirectory() : data;
     if (cache.empty()) cache = data;
     if (cache != data) engine::moveOldTree(data + "Resources", cache + "Resources");
-    engine::FileUtils::getInstance()->setWritablePath(cache);
+    objects.files().setWritablePath(cache);
     // A picture, sound or font that does not load is written again from the program's copy.
-    engine::FileUtils::getInstance()->setRepairHandler(&ResourceExtractor::repairFile);
+    objects.files().setRepairHandler(&ResourceExtractor::repairFile);
 
-    auto* d = engine::Director::getInstance();
+    auto* d = &objects.director();
     d->setStore(std::make_unique<engine::SqliteStore>(storePath));
-    platform::installPlayerRecords(storePath);
-    d->setDevice(std::make_unique<engine::DesktopDevice>(o.language));
+    objects.openPlayerRecords(storePath);
+    objects.setDevice(std::make_unique<engine::DesktopDevice>(o.language));
 
     // A fixed seed makes the deals repeatable (tests, bug reports).
     static std::unique_ptr<SeededRandom> seeded;
@@ -338,15 +342,15 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program) {
     AdsManager::setEnabled(simulatedAds);
     TableController::setLogMovesToStdout(o.logMoves);
 #ifdef VK_WITH_ONLINE
-    installOnlinePlay(o, *d->getStore());
+    installOnlinePlay(o, *d->getStore(), objects);
     OnlineTableScene::setLogToStdout(o.logMoves);
 #endif
 
-    Application application;
+    Application application(objects);
     app.onEnterBackground = [&application] { application.enterBackground(); };
     app.onEnterForeground = [&application] { application.enterForeground(); };
     application.launch();
-    app.onResize = [](int, int) { followResize(); };
+    app.onResize = [&objects](int, int) { followResize(objects); };
 
     // The frame loop: real frame time; the app sleeps until the next due call-back or input.
     float dt = 0;
@@ -360,7 +364,7 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program) {
     if (quitAtMenu || !o.screenshot.empty()) app.setContinuousFrames(true);
     if (signalShot && *signalShot) app.setMaxWait(0.1);
     while (app.frame(dt)) {
-        if (quitAtMenu && MenuScene::running() && !d->isTransitioning()) break;
+        if (quitAtMenu && MenuScene::running(*d) && !d->isTransitioning()) break;
         if (screenshotRequested.exchange(false)) {
             // Written aside and renamed, so that whoever waits for the file never reads half of it;
             // the name aside keeps the extension, which picks the format.
@@ -370,7 +374,7 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program) {
                 std::rename(partial.c_str(), signalShot) != 0)
                 engine::log("screenshot: cannot write %s", signalShot);
         }
-        if (!o.screenshot.empty() && MenuScene::running() && !d->isTransitioning() &&
+        if (!o.screenshot.empty() && MenuScene::running(*d) && !d->isTransitioning() &&
             ++menuFrames >= 3) {
             status = app.saveScreenshot(o.screenshot) ? 0 : 1;
             if (status != 0)
@@ -404,6 +408,9 @@ int runDesktopProgram(int argc, char** argv) {
         return 2;
     }
     setLogLevelFromEnvironment(line.verbose);
+    // Made before anything of the game runs and destroyed after the last of it (the window, the
+    // scenes) is gone.
+    ProcessObjects objects;
     switch (line.command) {
         case desktop::Command::Help:
             std::fputs(desktop::usageText(program).c_str(), stdout);
@@ -419,5 +426,6 @@ int runDesktopProgram(int argc, char** argv) {
         case desktop::Command::Play:
             break;
     }
-    return line.options.demo ? runDemo(line.options, program) : runGame(line.options, program);
+    return line.options.demo ? runDemo(line.options, program)
+                             : runGame(line.options, program, objects);
 }

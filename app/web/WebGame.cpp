@@ -29,13 +29,13 @@
 #include "platform/AdsManager.h"
 #include "platform/DesktopHost.h"
 #include "platform/HostBridge.h"
-#include "platform/PlayerRecords.h"
 #include "resources/EmbeddedTable.h"
 #include "resources/ResourceExtractor.h"
 #include "screens/MenuScene.h"
 #include "screens/RulesScene.h"
 #include "screens/TutorialScene.h"
 #include "startup/Application.h"
+#include "startup/ProcessObjects.h"
 #include "startup/WaitScene.h"
 #include "table/TableScene.h"
 
@@ -93,9 +93,9 @@ std::optional<std::string> readTable(const std::string& file) {
 }
 
 // Keeps the shared metrics in step with a resized canvas, as the desktop window does.
-void followResize() {
-    auto* d = engine::Director::getInstance();
-    auto* s = ViewState::getInstance();
+void followResize(ProcessObjects& objects) {
+    auto* d = &objects.director();
+    auto* s = &objects.view();
     const engine::Size v = d->getVisibleSize();
     if (v.width == s->visibleWidth && v.height == s->visibleHeight) return;
     s->visibleWidth = v.width;
@@ -103,16 +103,18 @@ void followResize() {
     s->centerX = v.width * 0.5f;
     s->centerY = v.height * 0.5f;
     WaitScene::measureTable();
-    if (d->getSceneCount() == 1 && MenuScene::running() && !d->isTransitioning())
-        d->replaceScene(MenuScene::createScene());
+    if (d->getSceneCount() == 1 && MenuScene::running(*d) && !d->isTransitioning())
+        d->replaceScene(MenuScene::createScene(objects));
     if (TableScene* table = TableScene::running()) table->followResize();
-    if (RulesScene* rules = RulesScene::running()) rules->followResize();
-    if (TutorialScene* wizard = TutorialScene::running()) wizard->followResize();
+    if (RulesScene* rules = RulesScene::running(*d)) rules->followResize();
+    if (TutorialScene* wizard = TutorialScene::running(*d)) wizard->followResize();
 }
 
+// The page's one game: the process-wide objects first, so that they outlive the rest.
 struct Game {
+    ProcessObjects objects;
     std::unique_ptr<engine::DesktopApp> app;
-    Application application;
+    Application application{objects};
     double last = 0;
     bool menuSeen = false;
 };
@@ -125,8 +127,8 @@ void frame(void* arg) {
     game->last = now;
     game->app->frame(dt);
     vk_note_frame(static_cast<double>(game->app->drawnFrames()));
-    if (!game->menuSeen && MenuScene::running() &&
-        !engine::Director::getInstance()->isTransitioning()) {
+    if (!game->menuSeen && MenuScene::running(game->objects.director()) &&
+        !game->objects.director().isTransitioning()) {
         game->menuSeen = true;
         // The extraction is done by now: its files are kept.
         vk_persist();
@@ -151,15 +153,15 @@ int main() {
         return 1;
     }
 
-    engine::FileUtils::getInstance()->setWritablePath(std::string(kDataDir) + "cache/");
-    engine::FileUtils::getInstance()->setRepairHandler(&ResourceExtractor::repairFile);
+    game.objects.files().setWritablePath(std::string(kDataDir) + "cache/");
+    game.objects.files().setRepairHandler(&ResourceExtractor::repairFile);
     restables::setBlobLoader(&readTable);
 
     const std::string storePath = std::string(kDataDir) + "settings.db";
-    auto* d = engine::Director::getInstance();
+    auto* d = &game.objects.director();
     d->setStore(std::make_unique<engine::SqliteStore>(storePath));
-    platform::installPlayerRecords(storePath);
-    d->setDevice(std::make_unique<engine::DesktopDevice>(
+    game.objects.openPlayerRecords(storePath);
+    game.objects.setDevice(std::make_unique<engine::DesktopDevice>(
         engine::languageFromPreferredList(browserLanguages(), kGameLanguages),
         [](const std::vector<std::string>& argv) {
             if (argv.size() < 2) return false;
@@ -179,7 +181,7 @@ int main() {
     };
     game.app->onEnterForeground = [] { game.application.enterForeground(); };
     game.application.launch();
-    game.app->onResize = [](int, int) { followResize(); };
+    game.app->onResize = [](int, int) { followResize(game.objects); };
 
     // One frame per animation frame; an unchanged scene is not drawn again (DesktopApp::frame).
     emscripten_set_main_loop_arg(&frame, &game, 0, 1);

@@ -10,15 +10,14 @@
 
 namespace engine {
 
-Director* Director::getInstance() {
-    static Director* instance = new Director();  // lives until the process ends
-    return instance;
-}
-
 Director::Director()
     : audio_(std::make_unique<RecordingAudio>()),
       device_(std::make_unique<Device>()),
       fontMetrics_(std::make_unique<EstimatedFontMetrics>()) {}
+
+Director::~Director() {
+    reset();
+}
 
 void Director::reset() {
     pending_.clear();

@@ -16,6 +16,7 @@
 #include "engine/core/Device.h"
 #include "engine/core/Event.h"
 #include "engine/core/Node.h"
+#include "engine/core/ProcessWide.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/TaskQueue.h"
 #include "engine/core/Types.h"
@@ -33,9 +34,13 @@ enum class ResolutionPolicy {
     EXACT_FIT,
 };
 
-class Director {
+// Process-wide: made by EngineObjects; getInstance() is the one it made.
+class Director : public ProcessWide<Director> {
   public:
-    static Director* getInstance();
+    Director();
+    ~Director();
+    Director(const Director&) = delete;
+    Director& operator=(const Director&) = delete;
 
     // Ends every scene and clears every service's state (scenes, timers, actions, listeners,
     // tasks); keeps the installed store, audio, device and metrics. For tests and restarts.
@@ -129,7 +134,6 @@ class Director {
     void render(Renderer& renderer) const;
 
   private:
-    Director();
     enum class Change { None, Replace, Push, Pop };
     struct PendingChange {
         Change change = Change::None;

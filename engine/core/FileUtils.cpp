@@ -18,11 +18,6 @@ bool isRegularFile(const std::string& p) {
 }
 }  // namespace
 
-FileUtils* FileUtils::getInstance() {
-    static FileUtils* instance = new FileUtils();
-    return instance;
-}
-
 void FileUtils::setRepairHandler(RepairHandler handler) {
     repair_ = std::move(handler);
     repairAsked_.clear();

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ProcessWide.h"
+
 namespace engine {
 
-class FileUtils {
+// Process-wide: made by EngineObjects; getInstance() is the one it made.
+class FileUtils : public ProcessWide<FileUtils> {
   public:
-    static FileUtils* getInstance();
-
     // The per-application writable directory; always ends with a '/'. Created when set.
     void setWritablePath(const std::string& path);
     const std::string& getWritablePath() const { return writablePath_; }

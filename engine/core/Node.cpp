@@ -26,7 +26,9 @@ Node::Node() = default;
 
 Node::~Node() {
     for (auto& child : children_) child->parent_ = nullptr;
-    auto* d = Director::getInstance();
+    // A node that outlives the Director has nothing left to unregister from.
+    auto* d = Director::installed();
+    if (!d) return;
     d->getActionManager()->removeAllActionsFromTarget(this);
     d->getScheduler()->unscheduleAllForTarget(this);
     d->getEventDispatcher()->removeEventListenersForTarget(this);

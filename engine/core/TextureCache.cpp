@@ -19,11 +19,6 @@ std::optional<Size> pngSizeFromHeader(const unsigned char* d, size_t n) {
     return Size(static_cast<float>(be32(16)), static_cast<float>(be32(20)));
 }
 
-TextureCache* TextureCache::getInstance() {
-    static TextureCache* instance = new TextureCache();
-    return instance;
-}
-
 std::optional<Size> TextureCache::getPixelSize(const std::string& file) {
     auto* files = FileUtils::getInstance();
     if (files->filesGeneration() != generation_) {

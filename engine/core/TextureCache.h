@@ -6,13 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/ProcessWide.h"
 #include "engine/core/Types.h"
 
 namespace engine {
 
-class TextureCache {
+// Process-wide: made by EngineObjects; getInstance() is the one it made.
+class TextureCache : public ProcessWide<TextureCache> {
   public:
-    static TextureCache* getInstance();
     // Pixel size of a picture found through FileUtils; none when missing or not a PNG.
     std::optional<Size> getPixelSize(const std::string& file);
     // Size in points: pixels divided by the Director's content-scale factor.

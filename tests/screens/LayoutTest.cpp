@@ -20,6 +20,7 @@
 #include "support/LayoutCheck.h"
 #include "support/ProcessTempDir.h"
 #include "support/ScreenShape.h"
+#include "support/TestServices.h"
 #include "ui/LanguageManager.h"
 #include "ui/SlidingButton.h"
 
@@ -78,7 +79,7 @@ class ScreenLayoutTest : public ScreenTest {
 
     MenuScene* openMenu() {
         auto* d = Director::getInstance();
-        d->runWithScene(MenuScene::createScene());
+        d->runWithScene(MenuScene::createScene(testServices()));
         d->mainLoop(0);
         return runningLayer<MenuScene>();
     }
@@ -155,8 +156,8 @@ TEST_F(ScreenLayoutTest, MenuCaptionsAndTheWatchAdDialogFit) {
 TEST_F(ScreenLayoutTest, RulesFitEveryShapeAtTheTopAndAtTheEnd) {
     everywhere([&](Size v) {
         auto* d = Director::getInstance();
-        d->runWithScene(MenuScene::createScene());
-        d->pushScene(RulesScene::createScene());
+        d->runWithScene(MenuScene::createScene(testServices()));
+        d->pushScene(RulesScene::createScene(testServices()));
         d->mainLoop(0);
         auto* rules = runningLayer<RulesScene>();
         ASSERT_NE(rules, nullptr);
@@ -178,10 +179,10 @@ TEST_F(ScreenLayoutTest, RulesAndTheMenuUnderThemFollowAResize) {
     Director::getInstance()->reset();
     ASSERT_TRUE(useWindow({1280, 720}, root_));
     auto* d = Director::getInstance();
-    d->runWithScene(MenuScene::createScene());
+    d->runWithScene(MenuScene::createScene(testServices()));
     d->mainLoop(0);
     Scene* firstMenu = runningScene();
-    d->pushScene(RulesScene::createScene());
+    d->pushScene(RulesScene::createScene(testServices()));
     d->mainLoop(0);
     auto* rules = runningLayer<RulesScene>();
     ASSERT_NE(rules, nullptr);
@@ -211,7 +212,7 @@ TEST_F(ScreenLayoutTest, TheTutorialFollowsAResizeOnTheSamePage) {
     Director::getInstance()->reset();
     ASSERT_TRUE(useWindow({2560, 1080}, root_));
     auto* d = Director::getInstance();
-    d->runWithScene(TutorialScene::createScene());
+    d->runWithScene(TutorialScene::createScene(testServices()));
     d->mainLoop(0);
     run(1.0);
     auto* wizard = runningLayer<TutorialScene>();
@@ -240,7 +241,7 @@ TEST_F(ScreenLayoutTest, TheTutorialFollowsAResizeOnTheSamePage) {
 TEST_F(ScreenLayoutTest, TutorialFitsEveryShapeOnEveryPage) {
     everywhere([&](Size v) {
         auto* d = Director::getInstance();
-        d->runWithScene(TutorialScene::createScene());
+        d->runWithScene(TutorialScene::createScene(testServices()));
         d->mainLoop(0);
         run(1.0);  // the tour buttons have slid away
         auto* wizard = runningLayer<TutorialScene>();

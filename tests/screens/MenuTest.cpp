@@ -19,6 +19,7 @@
 #include "screens/ScreenFixture.h"
 #include "screens/ScreenFrame.h"
 #include "screens/TutorialScene.h"
+#include "support/TestServices.h"
 #include "table/TableController.h"
 #include "table/TableDriver.h"
 #include "table/TableScene.h"
@@ -34,7 +35,7 @@ class MenuTest : public ScreenTest {
   protected:
     MenuScene* openMenu() {
         auto* d = Director::getInstance();
-        d->runWithScene(MenuScene::createScene());
+        d->runWithScene(MenuScene::createScene(testServices()));
         d->mainLoop(0);
         menu = runningLayer<MenuScene>();
         return menu;
@@ -74,7 +75,7 @@ TEST_F(MenuTest, ARoundButtonHeldByAFingerNamesItselfUntilTheFingerLifts) {
     input->dispatchTouchMoved(1, away);
     input->dispatchTouchEnded(1, away);
     EXPECT_FALSE(menu->captionLabel->isVisible());
-    EXPECT_EQ(RulesScene::running(), nullptr);
+    EXPECT_EQ(RulesScene::running(*engine::Director::getInstance()), nullptr);
 
     // With a mouse over the button, its name stays after a press that slides off.
     input->dispatchMouseMove(on);

@@ -20,6 +20,7 @@
 #include "support/ScreenShape.h"
 #include "ui/LanguageManager.h"
 #include "ui/SlidingButton.h"
+#include "support/TestServices.h"
 
 using namespace engine;
 using Page = OnlineScene::Page;
@@ -94,7 +95,7 @@ class OnlineLayoutTest : public ScreenTest {
     }
     OnlineScene* open(Page page) {
         auto* d = Director::getInstance();
-        d->runWithScene(OnlineScene::createScene(page));
+        d->runWithScene(OnlineScene::createScene(testServices(), page));
         d->mainLoop(0);
         return runningLayer<OnlineScene>();
     }
@@ -153,7 +154,7 @@ TEST_F(OnlineLayoutTest, TheMenusOnlineRowFitsBetweenTheCardFansAndTheLinks) {
     everywhere([&](Size v) {
         MenuScene::setOnlineEntry([](int) {});
         auto* d = Director::getInstance();
-        d->runWithScene(MenuScene::createScene());
+        d->runWithScene(MenuScene::createScene(testServices()));
         d->mainLoop(0);
         MenuScene* menu = runningLayer<MenuScene>();
         ASSERT_NE(menu, nullptr);

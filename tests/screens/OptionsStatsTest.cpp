@@ -27,6 +27,7 @@
 #include "screens/ScreenFixture.h"
 #include "screens/ScreenFrame.h"
 #include "screens/StatsScene.h"
+#include "support/TestServices.h"
 #include "ui/FocusRing.h"
 #include "ui/LanguageManager.h"
 #include "ui/PlayerSettings.h"
@@ -143,7 +144,7 @@ class OptionsStatsTest : public ScreenTest {
     }
     MenuScene* openMenu() {
         auto* d = Director::getInstance();
-        d->runWithScene(MenuScene::createScene());
+        d->runWithScene(MenuScene::createScene(testServices()));
         d->mainLoop(0);
         menu = runningLayer<MenuScene>();
         return menu;
@@ -152,7 +153,7 @@ class OptionsStatsTest : public ScreenTest {
     template <class T>
     T* openOver() {
         openMenu();
-        Director::getInstance()->pushScene(T::createScene());
+        Director::getInstance()->pushScene(T::createScene(testServices()));
         Director::getInstance()->mainLoop(0);
         return runningLayer<T>();
     }
@@ -249,7 +250,7 @@ TEST_F(OptionsStatsTest, EachOptionRowStoresItsNextChoiceAndSurvivesReopening) {
         tapNode(b);
         const std::string now = b->getTitleText();
         Director::getInstance()->popScene();
-        Director::getInstance()->pushScene(OptionsScene::createScene());
+        Director::getInstance()->pushScene(OptionsScene::createScene(testServices()));
         Director::getInstance()->mainLoop(0);
         auto* again = runningLayer<OptionsScene>();
         ASSERT_NE(again, nullptr);
@@ -522,7 +523,7 @@ TEST_F(OptionsStatsTest, ScreensFitWithoutOverlapAtEachSizeAndLanguage) {
             EXPECT_EQ(fitProblems(options, size.W, size.H), "") << "options";
 
             Director::getInstance()->popScene();
-            Director::getInstance()->pushScene(StatsScene::createScene());
+            Director::getInstance()->pushScene(StatsScene::createScene(testServices()));
             Director::getInstance()->mainLoop(0);
             auto* statsScreen = runningLayer<StatsScene>();
             ASSERT_NE(statsScreen, nullptr);

@@ -14,6 +14,8 @@
 #include "screens/MenuScene.h"
 #include "screens/RulesScene.h"
 #include "screens/ScreenFixture.h"
+#include "startup/ProcessObjects.h"
+#include "support/TestServices.h"
 #include "ui/LanguageManager.h"
 
 using namespace engine;
@@ -26,10 +28,10 @@ class RulesTest : public ScreenTest {
         auto* d = Director::getInstance();
         // Watched, not held: with a scene already running, the new menu only takes its place
         // at the next frame, and the one it replaces is freed then.
-        auto menu = MenuScene::createScene();
+        auto menu = MenuScene::createScene(testServices());
         menuScene = menu;
         d->runWithScene(std::move(menu));
-        d->pushScene(RulesScene::createScene());
+        d->pushScene(RulesScene::createScene(testServices()));
         d->mainLoop(0);
         rules = runningLayer<RulesScene>();
         ASSERT_NE(rules, nullptr);
@@ -178,8 +180,8 @@ TEST_P(RulesCaptionTest, BackButtonSpeaksTheDeviceLanguageWhileTheTextStaysEngli
         {
             auto device = std::make_unique<Device>();
             device->setCurrentLanguage(language);
-            Director::getInstance()->setDevice(std::move(device));
-            auto scene = RulesScene::createScene();
+            testProcessObjects().setDevice(std::move(device));
+            auto scene = RulesScene::createScene(testServices());
             auto* layer = scene->getChildren().at(0).get();
             auto* back = dynamic_cast<Button*>(layer->getChildByTag(RulesScene::kBackTag));
             const bool english = RulesScene::rulesText().rfind("App. Infos :", 0) == 0;

@@ -6,6 +6,7 @@
 #include "screens/MenuScene.h"
 #include "screens/ScreenFixture.h"
 #include "screens/TutorialScene.h"
+#include "support/TestServices.h"
 #include "ui/SlidingButton.h"
 
 using namespace engine;
@@ -16,7 +17,7 @@ class WizardTest : public ScreenTest {
   protected:
     void open() {
         auto* d = Director::getInstance();
-        d->runWithScene(TutorialScene::createScene());
+        d->runWithScene(TutorialScene::createScene(testServices()));
         d->mainLoop(0);
         wizard = runningLayer<TutorialScene>();
         ASSERT_NE(wizard, nullptr);

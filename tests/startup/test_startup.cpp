@@ -19,6 +19,7 @@
 #include "startup/Application.h"
 #include "startup/StartupMetrics.h"
 #include "startup/WaitScene.h"
+#include "support/TestServices.h"
 
 using namespace engine;
 
@@ -135,7 +136,7 @@ class StartupTest : public ScreenTest {
         ASSERT_TRUE(app.launch());
     }
 
-    Application app;
+    Application app{testProcessObjects()};
     BannerHost* bannerHost = nullptr;
     std::string writable;
 

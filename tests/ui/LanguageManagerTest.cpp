@@ -7,6 +7,8 @@
 #include <tuple>
 
 #include "engine/core/Director.h"
+#include "startup/ProcessObjects.h"
+#include "support/TestServices.h"
 #include "ui/LanguageManager.h"
 
 namespace {
@@ -140,17 +142,22 @@ TEST(LanguageManager, UnknownKeyThrows) {
     }
 }
 
-// The only test that touches the process-wide table: it is created once, from the device's
-// language at that moment.
-TEST(LanguageManager, InstanceFollowsTheDeviceLanguageAtCreationOnly) {
-    auto* device = engine::Director::getInstance()->getDevice();
-    const LanguageType before = device->getCurrentLanguage();
-    device->setCurrentLanguage(LanguageType::FRENCH);
+// The only test that touches the process-wide table: it is made from the language of the device
+// the application installs, and a later change of that device's language is not seen.
+TEST(LanguageManager, InstanceFollowsTheInstalledDeviceLanguageOnly) {
+    ProcessObjects& objects = testProcessObjects();
+    const LanguageType before = objects.director().getDevice()->getCurrentLanguage();
+    auto french = std::make_unique<engine::Device>();
+    french->setCurrentLanguage(LanguageType::FRENCH);
+    objects.setDevice(std::move(french));
     LanguageManager* first = LanguageManager::getInstance();
+    EXPECT_EQ(first, &objects.strings());
     EXPECT_EQ(first->getStringForKey("you"), "Toi");
 
-    device->setCurrentLanguage(LanguageType::ARABIC);
+    objects.director().getDevice()->setCurrentLanguage(LanguageType::ARABIC);
     EXPECT_EQ(LanguageManager::getInstance(), first);
     EXPECT_EQ(LanguageManager::getInstance()->getStringForKey("you"), "Toi");
-    device->setCurrentLanguage(before);
+    auto restored = std::make_unique<engine::Device>();
+    restored->setCurrentLanguage(before);
+    objects.setDevice(std::move(restored));
 }

@@ -175,7 +175,7 @@ TEST_F(SchedulerTest, UpdatesRunByPriorityEveryFrameWithItsDt) {
     std::vector<int> order;
     float seenDt = 0;
     auto* s = director()->getScheduler();
-    int t1, t2, t3;
+    int t1 = 0, t2 = 0, t3 = 0;  // only their addresses are used, as keys
     s->scheduleUpdate([&](float) { order.push_back(2); }, &t2, 5, false);
     s->scheduleUpdate(
         [&](float dt) {
