@@ -295,6 +295,11 @@ struct Room : std::enable_shared_from_this<Room> {
     bool isPrivate = false;
     bool finished = false;
     Match match;
+    // What the table has shown of every hand, for the computer seats' expert (as the game's
+    // computers play it). Made when a computer first plays at this table: four people's tables
+    // never pay for it; one made late, or after a takeover, knows nothing of what came before
+    // until the next round clears it anyway.
+    std::unique_ptr<TableMemory> memory;
     std::array<Seat, kMaxSeats> seats;
     std::int64_t rev = 0;
     asio::steady_timer timer;
@@ -1288,6 +1293,10 @@ void Server::begin(Room& r) {
     r.started = true;
     if (!r.code.empty()) redis_->post({"DEL", "vk:code:" + r.code});
     const Events ev = r.match.startAndDeal();
+    for (int i = 0; i < r.size; ++i)
+        if (r.seats[static_cast<std::size_t>(i)].kind == Seat::Kind::Computer && !r.memory)
+            r.memory = std::make_unique<TableMemory>();
+    if (r.memory) r.memory->observe(ev);
     ++r.rev;
     saveWhole(r);
     sendTable(r);
@@ -1378,6 +1387,7 @@ void Server::onMove(Session& s, const ClientMessage& m) {
 void Server::apply(Room& r, const Move& move, Session* from, std::int64_t seq) {
     const Events ev = r.match.apply(move);
     if (ev.empty()) return;
+    if (r.memory) r.memory->observe(ev);
     ++r.rev;
     ++moves_;
     for (const MatchEvent& e : ev)
@@ -1428,7 +1438,12 @@ void Server::computerMove(Room& r) {
     if (r.match.phase() == Match::Phase::RoundOver) return apply(r, Move::nextRound(), nullptr, -1);
     ExpertOptions eo;
     eo.samples = o_.expertSamples;
-    const Move m = expertMove(r.match, random_.next(), eo);
+    if (!r.memory) r.memory = std::make_unique<TableMemory>();
+    for (int i = 0; i < r.size; ++i)
+        r.memory->setRule(i, r.seats[static_cast<std::size_t>(i)].kind == Seat::Kind::Computer
+                                 ? seatRuleOf(CpuStyle::Expert)
+                                 : SeatRule::Open);
+    const Move m = expertMove(r.match, random_.next(), eo, r.memory.get());
     apply(r, m, nullptr, -1);
 }
 

@@ -8,8 +8,8 @@
 // A table makes its own seats when a match starts: the local human at seat 0 (HumanSeat), the
 // computer at the others (ComputerSeat). Another controller takes a seat with
 // TableController::seat(index, controller), best before the deal (TableScene::onTableMade); the
-// table owns it from then on. A controller outlives nothing of its table: it is destroyed with
-// it, or when another takes its seat.
+// table owns it from then on and destroys it with itself, or when another takes its seat (a move
+// the table's own seats schedule with TableController::after is dropped once the seat is gone).
 
 #include <functional>
 #include <memory>
