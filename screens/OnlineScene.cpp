@@ -508,8 +508,8 @@ void OnlineScene::buildFriends() {
     // A private table of 2, 3 or 4 seats; friends are invited from it.
     content->addChild(label(text("on_opentable"), 13, {W / 2, H - 122}, {0.5f, 1}));
     for (int seats = 2; seats <= 4; ++seats)
-        content->addChild(button(std::to_string(seats),
-                                 {W / 2 + static_cast<float>(seats - 3) * 60, H - 152}, 0.5f,
+        content->addChild(button(fill("on_seats", std::to_string(seats)),
+                                 {W / 2 + static_cast<float>(seats - 3) * 100, H - 155}, 0.7f,
                                  [seats] { session().openTable(seats); }));
     const float listTop = H - 180;
     if (s.friends().empty()) {
