@@ -3,10 +3,20 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchServices.h"
 #include "startup/ProcessObjects.h"
 
+namespace {
+ProcessObjects* objects = nullptr;
+}
+
+Services& benchServices() {
+    return *objects;
+}
+
 int main(int argc, char** argv) {
-    ProcessObjects objects;
+    ProcessObjects held;
+    objects = &held;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

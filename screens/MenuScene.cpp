@@ -48,10 +48,11 @@ void storePlayers(Director* d, int players) {
 }
 
 // A table of this many seats with the player's options, continuing `saved` when there is one.
-std::shared_ptr<Scene> tableScene(Director* d, int players,
+std::shared_ptr<Scene> tableScene(Services& services, int players,
                                   std::optional<SavedMatch> saved = std::nullopt) {
     return TableScene::createScene(
-        {players, platform::GameOptions::load(d->getStore()), std::move(saved)});
+        services,
+        {players, platform::GameOptions::load(services.director().getStore()), std::move(saved)});
 }
 
 MenuScene::OnlineEntry& onlineEntry() {
@@ -494,7 +495,7 @@ void MenuScene::continueGame() {
     S()->gameStarting = true;
     leaving_ = true;
     storePlayers(D(), size);
-    D()->pushSceneWithFade(tableScene(D(), size, std::move(saved)), 0.3f);
+    D()->pushSceneWithFade(tableScene(*services_, size, std::move(saved)), 0.3f);
 }
 
 void MenuScene::onMenuButtonTouched(Node* sender, Button::TouchEventType type) {
@@ -614,7 +615,7 @@ void MenuScene::startGame(int players) {
     S()->gameStarting = true;
     leaving_ = true;
     storePlayers(D(), players);
-    D()->pushSceneWithFade(tableScene(D(), players), 0.3f);
+    D()->pushSceneWithFade(tableScene(*services_, players), 0.3f);
 }
 
 void MenuScene::updateMenu(float /*dt*/) {

@@ -194,7 +194,7 @@ void OnlineScene::follow(Change change) {
         // Seated (or back in the seat), or told how a match ended while the game was away.
         if (s.stage() == Stage::Playing || s.stage() == Stage::Over) {
             leaving_ = true;
-            services_->director().pushScene(OnlineTableScene::createScene());
+            services_->director().pushScene(OnlineTableScene::createScene(*services_));
             return;
         }
         if (s.stage() == Stage::Queued) page_ = Page::Waiting;

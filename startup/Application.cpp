@@ -58,11 +58,12 @@ bool Application::launch() {
 
     // A watched rewarded ad opens the table over whatever is shown, with the table size the
     // watch-ad dialog stored before the host showed the ad (the host's call-back carries none).
-    HostBridge::setOpenTableHandler([d] {
+    HostBridge::setOpenTableHandler([d, &objects = objects_] {
         auto* store = d->getStore();
         const int players = store ? store->getIntegerForKey("nbusers", 4) : 4;
         d->pushSceneWithFade(
-            TableScene::createScene({players, platform::GameOptions::load(store), std::nullopt}),
+            TableScene::createScene(objects,
+                                    {players, platform::GameOptions::load(store), std::nullopt}),
             0.3f);
     });
 

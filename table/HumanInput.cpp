@@ -12,13 +12,13 @@ using namespace engine;
 
 namespace {
 
-ViewState* S() {
-    return ViewState::getInstance();
+ViewState* S(const TableActions* table) {
+    return table ? &table->view() : nullptr;
 }
 
 // The seat on turn, as the table's match has it.
 TableSeat* currentSeat(const TableActions* table) {
-    auto* s = S();
+    auto* s = S(table);
     const int on = table ? table->seatOnTurn() : -1;
     if (on < 0 || on >= static_cast<int>(s->players.size())) return nullptr;
     return s->players[static_cast<std::size_t>(on)];
@@ -26,7 +26,7 @@ TableSeat* currentSeat(const TableActions* table) {
 
 // The human is on turn and may act.
 bool humanMayAct(const TableActions* table) {
-    auto* s = S();
+    auto* s = S(table);
     if (!table || table->seatOnTurn() != 0 || s->players.empty()) return false;
     return s->players[0]->isOnTurn() && table->isTurnGiven();
 }
@@ -35,7 +35,7 @@ bool humanMayAct(const TableActions* table) {
 constexpr float kTapSlop = 8.0f;
 
 void hideHintOf(TableActions* table) {
-    auto* s = S();
+    auto* s = S(table);
     for (auto* sp : {s->wizardGlow.get(), s->wizardArrow.get()}) {
         if (!sp) continue;
         sp->setVisible(false);
@@ -55,12 +55,12 @@ bool hits(Touch* touch, Event* event) {
 }  // namespace
 
 void HumanInput::clearTouchState() {
-    S()->cardTouched = false;
+    S(table_)->cardTouched = false;
     touchedCard_ = nullptr;
 }
 
 bool HumanInput::onTouchBeganPlay(Touch* touch, Event* event) {
-    auto* s = S();
+    auto* s = S(table_);
     TableSeat* seat = currentSeat(table_);
     if (!seat || seat->getCards().empty() || !humanMayAct(table_)) {
         s->cardTouched = false;
@@ -80,7 +80,7 @@ bool HumanInput::onTouchBeganPlay(Touch* touch, Event* event) {
 }
 
 void HumanInput::onTouchMovedPlay(Touch* touch, Event* event) {
-    auto* s = S();
+    auto* s = S(table_);
     TableSeat* seat = currentSeat(table_);
     if (!seat || seat->getCards().empty() || !touchedCard_) {
         clearTouchState();
@@ -109,7 +109,7 @@ void HumanInput::hideHint() {
 }
 
 bool HumanInput::playCard(TableCard* card) {
-    auto* s = S();
+    auto* s = S(table_);
     TableSeat* seat = currentSeat(table_);
     if (!card || !seat || !humanMayAct(table_) || s->cardTouched) return false;
     auto& hand = seat->getCards();
@@ -125,7 +125,7 @@ bool HumanInput::playCard(TableCard* card) {
 }
 
 bool HumanInput::drawFromPack() {
-    auto* s = S();
+    auto* s = S(table_);
     if (touchedCard_ || s->cardTouched || !humanMayAct(table_)) return false;
     hideHintOf(table_);
     return table_->submit(0, Move::draw());
@@ -133,7 +133,7 @@ bool HumanInput::drawFromPack() {
 
 void HumanInput::released(Touch* touch) {
     if (!touchedCard_) {
-        S()->cardTouched = false;
+        S(table_)->cardTouched = false;
         return;
     }
     TableCard* card = touchedCard_;
@@ -160,8 +160,7 @@ bool HumanInput::onTouchBeganPack(Touch* touch, Event* event) {
 namespace {
 
 // The suit panel is up, its buttons on it.
-bool suitPanelUp() {
-    auto* s = S();
+bool suitPanelUp(const ViewState* s) {
     return s->suitChoiceShade && s->suitChoiceShade->isVisible() && s->suitButtonBastos &&
            s->suitButtonBastos->isVisible() && s->suitButtonBastos->getParent();
 }
@@ -169,8 +168,8 @@ bool suitPanelUp() {
 }  // namespace
 
 bool HumanInput::onTouchBeganSuit(Touch* touch, Event* event) {
-    auto* s = S();
-    if (!suitPanelUp() || !hits(touch, event)) return false;
+    auto* s = S(table_);
+    if (!suitPanelUp(s) || !hits(touch, event)) return false;
     Node* target = event->getCurrentTarget();
     Suit suit = Suit::None;
     if (target == s->suitButtonBastos.get()) suit = Suit::Bastos;
@@ -181,7 +180,7 @@ bool HumanInput::onTouchBeganSuit(Touch* touch, Event* event) {
 }
 
 bool HumanInput::nameSuit(Suit suit) {
-    if (suit == Suit::None || !table_ || !suitPanelUp()) return false;
+    if (suit == Suit::None || !table_ || !suitPanelUp(S(table_))) return false;
     table_->closeSuitChoice();
     table_->submit(0, Move::nameSuit(suit));
     return true;

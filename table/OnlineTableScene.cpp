@@ -13,6 +13,7 @@
 #include "game/Rules.h"
 #include "game/ViewState.h"
 #include "net/OnlinePlay.h"
+#include "table/Services.h"
 #include "ui/LanguageManager.h"
 #include "ui/SlidingButton.h"
 
@@ -34,17 +35,6 @@ constexpr float kChatSeconds = 2.5f;
 
 bool logToStdout = false;
 
-std::string text(const char* key) {
-    return LanguageManager::getInstance()->getStringForKey(key);
-}
-
-std::string fill(const char* key, const std::string& value) {
-    std::string s = text(key);
-    for (const char* mark : {"%d", "%s"})
-        if (const auto at = s.find(mark); at != std::string::npos) return s.replace(at, 2, value);
-    return s;
-}
-
 net::ClientSession& session() {
     return net::OnlinePlay::session();
 }
@@ -59,14 +49,14 @@ std::shared_ptr<Label> label(const std::string& s, float size, Vec2 at, Vec2 anc
     return l;
 }
 
-Size cardSize() {
-    if (auto sheet = TextureCache::getInstance()->getSize("baraja/bastos1.png"))
+Size cardSize(TextureCache& textures) {
+    if (auto sheet = textures.getSize("baraja/bastos1.png"))
         return {sheet->width / 5, sheet->height / 2};
     return {51, 81};
 }
 
-std::shared_ptr<Sprite> cardFace(Card card) {
-    const Size c = cardSize();
+std::shared_ptr<Sprite> cardFace(TextureCache& textures, Card card) {
+    const Size c = cardSize(textures);
     const auto at = std::find(kRanks.begin(), kRanks.end(), card.rank) - kRanks.begin();
     const float col = static_cast<float>(at % 5), row = static_cast<float>(at / 5);
     auto face = Sprite::create();
@@ -88,7 +78,7 @@ const char* suitPicture(Suit s, bool small) {
     }
 }
 
-void onTap(Node* node, std::function<void()> then) {
+void onTap(Director& director, Node* node, std::function<void()> then) {
     auto l = EventListenerTouchOneByOne::create();
     l->setSwallowTouches(true);
     l->onTouchBegan = [node](Touch* t, Event*) {
@@ -97,7 +87,7 @@ void onTap(Node* node, std::function<void()> then) {
     l->onTouchEnded = [node, then = std::move(then)](Touch* t, Event*) {
         if (node->hitTest(t->getLocation())) then();
     };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, node);
+    director.getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, node);
 }
 
 // One face of the strip of faces: the strip holds square faces one above the other.
@@ -120,15 +110,31 @@ void OnlineTableScene::setLogToStdout(bool on) {
     logToStdout = on;
 }
 
-std::shared_ptr<Scene> OnlineTableScene::createScene() {
+std::shared_ptr<Scene> OnlineTableScene::createScene(Services& services) {
     auto scene = Scene::create();
-    if (auto layer = createNode<OnlineTableScene>()) scene->addChild(layer);
+    if (auto layer = createNode<OnlineTableScene>(services)) scene->addChild(layer);
     return scene;
+}
+
+std::string OnlineTableScene::text(const char* key) const {
+    return services_->strings().getStringForKey(key);
+}
+
+std::string OnlineTableScene::fill(const char* key, const std::string& value) const {
+    std::string s = text(key);
+    for (const char* mark : {"%d", "%s"})
+        if (const auto at = s.find(mark); at != std::string::npos) return s.replace(at, 2, value);
+    return s;
+}
+
+bool OnlineTableScene::init(Services& services) {
+    services_ = &services;
+    return init();
 }
 
 bool OnlineTableScene::init() {
     if (!Layer::init()) return false;
-    auto* vs = ViewState::getInstance();
+    auto* vs = &services_->view();
     const float W = vs->visibleWidth, H = vs->visibleHeight;
     auto carpet = Sprite::create("img/carpet/bg_tapis_1.png");
     const Size c = carpet->getContentSize();
@@ -139,8 +145,7 @@ bool OnlineTableScene::init() {
 
     auto keys = EventListenerKeyboard::create();
     keys->onKeyReleased = [this](KeyCode k, Event*) { onKey(k); };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys,
-                                                                                          this);
+    services_->director().getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
     schedule([this](float dt) { tick(dt); }, 0.25f, "online-table");
     return true;
 }
@@ -150,7 +155,7 @@ void OnlineTableScene::onEnter() {
     session().changed = [this](Change c) { follow(c); };
     chatsShown_ = session().chats().size();
     // Kept until the match is over or left: a game closed or killed meanwhile comes back here.
-    if (auto* store = Director::getInstance()->getStore())
+    if (auto* store = services_->director().getStore())
         store->setStringForKey(OnlineTableScene::kOnlineSeatKey, session().room());
     if (logToStdout) {
         std::printf("online: seat %d of %d\n", session().seat() + 1, session().seats());
@@ -192,7 +197,7 @@ void OnlineTableScene::follow(Change change) {
     }
     if (change == Change::Stage && s.stage() == Stage::Lobby) return backToLobby();
     if (change == Change::Stage && s.stage() == Stage::Over)
-        if (auto* store = Director::getInstance()->getStore())
+        if (auto* store = services_->director().getStore())
             store->setStringForKey(OnlineTableScene::kOnlineSeatKey, "");
     if (change == Change::Stage && s.stage() == Stage::Over && logToStdout) {
         const auto me = static_cast<std::size_t>(std::max(0, s.seat()));
@@ -209,7 +214,7 @@ void OnlineTableScene::follow(Change change) {
 }
 
 Vec2 OnlineTableScene::seatPlace(int seat) const {
-    auto* vs = ViewState::getInstance();
+    auto* vs = &services_->view();
     const float W = vs->visibleWidth, H = vs->visibleHeight;
     const auto& s = session();
     const int n = std::max(2, s.seats());
@@ -228,7 +233,7 @@ void OnlineTableScene::rebuild() {
     if (!root) return;
     root->removeAllChildren();
     shownSeconds_ = -1;
-    auto* vs = ViewState::getInstance();
+    auto* vs = &services_->view();
     const float W = vs->visibleWidth, H = vs->visibleHeight;
     const auto& s = session();
 
@@ -274,7 +279,7 @@ void OnlineTableScene::rebuild() {
 void OnlineTableScene::buildSeats(Node* root) {
     const auto& s = session();
     const auto& v = *s.view();
-    const Size c = cardSize();
+    const Size c = cardSize(services_->textures());
     for (int seat = 0; seat < v.seats; ++seat) {
         if (seat == s.seat()) continue;
         const Vec2 at = seatPlace(seat);
@@ -301,11 +306,11 @@ void OnlineTableScene::buildSeats(Node* root) {
 }
 
 void OnlineTableScene::buildCentre(Node* root) {
-    auto* vs = ViewState::getInstance();
+    auto* vs = &services_->view();
     const float W = vs->visibleWidth, H = vs->visibleHeight;
     const auto& s = session();
     const auto& v = *s.view();
-    const Size c = cardSize();
+    const Size c = cardSize(services_->textures());
     const float y = H / 2 + 10;
     // The pack: tapped to draw on one's turn.
     auto pack = Sprite::create("img/versomore_2.png");
@@ -314,12 +319,12 @@ void OnlineTableScene::buildCentre(Node* root) {
     pack->setPosition(W / 2 - c.width * 0.8f, y);
     Node* packNode = pack.get();
     root->addChild(pack, 1, kPackTag);
-    onTap(packNode, [] { session().draw(); });
+    onTap(services_->director(), packNode, [] { session().draw(); });
     root->addChild(label(std::to_string(v.pack), 12, {W / 2 - c.width * 0.8f, y - c.height * 0.6f},
                          {0.5f, 1}));
     // The card on top of the pile, and the suit to play when a 7 named another.
     if (v.top.rank != 0) {
-        auto top = cardFace(v.top);
+        auto top = cardFace(services_->textures(), v.top);
         top->setPosition(W / 2 + c.width * 0.8f, y);
         root->addChild(top, 1, kPileTag);
     }
@@ -338,11 +343,11 @@ void OnlineTableScene::buildCentre(Node* root) {
 }
 
 void OnlineTableScene::buildHand(Node* root) {
-    auto* vs = ViewState::getInstance();
+    auto* vs = &services_->view();
     const float W = vs->visibleWidth;
     const auto& s = session();
     const auto& v = *s.view();
-    const Size c = cardSize();
+    const Size c = cardSize(services_->textures());
     const auto n = v.hand.size();
     if (n == 0) return;
     const float step = std::min(c.width + 4, (W - 120) / static_cast<float>(n));
@@ -353,14 +358,14 @@ void OnlineTableScene::buildHand(Node* root) {
     root->addChild(hand, 2, kHandTag);
     for (std::size_t i = 0; i < n; ++i) {
         const Card card = v.hand[i];
-        auto face = cardFace(card);
+        auto face = cardFace(services_->textures(), card);
         const bool legal = isLegal(card, match, v.penalty);
         const bool lifted = turn && legal;
         face->setPosition(left + step * static_cast<float>(i), c.height / 2 + 6 + (lifted ? 8 : 0));
         if (turn && !legal) face->setColor({150, 150, 150});
         Node* raw = face.get();
         hand->addChild(face, static_cast<int>(i), kCardTag + static_cast<int>(i));
-        onTap(raw, [card] { session().play(card); });
+        onTap(services_->director(), raw, [card] { session().play(card); });
         if (turn && static_cast<int>(i) == selected_) {
             auto mark = LayerColor::create({243, 197, 74, 255}, c.width * 0.6f, 3);
             mark->setPosition(left + step * static_cast<float>(i) - c.width * 0.3f, 2);
@@ -370,7 +375,7 @@ void OnlineTableScene::buildHand(Node* root) {
 }
 
 void OnlineTableScene::buildSuitChoice(Node* root) {
-    auto* vs = ViewState::getInstance();
+    auto* vs = &services_->view();
     const float W = vs->visibleWidth, H = vs->visibleHeight;
     auto panel = LayerColor::create(kPanel, 4 * 70 + 20, 130);
     panel->setPosition(W / 2 - panel->getContentSize().width / 2, H / 2 - 55);
@@ -384,12 +389,12 @@ void OnlineTableScene::buildSuitChoice(Node* root) {
         icon->setPosition(20 + 35 + static_cast<float>(i) * 70, 55);
         Node* raw = icon.get();
         panel->addChild(icon);
-        onTap(raw, [suit] { session().nameSuit(suit); });
+        onTap(services_->director(), raw, [suit] { session().nameSuit(suit); });
     }
 }
 
 void OnlineTableScene::buildResult(Node* root) {
-    auto* vs = ViewState::getInstance();
+    auto* vs = &services_->view();
     const float W = vs->visibleWidth, H = vs->visibleHeight;
     const auto& s = session();
     auto panel = LayerColor::create(kPanel, 300, 170);
@@ -425,7 +430,7 @@ void OnlineTableScene::toggleFaces() {
         root->removeChildByTag(kFacesTag);
         return;
     }
-    auto* vs = ViewState::getInstance();
+    auto* vs = &services_->view();
     const float W = vs->visibleWidth;
     const float cell = 30;
     auto panel = LayerColor::create(kPanel, kOwnEmojiColumns * cell + 8, kOwnEmojiRows * cell + 8);
@@ -438,7 +443,7 @@ void OnlineTableScene::toggleFaces() {
             4 + cell * (static_cast<float>(kOwnEmojiRows - 1 - i / kOwnEmojiColumns) + 0.5f));
         Node* raw = face.get();
         panel->addChild(face);
-        onTap(raw, [this, i] {
+        onTap(services_->director(), raw, [this, i] {
             session().chat(i);
             toggleFaces();
         });
@@ -448,7 +453,7 @@ void OnlineTableScene::toggleFaces() {
 void OnlineTableScene::showChat(const net::ClientSession::Chat& chat) {
     Node* root = getChildByTag(kSeatsTag);
     if (!root || chat.emoji < 0) return;
-    const Size c = cardSize();
+    const Size c = cardSize(services_->textures());
     Vec2 at = seatPlace(chat.seat);
     if (chat.seat == session().seat())
         at = {at.x + c.width * 2.5f, c.height + 30};
@@ -513,7 +518,7 @@ void OnlineTableScene::askLeave() {
     Node* root = getChildByTag(kSeatsTag);
     if (!root || root->getChildByTag(kResultTag)) return;
     // A question board of its own: leaving gives the seat to the computer for the rest.
-    auto* vs = ViewState::getInstance();
+    auto* vs = &services_->view();
     const float W = vs->visibleWidth, H = vs->visibleHeight;
     auto panel = LayerColor::create(kPanel, 320, 120);
     panel->setPosition(W / 2 - 160, H / 2 - 60);
@@ -545,9 +550,9 @@ void OnlineTableScene::backToLobby() {
     if (leaving_) return;
     leaving_ = true;
     session().changed = nullptr;
-    if (auto* store = Director::getInstance()->getStore())
+    if (auto* store = services_->director().getStore())
         store->setStringForKey(OnlineTableScene::kOnlineSeatKey, "");
     if (session().stage() == Stage::Over) session().dismissResult();
     // Back to the online screens that opened this table.
-    Director::getInstance()->popScene();
+    services_->director().popScene();
 }

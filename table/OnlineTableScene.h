@@ -13,6 +13,8 @@
 #include "engine/core/Node.h"
 #include "net/ClientSession.h"
 
+class Services;
+
 class OnlineTableScene : public engine::Layer {
   public:
     static constexpr int kHandTag = 1700;
@@ -28,7 +30,7 @@ class OnlineTableScene : public engine::Layer {
     // A card of the hand: kCardTag + its place in the hand.
     static constexpr int kCardTag = 1720;
 
-    static std::shared_ptr<engine::Scene> createScene();
+    static std::shared_ptr<engine::Scene> createScene(Services& services);
     // Writes a line to standard output when the player sits down and when the match ends (the
     // desktop's --log-moves).
     static void setLogToStdout(bool on);
@@ -36,6 +38,8 @@ class OnlineTableScene : public engine::Layer {
     static constexpr const char* kOnlineSeatKey = "online_room";
 
     bool init() override;
+    // The process-wide objects it uses, kept for its whole life, then init().
+    bool init(Services& services);
     void onEnter() override;
     void onExit() override;
 
@@ -60,4 +64,8 @@ class OnlineTableScene : public engine::Layer {
     int shownSeconds_ = -1;
     std::size_t chatsShown_ = 0;
     bool leaving_ = false;
+    // The text for `key`; `fill` puts `value` in place of its first %d or %s.
+    std::string text(const char* key) const;
+    std::string fill(const char* key, const std::string& value) const;
+    Services* services_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "engine/core/KeyValueStore.h"
 #include "game/Random.h"
 #include "game/ViewState.h"
+#include "table/Services.h"
 #include "table/TableController.h"
 #include "table/TableDriver.h"
 #include "table/TableScene.h"
@@ -27,7 +28,7 @@ enum class End { None, HumanWon, HumanOut, Together, NoCards };
 
 }  // namespace
 
-SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
+SimulationStats runSimulation(Services& services, int players, int matches, std::uint32_t seed,
                               const std::string& pictureDir, std::ostream* dump, CpuStyle cpu,
                               CpuStyle human, SimulationWork work) {
     SimulationStats st;
@@ -39,8 +40,8 @@ SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
     DealStreams rnd(seed);
     ScopedRandomSource scope(rnd);
     int roundInMatch = 0;
-    tabledriver::installHeadless(pictureDir);
-    auto* d = Director::getInstance();
+    tabledriver::installHeadless(services, pictureDir);
+    auto* d = &services.director();
     d->setUnseen(!work.shown);
     d->getStore()->setIntegerForKey("nbusers", players);
     d->getStore()->setIntegerForKey("smartwizard", 0);
@@ -50,11 +51,11 @@ SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
                                    std::string(cpuStyleName(cpu)));
     d->runWithScene(Scene::create());
     d->pushScene(TableScene::createScene(
-        {players, platform::GameOptions::load(d->getStore()), std::nullopt}));
+        services, {players, platform::GameOptions::load(d->getStore()), std::nullopt}));
     d->mainLoop(0);
 
     TableController* f = tabledriver::table();
-    auto* s = ViewState::getInstance();
+    auto* s = &services.view();
     bool firstOutSeen = false;
     End lastEnd = End::None;
     f->onCheckpoint = [&](const char* moment) {
@@ -141,11 +142,12 @@ std::pair<double, double> wilsonInterval(int wins, int n) {
     return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
 }
 
-PairedComparison runComparison(int players, int matches, std::uint32_t seed, CpuStyle cpu,
-                               CpuStyle first, CpuStyle second, const std::string& pictureDir) {
+PairedComparison runComparison(Services& services, int players, int matches, std::uint32_t seed,
+                               CpuStyle cpu, CpuStyle first, CpuStyle second,
+                               const std::string& pictureDir) {
     PairedComparison c;
-    c.first = runSimulation(players, matches, seed, pictureDir, nullptr, cpu, first);
-    c.second = runSimulation(players, matches, seed, pictureDir, nullptr, cpu, second);
+    c.first = runSimulation(services, players, matches, seed, pictureDir, nullptr, cpu, first);
+    c.second = runSimulation(services, players, matches, seed, pictureDir, nullptr, cpu, second);
     const std::size_t n = std::min(c.first.won.size(), c.second.won.size());
     c.pairs = static_cast<int>(n);
     if (n == 0) return c;

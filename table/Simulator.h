@@ -17,6 +17,8 @@
 
 #include "game/Expert.h"
 
+class Services;
+
 struct SimulationStats {
     int players = 0;
     CpuStyle cpu = CpuStyle::Classic;
@@ -56,14 +58,15 @@ struct SimulationWork {
     // The human's moves as a finger makes them, by injected touches (off: through its input).
     bool touches = false;
 };
-SimulationStats runSimulation(int players, int matches, std::uint32_t seed,
+SimulationStats runSimulation(Services& services, int players, int matches, std::uint32_t seed,
                               const std::string& pictureDir = {}, std::ostream* dump = nullptr,
                               CpuStyle cpu = CpuStyle::Classic, CpuStyle human = CpuStyle::Classic,
                               SimulationWork work = {});
 
 // Two runs on the same seed; every match of one meets the packs of the same match of the other.
-PairedComparison runComparison(int players, int matches, std::uint32_t seed, CpuStyle cpu,
-                               CpuStyle first, CpuStyle second, const std::string& pictureDir = {});
+PairedComparison runComparison(Services& services, int players, int matches, std::uint32_t seed,
+                               CpuStyle cpu, CpuStyle first, CpuStyle second,
+                               const std::string& pictureDir = {});
 std::string formatComparison(const PairedComparison& comparison);
 
 // The 95 % Wilson interval of a share of `wins` in `n` trials, as (low, high).

@@ -4,6 +4,8 @@
 
 #include "game/Match.h"
 
+class ViewState;
+
 class TableCard;
 class TableSeat;
 
@@ -13,6 +15,8 @@ enum class DialogMode { None = 0, Leave = 1, GameOver = 2, NoCards = 3, Hint = 5
 class TableActions {
   public:
     virtual ~TableActions() = default;
+    // The screens' and the table's view state the table was made with.
+    virtual ViewState& view() const = 0;
     virtual bool isTurnGiven() const = 0;
     // The seat on turn, as the match has it.
     virtual int seatOnTurn() const = 0;

@@ -28,15 +28,15 @@ const char* hintCaption(LogLanguage language) {
     return "Hint (H)";
 }
 
-float lineHeight() {
-    return std::max(10.0f, 0.04f * S()->visibleHeight);
+float lineHeight(const ViewState& s) {
+    return std::max(10.0f, 0.04f * s.visibleHeight);
 }
 
 }  // namespace
 
 void TableController::buildAdvicePieces() {
     Node* names = tableChild(tableLayer::kNames);
-    const float line = lineHeight();
+    const float line = lineHeight(*S());
     hintButton_ = Label::createWithTTF(hintCaption(logLanguage()), kFont, line * 1.1f);
     hintButton_->setAnchorPoint({0, 1});
     hintButton_->setTextColor({255, 204, 51, 255});
@@ -64,7 +64,7 @@ void TableController::buildAdvicePieces() {
 
 void TableController::placeAdvicePieces() {
     auto* s = S();
-    const float line = lineHeight();
+    const float line = lineHeight(*S());
     if (hintButton_ && logButton_) {
         // The top corner away from the move log's button; where the log takes the right corner
         // (a banner pushes the top hand to the left), just left of the log's button.

@@ -76,7 +76,7 @@ bool TableController::checkForWinner() {
 
 void TableController::showInterstitial() {
     ++interstitialsShown;
-    const std::string network = RemoteSettings::getInstance()->getAdsNetwork();
+    const std::string network = services_.remote().getAdsNetwork();
     if (network == "huawei" || network == "yodo1")
         AdsManager::showHInterstitial();
     else
@@ -115,7 +115,7 @@ void TableController::fillBoardRows(Node* board, float topY, Color4B inColor, fl
     auto* s = S();
     const Size size = board->getContentSize();
     float y = std::floor(topY);
-    const std::string you = LanguageManager::getInstance()->getStringForKey("you");
+    const std::string you = services_.strings().getStringForKey("you");
     for (TableSeat* p : s->players) {
         if (auto& bar = p->getTurnBar()) {
             // Stopped first: a stopped blink puts back the visibility it started from.
@@ -256,8 +256,7 @@ void TableController::noCardsDialog() {
     dimTurnMarks();
     slideBoardIn(panel, 0.2f, 0, 0);
     const Size size = panel->getContentSize();
-    auto text =
-        Label::createWithTTF(LanguageManager::getInstance()->getStringForKey("nocards"), kFont, 30);
+    auto text = Label::createWithTTF(services_.strings().getStringForKey("nocards"), kFont, 30);
     text->setTextColor({255, 0, 0, 255});
     text->setPosition(size.width * 0.5f, size.height - text->getContentSize().height);
     panel->addChild(text);
@@ -273,8 +272,7 @@ void TableController::openLeaveDialog() {
     if (!panel) return;
     slideBoardIn(panel, 0.1f, 0, 0);
     const Size size = panel->getContentSize();
-    auto question =
-        Label::createWithTTF(LanguageManager::getInstance()->getStringForKey("yousure"), kFont, 25);
+    auto question = Label::createWithTTF(services_.strings().getStringForKey("yousure"), kFont, 25);
     question->setAlignment(TextHAlignment::CENTER);
     question->setTextColor({33, 79, 141, 255});
     question->setPosition(size.width * 0.5f,
@@ -286,9 +284,9 @@ void TableController::openLeaveDialog() {
         button->setPosition(tag == 5014 ? b.width * 0.5f + 10 : size.width - b.width * 0.5f - 10,
                             b.height * 0.5f + 10);
         button->setTag(tag);
-        auto caption = Label::createWithTTF(LanguageManager::getInstance()->getStringForKey(
-                                                tag == 5014 ? "yousureno" : "yousureyes"),
-                                            kFont, 15);
+        auto caption = Label::createWithTTF(
+            services_.strings().getStringForKey(tag == 5014 ? "yousureno" : "yousureyes"), kFont,
+            15);
         caption->setTextColor({255, 255, 255, 255});
         caption->setAnchorPoint({0.5f, 0.5f});
         caption->setPosition(b.width * 0.5f, b.height * 0.5f);

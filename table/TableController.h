@@ -31,6 +31,7 @@
 #include "table/HumanInput.h"
 #include "table/MatchKeeper.h"
 #include "table/SeatController.h"
+#include "table/Services.h"
 #include "table/TableActions.h"
 
 // Tags of the table layer's children.
@@ -50,7 +51,8 @@ inline constexpr int kTopCard = 2016;
 
 class TableController : public TableActions {
   public:
-    TableController() = default;
+    // The process-wide objects the table uses, kept for its whole life.
+    explicit TableController(Services& services) : services_(services) {}
     ~TableController() override;
     TableController(const TableController&) = delete;
     TableController& operator=(const TableController&) = delete;
@@ -224,7 +226,7 @@ class TableController : public TableActions {
     void setTurnGiven(bool given) { turnGiven_ = given; }
     // Fills the screen metrics and hand anchors from the engine's visible size when no earlier
     // scene has measured them, so the table can also be the first scene.
-    static void ensureTableMetrics();
+    void ensureTableMetrics();
 
     // The match being played.
     const Match& match() const { return match_; }
@@ -267,7 +269,20 @@ class TableController : public TableActions {
     // The pack picture the human taps to draw.
     engine::Sprite* packSprite() const { return packSprite_.get(); }
 
+    ViewState& view() const override;
+    Services& services() const { return services_; }
+
   private:
+    Services& services_;
+    // Where the pack lies: two cards right of the middle, or closer where a narrow window puts
+    // the right-hand seat there (set by placePack); unset until then.
+    engine::Vec2 packPlace_;
+    ViewState* S() const { return &view(); }
+    engine::Director* D() const;
+    // Whether what only shows (the move log's sentences, the marks by the pile, the name plates)
+    // is worth making: false in a simulation, where nothing is ever drawn.
+    bool shown() const;
+    engine::Vec2 packPosition() const;
     engine::Node* tableChild(int tag) const;
     // The move log's panel, button and marks, made with the table.
     void buildLogPieces();
@@ -291,7 +306,7 @@ class TableController : public TableActions {
     // wants them (at set-up and after a resize).
     void placeLogPieces();
     // The size of the move log's text.
-    static float logTextSize();
+    float logTextSize() const;
     void placeTopMark();
     // The card played has landed: the marks by the pile now tell of it.
     void markLanding();
@@ -339,7 +354,7 @@ class TableController : public TableActions {
     // what hangs `below` and `above` it, fits between the human's hand and the window's top; a
     // board too big for that band is scaled down.
     void slideBoardIn(engine::Node* panel, float step, float below, float above);
-    static engine::Vec2 boardRestingPlace(engine::Node* panel, float below, float above);
+    engine::Vec2 boardRestingPlace(engine::Node* panel, float below, float above) const;
     static float boardHangBelow(engine::Node* board);
     static float boardHangAbove(engine::Node* board);
     float suitPanelTitleHeight() const;

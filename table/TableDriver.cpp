@@ -18,6 +18,7 @@
 #include "game/Rules.h"
 #include "game/ViewState.h"
 #include "table/HumanInput.h"
+#include "table/Services.h"
 #include "table/TableController.h"
 #include "table/TableDeps.h"
 #include "table/TableScene.h"
@@ -28,8 +29,14 @@ namespace tabledriver {
 
 namespace {
 
+// The objects of the table driven, handed to installHeadless.
+Services* driven = nullptr;
+
 ViewState* S() {
-    return ViewState::getInstance();
+    return &driven->view();
+}
+Director* D() {
+    return &driven->director();
 }
 
 }  // namespace
@@ -87,22 +94,27 @@ void installPlaceholderPictures(const std::string& dir) {
         auto path = std::filesystem::path(dir) / p.name;
         if (!std::filesystem::exists(path)) writePngHeader(path.string(), p.w, p.h);
     }
-    auto* files = FileUtils::getInstance();
+    auto* files = &driven->files();
     auto paths = files->getSearchPaths();
     std::string d = dir.empty() || dir.back() == '/' ? dir : dir + "/";
     if (std::find(paths.begin(), paths.end(), d) == paths.end()) files->addSearchPath(d);
-    TextureCache::getInstance()->removeAllTextures();
+    driven->textures().removeAllTextures();
 }
 
 void installPlaceholderSizes() {
     std::map<std::string, Size> sizes;
     for (const auto& p : kPictures)
         sizes[p.name] = Size(static_cast<float>(p.w), static_cast<float>(p.h));
-    TextureCache::getInstance()->setStandInSizes(std::move(sizes));
+    driven->textures().setStandInSizes(std::move(sizes));
 }
 
-void installHeadless(const std::string& pictureDir) {
-    auto* d = Director::getInstance();
+void drive(Services& services) {
+    driven = &services;
+}
+
+void installHeadless(Services& services, const std::string& pictureDir) {
+    drive(services);
+    auto* d = D();
     d->reset();
     d->setFrameSize(480, 320);
     d->setDesignResolutionSize(480, 320, ResolutionPolicy::FIXED_HEIGHT);
@@ -125,7 +137,7 @@ Vec2 worldCenter(const Node* node) {
 }
 
 void tap(const Node* node, int id) {
-    auto* e = Director::getInstance()->getEventDispatcher();
+    auto* e = D()->getEventDispatcher();
     Vec2 at = worldCenter(node);
     e->dispatchTouchBegan(id, at);
     e->dispatchTouchEnded(id, at);
@@ -139,7 +151,7 @@ void drag(const Node* node, Vec2 to, int steps, bool release, int id) {
 }
 
 void dragFrom(Vec2 from, Vec2 to, int steps, bool release, int id) {
-    auto* e = Director::getInstance()->getEventDispatcher();
+    auto* e = D()->getEventDispatcher();
     e->dispatchTouchBegan(id, from);
     for (int i = 1; i <= steps; ++i) {
         float t = static_cast<float>(i) / static_cast<float>(steps);
@@ -149,13 +161,13 @@ void dragFrom(Vec2 from, Vec2 to, int steps, bool release, int id) {
 }
 
 void pressBack() {
-    auto* e = Director::getInstance()->getEventDispatcher();
+    auto* e = D()->getEventDispatcher();
     e->dispatchKey(KeyCode::KEY_BACK, true);
     e->dispatchKey(KeyCode::KEY_BACK, false);
 }
 
 TableController* table() {
-    TableScene* scene = TableScene::running();
+    TableScene* scene = driven ? TableScene::running(*D()) : nullptr;
     return scene ? scene->controller() : nullptr;
 }
 
@@ -265,7 +277,7 @@ bool moveHumanByRule(CpuStyle style) {
 
 bool playHumanByRule(CpuStyle style) {
     const Gesture g = nextHumanGesture(style);
-    auto* e = Director::getInstance()->getEventDispatcher();
+    auto* e = D()->getEventDispatcher();
     switch (g.kind) {
         case Gesture::Kind::None:
             return false;

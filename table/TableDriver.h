@@ -9,6 +9,7 @@
 #include "game/Expert.h"
 
 class TableController;
+class Services;
 
 namespace tabledriver {
 
@@ -23,7 +24,10 @@ void installPlaceholderSizes();
 // A headless director with a 480 x 320 design size, a memory store and recording audio; the
 // placeholder pictures are written under `pictureDir`, or, when it is empty, only their sizes are
 // known.
-void installHeadless(const std::string& pictureDir);
+// The driver works on `services` from then on.
+void installHeadless(Services& services, const std::string& pictureDir);
+// The driver works on `services` (a shown game driven from outside: the browser's test hooks).
+void drive(Services& services);
 
 engine::Vec2 worldCenter(const engine::Node* node);
 void tap(const engine::Node* node, int touchId = 1);

@@ -120,7 +120,7 @@ void TableController::showWizardHint(bool again) {
         sp->setVisible(false);
         sp->stopAllActions();
     }
-    auto& lm = *LanguageManager::getInstance();
+    auto& lm = services_.strings();
     TableCard* legal = nullptr;
     for (TableCard* c : s->players[0]->getCards())
         if (match_.isLegal(c->card())) {

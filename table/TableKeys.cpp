@@ -21,22 +21,20 @@ constexpr int kKeyTouch = 31;
 // The focus mark: a golden bar above the card or under the button, in the colours of the boards.
 constexpr Color3B kFocusColour{255, 204, 51};
 
-void tapAt(Node* node) {
+void tapAt(Director& director, Node* node) {
     const Size c = node->getContentSize();
     const Vec2 at = node->convertToWorldSpace({c.width * 0.5f, c.height * 0.5f});
-    auto* e = D()->getEventDispatcher();
+    auto* e = director.getEventDispatcher();
     e->dispatchTouchBegan(kKeyTouch, at);
     e->dispatchTouchEnded(kKeyTouch, at);
 }
 
-bool suitPanelOpen() {
-    auto* s = S();
+bool suitPanelOpen(const ViewState* s) {
     return s->suitChoiceShade && s->suitChoiceShade->isVisible();
 }
 
 // The suit buttons in the panel's order, left to right: the keys 1 to 4.
-std::array<Node*, 4> suitButtons() {
-    auto* s = S();
+std::array<Node*, 4> suitButtons(const ViewState* s) {
     return {s->suitButtonBastos.get(), s->suitButtonCopas.get(), s->suitButtonOros.get(),
             s->suitButtonEspadas.get()};
 }
@@ -119,7 +117,7 @@ bool TableController::onTableKey(KeyCode key) {
         } else if (press) {
             Node* b = buttons[static_cast<std::size_t>(boardFocus_)];
             boardFocus_ = 0;
-            tapAt(b);
+            tapAt(*D(), b);
         } else {
             return false;
         }
@@ -127,8 +125,8 @@ bool TableController::onTableKey(KeyCode key) {
         return true;
     }
 
-    if (suitPanelOpen()) {
-        const auto suits = suitButtons();
+    if (suitPanelOpen(S())) {
+        const auto suits = suitButtons(S());
         int pick = -1;
         if (key >= KeyCode::KEY_1 && key <= KeyCode::KEY_4)
             pick = static_cast<int>(key) - static_cast<int>(KeyCode::KEY_1);
@@ -140,7 +138,7 @@ bool TableController::onTableKey(KeyCode key) {
                                                         Suit::Espadas};
             announceFocus(suitName(kOrder[static_cast<std::size_t>(suitFocus_)], logLanguage()));
         } else if (pick >= 0 && suits[static_cast<std::size_t>(pick)]) {
-            tapAt(suits[static_cast<std::size_t>(pick)]);
+            tapAt(*D(), suits[static_cast<std::size_t>(pick)]);
             suitFocus_ = 0;
         } else {
             return false;
@@ -204,8 +202,8 @@ void TableController::updateFocusRing() {
                 std::clamp(boardFocus_, 0, int(buttons.size()) - 1))];
             w = target->getContentSize().width;
             y = -thick - 2;
-        } else if (suitPanelOpen()) {
-            target = suitButtons()[static_cast<std::size_t>(suitFocus_)];
+        } else if (suitPanelOpen(S())) {
+            target = suitButtons(S())[static_cast<std::size_t>(suitFocus_)];
             if (target) w = target->getContentSize().width, y = -thick - 2;
         } else if (TableCard* c = focusedCard()) {
             target = c->getShownSprite().get();

@@ -36,8 +36,8 @@ constexpr int kRelayoutTag = 7304;
 
 // The half-thickness of a side hand and of the top hand: a computer's card backs are 0.7 of a
 // card.
-float seatHalfDepth() {
-    return (0.7f * S()->cardHeight + 3.5f) * 0.5f;
+float seatHalfDepth(const ViewState& s) {
+    return (0.7f * s.cardHeight + 3.5f) * 0.5f;
 }
 
 std::string replaceFirst(std::string text, const std::string& what, const std::string& with) {
@@ -59,7 +59,7 @@ float TableController::handGapFor(const TableSeat* seat, std::size_t cards) cons
         // The horizontal hands stay clear of the side seats' columns.
         bool sides = false;
         for (TableSeat* p : s->players) sides = sides || p->isVertical();
-        const float column = sides ? 2 * seatHalfDepth() + kMargin : 0;
+        const float column = sides ? 2 * seatHalfDepth(*S()) + kMargin : 0;
         room = s->visibleWidth - 2 * (column + kMargin);
     }
     const float fits = (room - s->cardWidth) / static_cast<float>(cards - 1);
@@ -68,7 +68,7 @@ float TableController::handGapFor(const TableSeat* seat, std::size_t cards) cons
 
 void TableController::placeSeatMarks(TableSeat* seat) {
     auto* s = S();
-    const float W = s->visibleWidth, H = s->visibleHeight, h = seatHalfDepth();
+    const float W = s->visibleWidth, H = s->visibleHeight, h = seatHalfDepth(*S());
     auto& bar = seat->getTurnBar();
     auto& label = seat->getNameLabel();
     Vec2 barAt, labelAt;
@@ -184,14 +184,14 @@ void TableController::dimTurnMarks() {
 
 void TableController::placePack() {
     auto* s = S();
-    packPlace() = {};
+    packPlace_ = {};
     if (!packSprite_) return;
     const Size pack = packSprite_->getContentSize();
     const float left = s->centerX + s->cardWidth * 0.5f + kMargin;
     float right = s->visibleWidth - kMargin;
     for (TableSeat* p : s->players) {
         if (p->getPlace() != 'r') continue;
-        right = std::min(right, s->rightHandX - seatHalfDepth() - 3.5f - kMargin);
+        right = std::min(right, s->rightHandX - seatHalfDepth(*S()) - 3.5f - kMargin);
         if (auto& label = p->getNameLabel())
             right = std::min(right, label->getBoundingBox().getMinX() - kMargin);
     }
@@ -202,8 +202,8 @@ void TableController::placePack() {
     const float x =
         std::clamp(s->centerX + 2 * s->cardWidth, left + half, std::max(left + half, right - half));
     packSprite_->setScale(scale);
-    packPlace() = {x, s->centerY};
-    packSprite_->setPosition(packPlace());
+    packPlace_ = {x, s->centerY};
+    packSprite_->setPosition(packPlace_);
 }
 
 void TableController::placeSuitBox() {
@@ -215,7 +215,7 @@ void TableController::placeSuitBox() {
     float leftmost = kMargin;
     for (TableSeat* p : s->players) {
         if (p->getPlace() != 'l') continue;
-        leftmost = std::max(leftmost, s->leftHandX + seatHalfDepth() + 3.5f + kMargin);
+        leftmost = std::max(leftmost, s->leftHandX + seatHalfDepth(*S()) + 3.5f + kMargin);
         if (auto& label = p->getNameLabel())
             leftmost = std::max(leftmost, label->getBoundingBox().getMaxX() + kMargin);
     }
@@ -254,7 +254,7 @@ void TableController::placeSuitBox() {
     suitBox_->setPosition(x, s->visibleHeight * 0.5f);
 }
 
-Vec2 TableController::boardRestingPlace(Node* panel, float below, float above) {
+Vec2 TableController::boardRestingPlace(Node* panel, float below, float above) const {
     auto* s = S();
     const Size p = panel->getContentSize();
     // The band between the human's hand and the window's top, or the top seat's cards where they
@@ -291,7 +291,7 @@ void TableController::slideBoardIn(Node* panel, float step, float below, float a
 
 std::string TableController::outcomeLine(bool matchOver) const {
     auto* s = S();
-    auto* strings = LanguageManager::getInstance();
+    auto* strings = &services_.strings();
     // Who is still in is the match's answer; the seats give the names and the struck-through mark.
     auto inMatch = [this](std::size_t i) {
         return i < static_cast<std::size_t>(match_.seats()) && match_.isActive(static_cast<int>(i));

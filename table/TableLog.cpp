@@ -273,7 +273,7 @@ void TableController::placeLogPieces() {
     placeLastCardMarks();
 }
 
-float TableController::logTextSize() {
+float TableController::logTextSize() const {
     // Readable on the smallest window too.
     return std::max(11.0f, 0.75f * std::max(10.0f, 0.04f * S()->visibleHeight));
 }

@@ -17,29 +17,23 @@ namespace {
 
 constexpr const char* kFont = "font/DKHobgoblin.otf";
 
-ViewState* S() {
-    return ViewState::getInstance();
-}
-Director* D() {
-    return Director::getInstance();
-}
+}  // namespace
 
-int readInt(const char* key, int fallback) {
+int TableScene::readInt(const char* key, int fallback) const {
     auto* store = D()->getStore();
     return store ? store->getIntegerForKey(key, fallback) : fallback;
 }
 
-}  // namespace
-
-std::shared_ptr<Scene> TableScene::createScene(TableSetup setup) {
+std::shared_ptr<Scene> TableScene::createScene(Services& services, TableSetup setup) {
     auto scene = Scene::create();
-    if (auto layer = createNode<TableScene>(std::move(setup))) scene->addChild(layer, 0, 0);
+    if (auto layer = createNode<TableScene>(services, std::move(setup)))
+        scene->addChild(layer, 0, 0);
     HostBridge::rewardAdIsNotShowing();
     return scene;
 }
 
-TableScene* TableScene::running() {
-    Scene* scene = D()->getRunningScene();
+TableScene* TableScene::running(Director& director) {
+    Scene* scene = director.getRunningScene();
     Node* layer = scene ? scene->getChildByTag(0) : nullptr;
     if (!layer) return nullptr;
     if (lastRunning_ && layer == static_cast<Node*>(lastRunning_)) return lastRunning_;
@@ -52,7 +46,9 @@ TableScene::~TableScene() {
     if (lastRunning_ == this) lastRunning_ = nullptr;
 }
 
-bool TableScene::init(TableSetup setup) {
+bool TableScene::init(Services& services, TableSetup setup) {
+    services_ = &services;
+    controller_ = std::make_unique<TableController>(services);
     setup_ = std::move(setup);
     return init();
 }
@@ -62,7 +58,7 @@ bool TableScene::init() {
     auto* s = S();
     s->init();
     if (!Layer::init()) return false;
-    TableController::ensureTableMetrics();
+    controller_->ensureTableMetrics();
 
     auto keys = EventListenerKeyboard::create();
     keys->onKeyReleased = [this](KeyCode k, Event* e) { onKeyReleased(k, e); };
@@ -158,7 +154,7 @@ void TableScene::initPlayers() {
         makeBar(s->cardWidth, 3.5f,
                 {s->visibleWidth * 0.5f, (s->cardHeight + 3.5f) * 0.5f + s->bottomHandY + 5},
                 {0.5f, 0.5f}));
-    me->setName(LanguageManager::getInstance()->getStringForKey("you"));
+    me->setName(services_->strings().getStringForKey("you"));
     auto myLabel = makeLabel("", {s->visibleWidth * 0.5f, s->bottomHandY + 5}, 0, {0.5f, 0.5f});
     myLabel->setVisible(false);
     me->setNameLabel(myLabel);

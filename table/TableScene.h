@@ -24,15 +24,16 @@ struct TableSetup {
 
 class TableScene : public engine::Layer {
   public:
-    static std::shared_ptr<engine::Scene> createScene(TableSetup setup);
-    // The table layer of the running scene, if the running scene is a table.
-    static TableScene* running();
+    // A table with the process-wide objects it uses (kept for its whole life) and its set-up.
+    static std::shared_ptr<engine::Scene> createScene(Services& services, TableSetup setup);
+    // The table layer of the director's running scene, if that is a table.
+    static TableScene* running(engine::Director& director);
 
     TableScene() = default;
     ~TableScene() override;
     TableScene(const TableScene&) = delete;
     TableScene& operator=(const TableScene&) = delete;
-    bool init(TableSetup setup);
+    bool init(Services& services, TableSetup setup);
     bool init() override;
     void initPlayers();
     void initGame();
@@ -55,7 +56,12 @@ class TableScene : public engine::Layer {
     // tests); cleared when it goes.
     static inline TableScene* lastRunning_ = nullptr;
     void fitCarpet();
+    ViewState* S() const { return &services_->view(); }
+    engine::Director* D() const { return &services_->director(); }
+    int readInt(const char* key, int fallback) const;
+
+    Services* services_ = nullptr;
     TableSetup setup_;
-    std::unique_ptr<TableController> controller_ = std::make_unique<TableController>();
+    std::unique_ptr<TableController> controller_;
     engine::Node* carpet_ = nullptr;
 };

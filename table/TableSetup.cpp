@@ -17,6 +17,23 @@ using namespace tableview;
 
 TableController::~TableController() = default;
 
+ViewState& TableController::view() const {
+    return services_.view();
+}
+
+Director* TableController::D() const {
+    return &services_.director();
+}
+
+bool TableController::shown() const {
+    return !services_.director().isUnseen();
+}
+
+Vec2 TableController::packPosition() const {
+    if (packPlace_.x > 0) return packPlace_;
+    return {S()->centerX + 2 * S()->cardWidth, S()->centerY};
+}
+
 Node* TableController::tableChild(int tag) const {
     auto& main = S()->mainLayer;
     return main ? main->getChildByTag(tag) : nullptr;
@@ -130,7 +147,7 @@ void TableController::ensureTableMetrics() {
     s->centerX = v.width * 0.5f;
     s->centerY = v.height * 0.5f;
     float sheetW = s->cardWidth * 5, sheetH = s->cardHeight * 2;
-    if (auto sheet = TextureCache::getInstance()->getSize("baraja/bastos1.png")) {
+    if (auto sheet = services_.textures().getSize("baraja/bastos1.png")) {
         sheetW = sheet->width;
         sheetH = sheet->height;
     }
@@ -234,8 +251,7 @@ void TableController::setUpTable(const platform::GameOptions& options) {
     s->suitButtonOros->setPosition(W * 5 / 8, H * 0.5f);
     s->suitButtonEspadas->setPosition(W * 7 / 8, H * 0.5f);
 
-    auto title = Label::createWithTTF(LanguageManager::getInstance()->getStringForKey("choosetype"),
-                                      kFont, 30);
+    auto title = Label::createWithTTF(services_.strings().getStringForKey("choosetype"), kFont, 30);
     title->setAnchorPoint({0.5f, 0});
     title->setPosition(W * 0.5f, H + 1);
     title->setTextColor({15, 115, 145, 255});

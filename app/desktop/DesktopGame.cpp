@@ -145,7 +145,7 @@ void followResize(ProcessObjects& objects) {
     WaitScene::measureTable();
     if (d->getSceneCount() == 1 && MenuScene::running(*d) && !d->isTransitioning())
         d->replaceScene(MenuScene::createScene(objects));
-    if (TableScene* table = TableScene::running()) table->followResize();
+    if (TableScene* table = TableScene::running(*d)) table->followResize();
     if (RulesScene* rules = RulesScene::running(*d)) rules->followResize();
     if (TutorialScene* wizard = TutorialScene::running(*d)) wizard->followResize();
 }
@@ -249,11 +249,11 @@ int runDemo(const desktop::DesktopOptions& o, const std::string& program) {
     return status;
 }
 
-int runSimulate(const desktop::SimulateOptions& o) {
+int runSimulate(const desktop::SimulateOptions& o, ProcessObjects& objects) {
     // The headless table needs the pictures' sizes only: no folder, no file.
     if (o.compare) {
-        const PairedComparison c =
-            runComparison(o.players, o.matches, o.seed, o.cpu, o.compare->first, o.compare->second);
+        const PairedComparison c = runComparison(objects, o.players, o.matches, o.seed, o.cpu,
+                                                 o.compare->first, o.compare->second);
         std::fputs(formatComparison(c).c_str(), stdout);
         if (c.pairs < o.matches) {
             std::fprintf(stderr, "simulate: a match did not end; compared %d matches\n", c.pairs);
@@ -261,7 +261,7 @@ int runSimulate(const desktop::SimulateOptions& o) {
         }
         return 0;
     }
-    const SimulationStats st = runSimulation(o.players, o.matches, o.seed, {},
+    const SimulationStats st = runSimulation(objects, o.players, o.matches, o.seed, {},
                                              o.dump ? &std::cout : nullptr, o.cpu, o.human);
     std::fputs(formatStats(st).c_str(), stdout);
     if (st.matches < o.matches) {
@@ -422,7 +422,7 @@ int runDesktopProgram(int argc, char** argv) {
             std::fputs(desktop::versionText(program, VK_VERSION).c_str(), stdout);
             return 0;
         case desktop::Command::Simulate:
-            return runSimulate(line.simulate);
+            return runSimulate(line.simulate, objects);
         case desktop::Command::Play:
             break;
     }

@@ -36,6 +36,7 @@
 #include "screens/TutorialScene.h"
 #include "startup/Application.h"
 #include "startup/ProcessObjects.h"
+#include "table/TableDriver.h"
 #include "startup/WaitScene.h"
 #include "table/TableScene.h"
 
@@ -105,7 +106,7 @@ void followResize(ProcessObjects& objects) {
     WaitScene::measureTable();
     if (d->getSceneCount() == 1 && MenuScene::running(*d) && !d->isTransitioning())
         d->replaceScene(MenuScene::createScene(objects));
-    if (TableScene* table = TableScene::running()) table->followResize();
+    if (TableScene* table = TableScene::running(*d)) table->followResize();
     if (RulesScene* rules = RulesScene::running(*d)) rules->followResize();
     if (TutorialScene* wizard = TutorialScene::running(*d)) wizard->followResize();
 }
@@ -181,6 +182,8 @@ int main() {
     };
     game.app->onEnterForeground = [] { game.application.enterForeground(); };
     game.application.launch();
+    // The page's test hooks drive this game's table from outside.
+    tabledriver::drive(game.objects);
     game.app->onResize = [](int, int) { followResize(game.objects); };
 
     // One frame per animation frame; an unchanged scene is not drawn again (DesktopApp::frame).

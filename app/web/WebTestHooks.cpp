@@ -44,7 +44,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int vk_test_screen() {
     auto* d = engine::Director::getInstance();
     if (d->isTransitioning()) return 0;
-    if (TableScene::running()) return 2;
+    if (TableScene::running(*engine::Director::getInstance())) return 2;
     if (d->getRunningScene() && d->getSceneCount() == 1) return 1;
     return 0;
 }
@@ -66,14 +66,16 @@ EMSCRIPTEN_KEEPALIVE int vk_test_locate(int tag) {
 // The table's board (tabledriver::Board as a number: 0 none, 1 suit choice, 2 next round,
 // 3 game over, 4 no cards, 5 leave, 6 hint).
 EMSCRIPTEN_KEEPALIVE int vk_test_board() {
-    return TableScene::running() ? static_cast<int>(tabledriver::board()) : 0;
+    return TableScene::running(*engine::Director::getInstance())
+               ? static_cast<int>(tabledriver::board())
+               : 0;
 }
 
 // The stand-in human's next gesture: 0 none, 1 a tap at points[0..1], 2 a drag from points[0..1]
 // to points[2..3].
 EMSCRIPTEN_KEEPALIVE int vk_test_gesture() {
     float* out = points;
-    if (!TableScene::running()) return 0;
+    if (!TableScene::running(*engine::Director::getInstance())) return 0;
     const tabledriver::Gesture g = tabledriver::nextHumanGesture();
     toCanvas(g.from, out);
     toCanvas(g.to, out + 2);
@@ -84,8 +86,9 @@ EMSCRIPTEN_KEEPALIVE int vk_test_gesture() {
 EMSCRIPTEN_KEEPALIVE const char* vk_test_hands() {
     static std::string text;
     text.clear();
-    if (!TableScene::running()) return text.c_str();
-    const Match& match = TableScene::running()->controller()->match();
+    if (!TableScene::running(*engine::Director::getInstance())) return text.c_str();
+    const Match& match =
+        TableScene::running(*engine::Director::getInstance())->controller()->match();
     for (int seat = 0; seat < match.seats(); ++seat) {
         std::string line;
         for (const Card& card : match.hand(seat)) {

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "BenchServices.h"
 #include "game/Expert.h"
 #include "game/Match.h"
 #include "game/Random.h"
@@ -47,7 +48,7 @@ void BM_FourPlayerMatchThroughTheTable(benchmark::State& state) {
     std::int64_t matches = 0;
     std::uint32_t seed = 1;
     for (auto _ : state) {
-        SimulationStats st = runSimulation(4, 200, seed++);
+        SimulationStats st = runSimulation(benchServices(), 4, 200, seed++);
         matches += st.matches;
         benchmark::DoNotOptimize(st.plays);
     }

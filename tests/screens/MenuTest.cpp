@@ -49,7 +49,9 @@ class MenuTest : public ScreenTest {
     Node* overlay() const {
         return menu->getChildByTag(MenuScene::kDialogLayer)->getChildByTag(MenuScene::kOverlayTag);
     }
-    bool tableIsRunning() const { return TableScene::running() != nullptr; }
+    bool tableIsRunning() const {
+        return TableScene::running(*engine::Director::getInstance()) != nullptr;
+    }
     void tapDialogButton(int tag) {
         Node* sprite = menu->adPanel->getChildByTag(tag);
         ASSERT_NE(sprite, nullptr);

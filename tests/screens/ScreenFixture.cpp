@@ -15,6 +15,7 @@
 #include "platform/RewardTimer.h"
 #include "platform/StatsStore.h"
 #include "support/ProcessTempDir.h"
+#include "support/TestServices.h"
 #include "table/TableDriver.h"
 
 void RecordingHost::showHRewardedVideo() {
@@ -45,7 +46,7 @@ void ScreenTest::SetUp() {
     writeCataloguePictures(pictures);
     // The table's own placeholders exist already under these names; the catalogue wins because it
     // was written first.
-    tabledriver::installHeadless(pictures);
+    tabledriver::installHeadless(testServices(), pictures);
     previousSink_ = engine::setLogSink([](const std::string&) {});
     auto* s = ViewState::getInstance();
     s->visibleWidth = 480;

@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "TableFixture.h"
+#include "support/TestServices.h"
 
 using namespace engine;
 using tabledriver::Board;
@@ -47,7 +48,7 @@ TEST_F(TableTest, TheTablePlaysTheModelsMatchMoveForMove) {
     constexpr int kMatches = 700;
     for (int players = 2; players <= 4; ++players) {
         SCOPED_TRACE("players " + std::to_string(players));
-        tabledriver::installHeadless(pictures_);
+        tabledriver::installHeadless(testServices(), pictures_);
         store()->setIntegerForKey("smartwizard", 0);
         const std::uint32_t seed = 7000u + static_cast<std::uint32_t>(players);
         std::vector<MatchEvent> shown;

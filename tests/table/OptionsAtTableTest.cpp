@@ -7,6 +7,7 @@
 #include "TableFixture.h"
 #include "game/CardShorthand.h"
 #include "platform/GameOptions.h"
+#include "support/TestServices.h"
 #include "ui/PlayerSettings.h"
 
 using namespace engine;
@@ -21,7 +22,7 @@ class OptionsTableTest : public TableTest {
   protected:
     // A fresh two-seat table set up with these options, past the tutorial's deal.
     void openWith(const GameOptions& options) {
-        tabledriver::installHeadless(pictures_);
+        tabledriver::installHeadless(testServices(), pictures_);
         store()->setIntegerForKey("smartwizard", 0);
         options.save(*store());
         openTable(2);
@@ -148,7 +149,7 @@ TEST_F(OptionsTableTest, TheTableSpeaksTheLanguageChosenOverTheDevices) {
                  {"en", LanguageType::FRENCH, "Your turn", "Classic"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen);
-        tabledriver::installHeadless(pictures_);
+        tabledriver::installHeadless(testServices(), pictures_);
         Director::getInstance()->getDevice()->setCurrentLanguage(c.device);
         playersettings::setChosenLanguage(c.chosen);
         store()->setIntegerForKey("smartwizard", 0);

@@ -2,6 +2,7 @@
 #include <map>
 
 #include "TableFixture.h"
+#include "support/TestServices.h"
 
 using namespace engine;
 using tabledriver::Board;
@@ -17,7 +18,7 @@ TEST_F(TableTest, RandomPlayKeepsTheTableConsistent) {
     std::map<Board, int> endings;
     int matches = 0, leaves = 0;
     for (int players = 2; players <= 4; ++players) {
-        tabledriver::installHeadless(pictures_);
+        tabledriver::installHeadless(testServices(), pictures_);
         store()->setIntegerForKey("smartwizard", 0);
         openTable(players, 1000u + static_cast<std::uint32_t>(players));
         std::string failure;
@@ -97,6 +98,7 @@ TEST_F(TableTest, RandomPlayKeepsTheTableConsistent) {
                     EXPECT_EQ(d->getSceneCount(), 1u);
                     ++leaves;
                     d->pushScene(TableScene::createScene(
+                        testServices(),
                         {players, platform::GameOptions::load(store()), std::nullopt}));
                     d->mainLoop(0);
                     d->runFor(0.6, 0.1f);

@@ -14,6 +14,7 @@
 #include "game/SavedMatch.h"
 #include "platform/MatchSaveStore.h"
 #include "platform/StatsStore.h"
+#include "support/TestServices.h"
 #include "table/MatchKeeper.h"
 
 using namespace engine;
@@ -72,7 +73,7 @@ class ResumeTest : public TableTest {
     // opens the table again.
     void killAndContinue() {
         Director::getInstance()->reset();
-        tabledriver::installHeadless(pictures_);
+        tabledriver::installHeadless(testServices(), pictures_);
         store()->setIntegerForKey("smartwizard", 0);
         auto saved = MatchKeeper().findSaved();
         ASSERT_TRUE(saved);
@@ -82,7 +83,7 @@ class ResumeTest : public TableTest {
         auto* d = Director::getInstance();
         d->runWithScene(Scene::create());
         d->pushScene(TableScene::createScene(
-            {players, platform::GameOptions::load(store()), std::move(saved)}));
+            testServices(), {players, platform::GameOptions::load(store()), std::move(saved)}));
         d->mainLoop(0);
     }
 
@@ -206,7 +207,7 @@ TEST_F(ResumeTest, AMatchKilledAtEachKindOfMomentIsContinuedAsItStood) {
         EXPECT_TRUE(over);
         EXPECT_FALSE(platform::MatchSaveStore::getInstance()->hasSave());
         Director::getInstance()->reset();
-        tabledriver::installHeadless(pictures_);
+        tabledriver::installHeadless(testServices(), pictures_);
         store()->setIntegerForKey("smartwizard", 0);
     }
 }
@@ -254,7 +255,7 @@ TEST_F(ResumeTest, TheTableIsMadeWithTheSeatsAndTheMatchHandedToIt) {
     auto* d = Director::getInstance();
     auto open = [&](TableSetup setup) {
         d->runWithScene(Scene::create());
-        d->pushScene(TableScene::createScene(std::move(setup)));
+        d->pushScene(TableScene::createScene(testServices(), std::move(setup)));
         d->mainLoop(0);
     };
     store()->setIntegerForKey("nbusers", 2);
@@ -268,7 +269,7 @@ TEST_F(ResumeTest, TheTableIsMadeWithTheSeatsAndTheMatchHandedToIt) {
     ASSERT_TRUE(saved->match == before);
 
     d->reset();
-    tabledriver::installHeadless(pictures_);
+    tabledriver::installHeadless(testServices(), pictures_);
     store()->setIntegerForKey("smartwizard", 0);
     store()->setIntegerForKey("nbusers", 4);
     open({2, GameOptionsOf(store()), std::move(saved)});
@@ -277,7 +278,7 @@ TEST_F(ResumeTest, TheTableIsMadeWithTheSeatsAndTheMatchHandedToIt) {
     EXPECT_EQ(viewDiffers(F()->match()), "");
     // Nothing else holds the match for a table opened later: the next one deals a new match.
     d->reset();
-    tabledriver::installHeadless(pictures_);
+    tabledriver::installHeadless(testServices(), pictures_);
     store()->setIntegerForKey("smartwizard", 0);
     open({3, GameOptionsOf(store()), std::nullopt});
     EXPECT_EQ(F()->match().plays(), 0);

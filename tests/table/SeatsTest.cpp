@@ -1,5 +1,6 @@
 #include "TableFixture.h"
 #include "game/CardShorthand.h"
+#include "support/TestServices.h"
 
 using namespace engine;
 using namespace cards;
@@ -27,7 +28,7 @@ TEST_F(TableTest, ScriptedSeatsPlayWholeMatchesWithoutATouch) {
     auto* d = Director::getInstance();
     for (int players = 2; players <= 4; ++players) {
         SCOPED_TRACE("players " + std::to_string(players));
-        tabledriver::installHeadless(pictures_);
+        tabledriver::installHeadless(testServices(), pictures_);
         store()->setIntegerForKey("smartwizard", 0);
         ScriptedSeat* scripted = nullptr;
         std::string failure;

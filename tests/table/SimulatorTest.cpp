@@ -12,6 +12,7 @@
 
 #include "engine/core/Director.h"
 #include "game/Match.h"
+#include "support/TestServices.h"
 #include "table/Simulator.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST(Simulate, NeedsNoTemporaryFolder) {
             for (const auto& e : fs::recursive_directory_iterator(tmp)) before.push_back(e.path());
         ::setenv("TMPDIR", tmp.c_str(), 1);
         ::testing::internal::CaptureStdout();
-        const SimulationStats st = runSimulation(2, 2, 1);
+        const SimulationStats st = runSimulation(testServices(), 2, 2, 1);
         ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(st.matches, 2);
         std::vector<fs::path> after;
@@ -73,7 +74,7 @@ TEST(Simulate, NeedsNoTemporaryFolder) {
 TEST(Simulate, PlaysWholeMatchesForEachSeatCount) {
     const auto dir = (std::filesystem::temp_directory_path() / "vk-sim-tests").string();
     for (int players : {2, 3, 4}) {
-        SimulationStats st = runSimulation(players, 30, 5, dir);
+        SimulationStats st = runSimulation(testServices(), players, 30, 5, dir);
         EXPECT_EQ(st.matches, 30);
         EXPECT_EQ(st.humanWon + st.humanEliminated + st.allLeftTogether + st.noCards, 30);
         EXPECT_GE(st.rounds, 30);
@@ -82,7 +83,7 @@ TEST(Simulate, PlaysWholeMatchesForEachSeatCount) {
         for (int n : st.eliminatedFirst) firsts += n;
         EXPECT_GE(firsts, st.matches - st.noCards);
         // The same seed plays the same matches.
-        SimulationStats again = runSimulation(players, 30, 5, dir);
+        SimulationStats again = runSimulation(testServices(), players, 30, 5, dir);
         EXPECT_EQ(again.plays, st.plays);
         EXPECT_EQ(again.eliminatedFirst, st.eliminatedFirst);
     }
@@ -92,11 +93,12 @@ TEST(Simulate, PlaysWholeMatchesForEachSeatCount) {
 // The expert at every seat of the real table: whole matches, the same ones again under the seed.
 TEST(Simulate, ExpertSeatsPlayRepeatableMatches) {
     const auto dir = (std::filesystem::temp_directory_path() / "vk-sim-tests").string();
-    SimulationStats st = runSimulation(3, 2, 9, dir, nullptr, CpuStyle::Expert, CpuStyle::Expert);
+    SimulationStats st =
+        runSimulation(testServices(), 3, 2, 9, dir, nullptr, CpuStyle::Expert, CpuStyle::Expert);
     EXPECT_EQ(st.matches, 2);
     EXPECT_EQ(st.humanWon + st.humanEliminated + st.allLeftTogether + st.noCards, 2);
     SimulationStats again =
-        runSimulation(3, 2, 9, dir, nullptr, CpuStyle::Expert, CpuStyle::Expert);
+        runSimulation(testServices(), 3, 2, 9, dir, nullptr, CpuStyle::Expert, CpuStyle::Expert);
     EXPECT_EQ(again.plays, st.plays);
     EXPECT_EQ(again.eliminatedFirst, st.eliminatedFirst);
     engine::Director::getInstance()->reset();
@@ -106,15 +108,15 @@ TEST(Simulate, ExpertSeatsPlayRepeatableMatches) {
 // different players give a difference that is the difference of their shares.
 TEST(Simulate, ComparesTwoPlayersOnTheSameDeals) {
     const auto dir = (std::filesystem::temp_directory_path() / "vk-sim-tests").string();
-    const PairedComparison same =
-        runComparison(3, 12, 4, CpuStyle::Classic, CpuStyle::Classic, CpuStyle::Classic, dir);
+    const PairedComparison same = runComparison(testServices(), 3, 12, 4, CpuStyle::Classic,
+                                                CpuStyle::Classic, CpuStyle::Classic, dir);
     EXPECT_EQ(same.pairs, 12);
     EXPECT_EQ(same.first.won, same.second.won);
     EXPECT_EQ(same.difference, 0.0);
     EXPECT_EQ(same.low, 0.0);
     EXPECT_EQ(same.high, 0.0);
-    const PairedComparison two =
-        runComparison(2, 12, 4, CpuStyle::Classic, CpuStyle::Easy, CpuStyle::Classic, dir);
+    const PairedComparison two = runComparison(testServices(), 2, 12, 4, CpuStyle::Classic,
+                                               CpuStyle::Easy, CpuStyle::Classic, dir);
     ASSERT_EQ(two.pairs, 12);
     EXPECT_NEAR(two.difference, (two.first.humanWon - two.second.humanWon) / 12.0, 1e-12);
     EXPECT_LE(two.low, two.difference);
@@ -143,11 +145,11 @@ TEST(Simulate, TheFastTablePlaysTheMatchesOfTheWholeOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.players);
         std::ostringstream unseenDump, shownDump;
-        const SimulationStats unseen =
-            runSimulation(c.players, c.matches, c.seed, dir, &unseenDump, c.cpu, c.human);
+        const SimulationStats unseen = runSimulation(testServices(), c.players, c.matches, c.seed,
+                                                     dir, &unseenDump, c.cpu, c.human);
         const SimulationStats shown =
-            runSimulation(c.players, c.matches, c.seed, dir, &shownDump, c.cpu, c.human,
-                          SimulationWork{.shown = true, .touches = true});
+            runSimulation(testServices(), c.players, c.matches, c.seed, dir, &shownDump, c.cpu,
+                          c.human, SimulationWork{.shown = true, .touches = true});
         EXPECT_EQ(unseen.matches, c.matches);
         EXPECT_EQ(formatStats(unseen), formatStats(shown));
         EXPECT_EQ(unseen.won, shown.won);
@@ -169,7 +171,7 @@ TEST(Simulate, WilsonInterval) {
 TEST(Simulate, DumpsTheStateAtEveryRoundEndInAFormThatReadsBack) {
     const auto dir = (std::filesystem::temp_directory_path() / "vk-sim-tests").string();
     std::ostringstream out;
-    const SimulationStats st = runSimulation(3, 6, 11, dir, &out);
+    const SimulationStats st = runSimulation(testServices(), 3, 6, 11, dir, &out);
     std::istringstream lines(out.str());
     int count = 0;
     for (std::string line; std::getline(lines, line);) {

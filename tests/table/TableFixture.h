@@ -12,6 +12,7 @@
 #include "engine/core/KeyValueStore.h"
 #include "game/Random.h"
 #include "game/ViewState.h"
+#include "support/TestServices.h"
 #include "table/HumanInput.h"
 #include "table/TableController.h"
 #include "table/TableDeps.h"
@@ -22,7 +23,7 @@ class TableTest : public ::testing::Test {
   protected:
     void SetUp() override {
         pictures_ = (std::filesystem::temp_directory_path() / "vk-table-tests").string();
-        tabledriver::installHeadless(pictures_);
+        tabledriver::installHeadless(testServices(), pictures_);
         store()->setIntegerForKey("smartwizard", 0);
     }
     void TearDown() override {
@@ -43,8 +44,8 @@ class TableTest : public ::testing::Test {
         store()->setIntegerForKey("nbusers", players);
         auto* d = engine::Director::getInstance();
         d->runWithScene(engine::Scene::create());
-        d->pushScene(
-            TableScene::createScene({players, platform::GameOptions::load(store()), std::nullopt}));
+        d->pushScene(TableScene::createScene(
+            testServices(), {players, platform::GameOptions::load(store()), std::nullopt}));
         d->mainLoop(0);
         run(0.6);
     }

@@ -16,6 +16,7 @@
 #include "support/LayoutCheck.h"
 #include "support/ProcessTempDir.h"
 #include "support/ScreenShape.h"
+#include "support/TestServices.h"
 #include "table/TableController.h"
 #include "table/TableDriver.h"
 #include "table/TableScene.h"
@@ -45,7 +46,7 @@ class TableLayoutTest : public ::testing::Test {
     }
 
     void openTable(WindowShape shape, int players, bool tutorial = false) {
-        tabledriver::installHeadless(root_ + "/placeholders");
+        tabledriver::installHeadless(testServices(), root_ + "/placeholders");
         ASSERT_TRUE(useWindow(shape, root_)) << "the game's fonts are not installed";
         Director::getInstance()->getStore()->setIntegerForKey("smartwizard", tutorial ? 1 : 0);
         Director::getInstance()->getStore()->setIntegerForKey("nbusers", players);
@@ -55,6 +56,7 @@ class TableLayoutTest : public ::testing::Test {
         auto* d = Director::getInstance();
         d->runWithScene(Scene::create());
         d->pushScene(TableScene::createScene(
+            testServices(),
             {players, platform::GameOptions::load(Director::getInstance()->getStore()),
              std::nullopt}));
         d->mainLoop(0);
@@ -65,7 +67,7 @@ class TableLayoutTest : public ::testing::Test {
     // The table's pieces: every label and button, the hands, the pile, the pack and the suit box.
     static LayoutCheck tableCheck() {
         LayoutCheck check(Director::getInstance()->getVisibleSize());
-        check.collect(TableScene::running());
+        check.collect(TableScene::running(*engine::Director::getInstance()));
         for (TableSeat* p : S()->players)
             for (TableCard* c : p->getCards())
                 if (auto& sp = c->getShownSprite())
@@ -241,7 +243,7 @@ TEST_F(TableLayoutTest, AResizeInTheMiddleOfAMatchKeepsItAndLaysTheTableOutAgain
         run(0.1);  // a card in flight, the hand closing up
         const std::string before = F()->match().serialize();
         useWindow(to, root_);
-        TableScene::running()->followResize();
+        TableScene::running(*engine::Director::getInstance())->followResize();
         EXPECT_EQ(F()->match().serialize(), before);
         run(1.5);
         EXPECT_EQ(tableCheck().report(), "");
@@ -276,7 +278,7 @@ TEST_F(TableLayoutTest, TheSuitBoxAfterARoundTripOfResizesIsTheSizeOfAFreshStart
             const std::size_t at = (i + 1) % shapes.size();
             SCOPED_TRACE("resized to " + shapeName(shapes[at]));
             useWindow(shapes[at], root_);
-            TableScene::running()->followResize();
+            TableScene::running(*engine::Director::getInstance())->followResize();
             run(0.2);
             EXPECT_NEAR(boxSize().width, fresh[at].width, 0.5f);
             EXPECT_NEAR(boxSize().height, fresh[at].height, 0.5f);

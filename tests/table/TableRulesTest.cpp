@@ -2,6 +2,7 @@
 
 #include "TableFixture.h"
 #include "game/CardShorthand.h"
+#include "support/TestServices.h"
 #include "ui/LanguageManager.h"
 
 using namespace engine;
@@ -300,7 +301,7 @@ TEST_P(PreparedDeal, DealsThePreparedHandsAndPutsTheFoursFirst) {
     EXPECT_EQ(tabledriver::board(), Board::Hint);
     // The next round of the same table deals normally.
     F()->setTurnGiven(false);
-    TableScene::running()->newGame(true);
+    TableScene::running(*engine::Director::getInstance())->newGame(true);
     EXPECT_EQ(S()->tutorialDeal, 0);
 }
 
@@ -309,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(Seats, PreparedDeal, ::testing::Values(2, 4));
 TEST_F(TableTest, SeatsAndNamesBySeatCount) {
     ViewState::cpuNamesSource = [] { return std::string("Ali,Omar"); };
     for (int n : {2, 3, 4}) {
-        tabledriver::installHeadless(pictures_);
+        tabledriver::installHeadless(testServices(), pictures_);
         store()->setIntegerForKey("smartwizard", 0);
         openTable(n);
         ASSERT_EQ(S()->players.size(), static_cast<std::size_t>(n));
