@@ -6,7 +6,13 @@
 #   contact-<bucket>.png        every picture of a bucket with its name, for review
 #   sounds/  fonts/             the MP3 clips and the fonts (fonts/LICENSES holds their licences)
 #   tables/                     <id>.b64, <id>.S and <id>.cpp per table
-# After including, VK_ASSET_TABLE_SOURCES lists the generated sources to compile.
+# After including, VK_ASSET_TABLE_SOURCES lists the generated sources to compile, and the global
+# property VK_ASSETS_DIR names the folder that holds the pictures, sounds and fonts.
+#
+# -DVK_ASSETS_FROM=<another build tree>/assets takes that tree's finished pictures, sounds and fonts
+# instead of making them again (CI makes them once, in its first tree, for every later one): only
+# the tables are packed here. They must come from the same sources and be built first; a missing
+# file is an error of this configure or of the build.
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_program(VK_RSVG_CONVERT rsvg-convert REQUIRED)
@@ -18,6 +24,19 @@ set(VK_ASSETS_SRC ${PROJECT_SOURCE_DIR}/assets)
 set(VK_TOOLS ${PROJECT_SOURCE_DIR}/tools)
 set(VK_ASSETS_OUT ${CMAKE_BINARY_DIR}/assets)
 set(VK_ASSET_BUCKETS res480 res1024 res2048)
+set(VK_ASSETS_FROM "" CACHE PATH "Another build tree's assets folder whose pictures, sounds and fonts this tree packs instead of making them")
+if(VK_ASSETS_FROM)
+  get_filename_component(VK_ASSETS_MADE "${VK_ASSETS_FROM}" ABSOLUTE)
+  foreach(_bucket IN LISTS VK_ASSET_BUCKETS)
+    if(NOT EXISTS "${VK_ASSETS_MADE}/${_bucket}.sizes-ok")
+      message(FATAL_ERROR "VK_ASSETS_FROM: ${VK_ASSETS_MADE} holds no finished ${_bucket} "
+                          "(${_bucket}.sizes-ok): build the assets in that tree first")
+    endif()
+  endforeach()
+else()
+  set(VK_ASSETS_MADE ${VK_ASSETS_OUT})
+endif()
+set_property(GLOBAL PROPERTY VK_ASSETS_DIR ${VK_ASSETS_MADE})
 
 # --- pictures --------------------------------------------------------------------------------
 set(VK_PICTURE_CATALOG ${VK_ASSETS_SRC}/pictures/catalog.txt)
@@ -36,7 +55,12 @@ foreach(_bucket IN LISTS VK_ASSET_BUCKETS)
   set(_pngs)
   set(_manifest "")
   foreach(_name IN LISTS VK_PICTURE_NAMES)
-    set(_png ${VK_ASSETS_OUT}/${_bucket}/${_name})
+    set(_png ${VK_ASSETS_MADE}/${_bucket}/${_name})
+    list(APPEND _pngs ${_png})
+    string(APPEND _manifest "${_name}\t${_png}\n")
+    if(VK_ASSETS_FROM)
+      continue()
+    endif()
     add_custom_command(
       OUTPUT ${_png}
       COMMAND Python3::Interpreter ${VK_ASSETS_SRC}/pictures/pictures.py
@@ -44,10 +68,14 @@ foreach(_bucket IN LISTS VK_ASSET_BUCKETS)
       DEPENDS ${VK_PICTURE_CATALOG} ${VK_PICTURE_DRAWING}
       COMMENT "Rendering ${_bucket}/${_name}"
       VERBATIM)
-    list(APPEND _pngs ${_png})
-    string(APPEND _manifest "${_name}\t${_png}\n")
   endforeach()
   file(GENERATE OUTPUT ${VK_ASSETS_OUT}/manifests/${_bucket}.txt CONTENT "${_manifest}")
+  set(VK_PICTURES_${_bucket} ${_pngs})
+  if(VK_ASSETS_FROM)
+    # Checked, and its contact sheet drawn, by the tree that made it.
+    list(APPEND VK_ASSET_STAMPS ${VK_ASSETS_MADE}/${_bucket}.sizes-ok)
+    continue()
+  endif()
 
   # The build fails here when a picture is not exactly its catalog size.
   set(_stamp ${VK_ASSETS_OUT}/${_bucket}.sizes-ok)
@@ -67,7 +95,6 @@ foreach(_bucket IN LISTS VK_ASSET_BUCKETS)
     COMMENT "Contact sheet of ${_bucket}"
     VERBATIM)
   list(APPEND VK_ASSET_STAMPS ${_stamp} ${_sheet})
-  set(VK_PICTURES_${_bucket} ${_pngs})
 endforeach()
 
 # --- sounds ----------------------------------------------------------------------------------
@@ -81,13 +108,15 @@ string(REPLACE "\n" ";" VK_SOUND_NAMES "${_sound_list}")
 set(VK_SOUNDS)
 set(_manifest "")
 foreach(_name IN LISTS VK_SOUND_NAMES)
-  set(_mp3 ${VK_ASSETS_OUT}/sounds/${_name})
-  add_custom_command(
-    OUTPUT ${_mp3}
-    COMMAND Python3::Interpreter ${VK_SOUND_RECIPES} ${_name} ${_mp3}
-    DEPENDS ${VK_SOUND_RECIPES}
-    COMMENT "Making ${_name}"
-    VERBATIM)
+  set(_mp3 ${VK_ASSETS_MADE}/sounds/${_name})
+  if(NOT VK_ASSETS_FROM)
+    add_custom_command(
+      OUTPUT ${_mp3}
+      COMMAND Python3::Interpreter ${VK_SOUND_RECIPES} ${_name} ${_mp3}
+      DEPENDS ${VK_SOUND_RECIPES}
+      COMMENT "Making ${_name}"
+      VERBATIM)
+  endif()
   list(APPEND VK_SOUNDS ${_mp3})
   string(APPEND _manifest "${_name}\t${_mp3}\n")
 endforeach()
@@ -108,26 +137,28 @@ foreach(_line IN LISTS _font_lines)
   if(NOT EXISTS "${_source}")
     message(FATAL_ERROR "Font ${_source} is missing: run scripts/setup.sh (package ${_package})")
   endif()
-  list(APPEND VK_FONTS "${VK_ASSETS_OUT}/fonts/${_name}")
+  list(APPEND VK_FONTS "${VK_ASSETS_MADE}/fonts/${_name}")
   list(APPEND _font_sources "${_source}")
-  string(APPEND _manifest "${_name}\t${VK_ASSETS_OUT}/fonts/${_name}\n")
+  string(APPEND _manifest "${_name}\t${VK_ASSETS_MADE}/fonts/${_name}\n")
 endforeach()
-add_custom_command(
-  OUTPUT ${VK_FONTS}
-  COMMAND Python3::Interpreter ${VK_TOOLS}/fonts.py ${VK_FONT_MAP} ${VK_ASSETS_OUT}/fonts
-  DEPENDS ${VK_FONT_MAP} ${_font_sources} ${VK_TOOLS}/fonts.py
-  COMMENT "Copying the fonts and their licences"
-  VERBATIM)
+if(NOT VK_ASSETS_FROM)
+  add_custom_command(
+    OUTPUT ${VK_FONTS}
+    COMMAND Python3::Interpreter ${VK_TOOLS}/fonts.py ${VK_FONT_MAP} ${VK_ASSETS_OUT}/fonts
+    DEPENDS ${VK_FONT_MAP} ${_font_sources} ${VK_TOOLS}/fonts.py
+    COMMENT "Copying the fonts and their licences"
+    VERBATIM)
+endif()
 file(GENERATE OUTPUT ${VK_ASSETS_OUT}/manifests/fonts.txt CONTENT "${_manifest}")
 # The fonts travel inside the executable; their licences are installed beside it.
-install(DIRECTORY ${VK_ASSETS_OUT}/fonts/LICENSES/
+install(DIRECTORY ${VK_ASSETS_MADE}/fonts/LICENSES/
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/font-licenses)
 
 # --- tables ----------------------------------------------------------------------------------
 # One table per id: its files, and for the pictures the size check that must pass first.
-set(VK_TABLE_res480_FILES ${VK_PICTURES_res480} ${VK_ASSETS_OUT}/res480.sizes-ok)
-set(VK_TABLE_res1024_FILES ${VK_PICTURES_res1024} ${VK_ASSETS_OUT}/res1024.sizes-ok)
-set(VK_TABLE_res2048_FILES ${VK_PICTURES_res2048} ${VK_ASSETS_OUT}/res2048.sizes-ok)
+set(VK_TABLE_res480_FILES ${VK_PICTURES_res480} ${VK_ASSETS_MADE}/res480.sizes-ok)
+set(VK_TABLE_res1024_FILES ${VK_PICTURES_res1024} ${VK_ASSETS_MADE}/res1024.sizes-ok)
+set(VK_TABLE_res2048_FILES ${VK_PICTURES_res2048} ${VK_ASSETS_MADE}/res2048.sizes-ok)
 set(VK_TABLE_snds_FILES ${VK_SOUNDS})
 set(VK_TABLE_fonts_FILES ${VK_FONTS})
 

@@ -8,12 +8,25 @@ function(vk_library name)
   target_link_libraries(${name} PRIVATE vk_warnings ${ARG_DEPS} PUBLIC ${ARG_PUBLIC_DEPS})
 endfunction()
 
+# vk_test_code(TARGET) : what every target of test code gets (the test programs through vk_test;
+# call it for a library of shared test aids). In debug builds test code carries line tables only
+# (-g1): a failure's backtrace and a breakpoint by line work, and the debug builds spend about a
+# third less time on the tests. -DVK_TEST_FULL_DEBUG_INFO=ON gives it the game's full debug
+# information again.
+option(VK_TEST_FULL_DEBUG_INFO "Full debug information in the test code of debug builds" OFF)
+function(vk_test_code target)
+  if(NOT VK_TEST_FULL_DEBUG_INFO)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-g1>)
+  endif()
+endfunction()
+
 # vk_test(NAME SOURCES ... [LIBS ...] [MAIN app|engine|none]) : one GoogleTest executable, its
 # cases registered with CTest. Its main holds the process-wide objects for the whole run: all of
 # them (app, the default), the engine's alone (engine), or none (GoogleTest's own main).
 function(vk_test name)
   cmake_parse_arguments(ARG "" "MAIN" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  vk_test_code(${name})
   if(NOT ARG_MAIN OR ARG_MAIN STREQUAL "app")
     set(vk_main vk_test_main)
   elseif(ARG_MAIN STREQUAL "engine")

@@ -2,7 +2,7 @@
 # Builds the headless layers and their tests for an ARM ABI with Debian's cross compilers and runs
 # the tests under user-mode emulation (qemu-user-static), the JNI tests against that ABI's JVM.
 # Then checks what the library the host loads exports.
-#   scripts/cross-test.sh arm64|armhf [-j N]
+#   scripts/cross-test.sh arm64|armhf [-j N] [-DVAR=VALUE ...]   (-D: passed to the configure)
 # Installs what it needs from Debian's archive through scripts/setup.sh: the cross compilers, the
 # ABI's multiarch libraries (SQLite, GoogleTest, the JVM) and the emulator. Installing the
 # multiarch packages brings the build machine's matching packages (libc, the JDK) to the same
@@ -14,10 +14,12 @@ root="$(dirname "$here")"
 abi="${1:-}"
 shift || true
 jobs="$(nproc)"
+defines=()
 while [ $# -gt 0 ]; do
   case "$1" in
     -j) jobs="${2:?-j needs a number}"; shift 2 ;;
     -j*) jobs="${1#-j}"; shift ;;
+    -D?*) defines+=("$1"); shift ;;
     *) echo "cross-test: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -36,7 +38,7 @@ bash "$here/setup.sh" --arch "$abi" \
   libsqlite3-dev:"$abi" libgtest-dev:"$abi" libgmock-dev:"$abi" openjdk-17-jre-headless:"$abi"
 
 cd "$root"
-cmake --preset "$preset"
+cmake --preset "$preset" "${defines[@]}"
 cmake --build --preset "$preset" -j "$jobs"
 # The emulator runs the ABI's programs; ctest and the discovery of the tests go through it.
 ctest --preset "$preset" -j "$jobs"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser version (scripts/web-build.sh) and runs its tests in Debian's headless
 # Chromium (web/tests, driven by playwright-core from the npm registry; no browser is downloaded).
-#   scripts/web-test.sh [-j N]
+#   scripts/web-test.sh [-j N] [-DVAR=VALUE ...]   (passed to scripts/web-build.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/web-build.sh "$@"
