@@ -96,19 +96,12 @@ MenuScene::~MenuScene() = default;
 void MenuScene::onEnter() {
     Layer::onEnter();
     leaving_ = false;
-    // Back to an online seat the game left when it last ended: once per run of the game.
+    // Back to an online seat the game left when it last ended: once per run of the game, as soon
+    // as the menu has come in (its fade over), tried again for a few seconds meanwhile.
     static bool askedForSeat = false;
     if (!askedForSeat && onlineEntry() && onlineSeatKept()) {
         askedForSeat = true;
-        if (onlineSeatKept()())
-            scheduleOnce(
-                [this](float) {
-                    if (MenuScene::running(*D()) == this && !D()->isTransitioning() && !leaving_) {
-                        leaving_ = true;
-                        onlineEntry()(0);
-                    }
-                },
-                0.5f, "online-seat");
+        if (onlineSeatKept()()) goBackToOnlineSeat(40);
     }
     // The window changed shape while a screen lay over this menu: a new menu is built for it.
     auto* s = S();
@@ -447,6 +440,20 @@ void MenuScene::addContinueButton() {
     buttons->addChild(board, 1);
     continueButton = button.get();
     buttons->addChild(button, 2, kContinueTag);
+}
+
+void MenuScene::goBackToOnlineSeat(int tries) {
+    scheduleOnce(
+        [this, tries](float) {
+            if (MenuScene::running(*D()) != this || leaving_) return;
+            if (D()->isTransitioning() || S()->gameStarting) {
+                if (tries > 1) goBackToOnlineSeat(tries - 1);
+                return;
+            }
+            leaving_ = true;
+            onlineEntry()(0);
+        },
+        0.25f, "online-seat");
 }
 
 void MenuScene::addOnlineButtons() {

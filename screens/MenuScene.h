@@ -118,6 +118,9 @@ class MenuScene : public engine::Layer {
     bool closeGiveUpQuestion();
     void addContinueButton();
     void addOnlineButtons();
+    // Opens quick match (which resumes the kept online seat) once the menu takes input; looks
+    // again every quarter of a second, `tries` times at most.
+    void goBackToOnlineSeat(int tries);
     void continueGame();
     void dismissAdDialog();
     void acceptAdDialog();
