@@ -61,7 +61,9 @@ def main():
             servers = [a, b]
             bots = subprocess.Popen([program, "bots", "--server", f"ws://127.0.0.1:{pa},ws://127.0.0.1:{pb}",
                                      "--players", "4", "--matches", str(matches), "--concurrency", "25",
-                                     "--timeout-seconds", "120", "--json"],
+                                     # A budget for a loaded machine: a debug build in a full
+                                     # parallel suite at load ~75 needed more than 120 s.
+                                     "--timeout-seconds", "280", "--json"],
                                     stdout=subprocess.PIPE, text=True)
             # Kill the first server once matches are running on it.
             time.sleep(2.0)
@@ -70,7 +72,7 @@ def main():
             a.send_signal(signal.SIGKILL)
             a.wait()
             print(f"kill_test: killed server a with {rooms} rooms in the directory")
-            out, _ = bots.communicate(timeout=300)
+            out, _ = bots.communicate(timeout=330)
             print("kill_test:", out.strip())
             result = json.loads(out.strip().splitlines()[-1])
             if result["completed"] != matches or result["failed"] != 0:
