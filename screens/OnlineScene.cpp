@@ -510,7 +510,8 @@ void OnlineScene::buildFriends() {
     for (int seats = 2; seats <= 4; ++seats)
         content->addChild(button(fill("on_seats", std::to_string(seats)),
                                  {W / 2 + static_cast<float>(seats - 3) * 100, H - 155}, 0.7f,
-                                 [seats] { session().openTable(seats); }));
+                                 [seats] { session().openTable(seats); }),
+                          1, kOpenTableTag + seats);
     const float listTop = H - 180;
     if (s.friends().empty()) {
         content->addChild(label(text("on_nofriends"), 12, {W / 2, listTop}, {0.5f, 1}, kPale));

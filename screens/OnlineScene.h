@@ -35,6 +35,8 @@ class OnlineScene : public engine::Layer {
     // Quick match for n seats: kQuickTag + n.
     static constexpr int kQuickTag = 1510;
     static constexpr int kKeysTag = 1520;
+    // A private table of n seats: kOpenTableTag + n.
+    static constexpr int kOpenTableTag = 1530;
     // A key of the on-screen keyboard: kKeyTag + its character; the special keys after.
     static constexpr int kKeyTag = 1600;
     static constexpr int kKeyOkTag = 1590;

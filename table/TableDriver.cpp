@@ -259,13 +259,17 @@ Gesture nextHumanGesture(CpuStyle style) {
 
 bool moveHumanByRule(CpuStyle style) {
     TableController* f = table();
-    HumanInput* input = f ? f->humanInput() : nullptr;
-    if (!input) return false;
+    if (!f) return false;
+    // Asked at every frame: the seat's input is looked for only when there is a move to make.
     if (board() == Board::SuitChoice) {
+        HumanInput* input = f->humanInput();
         const Move named = f->moveBy(style);
-        return input->nameSuit(named.kind == Move::Kind::NameSuit ? named.suit : Suit::Oros);
+        return input &&
+               input->nameSuit(named.kind == Move::Kind::NameSuit ? named.suit : Suit::Oros);
     }
     if (!humanToAct()) return false;
+    HumanInput* input = f->humanInput();
+    if (!input) return false;
     const Move move = f->moveBy(style);
     TableCard* card = move.kind == Move::Kind::Play ? f->tableCard(move.card) : nullptr;
     return card ? input->playCard(card) : input->drawFromPack();

@@ -34,7 +34,16 @@ std::shared_ptr<Scene> TableScene::createScene(Services& services, TableSetup se
 
 TableScene* TableScene::running(Director& director) {
     Scene* scene = director.getRunningScene();
-    return scene ? dynamic_cast<TableScene*>(scene->getChildByTag(0)) : nullptr;
+    Node* layer = scene ? scene->getChildByTag(0) : nullptr;
+    if (!layer) return nullptr;
+    if (lastRunning_ && layer == static_cast<Node*>(lastRunning_)) return lastRunning_;
+    auto* table = dynamic_cast<TableScene*>(layer);
+    if (table) lastRunning_ = table;
+    return table;
+}
+
+TableScene::~TableScene() {
+    if (lastRunning_ == this) lastRunning_ = nullptr;
 }
 
 bool TableScene::init(Services& services, TableSetup setup) {

@@ -29,6 +29,10 @@ class TableScene : public engine::Layer {
     // The table layer of the director's running scene, if that is a table.
     static TableScene* running(engine::Director& director);
 
+    TableScene() = default;
+    ~TableScene() override;
+    TableScene(const TableScene&) = delete;
+    TableScene& operator=(const TableScene&) = delete;
     bool init(Services& services, TableSetup setup);
     bool init() override;
     void initPlayers();
@@ -48,6 +52,9 @@ class TableScene : public engine::Layer {
     static inline std::function<void(TableController&)> onTableMade;
 
   private:
+    // The last table layer running() found (asked at every frame by the simulator and the
+    // tests); cleared when it goes.
+    static inline TableScene* lastRunning_ = nullptr;
     void fitCarpet();
     ViewState* S() const { return &services_->view(); }
     engine::Director* D() const { return &services_->director(); }

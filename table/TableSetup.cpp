@@ -418,6 +418,13 @@ void TableController::dealToSeat(TableSeat* seat, const std::string&) {
 void TableController::animateDealtCard(TableCard* card, TableSeat* seat) {
     auto& sp = card->getShownSprite();
     if (!sp) return;
+    if (!shown() && seat->getKind() != 'y') {
+        // Unseen, a computer's dealt card is at its home at once: nothing waits for its flight
+        // (the human's is waited for: a finger takes a card where it lies).
+        sp->setPosition(card->getHomeX(), card->getHomeY());
+        sp->setScale(1.0f);
+        return;
+    }
     auto move = MoveTo::create(pace_.flight(0.5f), {card->getHomeX(), card->getHomeY()});
     if (seat->getKind() == 'y')
         sp->runAction(move);

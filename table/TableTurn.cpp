@@ -89,7 +89,8 @@ void TableController::showSeatOnTurn() {
     styleNameLabel(seat, true);
     if (auto& bar = seat->getTurnBar()) {
         bar->setVisible(true);
-        bar->runAction(RepeatForever::create(Blink::create(2.0f, 8)));
+        // Its blink is for the eye only.
+        if (shown()) bar->runAction(RepeatForever::create(Blink::create(2.0f, 8)));
     }
     // The plate of the seat on turn may now show where the pile's mark lies.
     placeTopMark();
@@ -194,7 +195,7 @@ void TableController::showSuitToFollow() {
     s->shownSuitIcon = picked;
     if (picked) {
         picked->setVisible(true);
-        if (changed) picked->runAction(Blink::create(0.5f, 3));
+        if (changed && shown()) picked->runAction(Blink::create(0.5f, 3));
     }
     if (s->topCard->getRank() > 0 && s->suitBoxLabel)
         s->suitBoxLabel->setString(std::to_string(s->topCard->getRank()));
@@ -272,7 +273,7 @@ void TableController::showAids() {
         const bool point = humanOnTurn && !anyPlayable && options_.pointAtPack;
         glow->stopAllActions();
         glow->setVisible(point);
-        if (point) {
+        if (point && shown()) {
             // Shown three quarters of each second and hidden for the last, switched in whole
             // steps in time with the turn bar's blink (both start in this frame), rather than
             // faded: a fade would redraw the table at every frame while the human thinks.
@@ -420,7 +421,12 @@ void TableController::animateDrawnCard(std::vector<TableCard*> cards, std::size_
         const float seconds = pace_.flight(0.2f);
         auto move = MoveTo::create(seconds, {card->getHomeX(), card->getHomeY()});
         ActionPtr flight = move;
-        if (seat->getKind() != 'y') flight = Spawn::create({move, ScaleTo::create(seconds, 1.0f)});
+        // Unseen, only the move is stepped (its end goes on with the draw); the card takes its
+        // size at once.
+        if (seat->getKind() != 'y' && !shown())
+            sp->setScale(1.0f);
+        else if (seat->getKind() != 'y')
+            flight = Spawn::create({move, ScaleTo::create(seconds, 1.0f)});
         sp->runAction(Sequence::create({flight, CallFunc::create([this, cards, index, seat] {
                                             animateDrawnCard(cards, index + 1, seat);
                                         })}));
@@ -461,6 +467,9 @@ void TableController::reorderCards(TableSeat* seat, bool animated) {
             cards[i]->setHomeY(seat->getAnchorY());
         }
     }
+    // Nobody waits for a computer's hand to slide: unseen, its cards stand at their homes at once.
+    // The human's slide is waited for (a finger takes a card where it lies), so it always runs.
+    if (!shown() && seat->getKind() != 'y') animated = false;
     for (TableCard* c : cards) {
         auto& sp = c->getShownSprite();
         if (!sp) continue;
@@ -512,7 +521,12 @@ void TableController::onAnimatePlayedCard(TableCard* card, TableSeat* seat) {
     const float seconds = pace_.flight(0.2f);
     auto move = MoveTo::create(seconds, {s->centerX, s->centerY});
     ActionPtr flight = move;
-    if (seat->isVertical())
+    if (!shown() && (seat->isVertical() || !human)) {
+        // Unseen, only the move is stepped (its end lands the card); the card takes its size and
+        // turn at once.
+        if (seat->isVertical()) sp->setRotation(sp->getRotation() - 90);
+        sp->setScale(1.0f);
+    } else if (seat->isVertical())
         flight =
             Spawn::create({move, RotateBy::create(seconds, -90), ScaleTo::create(seconds, 1.0f)});
     else if (!human)

@@ -11,6 +11,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -26,18 +27,23 @@
 #include "engine/sdl/DesktopApp.h"
 #include "engine/sdl/DesktopDevice.h"
 #include "game/ViewState.h"
+#include "net/OnlinePlay.h"
+#include "net/Protocol.h"
+#include "net/WebSocketTransport.h"
 #include "platform/AdsManager.h"
 #include "platform/DesktopHost.h"
 #include "platform/HostBridge.h"
 #include "resources/EmbeddedTable.h"
 #include "resources/ResourceExtractor.h"
 #include "screens/MenuScene.h"
+#include "screens/OnlineScene.h"
 #include "screens/RulesScene.h"
 #include "screens/TutorialScene.h"
 #include "startup/Application.h"
 #include "startup/ProcessObjects.h"
 #include "table/TableDriver.h"
 #include "startup/WaitScene.h"
+#include "table/OnlineTableScene.h"
 #include "table/TableScene.h"
 
 // clang-format off
@@ -60,6 +66,16 @@ EM_JS(void, vk_note_frame, (double drawn), {
 });
 EM_JS(int, vk_fetch_table, (const char* file), {
     return Module.vkFetchTableNow ? Module.vkFetchTableNow(UTF8ToString(file)) : 0;
+});
+// One parameter of the page's address (empty when absent).
+EM_JS(int, vk_page_parameter, (const char* name, char* out, int size), {
+    const value = new URLSearchParams(location.search).get(UTF8ToString(name)) || "";
+    return stringToUTF8(value, out, size);
+});
+// The online server behind the page's own origin: wss on a secure page, ws otherwise.
+EM_JS(int, vk_origin_server, (char* out, int size), {
+    const scheme = location.protocol === "https:" ? "wss://" : "ws://";
+    return stringToUTF8(location.host ? scheme + location.host + "/" : "", out, size);
 });
 // clang-format on
 
@@ -93,6 +109,52 @@ std::optional<std::string> readTable(const std::string& file) {
     return text;
 }
 
+std::string pageParameter(const char* name) {
+    std::vector<char> buffer(1024);
+    vk_page_parameter(name, buffer.data(), static_cast<int>(buffer.size()));
+    return buffer.data();
+}
+
+// The online servers: the page's `server` parameter (ws:// or wss:// addresses separated by
+// commas), else the server behind the page's own origin.
+std::vector<std::string> onlineServers() {
+    std::vector<std::string> servers;
+    std::stringstream list(pageParameter("server"));
+    for (std::string url; std::getline(list, url, ',');)
+        if (url.rfind("ws://", 0) == 0 || url.rfind("wss://", 0) == 0) servers.push_back(url);
+    if (servers.empty()) {
+        std::vector<char> buffer(512);
+        vk_origin_server(buffer.data(), static_cast<int>(buffer.size()));
+        if (buffer[0]) servers.emplace_back(buffer.data());
+    }
+    return servers;
+}
+
+// A friend's table link (`?room=CODE`): the code, when it is one.
+std::string linkedTable() {
+    std::string code = pageParameter("room");
+    for (char& c : code) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return net::isCodeText(code, net::kTableCodeLength) ? code : std::string();
+}
+
+// Online play on the page's WebSocket; nothing connects until an online screen is opened.
+void installOnlinePlay(ProcessObjects& objects) {
+    const auto servers = onlineServers();
+    if (servers.empty()) return;
+    net::OnlinePlay::configure(
+        [servers] { return std::make_unique<net::WebSocketTransport>(servers); }, servers);
+    MenuScene::setOnlineEntry([&objects](int which) {
+        const auto page = which == 1   ? OnlineScene::Page::Friends
+                          : which == 2 ? OnlineScene::Page::Invitations
+                                       : OnlineScene::Page::Quick;
+        objects.director().pushSceneWithFade(OnlineScene::createScene(objects, page), 0.3f);
+    });
+    MenuScene::setOnlineSeatKept([&objects] {
+        auto* s = objects.director().getStore();
+        return s && !s->getStringForKey(OnlineTableScene::kOnlineSeatKey, "").empty();
+    });
+}
+
 // Keeps the shared metrics in step with a resized canvas, as the desktop window does.
 void followResize(ProcessObjects& objects) {
     auto* d = &objects.director();
@@ -118,7 +180,27 @@ struct Game {
     Application application{objects};
     double last = 0;
     bool menuSeen = false;
+    // The friend's table of the page's link, joined once the server has welcomed the player.
+    std::string tableToJoin;
+    bool linkOpened = false;
 };
+
+// Opens the friend's table of the link: the friends screen on the first menu, then the table
+// once a server answers.
+void followTableLink(Game& game) {
+    if (game.tableToJoin.empty() || !net::OnlinePlay::available()) return;
+    auto& d = game.objects.director();
+    if (!game.linkOpened) {
+        if (!MenuScene::running(d) || d.isTransitioning()) return;
+        game.linkOpened = true;
+        d.pushScene(OnlineScene::createScene(game.objects, OnlineScene::Page::Friends));
+    }
+    if (!net::OnlinePlay::started()) return;
+    auto& session = net::OnlinePlay::session();
+    if (session.stage() != net::ClientSession::Stage::Lobby) return;
+    session.joinTable(game.tableToJoin);
+    game.tableToJoin.clear();
+}
 
 void frame(void* arg) {
     auto* game = static_cast<Game*>(arg);
@@ -135,6 +217,7 @@ void frame(void* arg) {
         vk_persist();
         vk_first_menu_frame();
     }
+    followTableLink(*game);
 }
 
 }  // namespace
@@ -181,6 +264,8 @@ int main() {
         vk_persist();
     };
     game.app->onEnterForeground = [] { game.application.enterForeground(); };
+    installOnlinePlay(game.objects);
+    game.tableToJoin = linkedTable();
     game.application.launch();
     // The page's test hooks drive this game's table from outside.
     tabledriver::drive(game.objects);

@@ -10,6 +10,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
 #include "game/Match.h"
+#include "net/OnlinePlay.h"
 #include "table/TableController.h"
 #include "table/TableDriver.h"
 #include "table/TableScene.h"
@@ -98,6 +99,19 @@ EMSCRIPTEN_KEEPALIVE const char* vk_test_hands() {
         text += line + "\n";
     }
     return text.c_str();
+}
+
+// Where the online session stands: -1 before it starts, else its stage (0 connecting, 1 lobby,
+// 2 queued, 3 at a friend's table, 4 playing, 5 over).
+EMSCRIPTEN_KEEPALIVE int vk_test_online_stage() {
+    if (!net::OnlinePlay::available() || !net::OnlinePlay::started()) return -1;
+    return static_cast<int>(net::OnlinePlay::session().stage());
+}
+
+// The code of the friend's table the session sits at ("" at none).
+EMSCRIPTEN_KEEPALIVE const char* vk_test_online_table() {
+    if (!net::OnlinePlay::available() || !net::OnlinePlay::started()) return "";
+    return net::OnlinePlay::session().tableCode().c_str();
 }
 
 }  // extern "C"

@@ -1,0 +1,174 @@
+// Online play in the browser against real servers: a redis-server and the desktop build's
+// `vorna-korvel serve` on free ports of 127.0.0.1, the page told its server by its address
+// (?server=), and a computer client (`vorna-korvel bots`) asking for the same two-seat table.
+// The player opens quick match on the menu's online picture, types a name on the screen's keys
+// and asks for two seats by touch; the page's WebSocket must carry the session to the table.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { existsSync } from "node:fs";
+import { createServer, connect } from "node:net";
+import { resolve, dirname } from "node:path";
+import { fileURLToPath } from "node:url";
+import { locate, openPage, startSuite, tap, waitForMenu } from "./harness.mjs";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const REDIS = "/usr/bin/redis-server";
+const TAGS = { onlineQuick: 10030, onlineFriends: 10031, key: 1600, keyOk: 1590, quick: 1510,
+               openTable: 1530 };
+const STAGE = { connecting: 0, lobby: 1, queued: 2, atTable: 3, playing: 4, over: 5 };
+
+// The game's own binary for the server: VK_GAME_BIN, else the dev build's, else the release's.
+function gameBinary() {
+  const tried = [process.env.VK_GAME_BIN, resolve(here, "../../build/dev/app/vorna-korvel"),
+                 resolve(here, "../../build/release/app/vorna-korvel")].filter(Boolean);
+  return tried.find((p) => existsSync(p));
+}
+
+function freePort() {
+  return new Promise((ok, fail) => {
+    const s = createServer();
+    s.once("error", fail);
+    s.listen(0, "127.0.0.1", () => { const { port } = s.address(); s.close(() => ok(port)); });
+  });
+}
+
+async function waitPort(port, child, what, timeout = 20000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    if (child.exitCode !== null) throw new Error(`${what} ended (${child.exitCode})`);
+    const up = await new Promise((ok) => {
+      const c = connect(port, "127.0.0.1", () => { c.destroy(); ok(true); });
+      c.on("error", () => ok(false));
+    });
+    if (up) return;
+    if (Date.now() > end) throw new Error(`${what} does not listen on ${port}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+const exe = gameBinary();
+const children = [];
+let suite;
+let serverUrl;
+
+function start(cmd, args) {
+  // Its own process group, so that whatever it starts ends with it.
+  const child = spawn(cmd, args, { stdio: ["ignore", "ignore", "pipe"], detached: true });
+  child.log = "";
+  child.stderr.on("data", (d) => { child.log += d; });
+  children.push(child);
+  return child;
+}
+
+before(async () => {
+  if (!exe || !existsSync(REDIS)) return;
+  const redisPort = await freePort();
+  const redis = start(REDIS, ["--port", String(redisPort), "--bind", "127.0.0.1", "--save", "",
+                              "--appendonly", "no", "--loglevel", "warning"]);
+  await waitPort(redisPort, redis, "redis-server");
+  const port = await freePort();
+  // The person waits for a person as long as the test needs; the computers move at once.
+  const serve = start(exe, ["serve", "--listen", `127.0.0.1:${port}`, "--redis",
+                            `redis://127.0.0.1:${redisPort}`, "--name", "web", "--quick-wait-ms",
+                            "60000", "--computer-delay-ms", "50", "--round-pause-ms", "300"]);
+  await waitPort(port, serve, "vorna-korvel serve");
+  serverUrl = `ws://127.0.0.1:${port}`;
+  suite = await startSuite();
+});
+
+after(async () => {
+  if (suite) await suite.close();
+  for (const c of children) {
+    try { process.kill(-c.pid, "SIGKILL"); } catch { /* already gone */ }
+  }
+});
+
+async function tapTag(page, tag, what, timeout = 20000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const at = await locate(page, tag);
+    if (at) return tap(page, at);
+    if (Date.now() > end) throw new Error(`no ${what} on the screen`);
+    await page.waitForTimeout(100);
+  }
+}
+
+// First use: the name, on the screen's keys (capitals after the first are made small), then OK.
+async function typeName(page, name) {
+  for (const c of name) {
+    await tapTag(page, TAGS.key + c.charCodeAt(0), `key ${c}`);
+    await page.waitForTimeout(150);
+  }
+  await tapTag(page, TAGS.keyOk, "OK key");
+}
+
+async function reach(page, wanted, timeout = 20000) {
+  await page.waitForFunction((s) => window.Module && Module.calledRun &&
+                             Module._vk_test_online_stage() >= s, wanted,
+                             { timeout, polling: 100 });
+}
+
+const stage = (page) => page.evaluate(() => Module._vk_test_online_stage());
+
+test("a quick match by touch reaches its table through the page's WebSocket", {
+  skip: !exe ? "no vorna-korvel binary built (build/dev or VK_GAME_BIN)"
+      : !existsSync(REDIS) ? "no redis-server" : false,
+}, async () => {
+  const { context, page } = await openPage(suite.browser);
+  try {
+    await page.goto(`${suite.server.url}?server=${encodeURIComponent(serverUrl)}`);
+    await waitForMenu(page);
+    assert.equal(await stage(page), -1, "nothing connects before an online screen opens");
+    await tapTag(page, TAGS.onlineQuick, "online quick-match picture");
+    await typeName(page, "ZOE");
+    await page.waitForFunction((lobby) => Module._vk_test_online_stage() === lobby, STAGE.lobby,
+                               { timeout: 20000, polling: 100 });
+    await tapTag(page, TAGS.quick + 2, "two-seat quick match");
+    await page.waitForFunction((q) => Module._vk_test_online_stage() === q, STAGE.queued,
+                               { timeout: 20000, polling: 100 });
+    // Two computer clients ask for two-seat tables: one sits with the person.
+    start(exe, ["bots", "--server", serverUrl, "--players", "2", "--matches", "1",
+                "--timeout-seconds", "120"]);
+    await page.waitForFunction((p) => Module._vk_test_online_stage() >= p, STAGE.playing,
+                               { timeout: 60000, polling: 100 });
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test("a friend's table link opens that table in another browser and the match starts", {
+  skip: !exe ? "no vorna-korvel binary built (build/dev or VK_GAME_BIN)"
+      : !existsSync(REDIS) ? "no redis-server" : false,
+}, async () => {
+  const host = await openPage(suite.browser);
+  const guest = await openPage(suite.browser);
+  try {
+    const address = `${suite.server.url}?server=${encodeURIComponent(serverUrl)}`;
+    await host.page.goto(address);
+    await waitForMenu(host.page);
+    await tapTag(host.page, TAGS.onlineFriends, "online friends picture");
+    await typeName(host.page, "HANA");
+    await tapTag(host.page, TAGS.openTable + 2, "two-seat private table");
+    await reach(host.page, STAGE.atTable);
+    const code = await host.page.evaluate(() => UTF8ToString(Module._vk_test_online_table()));
+    assert.match(code, /^[2-9A-Z]{8}$/);
+
+    // The link, as a friend would open it (its code in small letters too).
+    await guest.page.goto(`${address}&room=${code.toLowerCase()}`);
+    // The game goes past its menu to the friends screen and sits down by itself.
+    await reach(guest.page, STAGE.atTable, 60000);
+    assert.equal(await guest.page.evaluate(() => UTF8ToString(Module._vk_test_online_table())),
+                 code);
+
+    // The table is full: the match starts for both.
+    await reach(host.page, STAGE.playing);
+    await reach(guest.page, STAGE.playing);
+    assert.deepEqual(host.page.errors, []);
+    assert.deepEqual(guest.page.errors, []);
+  } finally {
+    await host.context.close();
+    await guest.context.close();
+  }
+});
