@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -217,6 +218,11 @@ std::optional<json> Client::receive(std::chrono::milliseconds timeout) {
 }
 
 std::optional<json> Client::waitFor(const std::string& t, std::chrono::milliseconds timeout) {
+    return waitForOneOf({t}, timeout);
+}
+
+std::optional<json> Client::waitForOneOf(const std::vector<std::string>& ts,
+                                         std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (true) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -224,7 +230,7 @@ std::optional<json> Client::waitFor(const std::string& t, std::chrono::milliseco
         if (left.count() <= 0) return std::nullopt;
         auto m = receive(left);
         if (!m) return std::nullopt;
-        if (m->value("t", "") == t) return m;
+        if (std::find(ts.begin(), ts.end(), m->value("t", "")) != ts.end()) return m;
         skipped.push_back(*m);
     }
 }

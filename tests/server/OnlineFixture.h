@@ -83,6 +83,10 @@ class Client {
     // Messages until one of type `t` (the others are kept in `skipped`).
     std::optional<nlohmann::json> waitFor(
         const std::string& t, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // Messages until one of any of the types `ts` (the others are kept in `skipped`).
+    std::optional<nlohmann::json> waitForOneOf(
+        const std::vector<std::string>& ts,
+        std::chrono::milliseconds timeout = std::chrono::seconds(5));
     bool closedByServer() const { return closed_; }
     void drop();  // closes the socket without a goodbye
     std::vector<nlohmann::json> skipped;

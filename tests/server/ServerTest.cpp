@@ -506,17 +506,27 @@ TEST_F(OnlineServersTest, AQuickMatchJoinsPlayersOfTwoServers) {
     a.client.send(quick(2));
     ASSERT_TRUE(a.client.waitFor("queued"));
     b.client.send(quick(2));
-    // The second player's server forms the table; the first is told where it is.
-    seatAll({&b});
-    const auto matched = a.client.waitFor("matched");
-    ASSERT_TRUE(matched);
-    EXPECT_EQ((*matched)["room"], b.room);
-    EXPECT_EQ((*matched)["server"], two.url());
-    Player a2(a, 0);
-    ASSERT_TRUE(a2.join(two.url()));
-    a2.client.send({{"t", "resume"}, {"room", b.room}});
-    seatAll({&a2});
-    EXPECT_EQ(playToTheEnd({&a2, &b}).size(), 2u);
+    // Whichever server's queue forming runs first forms the table (the second player's server
+    // when it is told at once, the first's when its periodic forming comes sooner): that
+    // server's player is seated there, the other is told where the table is and goes there.
+    const auto fromA = a.client.waitForOneOf({"room", "matched"}, 10s);
+    const auto fromB = b.client.waitForOneOf({"room", "matched"}, 10s);
+    ASSERT_TRUE(fromA && fromB);
+    ASSERT_NE((*fromA)["t"], (*fromB)["t"]);
+    const bool aSeated = (*fromA)["t"] == "room";
+    Player& seated = aSeated ? a : b;
+    Player& told = aSeated ? b : a;
+    const json& room = aSeated ? *fromA : *fromB;
+    const json& matched = aSeated ? *fromB : *fromA;
+    seated.room = room["room"];
+    seated.seat = room["seat"];
+    EXPECT_EQ(matched["room"], seated.room);
+    EXPECT_EQ(matched["server"], aSeated ? one.url() : two.url());
+    Player moved(told, 0);
+    ASSERT_TRUE(moved.join(matched["server"].get<std::string>()));
+    moved.client.send({{"t", "resume"}, {"room", seated.room}});
+    seatAll({&moved});
+    EXPECT_EQ(playToTheEnd({&moved, &seated}).size(), 2u);
 }
 
 TEST_F(OnlineServersTest, AKilledServersRoomMovesToAnotherAndPlaysOn) {
