@@ -150,11 +150,12 @@ TEST_F(SessionTest, MovesOutOfTurnOrIllegalAreRefusedBeforeTheyAreSent) {
     ASSERT_TRUE(game.until([&] { return a->myTurn() || b->myTurn(); }));
     net::ClientSession* on = a->myTurn() ? a.get() : b.get();
     net::ClientSession* off = on == a.get() ? b.get() : a.get();
-    const auto& v = *off->view();
+    // Copies: the session's view is replaced in place by every state.
+    const net::SeatView v = *off->view();
     EXPECT_FALSE(off->draw());
     EXPECT_FALSE(off->play(v.hand.front()));
     // A card not in the hand, and one that does not match, are refused on turn too.
-    const auto& w = *on->view();
+    const net::SeatView w = *on->view();
     bool refusedOne = false;
     for (Card c : w.hand)
         if (!isLegal(c, net::cardToMatch(w), w.penalty)) {
