@@ -12,6 +12,7 @@
 #include "game/ViewState.h"
 #include "net/OnlinePlay.h"
 #include "net/Protocol.h"
+#include "screens/MenuScene.h"
 #include "screens/ScreenFrame.h"
 #include "table/OnlineTableScene.h"
 #include "table/Services.h"
@@ -107,16 +108,24 @@ std::shared_ptr<Scene> OnlineScene::createScene(Services& services, Page page) {
     return scene;
 }
 
+void OnlineScene::installMenuEntry(Services& services) {
+    MenuScene::setOnlineEntry([&services](int which) {
+        const auto page = which == 1 ? Page::Friends : which == 2 ? Page::Invitations : Page::Quick;
+        services.director().pushSceneWithFade(createScene(services, page), 0.3f);
+    });
+    MenuScene::setOnlineSeatKept([&services] {
+        auto* s = services.director().getStore();
+        return s && !s->getStringForKey(OnlineTableScene::kOnlineSeatKey, "").empty();
+    });
+}
+
 std::string OnlineScene::text(const char* key) const {
     return services_->strings().getStringForKey(key);
 }
 
 // `pattern` with its first %d or %s replaced by `value`.
 std::string OnlineScene::fill(const char* key, const std::string& value) const {
-    std::string s = text(key);
-    for (const char* mark : {"%d", "%s"})
-        if (const auto at = s.find(mark); at != std::string::npos) return s.replace(at, 2, value);
-    return s;
+    return OnlineTableScene::fillIn(text(key), value);
 }
 
 bool OnlineScene::init(Services& services) {

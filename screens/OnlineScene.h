@@ -45,6 +45,9 @@ class OnlineScene : public engine::Layer {
 
     // The scene, opening `page` (the name page first while the player has none).
     static std::shared_ptr<engine::Scene> createScene(Services& services, Page page);
+    // Puts the online row on the menu: its pictures open these screens, and a seat kept from the
+    // last run is reopened. For the front ends with online play.
+    static void installMenuEntry(Services& services);
 
     bool init() override;
     // The process-wide objects it uses, kept for its whole life, then init().

@@ -121,7 +121,10 @@ std::string OnlineTableScene::text(const char* key) const {
 }
 
 std::string OnlineTableScene::fill(const char* key, const std::string& value) const {
-    std::string s = text(key);
+    return fillIn(text(key), value);
+}
+
+std::string OnlineTableScene::fillIn(std::string s, const std::string& value) {
     for (const char* mark : {"%d", "%s"})
         if (const auto at = s.find(mark); at != std::string::npos) return s.replace(at, 2, value);
     return s;

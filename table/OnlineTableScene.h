@@ -34,6 +34,8 @@ class OnlineTableScene : public engine::Layer {
     // Writes a line to standard output when the player sits down and when the match ends (the
     // desktop's --log-moves).
     static void setLogToStdout(bool on);
+    // `s` with its first %d or %s replaced by `value` (the online texts' one blank).
+    static std::string fillIn(std::string s, const std::string& value);
     // The settings key of the room the player sits in (empty once the match is over or left).
     static constexpr const char* kOnlineSeatKey = "online_room";
 

@@ -109,16 +109,7 @@ void installOnlinePlay(const desktop::DesktopOptions& o, engine::KeyValueStore& 
             });
         },
         servers);
-    MenuScene::setOnlineEntry([&objects](int which) {
-        const auto page = which == 1   ? OnlineScene::Page::Friends
-                          : which == 2 ? OnlineScene::Page::Invitations
-                                       : OnlineScene::Page::Quick;
-        objects.director().pushSceneWithFade(OnlineScene::createScene(objects, page), 0.3f);
-    });
-    MenuScene::setOnlineSeatKept([&objects] {
-        auto* s = objects.director().getStore();
-        return s && !s->getStringForKey(OnlineTableScene::kOnlineSeatKey, "").empty();
-    });
+    OnlineScene::installMenuEntry(objects);
 }
 #endif
 

@@ -41,9 +41,9 @@
 #include "screens/TutorialScene.h"
 #include "startup/Application.h"
 #include "startup/ProcessObjects.h"
-#include "table/TableDriver.h"
 #include "startup/WaitScene.h"
 #include "table/OnlineTableScene.h"
+#include "table/TableDriver.h"
 #include "table/TableScene.h"
 
 // clang-format off
@@ -143,16 +143,7 @@ void installOnlinePlay(ProcessObjects& objects) {
     if (servers.empty()) return;
     net::OnlinePlay::configure(
         [servers] { return std::make_unique<net::WebSocketTransport>(servers); }, servers);
-    MenuScene::setOnlineEntry([&objects](int which) {
-        const auto page = which == 1   ? OnlineScene::Page::Friends
-                          : which == 2 ? OnlineScene::Page::Invitations
-                                       : OnlineScene::Page::Quick;
-        objects.director().pushSceneWithFade(OnlineScene::createScene(objects, page), 0.3f);
-    });
-    MenuScene::setOnlineSeatKept([&objects] {
-        auto* s = objects.director().getStore();
-        return s && !s->getStringForKey(OnlineTableScene::kOnlineSeatKey, "").empty();
-    });
+    OnlineScene::installMenuEntry(objects);
 }
 
 // Keeps the shared metrics in step with a resized canvas, as the desktop window does.
