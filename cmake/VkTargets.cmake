@@ -14,9 +14,13 @@ endfunction()
 # third less time on the tests. -DVK_TEST_FULL_DEBUG_INFO=ON gives it the game's full debug
 # information again.
 option(VK_TEST_FULL_DEBUG_INFO "Full debug information in the test code of debug builds" OFF)
+option(VK_UNITY_TESTS "Compile the test programs' files in batches (unity builds)" ON)
 function(vk_test_code target)
   if(NOT VK_TEST_FULL_DEBUG_INFO)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-g1>)
+  endif()
+  if(VK_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
   endif()
 endfunction()
 

@@ -61,7 +61,8 @@ def draw_then_kill(g):
             e.check(moved, "the computer's turn after the draw, the cards at rest")
             print(f"note: the computer moved before its turn was seen at rest ({attempt + 1})")
             continue
-        g.proc.wait(5)
+        # A process killed inside a write ends once the write does: seconds on a busy disk.
+        g.proc.wait(60)
         e.check(g.proc.returncode == -9, "the game was killed while the computer thinks")
         keep = os.environ.get("VK_E2E_SHOTS")
         if keep:
