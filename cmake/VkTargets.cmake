@@ -20,7 +20,7 @@ function(vk_test_code target)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-g1>)
   endif()
   if(VK_UNITY_TESTS)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
 endfunction()
 
