@@ -81,6 +81,15 @@ SimulationStats runSimulation(Services& services, int players, int matches, std:
         }
     };
 
+    // The boards' buttons: tapped on the whole table, pressed through the table on the fast one
+    // (the same call as the tap's, in the same frame).
+    auto pressBoard = [&](int tag) {
+        if (work.touches) {
+            if (Node* button = tabledriver::boardButton(tag)) tabledriver::tap(button);
+        } else {
+            f->pressBoardButton(tag);
+        }
+    };
     double matchStart = d->getTotalTime();
     while (st.matches < matches) {
         d->mainLoop(kFrame);
@@ -107,13 +116,12 @@ SimulationStats runSimulation(Services& services, int players, int matches, std:
             lastEnd = End::None;
             matchStart = d->getTotalTime();
             if (st.matches >= matches) break;
-            if (Node* again = tabledriver::boardButton(b == Board::NoCards ? 505 : 606))
-                tabledriver::tap(again);
+            pressBoard(b == Board::NoCards ? 505 : 606);
             continue;
         }
         if (b == Board::NextRound) {
             d->runFor(0.5, kFrame);
-            if (Node* cont = tabledriver::boardButton(404)) tabledriver::tap(cont);
+            pressBoard(404);
             continue;
         }
         if (work.touches)

@@ -146,6 +146,9 @@ class TableController : public TableActions {
     void closeSuitChoice() override;
     // The continue button of the next-round board: the next round with the seats still in.
     void nextRound() override;
+    // What a tap on the shown board's button of this tag does (404: continue, 505: replay after
+    // no cards, 606: replay after the match), without the tap; false when it is not shown.
+    bool pressBoardButton(int tag);
 
     // Hands and flights. The hand slides to its homes in 0.4 s, or stands there at once.
     void reorderCards(TableSeat* seat, bool animated = true);
@@ -373,6 +376,8 @@ class TableController : public TableActions {
     // A touch on the continue button of the next-round board, or on a replay button.
     bool onContinueTouched(engine::Touch* touch, engine::Event* event);
     bool onReplayTouched(engine::Touch* touch, engine::Event* event);
+    void continueFromBoard();
+    void replayFromBoard();
     // Empties the next-round board and puts it off screen when it is on the table.
     void putNextRoundBoardAway();
     // Shows the events that follow a landing or a draw: the penalty, a skip, the suit to name,

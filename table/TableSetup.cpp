@@ -112,8 +112,7 @@ void TableController::fillSeats() {
 bool TableController::after(float seconds, std::function<void()> call) {
     auto& layer = S()->mainLayer;
     if (!layer) return false;
-    layer->runAction(Sequence::create(
-        {DelayTime::create(seconds), CallFunc::create([call = std::move(call)] { call(); })}));
+    layer->runAction(CallAfter::create(DelayTime::create(seconds), std::move(call)));
     return true;
 }
 

@@ -69,8 +69,8 @@ void TableController::thinkAloud(int seatIndex, const Move& move) {
     }
     // Said while the seat thinks, at the same point of its (paced) delay.
     delay *= pace_.cpuDelay() / platform::Pace::kNormalCpuDelay;
-    s->mainLayer->runAction(Sequence::create(
-        {DelayTime::create(delay), CallFunc::create([this, line] { playEffect(line); })}));
+    s->mainLayer->runAction(
+        CallAfter::create(DelayTime::create(delay), [this, line] { playEffect(line); }));
 }
 
 void TableController::showSeatOnTurn() {
@@ -427,9 +427,9 @@ void TableController::animateDrawnCard(std::vector<TableCard*> cards, std::size_
             sp->setScale(1.0f);
         else if (seat->getKind() != 'y')
             flight = Spawn::create({move, ScaleTo::create(seconds, 1.0f)});
-        sp->runAction(Sequence::create({flight, CallFunc::create([this, cards, index, seat] {
-                                            animateDrawnCard(cards, index + 1, seat);
-                                        })}));
+        sp->runAction(CallAfter::create(std::move(flight), [this, cards, index, seat] {
+            animateDrawnCard(cards, index + 1, seat);
+        }));
         return;
     }
     reorderCards(seat);
@@ -531,8 +531,8 @@ void TableController::onAnimatePlayedCard(TableCard* card, TableSeat* seat) {
             Spawn::create({move, RotateBy::create(seconds, -90), ScaleTo::create(seconds, 1.0f)});
     else if (!human)
         flight = Spawn::create({move, ScaleTo::create(seconds, 1.0f)});
-    sp->runAction(Sequence::create(
-        {flight, CallFunc::create([this, card, seat] { onFlightFinished(card, seat); })}));
+    sp->runAction(
+        CallAfter::create(std::move(flight), [this, card, seat] { onFlightFinished(card, seat); }));
 }
 
 void TableController::onAnimateBackCard(TableCard* card) {
