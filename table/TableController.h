@@ -343,6 +343,8 @@ class TableController : public TableActions {
     void showInterstitial();
     void playEffect(const std::string& file) const;
     std::string effectPath(const std::string& name) const;
+    // effectPath("draw"), the sound of every flight, made again only when the sound format changes.
+    const std::string& drawEffect() const;
     // The tutorial's bubble for the human's turn; `again` places the one shown anew (after a
     // resize) instead of showing the next. A bubble whose text was shown before in this match is
     // not shown again.
@@ -407,6 +409,10 @@ class TableController : public TableActions {
     DialogMode dialogMode_ = DialogMode::None;
     CpuStyle cpuStyle_ = CpuStyle::Classic;
     TableMemory memory_;
+    // The sound options, read again only when the store changes.
+    mutable platform::SoundGate soundGate_;
+    mutable std::string drawEffect_, drawEffectExt_;
+    mutable bool drawEffectMade_ = false;
     int handFocus_ = 0, suitFocus_ = 0, boardFocus_ = 0;
     // The focus is shown once the keyboard has been used on this table.
     bool keyboardUsed_ = false;

@@ -67,7 +67,8 @@ Events TableController::ask(const Events& events) {
     keeper_.note(events);
     if (!events.empty())
         for (int i = 0; i < match_.seats(); ++i)
-            if (SeatController* c = seats_[static_cast<std::size_t>(i)].get())
+            if (SeatController* c = seats_[static_cast<std::size_t>(i)].get();
+                c && c->watchesEvents())
                 c->onEvents(eventsSeenBy(events, i));
     return events;
 }

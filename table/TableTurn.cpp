@@ -16,8 +16,18 @@ std::string TableController::effectPath(const std::string& name) const {
     return "snds/" + ext + "/" + name + "." + ext;
 }
 
+const std::string& TableController::drawEffect() const {
+    const std::string& ext = S()->soundExt;
+    if (!drawEffectMade_ || drawEffectExt_ != ext) {
+        drawEffect_ = effectPath("draw");
+        drawEffectExt_ = ext;
+        drawEffectMade_ = true;
+    }
+    return drawEffect_;
+}
+
 void TableController::playEffect(const std::string& file) const {
-    if (!platform::soundHeard(D()->getStore(), file)) return;
+    if (!soundGate_.heard(D()->getStore(), file)) return;
     if (auto* audio = D()->getAudio()) audio->playEffect(file);
 }
 
@@ -415,7 +425,7 @@ bool TableController::drawCards(TableSeat* seat) {
 void TableController::animateDrawnCard(std::vector<TableCard*> cards, std::size_t index,
                                        TableSeat* seat) {
     if (index < cards.size()) {
-        playEffect(effectPath("draw"));
+        playEffect(drawEffect());
         TableCard* card = cards[index];
         auto& sp = card->getShownSprite();
         const float seconds = pace_.flight(0.2f);
@@ -517,7 +527,7 @@ void TableController::onAnimatePlayedCard(TableCard* card, TableSeat* seat) {
     s->tablePile.push_back(card);
     s->topCard->setSuitKey(card->getSuitKey());
     s->topCard->setRank(card->getRank());
-    playEffect(effectPath("draw"));
+    playEffect(drawEffect());
     const float seconds = pace_.flight(0.2f);
     auto move = MoveTo::create(seconds, {s->centerX, s->centerY});
     ActionPtr flight = move;
