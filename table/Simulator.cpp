@@ -7,6 +7,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "engine/core/Audio.h"
 #include "engine/core/Director.h"
 #include "engine/core/KeyValueStore.h"
 #include "game/Random.h"
@@ -42,6 +43,8 @@ SimulationStats runSimulation(Services& services, int players, int matches, std:
     int roundInMatch = 0;
     tabledriver::installHeadless(services, pictureDir);
     auto* d = &services.director();
+    // Nobody listens: the effects are counted, none kept.
+    d->setAudio(std::make_unique<RecordingAudio>(0));
     d->setUnseen(!work.shown);
     d->getStore()->setIntegerForKey("nbusers", players);
     d->getStore()->setIntegerForKey("smartwizard", 0);
@@ -127,7 +130,7 @@ SimulationStats runSimulation(Services& services, int players, int matches, std:
         if (work.touches)
             tabledriver::playHumanByRule(human);
         else
-            tabledriver::moveHumanByRule(human);
+            tabledriver::moveHumanByRule(human, b);
         if (d->getTotalTime() - matchStart > kMatchTimeout) break;
     }
     st.virtualSeconds = d->getTotalTime();
