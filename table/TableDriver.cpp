@@ -171,8 +171,9 @@ TableController* table() {
     return scene ? scene->controller() : nullptr;
 }
 
-Board board() {
-    TableController* f = table();
+namespace {
+
+Board boardOf(const TableController* f) {
     if (!f) return Board::None;
     auto* s = &f->pieces();
     const DialogMode mode = f->dialogMode();
@@ -196,6 +197,26 @@ Board board() {
     return Board::None;
 }
 
+// humanToAct() of the table `f`, whose board is `now`.
+bool humanToActAt(const TableController* f, Board now) {
+    if (!f) return false;
+    auto* s = &f->pieces();
+    const Match& m = f->match();
+    if (s->players.empty() || m.current() != 0 || m.roundOver()) return false;
+    if (!f->isTurnGiven()) return false;
+    if (!s->players[0]->isOnTurn() || s->cardTouched) return false;
+    // A finger takes a card where it lies, not while it is still flying in from the deal.
+    for (TableCard* c : s->players[0]->getCards())
+        if (auto& sp = c->getShownSprite(); sp && sp->getNumberOfRunningActions() > 0) return false;
+    return now == Board::None || now == Board::Hint;
+}
+
+}  // namespace
+
+Board board() {
+    return boardOf(table());
+}
+
 Node* boardButton(int tag) {
     TableController* f = table();
     if (!f) return nullptr;
@@ -208,16 +229,7 @@ Node* boardButton(int tag) {
 
 bool humanToAct() {
     TableController* f = table();
-    if (!f) return false;
-    auto* s = &f->pieces();
-    const Match& m = f->match();
-    if (s->players.empty() || m.current() != 0 || m.roundOver()) return false;
-    if (!f->isTurnGiven()) return false;
-    if (!s->players[0]->isOnTurn() || s->cardTouched) return false;
-    // A finger takes a card where it lies, not while it is still flying in from the deal.
-    for (TableCard* c : s->players[0]->getCards())
-        if (auto& sp = c->getShownSprite(); sp && sp->getNumberOfRunningActions() > 0) return false;
-    return board() == Board::None || board() == Board::Hint;
+    return f && humanToActAt(f, boardOf(f));
 }
 
 Gesture nextHumanGesture(CpuStyle style) {
@@ -260,16 +272,20 @@ Gesture nextHumanGesture(CpuStyle style) {
 }
 
 bool moveHumanByRule(CpuStyle style) {
+    return moveHumanByRule(style, board());
+}
+
+bool moveHumanByRule(CpuStyle style, Board now) {
     TableController* f = table();
     if (!f) return false;
     // Asked at every frame: the seat's input is looked for only when there is a move to make.
-    if (board() == Board::SuitChoice) {
+    if (now == Board::SuitChoice) {
         HumanInput* input = f->humanInput();
         const Move named = f->moveBy(style);
         return input &&
                input->nameSuit(named.kind == Move::Kind::NameSuit ? named.suit : Suit::Oros);
     }
-    if (!humanToAct()) return false;
+    if (!humanToActAt(f, now)) return false;
     HumanInput* input = f->humanInput();
     if (!input) return false;
     const Move move = f->moveBy(style);
