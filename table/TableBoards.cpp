@@ -390,7 +390,7 @@ void TableController::closeSuitChoice() {
 
 namespace {
 
-bool hits(Touch* touch, Event* event) {
+bool touchHits(Touch* touch, Event* event) {
     Node* target = event->getCurrentTarget();
     return target && target->hitTest(touch->getLocation());
 }
@@ -400,7 +400,7 @@ bool hits(Touch* touch, Event* event) {
 std::shared_ptr<Node> boardButtonTapped(Touch* touch, Event* event) {
     Node* target = event->getCurrentTarget();
     if (!target || (target->getTag() != 404 && target->getTag() != 505)) return nullptr;
-    if (!hits(touch, event)) return nullptr;
+    if (!touchHits(touch, event)) return nullptr;
     return target->getSharedPtr();
 }
 
