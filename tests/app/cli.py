@@ -112,6 +112,12 @@ def main(program, version):
                 os.remove(os.path.join(home, name))
         check("libSDL2-2.0.so" in files, "the loader's list of files is missing")
         check("libSDL2_mixer" not in files, "the sound library was loaded for the menu")
+        # The menu's pictures are kept decoded beside them for the next start; the table's not.
+        kept = [os.path.relpath(os.path.join(d, n), os.path.join(home, "shot-data"))
+                for d, _, names in os.walk(os.path.join(home, "shot-data")) for n in names
+                if n.endswith(".pixels")]
+        check(any(k.endswith("menubg.png.pixels") for k in kept) and
+              not any("/baraja/" in k for k in kept), f"kept pixels: {sorted(kept)}")
 
         # A second copy on the same data directory says so in one line and stops, leaving the
         # first copy's files alone.
