@@ -99,6 +99,44 @@ void SdlRenderer::beginFrame(const Director& director, SDL_Color clear) {
 
 namespace {
 
+// SDL_image, which decodes and saves PNG pictures. The desktop game is not linked with it: the
+// library and the decoders it pulls in (TIFF, WebP, JPEG and theirs) are loaded with the first
+// PNG decoded or saved, which a later start, reading its first screen's pictures kept decoded
+// (below), does not need before its menu. Android and the browser link it.
+struct ImageFunctions {
+    decltype(&::IMG_Init) init = nullptr;
+    decltype(&::IMG_Load_RW) load = nullptr;
+    decltype(&::IMG_SavePNG) savePng = nullptr;
+};
+
+#if VK_IMAGE_AT_RUN_TIME
+// SDL_image 2's library name (its ABI), as the package installs it.
+constexpr char kImageLibrary[] = "libSDL2_image-2.0.so.0";
+#endif
+
+// Loaded once, by whichever thread asks first; null (SDL's error set) when it cannot be.
+const ImageFunctions* imageLibrary() {
+    static const ImageFunctions* const library = []() -> const ImageFunctions* {
+        static ImageFunctions f;
+#if VK_IMAGE_AT_RUN_TIME
+        void* object = SDL_LoadObject(kImageLibrary);
+        if (!object) return nullptr;
+        f.init = reinterpret_cast<decltype(&::IMG_Init)>(SDL_LoadFunction(object, "IMG_Init"));
+        f.load =
+            reinterpret_cast<decltype(&::IMG_Load_RW)>(SDL_LoadFunction(object, "IMG_Load_RW"));
+        f.savePng =
+            reinterpret_cast<decltype(&::IMG_SavePNG)>(SDL_LoadFunction(object, "IMG_SavePNG"));
+        if (!f.init || !f.load || !f.savePng) return nullptr;
+#else
+        f = {&::IMG_Init, &::IMG_Load_RW, &::IMG_SavePNG};
+#endif
+        f.init(IMG_INIT_PNG);
+        return &f;
+    }();
+    if (!library) SDL_SetError("the picture library %s cannot be loaded", "SDL_image");
+    return library;
+}
+
 // Decoded pixels kept beside their picture ("NAME.pixels"): a header naming the picture's file
 // by its size and modification time, then the rows, 4 bytes a pixel, in the surface's format.
 // Reading them costs a copy; decoding the PNG costs its inflation, its filters and two checksums.
@@ -206,8 +244,10 @@ SDL_Surface* decodePicture(const std::string& path, bool greyed, bool keep) {
             SDL_SetError("damaged or not a PNG picture");
             return nullptr;
         }
+        const ImageFunctions* image = imageLibrary();
+        if (!image) return nullptr;
         SDL_Surface* loaded =
-            IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+            image->load(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
         if (!loaded) return nullptr;
         // A picture with an alpha byte per pixel, in either byte order, is kept as decoded (the
         // renderers take both): converting would copy every pixel of it once more.
@@ -276,7 +316,6 @@ void SdlRenderer::decodeAhead(const Director& director) {
 #ifdef __EMSCRIPTEN__
     return;  // the browser build has no threads: every picture decodes where it is drawn
 #endif
-    IMG_Init(IMG_INIT_PNG);  // the decoder's library is loaded before the threads use it
     const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
     const size_t workers = std::min<size_t>({jobs.size(), cores - 1, 4});
     std::atomic<size_t> next{0};
@@ -882,7 +921,9 @@ bool saveRendererImage(SDL_Renderer* renderer, const std::string& path) {
     const bool bmp = path.size() >= 4 && path.compare(path.size() - 4, 4, ".bmp") == 0;
     bool ok = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels,
                                    s->pitch) == 0 &&
-              (bmp ? SDL_SaveBMP(s, path.c_str()) : IMG_SavePNG(s, path.c_str())) == 0;
+              (bmp              ? SDL_SaveBMP(s, path.c_str())
+               : imageLibrary() ? imageLibrary()->savePng(s, path.c_str())
+                                : -1) == 0;
     if (!ok) log("screenshot: cannot save %s: %s", path.c_str(), SDL_GetError());
     SDL_FreeSurface(s);
     return ok;
