@@ -243,6 +243,7 @@ class Session : public std::enable_shared_from_this<Session> {
     std::string player, name, room;
     int seat = -1;
     int queuedSeats = 0;
+    std::string queueEntry;   // its entry in that queue ("player|server|enqueued ms")
     int queueLostChecks = 0;  // checks that found its queue entry taken but no seat
     bool hello = false;
     Bucket bucket;
@@ -348,6 +349,9 @@ class Server {
     void accept();
     void handle(Session& s, const ClientMessage& m);
     void onHello(Session& s, const ClientMessage& m);
+    // The hello's answer, once the player is known (and its seat, if any, checked).
+    void welcomed(Session& s, const ClientMessage& m, const std::string& name, double rating,
+                  const std::optional<std::string>& room);
     void onQuick(Session& s, int seats);
     void cancelQueue(Session& s);
     void removeQueueEntry(Session& s, const std::string& value);
@@ -367,10 +371,26 @@ class Server {
     void onLeave(Session& s);
     void onBoard(Session& s);
 
+    // A room of this server, not yet in Redis nor in rooms_: commitNewRoom() writes it.
     std::shared_ptr<Room> newRoom(int size, bool isPrivate);
+    // Writes a new room whole in one transaction (its lease, its directory entry, its seats'
+    // keys, its record, `extra`), then, once Redis has it, adds it to rooms_ and calls `done`
+    // (false: Redis refused it and the room is forgotten). A server that dies before the
+    // transaction's end leaves nothing of the room behind: its players have no seat and go back
+    // to the queue.
+    void commitNewRoom(const std::shared_ptr<Room>& r, std::vector<std::vector<std::string>> extra,
+                       std::function<void(bool)> done);
+    // Commands done all or none (MULTI/EXEC); `done` says whether they were.
+    void transact(std::vector<std::vector<std::string>> commands, std::function<void(bool)> done);
+    std::vector<std::string> saveWholeCommand(const Room& r) const;
     void seatPerson(Room& r, int seat, const std::string& player, const std::string& name);
+    // Deletes the player's seat key if it still names the room.
+    void forgetSeat(const std::string& player, const std::string& room);
+    void bindSeat(Session& s, Room& r, int seat);
     void attach(Session& s, Room& r, int seat);
     void sendTable(Room& r);
+    // Computers take the empty seats and the first round is dealt (in memory only).
+    Events deal(Room& r);
     void begin(Room& r);
     void apply(Room& r, const Move& move, Session* from, std::int64_t seq);
     void schedule(Room& r);
@@ -835,28 +855,36 @@ void Server::formQueues() {
                 }
                 redis_->batch(names, [this, n, entries](std::vector<RedisReply>& got) {
                     auto r = newRoom(n, false);
-                    std::vector<std::pair<std::string, std::string>> remote;
-                    for (std::size_t seat = 0; seat < entries.size(); ++seat) {
-                        const auto& [player, server] = entries[seat];
-                        seatPerson(*r, static_cast<int>(seat), player,
+                    for (std::size_t seat = 0; seat < entries.size(); ++seat)
+                        seatPerson(*r, static_cast<int>(seat), entries[seat].first,
                                    got[seat].string().value_or("?"));
-                        if (server == o_.name) {
-                            if (auto s = sessionOf(player)) {
-                                s->queuedSeats = 0;
-                                attach(*s, *r, static_cast<int>(seat));
+                    auto ev = std::make_shared<Events>(deal(*r));
+                    // Nobody hears of the table before Redis holds all of it.
+                    commitNewRoom(r, {}, [this, r, entries, ev](bool committed) {
+                        if (!committed) return;  // its players' checks put them back in the queue
+                        for (std::size_t seat = 0; seat < entries.size(); ++seat) {
+                            const auto& [player, server] = entries[seat];
+                            if (server == o_.name) {
+                                if (auto s = sessionOf(player); s && s->room.empty()) {
+                                    s->queuedSeats = 0;
+                                    bindSeat(*s, *r, static_cast<int>(seat));
+                                    s->send(roomMessage(*r, static_cast<int>(seat)));
+                                }
+                                continue;
                             }
-                        } else {
-                            remote.emplace_back(player, server);
+                            json m{{"k", "matched"},
+                                   {"player", player},
+                                   {"room", r->id},
+                                   {"url", o_.publicUrl}};
+                            redis_->post({"PUBLISH", channelOf(server), m.dump()});
                         }
-                    }
-                    begin(*r);
-                    for (const auto& [player, server] : remote) {
-                        json m{{"k", "matched"},
-                               {"player", player},
-                               {"room", r->id},
-                               {"url", o_.publicUrl}};
-                        redis_->post({"PUBLISH", channelOf(server), m.dump()});
-                    }
+                        r->turnDeadline = Clock::now() + std::chrono::milliseconds(o_.turnMs);
+                        sendStates(*r, *ev, nullptr, -1);
+                        for (auto& [w, frame] : r->outbox)
+                            if (auto s = w.lock()) s->send(frame);
+                        r->outbox.clear();
+                        schedule(*r);
+                    });
                 });
             }
         }
@@ -898,23 +926,34 @@ void Server::checkQueued() {
             Session& s = *waiting[i];
             // Seated or gone meanwhile.
             if (!s.open() || s.queuedSeats == 0 || !s.room.empty()) continue;
-            const bool queued = got[2 * i].integer == 1;
+            const bool queued = got[2 * i].type == RedisReply::Type::Integer;
             const auto room = got[2 * i + 1].string();
             if (queued) {
                 s.queueLostChecks = 0;
                 continue;
             }
             if (room) {
+                const int seats = s.queuedSeats;
                 s.queuedSeats = 0;
                 s.queueLostChecks = 0;
                 if (rooms_.count(*room)) {
                     onResume(s, *room);
-                } else {
-                    urlOfRoomOwner(
-                        *room, [room = *room, s = s.shared_from_this()](const std::string& url) {
-                            s->send(json{{"t", "matched"}, {"room", room}, {"server", url}}.dump());
-                        });
+                    continue;
                 }
+                redis_->command({"EXISTS", roomKey(*room)}, [this, room = *room, seats,
+                                                             s = s.shared_from_this()](
+                                                                const RedisReply& exists) {
+                    if (!s->open() || !s->room.empty() || s->queuedSeats > 0) return;
+                    if (exists.integer != 1) {
+                        // The seat names a table nobody holds (its server died forming it):
+                        // back to the queue.
+                        forgetSeat(s->player, room);
+                        return onQuick(*s, seats);
+                    }
+                    urlOfRoomOwner(room, [room, s](const std::string& url) {
+                        s->send(json{{"t", "matched"}, {"room", room}, {"server", url}}.dump());
+                    });
+                });
                 continue;
             }
             if (++s.queueLostChecks >= 2) {
@@ -1073,27 +1112,16 @@ void Server::onHello(Session& s, const ClientMessage& m) {
             const std::string digest = sha256Hex(m.token);
             auto welcome = [this, s, m](const std::string& name, double rating,
                                         const std::optional<std::string>& room) {
-                if (!s->open()) return;
-                // A newer connection of the same player replaces the old one.
-                if (auto old = sessionOf(m.player); old && old.get() != s.get()) {
-                    old->room.clear();
-                    old->fail("replaced", "the player connected again");
-                }
-                s->hello = true;
-                s->player = m.player;
-                s->name = name;
-                players_[m.player] = s->shared_from_this();
-                playerBuckets_.try_emplace(m.player, 1.5 * o_.messagesPerSecond,
-                                           3.0 * o_.messagesPerSecond);
-                redis_->post({"SET", presenceKey(s->player), o_.name, "EX", kPresenceSeconds});
-                json w{{"t", "welcome"},
-                       {"v", net::kProtocolVersion},
-                       {"player", s->player},
-                       {"name", name},
-                       {"server", o_.name}};
-                w["rating"] = rating;
-                if (room) w["room"] = *room;
-                s->send(w.dump());
+                if (!room || rooms_.count(*room)) return welcomed(*s, m, name, rating, room);
+                // A seat whose table nobody holds and whose result is gone is forgotten: the
+                // player is not sent to a table that does not exist.
+                redis_->batch({{"EXISTS", roomKey(*room)}, {"EXISTS", "vk:result:" + *room}},
+                              [this, s, m, name, rating, room](std::vector<RedisReply>& there) {
+                                  if (there[0].integer == 1 || there[1].integer == 1)
+                                      return welcomed(*s, m, name, rating, room);
+                                  forgetSeat(m.player, *room);
+                                  welcomed(*s, m, name, rating, std::nullopt);
+                              });
             };
             std::string name = m.name;
             if (known.elements[0].isNil()) {
@@ -1119,6 +1147,30 @@ void Server::onHello(Session& s, const ClientMessage& m) {
         });
 }
 
+void Server::welcomed(Session& s, const ClientMessage& m, const std::string& name, double rating,
+                      const std::optional<std::string>& room) {
+    if (!s.open()) return;
+    // A newer connection of the same player replaces the old one.
+    if (auto old = sessionOf(m.player); old && old.get() != &s) {
+        old->room.clear();
+        old->fail("replaced", "the player connected again");
+    }
+    s.hello = true;
+    s.player = m.player;
+    s.name = name;
+    players_[m.player] = s.shared_from_this();
+    playerBuckets_.try_emplace(m.player, 1.5 * o_.messagesPerSecond, 3.0 * o_.messagesPerSecond);
+    redis_->post({"SET", presenceKey(s.player), o_.name, "EX", kPresenceSeconds});
+    json w{{"t", "welcome"},
+           {"v", net::kProtocolVersion},
+           {"player", s.player},
+           {"name", name},
+           {"server", o_.name}};
+    w["rating"] = rating;
+    if (room) w["room"] = *room;
+    s.send(w.dump());
+}
+
 void Server::onQuick(Session& s, int seats) {
     if (!s.room.empty()) return s.send(net::errorMessage("busy", "already at a table"));
     redis_->batch(
@@ -1135,7 +1187,10 @@ void Server::onQuick(Session& s, int seats) {
             redis_->command({"EXISTS", roomKey(room)}, [this, s, seats, queued,
                                                         room](const RedisReply& exists) {
                 if (!s->open() || !s->room.empty()) return;
-                if (exists.integer != 1) return enqueue(*s, seats, queued);
+                if (exists.integer != 1) {
+                    forgetSeat(s->player, room);
+                    return enqueue(*s, seats, queued);
+                }
                 urlOfRoomOwner(room, [s, room](const std::string& url) {
                     s->send(json{{"t", "matched"}, {"room", room}, {"server", url}}.dump());
                 });
@@ -1150,6 +1205,7 @@ void Server::enqueue(Session& s, int seats, const std::optional<std::string>& ol
                   std::to_string(o_.quickWaitMs * 4 + 60000)});
     redis_->post({"RPUSH", queueKey(seats), entry});
     s.queuedSeats = seats;
+    s.queueEntry = entry;
     s.send(json{{"t", "queued"}, {"seats", seats}, {"wait_ms", o_.quickWaitMs}}.dump());
     formSoon();
 }
@@ -1177,10 +1233,37 @@ std::shared_ptr<Room> Server::newRoom(int size, bool isPrivate) {
     r->isPrivate = isPrivate;
     r->match = Match(size);
     r->match.setOpenTable(true);
-    rooms_[r->id] = r;
-    redis_->post({"SET", leaseKey(r->id), o_.name, "PX", std::to_string(o_.leaseMs)});
-    redis_->post({"SADD", kRoomsKey, r->id});
     return r;
+}
+
+void Server::transact(std::vector<std::vector<std::string>> commands,
+                      std::function<void(bool)> done) {
+    commands.insert(commands.begin(), {"MULTI"});
+    commands.push_back({"EXEC"});
+    redis_->batch(commands, [done = std::move(done)](std::vector<RedisReply>& got) {
+        const bool committed = !got.empty() && got.back().type == RedisReply::Type::Array;
+        if (!committed) std::fputs("serve: Redis refused a transaction\n", stderr);
+        done(committed);
+    });
+}
+
+void Server::commitNewRoom(const std::shared_ptr<Room>& r,
+                           std::vector<std::vector<std::string>> extra,
+                           std::function<void(bool)> done) {
+    std::vector<std::vector<std::string>> writes{
+        {"SET", leaseKey(r->id), o_.name, "PX", std::to_string(o_.leaseMs)},
+        {"SADD", kRoomsKey, r->id}};
+    for (int i = 0; i < r->size; ++i) {
+        const Seat& st = r->seats[static_cast<std::size_t>(i)];
+        if (st.kind == Seat::Kind::Person)
+            writes.push_back({"SET", seatKey(st.player), r->id, "EX", "86400"});
+    }
+    writes.push_back(saveWholeCommand(*r));
+    for (auto& c : extra) writes.push_back(std::move(c));
+    transact(std::move(writes), [this, r, done = std::move(done)](bool committed) {
+        if (committed && !stopping_) rooms_[r->id] = r;
+        done(committed && !stopping_);
+    });
 }
 
 void Server::seatPerson(Room& r, int seat, const std::string& player, const std::string& name) {
@@ -1189,13 +1272,22 @@ void Server::seatPerson(Room& r, int seat, const std::string& player, const std:
     st.player = player;
     st.name = name;
     st.left = false;
-    redis_->post({"SET", seatKey(player), r.id, "EX", "86400"});
 }
 
-void Server::attach(Session& s, Room& r, int seat) {
+void Server::forgetSeat(const std::string& player, const std::string& room) {
+    redis_->post({"EVAL",
+                  "if redis.call('GET', KEYS[1]) == ARGV[1] then redis.call('DEL', KEYS[1]) end",
+                  "1", seatKey(player), room});
+}
+
+void Server::bindSeat(Session& s, Room& r, int seat) {
     s.room = r.id;
     s.seat = seat;
     r.seats[static_cast<std::size_t>(seat)].session = s.shared_from_this();
+}
+
+void Server::attach(Session& s, Room& r, int seat) {
+    bindSeat(s, r, seat);
     s.send(roomMessage(r, seat));
     if (r.started) {
         const auto left =
@@ -1227,10 +1319,17 @@ void Server::onTable(Session& s, int seats) {
     cancelQueue(s);
     auto r = newRoom(seats, true);
     r->code = randomCode(net::kTableCodeLength);
-    redis_->post({"SET", "vk:code:" + r->code, r->id, "EX", std::to_string(kCodeSeconds)});
     seatPerson(*r, 0, s.player, s.name);
-    saveWhole(*r);
-    attach(s, *r, 0);
+    s.room = r->id;  // no second table meanwhile
+    commitNewRoom(
+        r, {{"SET", "vk:code:" + r->code, r->id, "EX", std::to_string(kCodeSeconds)}},
+        [this, r, s = s.hold()](bool committed) {
+            if (!committed) {
+                s->room.clear();
+                return s->send(net::errorMessage("busy", "the server cannot reach its store"));
+            }
+            if (s->open() && s->room == r->id) attach(*s, *r, 0);
+        });
 }
 
 void Server::sendTable(Room& r) {
@@ -1262,15 +1361,18 @@ void Server::joinRoom(Session& s, const std::string& id) {
     if (seat < 0) return s.send(net::errorMessage("full", "the table is full"));
     cancelQueue(s);
     seatPerson(r, seat, s.player, s.name);
-    s.room = r.id;
-    s.seat = seat;
-    r.seats[static_cast<std::size_t>(seat)].session = s.shared_from_this();
-    saveWhole(r);
-    sendTable(r);
-    bool full = true;
-    for (int i = 0; i < r.size; ++i)
-        full = full && r.seats[static_cast<std::size_t>(i)].kind != Seat::Kind::Empty;
-    if (full) begin(r);
+    bindSeat(s, r, seat);
+    // The seat's key and the table's record together; the table hears of it once both are kept.
+    transact({{"SET", seatKey(s.player), r.id, "EX", "86400"}, saveWholeCommand(r)},
+             [this, keep = r.shared_from_this()](bool) {
+                 if (keep->finished || keep->started) return;
+                 sendTable(*keep);
+                 bool full = true;
+                 for (int i = 0; i < keep->size; ++i)
+                     full =
+                         full && keep->seats[static_cast<std::size_t>(i)].kind != Seat::Kind::Empty;
+                 if (full) begin(*keep);
+             });
 }
 
 void Server::onStart(Session& s) {
@@ -1281,7 +1383,7 @@ void Server::onStart(Session& s) {
     begin(*r);
 }
 
-void Server::begin(Room& r) {
+Events Server::deal(Room& r) {
     // Empty seats go to the expert computer, under names no person may take.
     const auto names = defaultComputerNames();
     for (int i = 0; i < r.size; ++i) {
@@ -1291,25 +1393,44 @@ void Server::begin(Room& r) {
         st.name = std::string(names[random_.below(names.size())]);
     }
     r.started = true;
-    if (!r.code.empty()) redis_->post({"DEL", "vk:code:" + r.code});
     const Events ev = r.match.startAndDeal();
     for (int i = 0; i < r.size; ++i)
         if (r.seats[static_cast<std::size_t>(i)].kind == Seat::Kind::Computer && !r.memory)
             r.memory = std::make_unique<TableMemory>();
     if (r.memory) r.memory->observe(ev);
     ++r.rev;
+    return ev;
+}
+
+// A table of this server (a private one) starts.
+void Server::begin(Room& r) {
+    const Events ev = deal(r);
+    if (!r.code.empty()) redis_->post({"DEL", "vk:code:" + r.code});
     saveWhole(r);
-    sendTable(r);
+    // The table and its first states go out after the flush's write, once Redis holds the deal.
+    for (int i = 0; i < r.size; ++i)
+        if (auto s = r.seats[static_cast<std::size_t>(i)].session.lock(); s && s->room == r.id)
+            queueFrame(r, s, roomMessage(r, i));
     r.turnDeadline = Clock::now() + std::chrono::milliseconds(o_.turnMs);
     sendStates(r, ev, nullptr, -1);
     markDirty(r);
     schedule(r);
 }
 
+std::vector<std::string> Server::saveWholeCommand(const Room& r) const {
+    return {"HSET",    roomKey(r.id),
+            "match",   r.match.serialize(),
+            "rev",     std::to_string(r.rev),
+            "seats",   seatsJson(r).dump(),
+            "state",   r.started ? "play" : "lobby",
+            "private", r.isPrivate ? "1" : "0",
+            "code",    r.code,
+            "owner",   o_.name};
+}
+
 void Server::saveWhole(Room& r) {
-    redis_->post({"HSET", roomKey(r.id), "match", r.match.serialize(), "rev", std::to_string(r.rev),
-                  "seats", seatsJson(r).dump(), "state", r.started ? "play" : "lobby", "private",
-                  r.isPrivate ? "1" : "0", "code", r.code, "owner", o_.name});
+    const auto args = saveWholeCommand(r);
+    redis_->post(std::vector<std::string_view>(args.begin(), args.end()));
 }
 
 void Server::markDirty(Room& r) {
@@ -1591,6 +1712,7 @@ void Server::onResume(Session& s, const std::string& roomId) {
                               redis_->post({"DEL", seatKey(s->player)});
                               return s->send(*result);
                           }
+                          forgetSeat(s->player, roomId);
                           s->send(net::errorMessage("no-room", "the match is over"));
                       });
         return;

@@ -569,6 +569,38 @@ TEST_F(OnlineServersTest, AKilledServersRoomMovesToAnotherAndPlaysOn) {
     EXPECT_EQ(playToTheEnd({back[0].get(), back[1].get()}).size(), 2u);
 }
 
+// A seat that names a table nobody holds (its server died while it formed the table) sends its
+// player back to the queue, whether the player is still waiting or comes back later.
+TEST_F(OnlineServersTest, ASeatOfATableNobodyHoldsSendsItsPlayerBackToTheQueue) {
+    GameServer s;
+    auto options = kFast;
+    options.insert(options.end(), {"--quick-wait-ms", "60000"});
+    ASSERT_TRUE(s.start(redis_.url(), "patient", options));
+    const auto eventually = [&](const std::string& command, const std::string& answer) {
+        for (int i = 0; i < 100 && redis_.cli(command) != answer; ++i)
+            std::this_thread::sleep_for(20ms);
+        return redis_.cli(command);
+    };
+    // Waiting: a server takes the player's entry off the queue, writes its seat and dies.
+    Player a("Rim");
+    ASSERT_TRUE(a.join(s.url()));
+    a.client.send(quick(3));
+    ASSERT_TRUE(a.client.waitFor("queued"));
+    redis_.cli("LPOP vk:queue:3");
+    redis_.cli("SET vk:seat:" + a.id.player + " 0123lost EX 600");
+    const auto next = a.client.waitForOneOf({"queued", "matched", "room"}, 10s);
+    ASSERT_TRUE(next);
+    EXPECT_EQ((*next)["t"], "queued") << next->dump();
+    EXPECT_EQ(eventually("LLEN vk:queue:3", "1\n"), "1\n");
+    EXPECT_EQ(eventually("EXISTS vk:seat:" + a.id.player, "0\n"), "0\n");
+    // Coming back: the welcome names no table, and the stale seat is gone.
+    Player b("Tarek");
+    redis_.cli("SET vk:seat:" + b.id.player + " 4567lost EX 600");
+    ASSERT_TRUE(b.join(s.url()));
+    EXPECT_FALSE(b.welcome.contains("room")) << b.welcome.dump();
+    EXPECT_EQ(eventually("EXISTS vk:seat:" + b.id.player, "0\n"), "0\n");
+}
+
 TEST_F(OnlineServersTest, WithACertificateClientsSpeakTls) {
     namespace asio = boost::asio;
     namespace beast = boost::beast;
