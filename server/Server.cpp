@@ -167,14 +167,20 @@ for i, k in ipairs(KEYS) do
   else lost[#lost + 1] = k end
 end
 return lost)";
-// Rooms of the directory whose lease ran out.
+// One slice of the directory from a cursor (about 1/ARGV[2] of it): the next cursor ("0" after
+// the last slice), and the rooms of the slice whose lease ran out.
 constexpr const char* kOrphansScript = R"(
+local count = math.max(64, math.ceil(redis.call('SCARD', KEYS[1]) / tonumber(ARGV[2])))
+local page = redis.call('SSCAN', KEYS[1], ARGV[1], 'COUNT', count)
 local out = {}
-for _, id in ipairs(redis.call('SMEMBERS', KEYS[1])) do
+for _, id in ipairs(page[2]) do
   if redis.call('EXISTS', 'vk:lease:' .. id) == 0 then out[#out + 1] = id end
-  if #out >= 64 then break end
 end
-return out)";
+return {page[1], out})";
+// The lease renewal and the orphan scan each go over their whole set once per period (a third
+// of the lease) in this many slices, one every period / slices: Redis is never busy with all of
+// them at once (4,900 leases in one script call held every other command ~20 ms).
+constexpr int kSlices = 10;
 // Takes every table's worth of waiting players off a queue (up to 200 tables), then the rest too
 // once the first of them has waited long enough; entries are "player|server|enqueued ms". The
 // answer is one list of entries per table.
@@ -305,6 +311,7 @@ struct Room : std::enable_shared_from_this<Room> {
     std::int64_t rev = 0;
     asio::steady_timer timer;
     Clock::time_point turnDeadline{};
+    Clock::time_point movedAt{};  // the last move not yet written to Redis
     bool dirty = false;
     std::vector<std::pair<std::weak_ptr<Session>, std::shared_ptr<const std::string>>> outbox;
 };
@@ -456,6 +463,13 @@ class Server {
     bool formPosted_ = false;
     bool formInFlight_ = false, formAgain_ = false;
     bool renewInFlight_ = false, scanInFlight_ = false, checkInFlight_ = false;
+    std::string renewAfter_;        // the id of the last room whose lease the renewal covered
+    std::string scanCursor_ = "0";  // where the orphan scan goes on in the directory
+    int renewTicks_ = 0;
+    // Players waiting in a quick-match queue (some may have been seated or gone since).
+    std::vector<std::weak_ptr<Session>> queued_;
+    // Microseconds from a move to its states going out (with --stats-ms).
+    std::vector<float> moveMicros_;
     std::set<std::string> takingOver_;
     bool stopping_ = false;
     std::uint64_t messages_ = 0, sent_ = 0, moves_ = 0;
@@ -666,8 +680,9 @@ bool Server::start(std::string& error) {
     subFd_.assign(::dup(sub_->fd()));
     watchSubscriber();
     accept();
-    every(leaseTimer_, std::max(50, o_.leaseMs / 3), [this] { renewLeases(); });
-    every(scanTimer_, std::max(100, o_.leaseMs / 3), [this] { scanOrphans(); });
+    const int period = std::max(50, o_.leaseMs / 3);
+    every(leaseTimer_, std::max(5, period / kSlices), [this] { renewLeases(); });
+    every(scanTimer_, std::max(10, period / kSlices), [this] { scanOrphans(); });
     every(queueTimer_, 200, [this] {
         formQueues();
         if (++queueTicks_ % 5 == 0) checkQueued();
@@ -717,12 +732,20 @@ void Server::watchSubscriber() {
         });
 }
 
+// One slice of the rooms per call, the next ones after the last renewed (in the order of their
+// ids), so that every lease is renewed once a period.
 void Server::renewLeases() {
-    redis_->post({"SET", serverKey(o_.name), o_.publicUrl, "PX", std::to_string(o_.leaseMs)});
+    if (renewTicks_++ % kSlices == 0)
+        redis_->post({"SET", serverKey(o_.name), o_.publicUrl, "PX", std::to_string(o_.leaseMs)});
     if (rooms_.empty() || renewInFlight_) return;
+    const std::size_t slice = (rooms_.size() + kSlices - 1) / kSlices;
     std::vector<std::string> keys;
-    for (auto& [id, r] : rooms_)
-        if (!r->finished) keys.push_back(leaseKey(id));
+    auto it = rooms_.upper_bound(renewAfter_);
+    for (std::size_t seen = 0; seen < slice && seen < rooms_.size(); ++seen, ++it) {
+        if (it == rooms_.end()) it = rooms_.begin();
+        renewAfter_ = it->first;
+        if (!it->second->finished) keys.push_back(leaseKey(it->first));
+    }
     if (keys.empty()) return;
     std::vector<std::string_view> args{"EVALSHA", renewSha_};
     const std::string count = std::to_string(keys.size());
@@ -751,11 +774,15 @@ void Server::renewLeases() {
 void Server::scanOrphans() {
     if (scanInFlight_) return;
     scanInFlight_ = true;
-    redis_->command({"EVALSHA", orphansSha_, "1", kRoomsKey}, [this](const RedisReply& orphans) {
-        scanInFlight_ = false;
-        for (const auto& id : orphans.elements)
-            if (!rooms_.count(id.str)) takeOver(id.str, [](bool) {});
-    });
+    const std::string slices = std::to_string(kSlices);
+    redis_->command({"EVALSHA", orphansSha_, "1", kRoomsKey, scanCursor_, slices},
+                    [this](const RedisReply& page) {
+                        scanInFlight_ = false;
+                        if (page.elements.size() != 2) return;
+                        scanCursor_ = page.elements[0].str;
+                        for (const auto& id : page.elements[1].elements)
+                            if (!rooms_.count(id.str)) takeOver(id.str, [](bool) {});
+                    });
 }
 
 void Server::takeOver(const std::string& id, std::function<void(bool)> done) {
@@ -912,10 +939,17 @@ void Server::checkQueued() {
     if (checkInFlight_) return;
     std::vector<std::shared_ptr<Session>> waiting;
     std::vector<std::vector<std::string>> asks;
-    for (auto& [player, w] : players_)
-        if (auto s = w.lock(); s && s->open() && s->queuedSeats > 0 && s->room.empty()) {
+    std::set<const Session*> seen;
+    std::erase_if(queued_, [&](const std::weak_ptr<Session>& w) {
+        auto s = w.lock();
+        return !s || !s->open() || s->queuedSeats == 0 || !s->room.empty() ||
+               !seen.insert(s.get()).second;
+    });
+    for (auto& w : queued_)
+        if (auto s = w.lock()) {
             waiting.push_back(s);
-            asks.push_back({"EXISTS", "vk:queued:" + s->player});
+            // Its entry is still waiting in the queue (nil once a server has taken it).
+            asks.push_back({"LPOS", queueKey(s->queuedSeats), s->queueEntry});
             asks.push_back({"GET", seatKey(s->player)});
         }
     if (waiting.empty()) return;
@@ -974,13 +1008,25 @@ void Server::printStats() {
     }
     std::size_t sessions = 0;
     for (auto& [player, w] : players_) sessions += w.expired() ? 0 : 1;
+    // The server's own part of a move's round trip since the last line: from the move to its
+    // states sent (the write to Redis and its answer included).
+    float p50 = 0, p99 = 0, worst = 0;
+    if (!moveMicros_.empty()) {
+        auto& v = moveMicros_;
+        std::sort(v.begin(), v.end());
+        p50 = v[v.size() / 2];
+        p99 = v[std::min(v.size() - 1, v.size() * 99 / 100)];
+        worst = v.back();
+        v.clear();
+    }
     std::fprintf(stderr,
                  "{\"rooms\":%zu,\"sessions\":%zu,\"received\":%llu,\"sent\":%llu,\"moves\":%llu,"
-                 "\"redis_commands\":%llu,\"rss_kb\":%ld}\n",
+                 "\"redis_commands\":%llu,\"rss_kb\":%ld,\"move_p50_us\":%.0f,"
+                 "\"move_p99_us\":%.0f,\"move_max_us\":%.0f}\n",
                  rooms_.size(), sessions, static_cast<unsigned long long>(messages_),
                  static_cast<unsigned long long>(sent_), static_cast<unsigned long long>(moves_),
                  static_cast<unsigned long long>(redis_->commandsSent()),
-                 residentPages * (sysconf(_SC_PAGESIZE) / 1024));
+                 residentPages * (sysconf(_SC_PAGESIZE) / 1024), p50, p99, worst);
 }
 
 void Server::forgetClosedSessions() {
@@ -1206,6 +1252,7 @@ void Server::enqueue(Session& s, int seats, const std::optional<std::string>& ol
     redis_->post({"RPUSH", queueKey(seats), entry});
     s.queuedSeats = seats;
     s.queueEntry = entry;
+    queued_.push_back(s.shared_from_this());
     s.send(json{{"t", "queued"}, {"seats", seats}, {"wait_ms", o_.quickWaitMs}}.dump());
     formSoon();
 }
@@ -1454,15 +1501,21 @@ void Server::flush() {
     auto frames = std::make_shared<
         std::vector<std::pair<std::weak_ptr<Session>, std::shared_ptr<const std::string>>>>();
     const Room* last = nullptr;
+    std::vector<Clock::time_point> moved;
     for (auto& r : rooms) {
         r->dirty = false;
         for (auto& f : r->outbox) frames->push_back(std::move(f));
         r->outbox.clear();
         if (!r->finished) last = r.get();
+        if (o_.statsMs > 0 && r->movedAt != Clock::time_point{}) moved.push_back(r->movedAt);
+        r->movedAt = {};
     }
-    auto tell = [frames](const RedisReply&) {
+    auto tell = [this, frames, moved = std::move(moved)](const RedisReply&) {
         for (auto& [w, frame] : *frames)
             if (auto s = w.lock()) s->send(frame);
+        const auto now = Clock::now();
+        for (const auto& at : moved)
+            moveMicros_.push_back(std::chrono::duration<float, std::micro>(now - at).count());
     };
     if (!last) return redis_->command({"PING"}, std::move(tell));
     for (auto& r : rooms) {
@@ -1516,7 +1569,8 @@ void Server::apply(Room& r, const Move& move, Session* from, std::int64_t seq) {
             for (int i = 0; i < r.size; ++i)
                 if (e.score.lost(i))
                     r.seats[static_cast<std::size_t>(i)].outRound = r.match.rounds();
-    r.turnDeadline = Clock::now() + std::chrono::milliseconds(o_.turnMs);
+    r.movedAt = Clock::now();
+    r.turnDeadline = r.movedAt + std::chrono::milliseconds(o_.turnMs);
     if (r.match.matchOver() || r.match.phase() == Match::Phase::NoCards) {
         sendStates(r, ev, from, seq);
         markDirty(r);

@@ -601,6 +601,38 @@ TEST_F(OnlineServersTest, ASeatOfATableNobodyHoldsSendsItsPlayerBackToTheQueue) 
     EXPECT_EQ(eventually("EXISTS vk:seat:" + b.id.player, "0\n"), "0\n");
 }
 
+// Leases are renewed, and orphans found, a slice of the rooms at a time: with more rooms than
+// a slice, every room keeps its owner's lease, and once the owner is killed the other server's
+// scan finds every one of them without any client asking.
+TEST_F(OnlineServersTest, EveryLeaseLastsAndEveryOrphanIsTakenOverSliceBySlice) {
+    GameServer one, two;
+    ASSERT_TRUE(one.start(redis_.url(), "keeper", kFast));
+    ASSERT_TRUE(two.start(redis_.url(), "heir", kFast));
+    constexpr int kRooms = 33;
+    std::vector<std::unique_ptr<Player>> hosts;
+    for (int i = 0; i < kRooms; ++i) {
+        hosts.push_back(std::make_unique<Player>("Host" + std::to_string(i)));
+        ASSERT_TRUE(hosts.back()->join(one.url()));
+        hosts.back()->client.send({{"t", "table"}, {"seats", 2}});
+    }
+    for (auto& h : hosts) ASSERT_TRUE(h->client.waitFor("room"));
+    const auto held = [&](const std::string& server) {
+        const std::string script =
+            "\"local n = 0 for _, id in ipairs(redis.call('SMEMBERS', 'vk:rooms')) do if "
+            "redis.call('GET', 'vk:lease:' .. id) == ARGV[1] then n = n + 1 end end return n\"";
+        return std::atoi(redis_.cli("EVAL " + script + " 0 " + server).c_str());
+    };
+    // Three lease times (900 ms): a lease left out of the renewal would have run out.
+    std::this_thread::sleep_for(2700ms);
+    EXPECT_EQ(held("keeper"), kRooms);
+    EXPECT_EQ(held("heir"), 0);
+    one.kill9();
+    int taken = 0;
+    for (int i = 0; i < 100 && (taken = held("heir")) < kRooms; ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(taken, kRooms);
+}
+
 TEST_F(OnlineServersTest, WithACertificateClientsSpeakTls) {
     namespace asio = boost::asio;
     namespace beast = boost::beast;
