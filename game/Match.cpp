@@ -1,6 +1,7 @@
 #include "game/Match.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -123,7 +124,9 @@ Events Match::deal() {
 
 void Match::dealInto(Events& ev) {
     if (phase_ != Phase::Dealing) return;
-    for (int i = 0; i < seats_; ++i) {
+    for (int k = 0; k < seats_; ++k) {
+        // From the first seat round the table.
+        const int i = (firstSeat_ + k) % seats_;
         if (!active_[static_cast<std::size_t>(i)]) continue;
         CardList& hand = hands_[static_cast<std::size_t>(i)];
         if (prepared_) {
@@ -153,7 +156,7 @@ void Match::dealInto(Events& ev) {
         prepared_ = false;
     }
     phase_ = Phase::Turn;
-    give(ev, nextActiveAfter(kMaxSeats + 6));
+    give(ev, nextActiveAfter((firstSeat_ + seats_ - 1) % seats_));
 }
 
 Events Match::startAndDeal(bool prepared) {
@@ -183,7 +186,7 @@ Events Match::startScripted(const std::vector<std::vector<Card>>& hands,
     if (rounds_ < kMaxRounds) ++rounds_;
     phase_ = Phase::Turn;
     Events ev;
-    give(ev, nextActiveAfter(kMaxSeats + 6));
+    give(ev, nextActiveAfter((firstSeat_ + seats_ - 1) % seats_));
     return ev;
 }
 
@@ -207,6 +210,42 @@ bool Match::redistributeHidden(int seat, std::span<const Card> cards) {
     for (int i = 0; i < seats_; ++i)
         if (i != seat) refillList(hands_[static_cast<std::size_t>(i)]);
     refillList(pack_);
+    return true;
+}
+
+void Match::setFirstSeat(int seat) {
+    if (seat >= 0 && seat < seats_) firstSeat_ = static_cast<std::int8_t>(seat);
+}
+
+void Match::tellNextScore(const std::array<std::int16_t, kMaxSeats>& scores, std::uint8_t losers) {
+    told_ = true;
+    toldScore_ = RoundScore{};
+    toldScore_.scores = scores;
+    toldScore_.losers = losers;
+}
+
+bool Match::exchange(Card a, Card b) {
+    if (a == b) return false;
+    // The card to match stays, unless it is the card just turned up (the pile holds it alone).
+    const bool topMoves = phase_ == Phase::Dealing && pile_.size() == 1;
+    auto locate = [&](Card c) -> Card* {
+        for (int i = 0; i < seats_; ++i) {
+            CardList& h = hands_[static_cast<std::size_t>(i)];
+            if (const int at = h.find(c); at >= 0)
+                return &h.mutableSpan()[static_cast<std::size_t>(at)];
+        }
+        if (const int at = pack_.find(c); at >= 0)
+            return &pack_.mutableSpan()[static_cast<std::size_t>(at)];
+        const int at = pile_.find(c);
+        if (at < 0 || (static_cast<std::size_t>(at) + 1 == pile_.size() && !topMoves))
+            return nullptr;
+        return &pile_.mutableSpan()[static_cast<std::size_t>(at)];
+    };
+    Card* pa = locate(a);
+    Card* pb = locate(b);
+    if (!pa || !pb) return false;
+    std::swap(*pa, *pb);
+    if (topMoves) top_ = pile_.back();
     return true;
 }
 
@@ -377,7 +416,20 @@ bool Match::check(Events& ev) {
         const auto u = static_cast<std::size_t>(i);
         view[u] = SeatHand{active_[u], i == 0 && !openTable_, hands_[u].span()};
     }
-    const RoundTally r = tallyRound(std::span<const SeatHand>(view.data(), seats_));
+    RoundTally r = tallyRound(std::span<const SeatHand>(view.data(), seats_));
+    if (told_) {
+        // Scored as told: those scores and those seats out, with the tally's own consequences.
+        told_ = false;
+        r.losers = r.roundOver ? toldScore_.losers : 0u;
+        r.humanLost = false;
+        for (int i = 0; i < seats_; ++i) {
+            const auto u = static_cast<std::size_t>(i);
+            if (active_[u]) r.scores[u] = toldScore_.scores[u];
+            if (((r.losers >> i) & 1u) && i == 0 && !openTable_) r.humanLost = true;
+        }
+        r.matchOver = r.losers != 0 && (r.humanLost || std::popcount(r.losers) ==
+                                                           static_cast<int>(r.seatsWithCards));
+    }
     finisher_ = -1;
     RoundScore s = last_;
     for (int i = 0; i < seats_; ++i) {
@@ -403,9 +455,9 @@ bool Match::check(Events& ev) {
 bool Match::operator==(const Match& o) const {
     if (seats_ != o.seats_ || pack_ != o.pack_ || pile_ != o.pile_ || top_ != o.top_ ||
         penalty_ != o.penalty_ || current_ != o.current_ || finisher_ != o.finisher_ ||
-        playedBy_ != o.playedBy_ || phase_ != o.phase_ || prepared_ != o.prepared_ ||
-        openTable_ != o.openTable_ || rounds_ != o.rounds_ || plays_ != o.plays_ ||
-        !(last_ == o.last_))
+        playedBy_ != o.playedBy_ || firstSeat_ != o.firstSeat_ || phase_ != o.phase_ ||
+        prepared_ != o.prepared_ || openTable_ != o.openTable_ || rounds_ != o.rounds_ ||
+        plays_ != o.plays_ || !(last_ == o.last_))
         return false;
     for (int i = 0; i < seats_; ++i) {
         const auto u = static_cast<std::size_t>(i);

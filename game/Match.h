@@ -299,6 +299,22 @@ class Match {
     // hidden from that seat, for a player that thinks ahead. False, changing nothing, when the
     // number of cards is not that of the hidden ones.
     bool redistributeHidden(int seat, std::span<const Card> cards);
+    // Swaps the places of two cards: each may lie in a hand, in the pack or in the pile under its
+    // top, and the card turned up may too while the round is still to be dealt (nothing covers it
+    // yet). False, changing nothing, when a card is not in the match, is the card to match in play,
+    // or both are the same card. A copy of a match played elsewhere, which cannot know the cards
+    // hidden from its own seat, puts a card where the match it follows says it is this way.
+    bool exchange(Card a, Card b);
+    // The seat every deal starts from: dealt to first, and given the first turn (the first seat
+    // in the match from it on); 0 unless set. A copy of a match whose seats are turned so that its
+    // own player sits at 0 sets the seat that the match it follows deals to first.
+    void setFirstSeat(int seat);
+    int firstSeat() const { return firstSeat_; }
+    // The next round-end check takes these scores (by seat) and these seats out (bit i = seat i)
+    // instead of counting the hands: a copy of a match played elsewhere does not know the other
+    // hands, and is told how the round was scored. Used by the next check only, and not part of
+    // the state (not compared, not saved).
+    void tellNextScore(const std::array<std::int16_t, kMaxSeats>& scores, std::uint8_t losers);
 
     int seats() const { return seats_; }
     int activeSeats() const;
@@ -358,13 +374,18 @@ class Match {
     std::int8_t current_ = 0;
     std::int8_t finisher_ = -1;
     std::int8_t playedBy_ = -1;
+    std::int8_t firstSeat_ = 0;
     Phase phase_ = Phase::Idle;
     bool prepared_ = false;
     bool openTable_ = false;
     std::int32_t rounds_ = 0;
     std::int64_t plays_ = 0;
+    // A round-end outcome told for the next check (tellNextScore).
+    bool told_ = false;
+    RoundScore toldScore_{};
 
     friend struct MatchText;
+    friend struct MatchFromView;
 };
 
 // The seat position letter of a seat at a table of n seats: 'b' for the human, then 't' alone

@@ -7,7 +7,8 @@
 // An open table (no seat is the human's) writes "open=1" after "prep"; any other match writes
 // no such field, so its text is what it always was. After the hands, "by=N" names the seat that
 // played the card on top (none for the card turned up at a round's start); a text without it
-// reads as such a card.
+// reads as such a card. Then "first=N" names the seat every deal gives the first turn to, when it
+// is not seat 0.
 //
 // Fields after the last one a reader knows, before the checksum, are skipped: a newer build adds
 // what it must there, and an older build still reads the match (a change an older build must not
@@ -124,7 +125,7 @@ class Fields {
         for (std::string_view known :
              {"seats", "phase", "cur", "pen",    "fin", "prep", "open",  "rounds",
               "plays", "top",   "act", "scores", "out", "with", "flags", "pack",
-              "pile",  "h0",    "h1",  "h2",     "h3",  "by"})
+              "pile",  "h0",    "h1",  "h2",     "h3",  "by",   "first"})
             if (field.substr(0, eq) == known) return false;
         next(field.substr(0, eq));
         return true;
@@ -219,6 +220,7 @@ std::string Match::serialize() const {
         putCards(out, hands_[static_cast<std::size_t>(i)]);
     }
     if (playedBy_ >= 0) out += " by=" + std::to_string(playedBy_);
+    if (firstSeat_ > 0) out += " first=" + std::to_string(firstSeat_);
     std::snprintf(buf, sizeof buf, " sum=%08x", fnv1a(out));
     out += buf;
     return out;
@@ -328,6 +330,9 @@ std::optional<Match> MatchText::read(std::string_view text, std::string& error) 
     if (ok && f.nextIs("by"))
         ok =
             readInt(f.next("by"), std::int8_t{0}, static_cast<std::int8_t>(seats - 1), m.playedBy_);
+    if (ok && f.nextIs("first"))
+        ok = readInt(f.next("first"), std::int8_t{0}, static_cast<std::int8_t>(seats - 1),
+                     m.firstSeat_);
     // A newer build's fields.
     while (ok && f.skipField()) {
     }

@@ -1,5 +1,7 @@
 #include "net/View.h"
 
+#include <algorithm>
+
 #include "net/Protocol.h"
 
 namespace net {
@@ -49,7 +51,73 @@ std::string_view eventName(MatchEvent::Kind kind) {
     return "";
 }
 
+constexpr MatchEvent::Kind kEventKinds[] = {
+    MatchEvent::Kind::CardTurnedUp, MatchEvent::Kind::CardDealt,   MatchEvent::Kind::CardPlayed,
+    MatchEvent::Kind::PenaltyGrew,  MatchEvent::Kind::AnotherTurn, MatchEvent::Kind::TurnSkipped,
+    MatchEvent::Kind::SuitToName,   MatchEvent::Kind::SuitNamed,   MatchEvent::Kind::PileReturned,
+    MatchEvent::Kind::CardDrawn,    MatchEvent::Kind::CardsDrawn,  MatchEvent::Kind::RoundScored,
+    MatchEvent::Kind::RoundEnded,   MatchEvent::Kind::MatchEnded,  MatchEvent::Kind::NoCards,
+    MatchEvent::Kind::TurnGiven,
+};
+
 }  // namespace
+
+std::optional<Events> readEvents(const json& list, int seats) {
+    if (!list.is_array() || list.size() > Events::kCapacity || seats < 2 || seats > kMaxSeats)
+        return std::nullopt;
+    Events out;
+    for (const json& j : list) {
+        if (!j.is_object()) return std::nullopt;
+        const auto k = j.find("k");
+        if (k == j.end() || !k->is_string()) return std::nullopt;
+        const std::string& name = k->get_ref<const std::string&>();
+        const auto* kind = std::find_if(std::begin(kEventKinds), std::end(kEventKinds),
+                                        [&](MatchEvent::Kind x) { return eventName(x) == name; });
+        if (kind == std::end(kEventKinds)) return std::nullopt;
+        MatchEvent& e = out.add(*kind);
+        auto integer = [&](const char* key, int lo, int hi, int& v) {
+            const auto it = j.find(key);
+            if (it == j.end()) return true;
+            if (!it->is_number_integer()) return false;
+            const auto x = it->get<std::int64_t>();
+            if (x < lo || x > hi) return false;
+            v = static_cast<int>(x);
+            return true;
+        };
+        int seat = -1, count = 0;
+        if (!integer("s", 0, seats - 1, seat) || !integer("n", 0, kPackSize, count))
+            return std::nullopt;
+        e.seat = static_cast<std::int8_t>(seat);
+        e.count = static_cast<std::int8_t>(count);
+        if (const auto c = j.find("c"); c != j.end()) {
+            if (!c->is_string()) return std::nullopt;
+            const auto card = cardFromText(c->get_ref<const std::string&>());
+            if (!card) return std::nullopt;
+            e.card = *card;
+        }
+        if (const auto su = j.find("suit"); su != j.end()) {
+            if (!su->is_string()) return std::nullopt;
+            const auto suit = suitFromText(su->get_ref<const std::string&>());
+            if (!suit) return std::nullopt;
+            e.suit = *suit;
+        }
+        if (const auto sc = j.find("scores"); sc != j.end()) {
+            if (!sc->is_array() || sc->size() != static_cast<std::size_t>(kMaxSeats))
+                return std::nullopt;
+            for (std::size_t i = 0; i < sc->size(); ++i) {
+                const json& x = (*sc)[i];
+                if (!x.is_number_integer() || x.get<std::int64_t>() < -1 ||
+                    x.get<std::int64_t>() > kPackSize * 20)
+                    return std::nullopt;
+                e.score.scores[i] = static_cast<std::int16_t>(x.get<int>());
+            }
+            int outMask = 0;
+            if (!integer("out", 0, (1 << seats) - 1, outMask)) return std::nullopt;
+            e.score.losers = static_cast<std::uint8_t>(outMask);
+        }
+    }
+    return out;
+}
 
 std::string_view phaseText(Match::Phase phase) {
     return kPhaseNames[static_cast<std::size_t>(phase)];

@@ -47,5 +47,9 @@ std::string errorMessage(std::string_view code, std::string_view why, std::int64
 std::optional<nlohmann::json> readServerMessage(std::string_view text);
 // The view in a "state" message; nothing when a field is missing or malformed.
 std::optional<SeatView> readSeatView(const nlohmann::json& state);
+// The events of a "state" message (its "events" list, as eventsJson writes it for one seat) at a
+// table of `seats`: nothing when one is malformed, of an unknown kind, or names a seat, card,
+// suit or count out of range. A card the seat was not shown is an empty card.
+std::optional<Events> readEvents(const nlohmann::json& list, int seats);
 
 }  // namespace net

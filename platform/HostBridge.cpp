@@ -19,9 +19,15 @@ std::unique_ptr<platform::Host>& hostSlot() {
     return host;
 }
 
-std::function<void()>& openTableSlot() {
-    static std::function<void()> handler;
+std::function<void(int)>& openTableSlot() {
+    static std::function<void(int)> handler;
     return handler;
+}
+
+// Main thread only, as the opener.
+int& rewardedSeatsSlot() {
+    static int seats = 4;
+    return seats;
 }
 
 }  // namespace
@@ -34,13 +40,21 @@ platform::Host& HostBridge::host() {
     return *hostSlot();
 }
 
-void HostBridge::setOpenTableHandler(std::function<void()> handler) {
+void HostBridge::setOpenTableHandler(std::function<void(int seats)> handler) {
     openTableSlot() = std::move(handler);
+}
+
+void HostBridge::setRewardedSeats(int seats) {
+    rewardedSeatsSlot() = seats;
+}
+
+int HostBridge::rewardedSeats() {
+    return rewardedSeatsSlot();
 }
 
 void HostBridge::openTable() {
     if (openTableSlot()) {
-        openTableSlot()();
+        openTableSlot()(rewardedSeatsSlot());
     } else {
         engine::logDebug(" QUORIV: no table opener installed");
     }

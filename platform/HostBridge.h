@@ -23,8 +23,15 @@ class HostBridge {
 
     // What opens the table when the host reports a watched rewarded video or the rewarded
     // interstitial is dismissed; the app installs it (a push of the table scene with a 0.3 s fade).
-    static void setOpenTableHandler(std::function<void()> handler);
-    // Runs the installed opener now (main thread); does nothing when none is installed.
+    // It gets the seat count of the table the reward was asked for.
+    static void setOpenTableHandler(std::function<void(int seats)> handler);
+    // The seat count of the table that the next reward opens, told by whoever asks for the ad
+    // before the host shows it (the host's report of the reward carries none). Main thread; 4
+    // until told.
+    static void setRewardedSeats(int seats);
+    static int rewardedSeats();
+    // Runs the installed opener now with the rewarded seat count (main thread); does nothing when
+    // none is installed.
     static void openTable();
 
     // The running activity as a new local reference (the caller deletes it), or null when the host

@@ -744,6 +744,7 @@ void MenuScene::acceptAdDialog() {
     dismissAdDialog();
     MatchKeeper().abandonSaved();
     storePlayers(D(), adPlayers_);
+    HostBridge::setRewardedSeats(adPlayers_);
     AdsManager::interstitialRewardAdReady = false;
     const std::string network = services_->remote().getAdsNetwork();
     if (network == "huawei" || network == "yodo1") {

@@ -56,14 +56,12 @@ bool Application::launch() {
     AdsManager::SHOW_REWARDED_ADS = HostBridge::isRewardEnabled();
     engine::logInfo(" QUORIV: rewarded ads %s", AdsManager::SHOW_REWARDED_ADS ? "on" : "off");
 
-    // A watched rewarded ad opens the table over whatever is shown, with the table size the
-    // watch-ad dialog stored before the host showed the ad (the host's call-back carries none).
-    HostBridge::setOpenTableHandler([d, &objects = objects_] {
-        auto* store = d->getStore();
-        const int players = store ? store->getIntegerForKey("nbusers", 4) : 4;
+    // A watched rewarded ad opens the table over whatever is shown, with the seat count the
+    // watch-ad dialog told the bridge before the host showed the ad.
+    HostBridge::setOpenTableHandler([d, &objects = objects_](int players) {
         d->pushSceneWithFade(
-            TableScene::createScene(objects,
-                                    {players, platform::GameOptions::load(store), std::nullopt}),
+            TableScene::createScene(
+                objects, {players, platform::GameOptions::load(d->getStore()), std::nullopt}),
             0.3f);
     });
 

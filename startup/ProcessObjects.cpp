@@ -30,6 +30,7 @@ ProcessObjects::~ProcessObjects() {
     // The host's bridge and the ads SDK go back to the desktop stand-ins: an installed host (the
     // Java side's) is released while the engine is still there.
     HostBridge::setOpenTableHandler(nullptr);
+    HostBridge::setRewardedSeats(4);
     HostBridge::setHost(nullptr);
     AdsManager::setSdk(nullptr);
     platform::MatchSaveStore::setInstance(nullptr);

@@ -221,11 +221,50 @@ TEST(SeatViewTest, NoSeatEverSeesAHiddenCard) {
                 const auto view = net::readSeatView(*msg);
                 ASSERT_TRUE(view);
                 EXPECT_EQ(*view, net::seatView(m, seat));
+                // The events read back write the same list again: every field the seat is sent
+                // is read, and nothing more.
+                const auto read = net::readEvents((*msg)["events"], seats);
+                ASSERT_TRUE(read);
+                ASSERT_EQ(read->size(), ev.size());
+                EXPECT_EQ(net::eventsJson(*read, seat), (*msg)["events"]);
             }
             ev = m.apply(classicMove(m));
         }
         EXPECT_TRUE(m.matchOver() || m.phase() == Match::Phase::NoCards);
     }
+}
+
+TEST(SeatViewTest, EventsOutOfRangeOrOfAnUnknownKindAreRefused) {
+    const char* bad[] = {
+        R"({"k":"played","s":0,"c":"b7"})",  // not a list
+        R"([{"k":"flown","s":0}])",
+        R"([{"s":0}])",
+        R"([{"k":"played","s":2,"c":"b7"}])",  // a seat beyond a table of two
+        R"([{"k":"played","s":-1,"c":"b7"}])",
+        R"([{"k":"played","s":0,"c":"b8"}])",
+        R"([{"k":"played","s":0,"c":7}])",
+        R"([{"k":"named","s":0,"suit":"x"}])",
+        R"([{"k":"penalty","s":0,"n":99}])",
+        R"([{"k":"scored","scores":[0,0,0],"out":0}])",
+        R"([{"k":"scored","scores":[0,0,0,0],"out":4}])",
+        R"([{"k":"scored","scores":[0,"a",0,0],"out":0}])",
+        R"([7])",
+    };
+    for (const char* text : bad)
+        EXPECT_FALSE(net::readEvents(nlohmann::json::parse(text), 2)) << text;
+    const auto good =
+        net::readEvents(nlohmann::json::parse(R"([{"k":"drawn","s":1},{"k":"drewall","s":1,"n":1},)"
+                                              R"({"k":"turn","s":0}])"),
+                        2);
+    ASSERT_TRUE(good);
+    ASSERT_EQ(good->size(), 3u);
+    EXPECT_EQ((*good)[0].card, Card{});
+    EXPECT_EQ((*good)[1].count, 1);
+    EXPECT_EQ((*good)[2].kind, MatchEvent::Kind::TurnGiven);
+    // More events than one move makes is not a move.
+    nlohmann::json many = nlohmann::json::array();
+    for (std::size_t i = 0; i <= Events::kCapacity; ++i) many.push_back({{"k", "turn"}, {"s", 0}});
+    EXPECT_FALSE(net::readEvents(many, 2));
 }
 
 TEST(SeatViewTest, SuitToPlayAfterASevenIsNotTheCardOnTop) {

@@ -28,7 +28,7 @@ class AdsFixture : public ::testing::Test {
         AdsManager::reset();
         tablesOpened = 0;
         mainThread = std::this_thread::get_id();
-        HostBridge::setOpenTableHandler([this] {
+        HostBridge::setOpenTableHandler([this](int) {
             EXPECT_EQ(std::this_thread::get_id(), mainThread);
             ++tablesOpened;
         });

@@ -100,7 +100,7 @@ TEST_F(HostBridgeTest, DesktopHostWritesAndRemovesResourceFiles) {
 TEST_F(HostBridgeTest, NativeEntriesFromOtherThreadsOnlyQueueOrSetTheFlag) {
     int opened = 0;
     const auto mainThread = std::this_thread::get_id();
-    HostBridge::setOpenTableHandler([&] {
+    HostBridge::setOpenTableHandler([&](int) {
         EXPECT_EQ(std::this_thread::get_id(), mainThread);
         ++opened;
     });

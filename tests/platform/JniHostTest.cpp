@@ -395,7 +395,7 @@ TEST_F(JniHostTest, NativeMethodsFromManyJavaThreadsOnlyQueueOrSetTheFlag) {
     EXPECT_EQ(platform::loadedJavaVM(), jvm());
     int opened = 0;
     const auto mainThread = std::this_thread::get_id();
-    HostBridge::setOpenTableHandler([&] {
+    HostBridge::setOpenTableHandler([&](int) {
         EXPECT_EQ(std::this_thread::get_id(), mainThread);
         ++opened;
     });

@@ -17,7 +17,7 @@ class SimulatedAdsTest : public ::testing::Test {
         RemoteSettings::getInstance()->reset();
         AdsManager::reset();
         AdsManager::setSdk(platform::createSimulatedAdsSdk(1.0f));
-        HostBridge::setOpenTableHandler([this] { ++tablesOpened; });
+        HostBridge::setOpenTableHandler([this](int) { ++tablesOpened; });
         scene = engine::Scene::create();
         director()->runWithScene(scene);
         // Something below the ad that would react to a touch.

@@ -199,6 +199,33 @@ TEST_F(MenuTest, AcceptingTheDialogStoresThePlayersBeforeTheAdAndStartsTheReward
     EXPECT_FALSE(menu->threePlayersButton->isEnabled());
 }
 
+// The reward's report from the host carries no size: the dialog tells the bridge the seats before
+// the ad is shown, and the opener gets them (the size is stored as well, as the menu always did).
+TEST_F(MenuTest, TheRewardOpensATableOfTheSeatsOfTheAcceptedDialog) {
+    host->adsNetworkKey = "h_ads_network";
+    for (int players : {3, 4}) {
+        SCOPED_TRACE(players);
+        Director::getInstance()->reset();
+        AdsManager::TIME_REWARDED_ADS = false;  // the reward period of the case before
+        RewardTimer::getInstance()->unschedule();
+        store()->setIntegerForKey("nbusers", 2);
+        int opened = 0;
+        HostBridge::setOpenTableHandler([&opened](int seats) { opened = seats; });
+        AdsManager::interstitialRewardAdReady = true;
+        openMenu();
+        run(2.1);
+        tapNode(playersButton(players));
+        run(0.3);
+        ASSERT_TRUE(menu->adPanel->isVisible());
+        tapDialogButton(MenuScene::kAcceptTag);
+        EXPECT_EQ(host->rewardedSeatsAtRewardedVideo, players);
+        EXPECT_EQ(store()->getIntegerForKey("nbusers", 0), players);
+        HostBridge::onHRewarded();
+        run(0.1);
+        EXPECT_EQ(opened, players);
+    }
+}
+
 TEST_F(MenuTest, CancelCloseAndTheBackKeyDismissTheDialogWithoutStoringAnything) {
     constexpr int kBackKey = -1;
     for (int tag : {MenuScene::kCancelTag, MenuScene::kCloseTag, kBackKey}) {

@@ -22,6 +22,7 @@ void RecordingHost::showHRewardedVideo() {
     ++rewardedVideoCalls;
     playersAtRewardedVideo =
         engine::Director::getInstance()->getStore()->getIntegerForKey("nbusers", -1);
+    rewardedSeatsAtRewardedVideo = HostBridge::rewardedSeats();
 }
 
 void writeCataloguePictures(const std::string& dir) {
@@ -70,6 +71,8 @@ void ScreenTest::TearDown() {
     AdsManager::reset();
     RemoteSettings::getInstance()->reset();
     HostBridge::setHost(nullptr);
+    HostBridge::setOpenTableHandler(nullptr);
+    HostBridge::setRewardedSeats(4);
     platform::StatsStore::setInstance(nullptr);
     platform::MatchSaveStore::setInstance(nullptr);
     engine::setLogSink(previousSink_);

@@ -20,8 +20,10 @@ class RecordingHost : public platform::DesktopHost {
     int consentCalls = 0;
     int rateCalls = 0;
     int rewardedVideoCalls = 0;
-    // "nbusers" as the store held it when the rewarded video was asked for.
+    // "nbusers" as the store held it when the rewarded video was asked for, and the seats the
+    // bridge was told the reward opens.
     int playersAtRewardedVideo = -1;
+    int rewardedSeatsAtRewardedVideo = -1;
 
     std::string getAdsNetworkKey() override { return adsNetworkKey; }
     void consent() override { ++consentCalls; }

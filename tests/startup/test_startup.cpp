@@ -20,6 +20,8 @@
 #include "startup/StartupMetrics.h"
 #include "startup/WaitScene.h"
 #include "support/TestServices.h"
+#include "table/TableController.h"
+#include "table/TableScene.h"
 
 using namespace engine;
 
@@ -259,6 +261,23 @@ TEST_F(StartupTest, RewardedAdsFollowTheHost) {
         AdsManager::SHOW_REWARDED_ADS = !rewarded;
         launch(480, 320, "res480");
         EXPECT_EQ(AdsManager::SHOW_REWARDED_ADS.load(), rewarded);
+    }
+}
+
+TEST_F(StartupTest, ARewardOpensATableOfTheSeatsToldNotOfTheStoredSize) {
+    launch(480, 320, "res480");
+    run(5);  // the wait scene gives way to the menu
+    ASSERT_NE(runningLayer<MenuScene>(), nullptr);
+    for (int seats : {3, 2}) {
+        SCOPED_TRACE(seats);
+        store()->setIntegerForKey("nbusers", 4);
+        HostBridge::setRewardedSeats(seats);
+        HostBridge::onHRewarded();
+        run(0.5);  // the queued opening and the fade
+        TableScene* table = TableScene::running(*Director::getInstance());
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->controller()->match().seats(), seats);
+        EXPECT_EQ(store()->getIntegerForKey("nbusers", 0), 4) << "the opener writes no size";
     }
 }
 
