@@ -391,7 +391,7 @@ void OnlineTableScene::buildSuitChoice(Node* root) {
         if (sz.height > 0) icon->setScale(80 / sz.height);
         icon->setPosition(20 + 35 + static_cast<float>(i) * 70, 55);
         Node* raw = icon.get();
-        panel->addChild(icon);
+        panel->addChild(icon, 0, kSuitTag + static_cast<int>(suit));
         onTap(services_->director(), raw, [suit] { session().nameSuit(suit); });
     }
 }

@@ -29,6 +29,8 @@ class OnlineTableScene : public engine::Layer {
     static constexpr int kSeatsTag = 1709;
     // A card of the hand: kCardTag + its place in the hand.
     static constexpr int kCardTag = 1720;
+    // A suit button of the suit chooser: kSuitTag + the suit's number (Suit::Bastos ...).
+    static constexpr int kSuitTag = 1760;
 
     static std::shared_ptr<engine::Scene> createScene(Services& services);
     // Writes a line to standard output when the player sits down and when the match ends (the
