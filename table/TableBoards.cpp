@@ -406,21 +406,30 @@ std::shared_ptr<Node> boardButtonTapped(Touch* touch, Event* event) {
 }  // namespace
 
 bool TableController::onContinueTouched(Touch* touch, Event* event) {
-    auto* s = S();
     auto keep = boardButtonTapped(touch, event);
     if (!keep) return false;
+    continueFromBoard();
+    return true;
+}
+
+bool TableController::onReplayTouched(Touch* touch, Event* event) {
+    auto keep = boardButtonTapped(touch, event);
+    if (!keep) return false;
+    replayFromBoard();
+    return true;
+}
+
+void TableController::continueFromBoard() {
+    auto* s = S();
     if (s->nextRoundPanel && s->nextRoundPanel->getParent()) {
         s->nextRoundPanel->setVisible(false);
         s->nextRoundPanel->removeAllChildren();
     }
     nextRound();
-    return true;
 }
 
-bool TableController::onReplayTouched(Touch* touch, Event* event) {
+void TableController::replayFromBoard() {
     auto* s = S();
-    auto keep = boardButtonTapped(touch, event);
-    if (!keep) return false;
     if (s->woodPanel && s->woodPanel->getParent()) {
         s->woodPanel->setVisible(false);
         s->woodPanel->setPosition(s->visibleWidth * 0.5f,
@@ -428,5 +437,26 @@ bool TableController::onReplayTouched(Touch* touch, Event* event) {
         s->woodPanel->removeAllChildren();
     }
     replay();
-    return true;
+}
+
+bool TableController::pressBoardButton(int tag) {
+    Node* button = nullptr;
+    for (Node* b : boardButtonsShown())
+        if (b->getTag() == tag) button = b;
+    if (!button || !button->isVisible()) return false;
+    // Kept alive while its board is emptied, as in a tap.
+    auto keep = button->getSharedPtr();
+    switch (tag) {
+        case 404:
+            continueFromBoard();
+            return true;
+        case 505:
+            replayFromBoard();
+            return true;
+        case 606:
+            onTouchReplayGame(button, Button::TouchEventType::ENDED);
+            return true;
+        default:
+            return false;
+    }
 }

@@ -146,6 +146,9 @@ class TableController : public TableActions {
     void closeSuitChoice() override;
     // The continue button of the next-round board: the next round with the seats still in.
     void nextRound() override;
+    // What a tap on the shown board's button of this tag does (404: continue, 505: replay after
+    // no cards, 606: replay after the match), without the tap; false when it is not shown.
+    bool pressBoardButton(int tag);
 
     // Hands and flights. The hand slides to its homes in 0.4 s, or stands there at once.
     void reorderCards(TableSeat* seat, bool animated = true);
@@ -340,6 +343,8 @@ class TableController : public TableActions {
     void showInterstitial();
     void playEffect(const std::string& file) const;
     std::string effectPath(const std::string& name) const;
+    // effectPath("draw"), the sound of every flight, made again only when the sound format changes.
+    const std::string& drawEffect() const;
     // The tutorial's bubble for the human's turn; `again` places the one shown anew (after a
     // resize) instead of showing the next. A bubble whose text was shown before in this match is
     // not shown again.
@@ -373,6 +378,8 @@ class TableController : public TableActions {
     // A touch on the continue button of the next-round board, or on a replay button.
     bool onContinueTouched(engine::Touch* touch, engine::Event* event);
     bool onReplayTouched(engine::Touch* touch, engine::Event* event);
+    void continueFromBoard();
+    void replayFromBoard();
     // Empties the next-round board and puts it off screen when it is on the table.
     void putNextRoundBoardAway();
     // Shows the events that follow a landing or a draw: the penalty, a skip, the suit to name,
@@ -402,6 +409,10 @@ class TableController : public TableActions {
     DialogMode dialogMode_ = DialogMode::None;
     CpuStyle cpuStyle_ = CpuStyle::Classic;
     TableMemory memory_;
+    // The sound options, read again only when the store changes.
+    mutable platform::SoundGate soundGate_;
+    mutable std::string drawEffect_, drawEffectExt_;
+    mutable bool drawEffectMade_ = false;
     int handFocus_ = 0, suitFocus_ = 0, boardFocus_ = 0;
     // The focus is shown once the keyboard has been used on this table.
     bool keyboardUsed_ = false;

@@ -171,9 +171,10 @@ TableController* table() {
     return scene ? scene->controller() : nullptr;
 }
 
-Board board() {
+namespace {
+
+Board boardOf(const TableController* f) {
     auto* s = S();
-    TableController* f = table();
     if (!f) return Board::None;
     const DialogMode mode = f->dialogMode();
     if (s->woodPanel && s->woodPanel->isVisible() && s->woodPanel->getParent()) {
@@ -196,6 +197,26 @@ Board board() {
     return Board::None;
 }
 
+// humanToAct() of the table `f`, whose board is `now`.
+bool humanToActAt(const TableController* f, Board now) {
+    auto* s = S();
+    if (!f) return false;
+    const Match& m = f->match();
+    if (s->players.empty() || m.current() != 0 || m.roundOver()) return false;
+    if (!f->isTurnGiven()) return false;
+    if (!s->players[0]->isOnTurn() || s->cardTouched) return false;
+    // A finger takes a card where it lies, not while it is still flying in from the deal.
+    for (TableCard* c : s->players[0]->getCards())
+        if (auto& sp = c->getShownSprite(); sp && sp->getNumberOfRunningActions() > 0) return false;
+    return now == Board::None || now == Board::Hint;
+}
+
+}  // namespace
+
+Board board() {
+    return boardOf(table());
+}
+
 Node* boardButton(int tag) {
     auto* s = S();
     for (Node* parent : {static_cast<Node*>(s->woodPanel.get()), s->nextRoundPanel.get()})
@@ -205,17 +226,8 @@ Node* boardButton(int tag) {
 }
 
 bool humanToAct() {
-    auto* s = S();
     TableController* f = table();
-    if (!f) return false;
-    const Match& m = f->match();
-    if (s->players.empty() || m.current() != 0 || m.roundOver()) return false;
-    if (!f->isTurnGiven()) return false;
-    if (!s->players[0]->isOnTurn() || s->cardTouched) return false;
-    // A finger takes a card where it lies, not while it is still flying in from the deal.
-    for (TableCard* c : s->players[0]->getCards())
-        if (auto& sp = c->getShownSprite(); sp && sp->getNumberOfRunningActions() > 0) return false;
-    return board() == Board::None || board() == Board::Hint;
+    return f && humanToActAt(f, boardOf(f));
 }
 
 Gesture nextHumanGesture(CpuStyle style) {
@@ -258,16 +270,20 @@ Gesture nextHumanGesture(CpuStyle style) {
 }
 
 bool moveHumanByRule(CpuStyle style) {
+    return moveHumanByRule(style, board());
+}
+
+bool moveHumanByRule(CpuStyle style, Board now) {
     TableController* f = table();
     if (!f) return false;
     // Asked at every frame: the seat's input is looked for only when there is a move to make.
-    if (board() == Board::SuitChoice) {
+    if (now == Board::SuitChoice) {
         HumanInput* input = f->humanInput();
         const Move named = f->moveBy(style);
         return input &&
                input->nameSuit(named.kind == Move::Kind::NameSuit ? named.suit : Suit::Oros);
     }
-    if (!humanToAct()) return false;
+    if (!humanToActAt(f, now)) return false;
     HumanInput* input = f->humanInput();
     if (!input) return false;
     const Move move = f->moveBy(style);

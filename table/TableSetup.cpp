@@ -67,7 +67,8 @@ Events TableController::ask(const Events& events) {
     keeper_.note(events);
     if (!events.empty())
         for (int i = 0; i < match_.seats(); ++i)
-            if (SeatController* c = seats_[static_cast<std::size_t>(i)].get())
+            if (SeatController* c = seats_[static_cast<std::size_t>(i)].get();
+                c && c->watchesEvents())
                 c->onEvents(eventsSeenBy(events, i));
     return events;
 }
@@ -112,8 +113,7 @@ void TableController::fillSeats() {
 bool TableController::after(float seconds, std::function<void()> call) {
     auto& layer = S()->mainLayer;
     if (!layer) return false;
-    layer->runAction(Sequence::create(
-        {DelayTime::create(seconds), CallFunc::create([call = std::move(call)] { call(); })}));
+    layer->runAction(CallAfter::create(DelayTime::create(seconds), std::move(call)));
     return true;
 }
 

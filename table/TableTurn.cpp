@@ -16,8 +16,18 @@ std::string TableController::effectPath(const std::string& name) const {
     return "snds/" + ext + "/" + name + "." + ext;
 }
 
+const std::string& TableController::drawEffect() const {
+    const std::string& ext = S()->soundExt;
+    if (!drawEffectMade_ || drawEffectExt_ != ext) {
+        drawEffect_ = effectPath("draw");
+        drawEffectExt_ = ext;
+        drawEffectMade_ = true;
+    }
+    return drawEffect_;
+}
+
 void TableController::playEffect(const std::string& file) const {
-    if (!platform::soundHeard(D()->getStore(), file)) return;
+    if (!soundGate_.heard(D()->getStore(), file)) return;
     if (auto* audio = D()->getAudio()) audio->playEffect(file);
 }
 
@@ -69,8 +79,8 @@ void TableController::thinkAloud(int seatIndex, const Move& move) {
     }
     // Said while the seat thinks, at the same point of its (paced) delay.
     delay *= pace_.cpuDelay() / platform::Pace::kNormalCpuDelay;
-    s->mainLayer->runAction(Sequence::create(
-        {DelayTime::create(delay), CallFunc::create([this, line] { playEffect(line); })}));
+    s->mainLayer->runAction(
+        CallAfter::create(DelayTime::create(delay), [this, line] { playEffect(line); }));
 }
 
 void TableController::showSeatOnTurn() {
@@ -415,7 +425,7 @@ bool TableController::drawCards(TableSeat* seat) {
 void TableController::animateDrawnCard(std::vector<TableCard*> cards, std::size_t index,
                                        TableSeat* seat) {
     if (index < cards.size()) {
-        playEffect(effectPath("draw"));
+        playEffect(drawEffect());
         TableCard* card = cards[index];
         auto& sp = card->getShownSprite();
         const float seconds = pace_.flight(0.2f);
@@ -427,9 +437,9 @@ void TableController::animateDrawnCard(std::vector<TableCard*> cards, std::size_
             sp->setScale(1.0f);
         else if (seat->getKind() != 'y')
             flight = Spawn::create({move, ScaleTo::create(seconds, 1.0f)});
-        sp->runAction(Sequence::create({flight, CallFunc::create([this, cards, index, seat] {
-                                            animateDrawnCard(cards, index + 1, seat);
-                                        })}));
+        sp->runAction(CallAfter::create(std::move(flight), [this, cards, index, seat] {
+            animateDrawnCard(cards, index + 1, seat);
+        }));
         return;
     }
     reorderCards(seat);
@@ -517,7 +527,7 @@ void TableController::onAnimatePlayedCard(TableCard* card, TableSeat* seat) {
     s->tablePile.push_back(card);
     s->topCard->setSuitKey(card->getSuitKey());
     s->topCard->setRank(card->getRank());
-    playEffect(effectPath("draw"));
+    playEffect(drawEffect());
     const float seconds = pace_.flight(0.2f);
     auto move = MoveTo::create(seconds, {s->centerX, s->centerY});
     ActionPtr flight = move;
@@ -531,8 +541,8 @@ void TableController::onAnimatePlayedCard(TableCard* card, TableSeat* seat) {
             Spawn::create({move, RotateBy::create(seconds, -90), ScaleTo::create(seconds, 1.0f)});
     else if (!human)
         flight = Spawn::create({move, ScaleTo::create(seconds, 1.0f)});
-    sp->runAction(Sequence::create(
-        {flight, CallFunc::create([this, card, seat] { onFlightFinished(card, seat); })}));
+    sp->runAction(
+        CallAfter::create(std::move(flight), [this, card, seat] { onFlightFinished(card, seat); }));
 }
 
 void TableController::onAnimateBackCard(TableCard* card) {
