@@ -141,10 +141,11 @@ bool OnlineTableScene::init(Services& services, std::shared_ptr<RemoteTable> rem
 bool OnlineTableScene::init() {
     if (!Layer::init()) return false;
     auto* vs = &services_->view();
-    const float W = vs->visibleWidth, H = vs->visibleHeight;
-    // The turn line, its seconds counted down by tick().
-    addChild(label(" ", 14, {10, H - 10}, {0, 1}, kGold), 3, kStatusTag);
-    auto connecting = label(text("on_connecting"), 12, {10, H - 30}, {0, 1}, kRed);
+    const float W = vs->visibleWidth;
+    // The bottom corners, clear of the table's buttons at the top and of every hand: the turn
+    // line (its seconds counted down by tick()) at the left, leaving and the faces at the right.
+    addChild(label(" ", 14, {10, 10}, {0, 0}, kGold), 3, kStatusTag);
+    auto connecting = label(text("on_connecting"), 12, {10, 32}, {0, 0}, kRed);
     connecting->setVisible(false);
     addChild(connecting, 3, kConnectingTag);
 
@@ -155,8 +156,8 @@ bool OnlineTableScene::init() {
     leave->setTitleColor({243, 197, 74});
     leave->setTitleText(text("on_leave"));
     if (Label* t = leave->getTitleLabel()) t->enableOutline({42, 33, 24, 255}, 1);
-    leave->setAnchorPoint({1, 1});
-    leave->setPosition(W - 8, H - 4);
+    leave->setAnchorPoint({1, 0.5f});
+    leave->setPosition(W - 48, 24);
     leave->addTouchEventListener([this](Node*, Button::TouchEventType type) {
         if (type != Button::TouchEventType::ENDED) return;
         if (session().stage() == Stage::Over) return backToLobby();
@@ -235,16 +236,22 @@ void OnlineTableScene::showStatus() {
         shownSeconds_ = -2;
         return;
     }
-    const int seconds = static_cast<int>(std::ceil(s.turnLeft()));
+    // The seat the table shows on turn (it may be a move behind the server); the seconds are the
+    // server's, for that seat once the server has given it the turn too.
+    const TableController* t = table();
+    const int n = std::max(2, s.seats());
+    const int turn =
+        t && t->turnShown() >= 0 ? (t->turnShown() + std::max(0, s.seat())) % n : s.view()->turn;
+    const int seconds =
+        turn == s.view()->turn ? static_cast<int>(std::ceil(s.turnLeft())) : -3 - turn;
     if (seconds == shownSeconds_) return;
     shownSeconds_ = seconds;
-    const int turn = s.view()->turn;
     const std::string who =
         turn == s.seat() ? text("on_yourturn")
         : static_cast<std::size_t>(turn) < s.seatInfo().size()
             ? fill("on_theirturn", s.seatInfo()[static_cast<std::size_t>(turn)].name)
             : std::string();
-    status->setString(who + "  " + std::to_string(seconds) + " s");
+    status->setString(seconds >= 0 ? who + "  " + std::to_string(seconds) + " s" : who);
 }
 
 void OnlineTableScene::follow(Change change) {
