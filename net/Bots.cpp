@@ -2,43 +2,26 @@
 
 #include <algorithm>
 #include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <utility>
 
 #include "game/Rules.h"
 #include "net/Protocol.h"
 #include "net/View.h"
+#include "net/WsClient.h"
 
 namespace net {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-namespace websocket = beast::websocket;
-using tcp = asio::ip::tcp;
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
-
-bool parseWsUrl(const std::string& url, WsUrl& out) {
-    const std::string scheme = "ws://";
-    if (url.compare(0, scheme.size(), scheme) != 0) return false;
-    std::string rest = url.substr(scheme.size());
-    const auto slash = rest.find('/');
-    out.path = slash == std::string::npos ? "/" : rest.substr(slash);
-    rest = rest.substr(0, slash);
-    const auto colon = rest.rfind(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == rest.size()) return false;
-    out.host = rest.substr(0, colon);
-    out.port = rest.substr(colon + 1);
-    return std::all_of(out.port.begin(), out.port.end(),
-                       [](char c) { return c >= '0' && c <= '9'; });
-}
 
 namespace {
 
@@ -50,14 +33,15 @@ struct Stats {
     // room -> bots seated there, bots that saw its end
     std::map<std::string, std::pair<int, int>> rooms;
     std::map<std::string, int> failures;
+    std::set<std::string> told;  // the connection faults already printed
     double longestGapMs = 0;
 };
 
 class Bot : public std::enable_shared_from_this<Bot> {
   public:
-    Bot(asio::io_context& io, const BotsOptions& o, Stats& stats, std::mt19937_64& gen, int index,
-        std::function<void()> done)
-        : io_(io), o_(o), stats_(stats), resolver_(io), timer_(io), done_(std::move(done)) {
+    Bot(asio::io_context& io, asio::ssl::context* tls, const BotsOptions& o, Stats& stats,
+        std::mt19937_64& gen, int index, std::function<void()> done)
+        : io_(io), tls_(tls), o_(o), stats_(stats), timer_(io), done_(std::move(done)) {
         auto hex = [&] {
             static constexpr char k[] = "0123456789abcdef";
             std::string s;
@@ -84,29 +68,23 @@ class Bot : public std::enable_shared_from_this<Bot> {
         if (finished_) return;
         WsUrl u;
         if (!parseWsUrl(url_, u)) return fail("bad-url");
-        ws_ = std::make_unique<websocket::stream<beast::tcp_stream>>(io_);
+        ws_ = std::make_unique<WsClient>(io_, tls_);
         reading_ = writing_ = false;
         out_.clear();
-        auto self = shared_from_this();
-        resolver_.async_resolve(
-            u.host, u.port, [self, u](beast::error_code ec, tcp::resolver::results_type r) {
-                if (ec) return self->retry();
-                beast::get_lowest_layer(*self->ws_).expires_after(std::chrono::seconds(5));
-                beast::get_lowest_layer(*self->ws_)
-                    .async_connect(r, [self, u](beast::error_code ec, const tcp::endpoint&) {
-                        if (ec) return self->retry();
-                        beast::get_lowest_layer(*self->ws_).expires_never();
-                        beast::error_code ignored;
-                        beast::get_lowest_layer(*self->ws_)
-                            .socket()
-                            .set_option(tcp::no_delay(true), ignored);
-                        self->ws_->async_handshake(u.host + ":" + u.port, u.path,
-                                                   [self](beast::error_code ec) {
-                                                       if (ec) return self->retry();
-                                                       self->onOpen();
-                                                   });
-                    });
-            });
+        ws_->connect(url_, kMaxServerMessageBytes,
+                     [self = shared_from_this()](ConnectFailure failure, const std::string& why) {
+                         if (failure == ConnectFailure::None) return self->onOpen();
+                         // A server that refuses the certificate check stays refused: the
+                         // bots' settings or the server's certificate need mending.
+                         if (failure == ConnectFailure::Certificate ||
+                             failure == ConnectFailure::HostName ||
+                             failure == ConnectFailure::Tls) {
+                             if (self->stats_.told.insert(why).second)
+                                 std::fprintf(stderr, "bots: %s\n", why.c_str());
+                             return self->fail(failureName(failure));
+                         }
+                         self->retry();
+                     });
     }
 
     // The next server of the list after a short pause, until the deadline.
@@ -136,7 +114,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
     void read() {
         reading_ = true;
         auto self = shared_from_this();
-        ws_->async_read(buffer_, [self](beast::error_code ec, std::size_t) {
+        ws_->asyncRead(buffer_, [self](beast::error_code ec, std::size_t) {
             self->reading_ = false;
             if (ec) {
                 if (self->finished_) return;
@@ -157,9 +135,8 @@ class Bot : public std::enable_shared_from_this<Bot> {
     }
     void write() {
         writing_ = true;
-        ws_->text(true);
         auto self = shared_from_this();
-        ws_->async_write(asio::buffer(out_.front()), [self](beast::error_code ec, std::size_t) {
+        ws_->asyncWriteText(out_.front(), [self](beast::error_code ec, std::size_t) {
             self->out_.pop_front();
             self->writing_ = false;
             if (ec) return;  // the read side notices and reconnects
@@ -184,8 +161,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
     }
     void switchServer() {
         switching_ = false;
-        beast::error_code ec;
-        beast::get_lowest_layer(*ws_).socket().close(ec);
+        ws_->close();
         connect();
     }
 
@@ -295,20 +271,17 @@ class Bot : public std::enable_shared_from_this<Bot> {
         if (finished_) return;
         finished_ = true;
         timer_.cancel();
-        if (ws_) {
-            beast::error_code ec;
-            beast::get_lowest_layer(*ws_).socket().close(ec);
-        }
+        if (ws_) ws_->close();
         done_();
     }
 
     asio::io_context& io_;
+    asio::ssl::context* tls_;
     const BotsOptions& o_;
     Stats& stats_;
-    tcp::resolver resolver_;
     asio::steady_timer timer_;
     std::function<void()> done_;
-    std::unique_ptr<websocket::stream<beast::tcp_stream>> ws_;
+    std::unique_ptr<WsClient> ws_;
     beast::flat_buffer buffer_;
     std::deque<std::string> out_;
     bool reading_ = false, writing_ = false, switching_ = false;
@@ -329,6 +302,20 @@ BotsResult runBots(const BotsOptions& o) {
     BotsResult result;
     if (o.servers.empty() || o.players < 2 || o.players > kMaxSeats || o.matches < 1) return result;
     asio::io_context io(1);
+    // One TLS context for every bot, made only when a server is spoken to over wss://.
+    std::shared_ptr<asio::ssl::context> tls;
+    for (const auto& url : o.servers) {
+        WsUrl u;
+        if (tls || !parseWsUrl(url, u) || !u.tls) continue;
+        std::string error;
+        tls = makeTlsClientContext(TlsOptions{o.caFile}, error);
+        if (!tls) {
+            std::fprintf(stderr, "bots: %s\n", error.c_str());
+            result.failed = o.matches;
+            result.failures["tls"] = o.matches;
+            return result;
+        }
+    }
     Stats stats;
     std::mt19937_64 gen(std::random_device{}());
     const auto started = Clock::now();
@@ -344,7 +331,7 @@ BotsResult runBots(const BotsOptions& o) {
             const auto at = std::chrono::milliseconds(static_cast<std::int64_t>(o.rampMs) *
                                                       (launched - 1) / std::max(1, o.matches));
             for (int k = 0; k < o.players; ++k) {
-                auto bot = std::make_shared<Bot>(io, o, stats, gen, index++, [&, left] {
+                auto bot = std::make_shared<Bot>(io, tls.get(), o, stats, gen, index++, [&, left] {
                     if (--*left == 0) {
                         --running;
                         asio::post(io, launch);

@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "net/WsUrl.h"
+
 namespace net {
 
 struct BotsOptions {
-    std::vector<std::string> servers;  // ws://HOST:PORT
-    int players = 4;                   // seats of each match, all of them bots
+    std::vector<std::string> servers;  // ws://HOST:PORT or wss://HOST:PORT
+    std::string caFile;  // over wss://: the authorities to trust instead of the system's
+    int players = 4;     // seats of each match, all of them bots
     int matches = 1;
     int concurrency = 1;  // matches played at once
     int timeoutSeconds = 600;
@@ -37,11 +40,5 @@ struct BotsResult {
 };
 
 BotsResult runBots(const BotsOptions& options);
-
-struct WsUrl {
-    std::string host, port, path = "/";
-};
-// "ws://HOST:PORT[/PATH]"; nothing for anything else.
-bool parseWsUrl(const std::string& url, WsUrl& out);
 
 }  // namespace net

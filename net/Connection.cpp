@@ -1,29 +1,26 @@
 #include "net/Connection.h"
 
 #include <boost/asio.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/websocket.hpp>
 #include <thread>
 
-#include "net/Bots.h"
+#include "engine/core/Log.h"
 #include "net/Protocol.h"
+#include "net/WsClient.h"
 
 namespace net {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-namespace websocket = beast::websocket;
-using tcp = asio::ip::tcp;
 
 struct Connection::Impl {
     Impl(Connection& owner, std::vector<std::string> servers, Callbacks callbacks, Deliver deliver,
-         int retryMs)
+         int retryMs, TlsOptions tlsOptions)
         : owner(owner),
           servers(std::move(servers)),
           callbacks(std::move(callbacks)),
           deliver(std::move(deliver)),
           retryMs(retryMs),
-          resolver(io),
+          tlsOptions(std::move(tlsOptions)),
           timer(io),
           guard(asio::make_work_guard(io)) {}
 
@@ -39,33 +36,38 @@ struct Connection::Impl {
         const std::string url = next.empty() ? servers[at % servers.size()] : next;
         next.clear();
         WsUrl u;
-        if (!parseWsUrl(url, u)) return retry();
-        ws = std::make_unique<websocket::stream<beast::tcp_stream>>(io);
-        ws->read_message_max(kMaxServerMessageBytes);
-        resolver.async_resolve(
-            u.host, u.port, [this, u](beast::error_code ec, tcp::resolver::results_type r) {
-                if (ec) return retry();
-                beast::get_lowest_layer(*ws).expires_after(std::chrono::seconds(5));
-                beast::get_lowest_layer(*ws).async_connect(r, [this, u](beast::error_code ec,
-                                                                        const tcp::endpoint&) {
-                    if (ec) return retry();
-                    beast::get_lowest_layer(*ws).expires_never();
-                    beast::error_code ignored;
-                    beast::get_lowest_layer(*ws).socket().set_option(tcp::no_delay(true), ignored);
-                    ws->set_option(
-                        websocket::stream_base::timeout::suggested(beast::role_type::client));
-                    ws->async_handshake(u.host + ":" + u.port, u.path,
-                                        [this](beast::error_code ec) {
-                                            if (ec) return retry();
-                                            open = true;
-                                            owner.connected_ = true;
-                                            hand([this] {
-                                                if (callbacks.opened) callbacks.opened();
-                                            });
-                                            read();
-                                        });
-                });
-            });
+        if (!parseWsUrl(url, u)) return failed(url + ": not a ws:// or wss:// address", true);
+        // The TLS settings are read when a wss:// server is first tried.
+        if (u.tls && !tls) {
+            std::string error;
+            tls = makeTlsClientContext(tlsOptions, error);
+            if (!tls) return failed(error, true);
+        }
+        ws = std::make_unique<WsClient>(io, tls.get());
+        ws->connect(url, kMaxServerMessageBytes,
+                    [this](ConnectFailure failure, const std::string& why) {
+                        if (failure != ConnectFailure::None)
+                            return failed(why, failure == ConnectFailure::Certificate ||
+                                                   failure == ConnectFailure::HostName ||
+                                                   failure == ConnectFailure::Tls);
+                        open = true;
+                        owner.connected_ = true;
+                        hand([this] {
+                            if (callbacks.opened) callbacks.opened();
+                        });
+                        read();
+                    });
+    }
+
+    // A try that failed, told to the owner's `failed`. A fault of the settings or of the server's
+    // certificate (`logged`) is also logged, once per cause: the tries repeat every second while
+    // it lasts. A server that is down or unreachable is normal and stays quiet.
+    void failed(const std::string& why, bool logged) {
+        if (logged) engine::logOncePer("online connection: " + why, "online: %s", why.c_str());
+        hand([this, why] {
+            if (callbacks.failed) callbacks.failed(why);
+        });
+        retry();
     }
 
     // The next server after a pause; the first try after a drop goes at once.
@@ -87,7 +89,7 @@ struct Connection::Impl {
     }
 
     void read() {
-        ws->async_read(buffer, [this](beast::error_code ec, std::size_t) {
+        ws->asyncRead(buffer, [this](beast::error_code ec, std::size_t) {
             if (ec) return retry();
             const auto d = buffer.data();
             std::string text(static_cast<const char*>(d.data()), d.size());
@@ -102,8 +104,7 @@ struct Connection::Impl {
     void write() {
         if (!open || writing || out.empty()) return;
         writing = true;
-        ws->text(true);
-        ws->async_write(asio::buffer(out.front()), [this](beast::error_code ec, std::size_t) {
+        ws->asyncWriteText(out.front(), [this](beast::error_code ec, std::size_t) {
             writing = false;
             if (ec) return;  // the read side sees the drop
             out.erase(out.begin());
@@ -112,9 +113,7 @@ struct Connection::Impl {
     }
 
     void drop() {
-        if (!ws) return;
-        beast::error_code ec;
-        beast::get_lowest_layer(*ws).socket().close(ec);
+        if (ws) ws->close();
     }
 
     Connection& owner;
@@ -122,11 +121,12 @@ struct Connection::Impl {
     Callbacks callbacks;
     Deliver deliver;
     int retryMs;
+    TlsOptions tlsOptions;
     asio::io_context io;
-    tcp::resolver resolver;
     asio::steady_timer timer;
     asio::executor_work_guard<asio::io_context::executor_type> guard;
-    std::unique_ptr<websocket::stream<beast::tcp_stream>> ws;
+    std::shared_ptr<asio::ssl::context> tls;
+    std::unique_ptr<WsClient> ws;
     beast::flat_buffer buffer;
     std::vector<std::string> out;
     std::string next;
@@ -137,9 +137,9 @@ struct Connection::Impl {
 };
 
 Connection::Connection(std::vector<std::string> servers, Callbacks callbacks, Deliver deliver,
-                       int retryMs)
+                       int retryMs, TlsOptions tls)
     : impl_(std::make_unique<Impl>(*this, std::move(servers), std::move(callbacks),
-                                   std::move(deliver), retryMs)) {}
+                                   std::move(deliver), retryMs, std::move(tls))) {}
 
 Connection::~Connection() {
     *impl_->alive = false;
@@ -147,7 +147,6 @@ Connection::~Connection() {
         asio::post(impl_->io, [i = impl_.get()] {
             i->stopping = true;
             i->timer.cancel();
-            i->resolver.cancel();
             i->drop();
             i->guard.reset();
             i->io.stop();

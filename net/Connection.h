@@ -8,6 +8,10 @@
 // The connection tries the servers of its list in turn until one answers (then once every
 // `retryMs` while none does), and after a drop starts again from the next one; `connectTo()`
 // moves it to one address (a `redirect` or `matched` from a server).
+//
+// Addresses are ws:// or wss://; over wss:// the server's certificate must be signed by an
+// authority of the system's store (or of `tls.caFile`) and name the address's host, else the try
+// fails (logged once, with what failed) and the next server is tried.
 
 #include <atomic>
 #include <functional>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "net/Transport.h"
+#include "net/WsUrl.h"
 
 namespace net {
 
@@ -25,12 +30,15 @@ class Connection {
         std::function<void()> opened;                      // then say hello
         std::function<void(const std::string&)> received;  // one frame
         std::function<void()> closed;                      // a try or a connection ended
+        // Why a try failed (the address and what failed: the certificate, its host name, ...);
+        // before its `closed`.
+        std::function<void(const std::string&)> failed;
     };
     // `deliver` runs a call-back on the owner's thread (engine::TaskQueue::post, for the game).
     using Deliver = std::function<void(std::function<void()>)>;
 
     Connection(std::vector<std::string> servers, Callbacks callbacks, Deliver deliver,
-               int retryMs = 1000);
+               int retryMs = 1000, TlsOptions tls = {});
     // Closes and joins the network thread; no call-back runs after it returns.
     ~Connection();
     Connection(const Connection&) = delete;
@@ -53,12 +61,16 @@ class Connection {
 class BeastTransport : public Transport {
   public:
     BeastTransport(std::vector<std::string> servers, Connection::Deliver deliver,
-                   int retryMs = 1000)
-        : servers_(std::move(servers)), deliver_(std::move(deliver)), retryMs_(retryMs) {}
+                   int retryMs = 1000, TlsOptions tls = {})
+        : servers_(std::move(servers)),
+          deliver_(std::move(deliver)),
+          retryMs_(retryMs),
+          tls_(std::move(tls)) {}
     void start(Callbacks callbacks) override {
         connection_ = std::make_unique<Connection>(
-            servers_, Connection::Callbacks{callbacks.opened, callbacks.received, callbacks.closed},
-            deliver_, retryMs_);
+            servers_,
+            Connection::Callbacks{callbacks.opened, callbacks.received, callbacks.closed, {}},
+            deliver_, retryMs_, tls_);
         connection_->start();
     }
     void send(std::string frame) override {
@@ -72,6 +84,7 @@ class BeastTransport : public Transport {
     std::vector<std::string> servers_;
     Connection::Deliver deliver_;
     int retryMs_;
+    TlsOptions tls_;
     std::unique_ptr<Connection> connection_;
 };
 

@@ -76,6 +76,8 @@ extern "C" void onScreenshotSignal(int) {
 #ifdef VK_WITH_ONLINE
 // The stored setting of the online servers (kept as it is spelled: the settings file holds it).
 constexpr char kOnlineServerKey[] = "online_server";
+// The PEM file of authorities for wss:// servers; empty = the system's store.
+constexpr char kOnlineCaFileKey[] = "online_ca_file";
 constexpr char kDefaultServer[] = "ws://127.0.0.1:8700";
 
 // Online play through the Beast connection: the servers of the command line (kept as the
@@ -94,19 +96,29 @@ void installOnlinePlay(const desktop::DesktopOptions& o, engine::KeyValueStore& 
         while (at < stored.size()) {
             const auto comma = std::min(stored.find(',', at), stored.size());
             const std::string url = stored.substr(at, comma - at);
-            if (url.rfind("ws://", 0) == 0) servers.push_back(url);
+            if (url.rfind("ws://", 0) == 0 || url.rfind("wss://", 0) == 0) servers.push_back(url);
             at = comma + 1;
         }
     }
     if (servers.empty()) servers.push_back(kDefaultServer);
+    net::TlsOptions tls;
+    if (!o.caFile.empty()) {
+        tls.caFile = o.caFile;
+        store.setStringForKey(kOnlineCaFileKey, o.caFile);
+    } else {
+        tls.caFile = store.getStringForKey(kOnlineCaFileKey, "");
+    }
     net::OnlinePlay::configure(
-        [servers] {
+        [servers, tls] {
             // The network's thread hands its work to the frame loop; once the game's objects are
             // gone there is none to run it.
-            return std::make_unique<net::BeastTransport>(servers, [](std::function<void()> f) {
-                if (auto* d = engine::Director::installed())
-                    d->performFunctionInMainThread(std::move(f));
-            });
+            return std::make_unique<net::BeastTransport>(
+                servers,
+                [](std::function<void()> f) {
+                    if (auto* d = engine::Director::installed())
+                        d->performFunctionInMainThread(std::move(f));
+                },
+                1000, tls);
         },
         servers);
     OnlineScene::installMenuEntry(objects);

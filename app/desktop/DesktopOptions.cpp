@@ -108,7 +108,8 @@ enum Long {
     kCpu,
     kHuman,
     kCompare,
-    kServer
+    kServer,
+    kCaFile
 };
 
 void parseGame(Getopt& g, CommandLine& line) {
@@ -125,6 +126,7 @@ void parseGame(Getopt& g, CommandLine& line) {
         {"demo", no_argument, nullptr, kDemo},
         {"log-moves", no_argument, nullptr, kLogMoves},
         {"server", required_argument, nullptr, kServer},
+        {"ca-file", required_argument, nullptr, kCaFile},
         {nullptr, 0, nullptr, 0},
     };
     DesktopOptions& o = line.options;
@@ -136,7 +138,7 @@ void parseGame(Getopt& g, CommandLine& line) {
     while (line.ok() && (c = getopt_long(g.argc(), g.argv(), "+:hVv", kOptions, nullptr)) != -1) {
         const std::string value = optarg ? optarg : "";
         if (gameOnly.empty() && (c == kLang || c == kDataDir || c == kAds || c == kScreenshot ||
-                                 c == kLogMoves || c == kServer)) {
+                                 c == kLogMoves || c == kServer || c == kCaFile)) {
             for (const option* opt = kOptions; opt->name; ++opt)
                 if (opt->val == c) gameOnly = std::string("--") + opt->name;
         }
@@ -164,9 +166,13 @@ void parseGame(Getopt& g, CommandLine& line) {
                 while (at <= value.size()) {
                     const auto comma = std::min(value.find(',', at), value.size());
                     const std::string url = value.substr(at, comma - at);
-                    if (url.rfind("ws://", 0) != 0 || url.size() <= 5) {
-                        line.error = "--server takes ws://HOST:PORT[,ws://HOST:PORT...], not '" +
-                                     value + "'";
+                    const bool ws = url.rfind("ws://", 0) == 0 && url.size() > 5;
+                    const bool wss = url.rfind("wss://", 0) == 0 && url.size() > 6;
+                    if (!ws && !wss) {
+                        line.error =
+                            "--server takes ws://HOST:PORT or wss://HOST[:PORT], comma-separated, "
+                            "not '" +
+                            value + "'";
                         break;
                     }
                     o.servers.push_back(url);
@@ -174,6 +180,10 @@ void parseGame(Getopt& g, CommandLine& line) {
                 }
                 break;
             }
+            case kCaFile:
+                if (value.empty()) line.error = "--ca-file takes a PEM file of authorities";
+                o.caFile = value;
+                break;
             case kLang:
                 o.language = parseLanguage(value);
                 if (!o.language) line.error = "--lang takes en, fr or ar, not '" + value + "'";
@@ -328,7 +338,7 @@ std::string usageText(const std::string& program) {
     return "Usage: " + program +
            " [--lang en|fr|ar] [--size WxH] [--fullscreen] [--data-dir DIR]\n"
            "       [--ads off|simulated] [--screenshot FILE] [--log-moves] [--verbose]\n"
-           "       [--server ws://HOST:PORT[,ws://...]]\n"
+           "       [--server ws://HOST:PORT[,wss://...]] [--ca-file PEM]\n"
            "       " +
            program +
            " --demo [--size WxH] [--fullscreen]\n"
@@ -343,7 +353,7 @@ std::string usageText(const std::string& program) {
            " serve --listen HOST:PORT --redis redis://HOST:PORT [--name ID]\n"
            "       " +
            program +
-           " bots --server ws://A[,ws://B] --players N --matches M [--json]\n"
+           " bots --server ws://A[,wss://B] --players N --matches M [--json]\n"
            "       " +
            program +
            " --help | --version\n"
@@ -359,7 +369,9 @@ std::string usageText(const std::string& program) {
            "  --demo              show the engine's demo scene instead of the game\n"
            "  --log-moves         write what every player does to standard output\n"
            "  --server URLS       the online servers (default: the online_server setting, or\n"
-           "                      ws://127.0.0.1:8700)\n"
+           "                      ws://127.0.0.1:8700); wss:// speaks TLS\n"
+           "  --ca-file PEM       trust the authorities of PEM for wss:// servers instead of\n"
+           "                      the system's (kept as the online_ca_file setting)\n"
            "  -v, --verbose       log everything on standard error (VK_LOG=error|warning|info|\n"
            "                      debug sets the level; the default is warning)\n"
            "  -h, --help          show this text\n"

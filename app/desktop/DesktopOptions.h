@@ -33,9 +33,12 @@ struct DesktopOptions {
     bool demo = false;
     // Write every sentence of the move log to standard output as well.
     bool logMoves = false;
-    // --server ws://A[,ws://B]: the online servers, tried in turn; empty = the stored setting
+    // --server ws://A[,wss://B]: the online servers, tried in turn; empty = the stored setting
     // (online_server), or the local server of the README.
     std::vector<std::string> servers;
+    // --ca-file PEM: the authorities a wss:// server's certificate must be signed by, instead of
+    // the system's store; empty = the stored setting (online_ca_file), or the system's store.
+    std::string caFile;
 };
 
 struct SimulateOptions {

@@ -35,11 +35,13 @@ constexpr const char* kServeUsage =
     "  clients connect with wss:// (TLS); otherwise put a TLS proxy in front for wss://.\n";
 
 constexpr const char* kBotsUsage =
-    "usage: vorna-korvel bots --server ws://A[,ws://B...] --players N --matches M\n"
+    "usage: vorna-korvel bots --server ws://A[,wss://B...] --players N --matches M\n"
     "                         [--concurrency C] [--think-ms MS] [--ramp-ms MS]\n"
-    "                         [--timeout-seconds S] [--json]\n"
+    "                         [--timeout-seconds S] [--ca-file PEM] [--json]\n"
     "  Plays M whole N-seat quick matches with computer clients through the real protocol and\n"
-    "  prints how many completed and failed and the p50/p99 round trip of a move.\n";
+    "  prints how many completed and failed and the p50/p99 round trip of a move.\n"
+    "  A wss:// server must show a certificate for its host name signed by an authority of the\n"
+    "  system's store, or of --ca-file (which then replaces the system's store).\n";
 
 }  // namespace
 
@@ -155,6 +157,9 @@ int runBotsCommand(int argc, char** argv) {
             if (!readInt(argv[++i], 0, 60000, o.thinkMs)) return bad();
         } else if (a == "--ramp-ms" && hasValue) {
             if (!readInt(argv[++i], 0, 3600000, o.rampMs)) return bad();
+        } else if (a == "--ca-file" && hasValue) {
+            o.caFile = argv[++i];
+            if (o.caFile.empty()) return bad();
         } else if (a == "--json") {
             asJson = true;
         } else {

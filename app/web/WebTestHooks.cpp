@@ -5,11 +5,13 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
 #include "game/Match.h"
+#include "game/Rules.h"
 #include "net/OnlinePlay.h"
 #include "table/TableController.h"
 #include "table/TableDriver.h"
@@ -73,11 +75,11 @@ EMSCRIPTEN_KEEPALIVE int vk_test_board() {
 }
 
 // The stand-in human's next gesture: 0 none, 1 a tap at points[0..1], 2 a drag from points[0..1]
-// to points[2..3].
+// to points[2..3]. At the online table (a table too) the player's seat's next gesture there.
 EMSCRIPTEN_KEEPALIVE int vk_test_gesture() {
     float* out = points;
-    if (!TableScene::running(*engine::Director::getInstance())) return 0;
-    const tabledriver::Gesture g = tabledriver::nextHumanGesture();
+    const bool atTable = TableScene::running(*engine::Director::getInstance()) != nullptr;
+    const tabledriver::Gesture g = atTable ? tabledriver::nextHumanGesture() : tabledriver::Gesture{};
     toCanvas(g.from, out);
     toCanvas(g.to, out + 2);
     return static_cast<int>(g.kind);
@@ -106,6 +108,26 @@ EMSCRIPTEN_KEEPALIVE const char* vk_test_hands() {
 EMSCRIPTEN_KEEPALIVE int vk_test_online_stage() {
     if (!net::OnlinePlay::available() || !net::OnlinePlay::started()) return -1;
     return static_cast<int>(net::OnlinePlay::session().stage());
+}
+
+// Where the online match stands for the player's seat, as JSON: {"seat", "turn", "mine" (the
+// seat may move now: the server waits for it and the table shows its turn, which may come a
+// flight or a deal after the server's state), "hand" (its card count), "phase" (Match::Phase as a
+// number)}; "{}" before the first state of a match.
+EMSCRIPTEN_KEEPALIVE const char* vk_test_online_turn() {
+    static std::string text;
+    text = "{}";
+    if (!net::OnlinePlay::available() || !net::OnlinePlay::started()) return text.c_str();
+    const auto& session = net::OnlinePlay::session();
+    const auto& v = session.view();
+    if (!v) return text.c_str();
+    const bool shown = TableScene::running(*engine::Director::getInstance()) != nullptr &&
+                       tabledriver::nextHumanGesture().kind != tabledriver::Gesture::Kind::None;
+    text = "{\"seat\":" + std::to_string(session.seat()) + ",\"turn\":" + std::to_string(v->turn) +
+           ",\"mine\":" + (session.myTurn() && shown ? "true" : "false") +
+           ",\"hand\":" + std::to_string(v->hand.size()) +
+           ",\"phase\":" + std::to_string(static_cast<int>(v->phase)) + "}";
+    return text.c_str();
 }
 
 // The code of the friend's table the session sits at ("" at none).

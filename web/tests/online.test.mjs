@@ -2,7 +2,8 @@
 // `vorna-korvel serve` on free ports of 127.0.0.1, the page told its server by its address
 // (?server=), and a computer client (`vorna-korvel bots`) asking for the same two-seat table.
 // The player opens quick match on the menu's online picture, types a name on the screen's keys
-// and asks for two seats by touch; the page's WebSocket must carry the session to the table.
+// and asks for two seats by touch; the page's WebSocket must carry the session to the table, and
+// the player's taps at the table (on a phone's touch screen) must make moves the server takes.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
@@ -10,7 +11,7 @@ import { existsSync } from "node:fs";
 import { createServer, connect } from "node:net";
 import { resolve, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { locate, openPage, startSuite, tap, waitForMenu } from "./harness.mjs";
+import { drag, gesture, locate, openPage, startSuite, tap, waitForMenu } from "./harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const REDIS = "/usr/bin/redis-server";
@@ -110,6 +111,49 @@ async function reach(page, wanted, timeout = 20000) {
 }
 
 const stage = (page) => page.evaluate(() => Module._vk_test_online_stage());
+// {seat, turn, mine, hand, phase} of the page's online match ({} before its first state).
+const turn = (page) =>
+  page.evaluate(() => JSON.parse(UTF8ToString(Module._vk_test_online_turn())));
+
+async function shoot(page, name) {
+  if (process.env.VK_WEB_SHOTS) await page.screenshot({ path: `${process.env.VK_WEB_SHOTS}/${name}` });
+}
+
+// Plays the page's seat by touch (the stand-in player's next tap or drag, by the classic rule) until
+// it has moved `moves` times and the turn has gone to the other seat and come back to it
+// `returns` times; each touch must be answered by the server (the seat's hand, phase or turn
+// changes). Returns how many moves the page made.
+async function playByTouch(page, { moves, returns, timeout = 90000 }) {
+  const end = Date.now() + timeout;
+  let played = 0, back = 0, passed = false;
+  while (played < moves || back < returns) {
+    if (Date.now() > end) throw new Error(`played ${played} moves, the turn came back ${back} times`);
+    if ((await stage(page)) >= STAGE.over) throw new Error(`the match ended after ${played} moves`);
+    const before = await turn(page);
+    if (played > 0 && before.turn !== undefined && before.turn !== before.seat) passed = true;
+    if (!before.mine) {
+      await page.waitForTimeout(50);
+      continue;
+    }
+    if (passed) {
+      back++;
+      passed = false;
+    }
+    const g = await gesture(page);
+    assert.ok(g.kind === 1 || g.kind === 2, "the table shows a move to make");
+    if (g.kind === 2) await drag(page, g.from, g.to);
+    else await tap(page, g.from);
+    await page.waitForFunction((b) => {
+      const t = JSON.parse(UTF8ToString(Module._vk_test_online_turn()));
+      return t.hand !== b.hand || t.phase !== b.phase || t.turn !== b.turn;
+    }, before, { timeout: 10000, polling: 50 }).catch(() => {
+      throw new Error(`the tap at ${g.from} made no move the server took (move ${played + 1})`);
+    });
+    played++;
+    if (played === 1) await shoot(page, "online-first-move.png");
+  }
+  return played;
+}
 
 test("a quick match by touch reaches its table through the page's WebSocket", {
   skip: !exe ? "no vorna-korvel binary built (build/dev or VK_GAME_BIN)"
@@ -127,11 +171,16 @@ test("a quick match by touch reaches its table through the page's WebSocket", {
     await tapTag(page, TAGS.quick + 2, "two-seat quick match");
     await page.waitForFunction((q) => Module._vk_test_online_stage() === q, STAGE.queued,
                                { timeout: 20000, polling: 100 });
-    // Two computer clients ask for two-seat tables: one sits with the person.
+    // Two computer clients ask for two-seat tables: one sits with the person. It takes a
+    // second and a half over each move, so that the page sees the turn pass to it.
     start(exe, ["bots", "--server", serverUrl, "--players", "2", "--matches", "1",
-                "--timeout-seconds", "120"]);
+                "--timeout-seconds", "180", "--think-ms", "1500"]);
     await page.waitForFunction((p) => Module._vk_test_online_stage() >= p, STAGE.playing,
                                { timeout: 60000, polling: 100 });
+    // The person plays by touch: the turn passes to the computer client and comes back.
+    const played = await playByTouch(page, { moves: 3, returns: 2 });
+    assert.ok(played >= 3);
+    await shoot(page, "online-after-moves.png");
     assert.deepEqual(page.errors, []);
   } finally {
     await context.close();

@@ -51,6 +51,8 @@ TEST(DesktopOptions, EveryOptionInBothSpellings) {
         add("--data-dir", "/tmp/vk data");
         add("--ads", "simulated");
         add("--screenshot", "menu.png");
+        add("--server", "ws://127.0.0.1:8700,wss://play.example:8443/table");
+        add("--ca-file", "/tmp/vk ca.pem");
         args.push_back("--fullscreen");
         args.push_back("--log-moves");
         const auto p = parseCommandLine(args);
@@ -63,6 +65,9 @@ TEST(DesktopOptions, EveryOptionInBothSpellings) {
         EXPECT_EQ(p.options.screenshot, "menu.png");
         EXPECT_TRUE(p.options.fullscreen);
         EXPECT_TRUE(p.options.logMoves);
+        EXPECT_EQ(p.options.servers, (std::vector<std::string>{"ws://127.0.0.1:8700",
+                                                               "wss://play.example:8443/table"}));
+        EXPECT_EQ(p.options.caFile, "/tmp/vk ca.pem");
     }
 }
 
@@ -165,6 +170,10 @@ TEST(DesktopOptions, MistakesAreReportedInOneLine) {
         {"simulate", "--players", "2", "--matches", "1", "--compare", "expert,"},
         {"simulate", "--players", "2", "--matches", "1", "--compare", "expert,smart"},
         {"--log-moves=yes"},
+        {"--server", "http://127.0.0.1:8700"},
+        {"--server", "ws://127.0.0.1:8700,wss://"},
+        {"--ca-file="},
+        {"--demo", "--ca-file", "ca.pem"},
         {"--demo", "--lang", "fr"},
         {"--lang=ar", "--demo"},
         {"--demo", "--data-dir", "d"},
