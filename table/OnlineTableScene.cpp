@@ -352,10 +352,11 @@ Vec2 OnlineTableScene::bubblePlace(int seat) const {
     const auto& s = session();
     const int n = std::max(2, s.seats());
     const int local = (seat - std::max(0, s.seat()) + n) % n;
-    if (local == 0 || static_cast<std::size_t>(local) >= vs->players.size())
+    const TableController* t = table();
+    if (local == 0 || !t || static_cast<std::size_t>(local) >= t->pieces().players.size())
         return {vs->visibleWidth / 2 + vs->cardWidth * 2.5f, vs->cardHeight + 30};
     // Beside the seat's name plate, towards the middle of the table.
-    const TableSeat* p = vs->players[static_cast<std::size_t>(local)];
+    const TableSeat* p = t->pieces().players[static_cast<std::size_t>(local)];
     Vec2 at{p->getAnchorX(), p->getAnchorY()};
     if (const auto& plate = p->getNameLabel()) at = plate->getPosition();
     const Vec2 middle{vs->centerX, vs->centerY};

@@ -72,13 +72,13 @@ class Elsewhere {
 
 // The picture each face sprite shows, taken when the table is made: a face must stay with the
 // card it shows whatever the table swaps.
-std::map<const CardSprite*, Card> facesOf(const ViewState* s) {
+std::map<const CardSprite*, Card> facesOf(const TablePieces* s) {
     std::map<const CardSprite*, Card> faces;
     for (const TableCard* c : s->allCards) faces[c->getFaceSprite().get()] = c->card();
     return faces;
 }
 
-std::string facesDiffer(const ViewState* s, const std::map<const CardSprite*, Card>& faces) {
+std::string facesDiffer(const TablePieces* s, const std::map<const CardSprite*, Card>& faces) {
     for (const TableCard* c : s->allCards) {
         const auto it = faces.find(c->getFaceSprite().get());
         if (it == faces.end() || !(it->second == c->card()))
