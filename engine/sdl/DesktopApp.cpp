@@ -1,7 +1,5 @@
 #include "engine/sdl/DesktopApp.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -81,7 +79,6 @@ bool DesktopApp::init() {
         return false;
     }
     sdlInit_ = true;
-    IMG_Init(IMG_INIT_PNG);
     // Opened hidden and shown once it has its renderer: SDL makes a new window for a renderer
     // that wants other window flags (OpenGL), and a window shown before that would appear, vanish
     // and appear again (a window manager or a tool that found the first one loses it).
