@@ -33,6 +33,7 @@
 #include "table/SeatController.h"
 #include "table/Services.h"
 #include "table/TableActions.h"
+#include "table/TablePieces.h"
 
 // Tags of the table layer's children.
 namespace tableLayer {
@@ -272,15 +273,21 @@ class TableController : public TableActions {
     // The pack picture the human taps to draw.
     engine::Sprite* packSprite() const { return packSprite_.get(); }
 
-    ViewState& view() const override;
+    // What this table shows and keeps of its own: its seats, cards, panels and layer.
+    TablePieces& pieces() const override { return *pieces_; }
     Services& services() const { return services_; }
 
   private:
     Services& services_;
+    // Made with the controller and gone with it; first made, last gone (the seats' controllers
+    // and the human's input point into it).
+    std::unique_ptr<TablePieces> pieces_ = std::make_unique<TablePieces>();
     // Where the pack lies: two cards right of the middle, or closer where a narrow window puts
     // the right-hand seat there (set by placePack); unset until then.
     engine::Vec2 packPlace_;
-    ViewState* S() const { return &view(); }
+    TablePieces* S() const { return pieces_.get(); }
+    // The screen metrics every screen shares (the window's size, the card's, the hand anchors).
+    ViewState* M() const { return &services_.view(); }
     engine::Director* D() const;
     // Whether what only shows (the move log's sentences, the marks by the pile, the name plates)
     // is worth making: false in a simulation, where nothing is ever drawn.

@@ -32,7 +32,7 @@ namespace {
 // The objects of the table driven, handed to installHeadless.
 Services* driven = nullptr;
 
-ViewState* S() {
+ViewState* M() {
     return &driven->view();
 }
 Director* D() {
@@ -126,9 +126,9 @@ void installHeadless(Services& services, const std::string& pictureDir) {
     } else {
         installPlaceholderPictures(pictureDir);
     }
-    auto* s = S();
-    s->visibleWidth = 0;  // measured again by the next table
-    s->handGapX = 0;
+    auto* sm = M();
+    sm->visibleWidth = 0;  // measured again by the next table
+    sm->handGapX = 0;
 }
 
 Vec2 worldCenter(const Node* node) {
@@ -174,8 +174,8 @@ TableController* table() {
 namespace {
 
 Board boardOf(const TableController* f) {
-    auto* s = S();
     if (!f) return Board::None;
+    auto* s = &f->pieces();
     const DialogMode mode = f->dialogMode();
     if (s->woodPanel && s->woodPanel->isVisible() && s->woodPanel->getParent()) {
         switch (mode) {
@@ -199,8 +199,8 @@ Board boardOf(const TableController* f) {
 
 // humanToAct() of the table `f`, whose board is `now`.
 bool humanToActAt(const TableController* f, Board now) {
-    auto* s = S();
     if (!f) return false;
+    auto* s = &f->pieces();
     const Match& m = f->match();
     if (s->players.empty() || m.current() != 0 || m.roundOver()) return false;
     if (!f->isTurnGiven()) return false;
@@ -218,7 +218,9 @@ Board board() {
 }
 
 Node* boardButton(int tag) {
-    auto* s = S();
+    TableController* f = table();
+    if (!f) return nullptr;
+    auto* s = &f->pieces();
     for (Node* parent : {static_cast<Node*>(s->woodPanel.get()), s->nextRoundPanel.get()})
         if (parent)
             if (Node* b = parent->getChildByTag(tag)) return b;
@@ -231,9 +233,9 @@ bool humanToAct() {
 }
 
 Gesture nextHumanGesture(CpuStyle style) {
-    auto* s = S();
     TableController* f = table();
     if (!f) return {};
+    auto* s = &f->pieces();
     if (board() == Board::SuitChoice) {
         const Move named = f->moveBy(style);
         const Suit suit = named.kind == Move::Kind::NameSuit ? named.suit : Suit::Oros;
@@ -266,7 +268,7 @@ Gesture nextHumanGesture(CpuStyle style) {
             right = std::min(right, over->convertToWorldSpace({0, 0}).x);
     const Vec2 from{(left + right) * 0.5f, sprite->convertToWorldSpace({0, c.height * 0.5f}).y};
     // Drop the card with its centre on the drop zone's corner: its rectangle then overlaps.
-    return {Gesture::Kind::Drag, from, {s->centerX, s->centerY}};
+    return {Gesture::Kind::Drag, from, {M()->centerX, M()->centerY}};
 }
 
 bool moveHumanByRule(CpuStyle style) {

@@ -13,12 +13,12 @@ using namespace engine;
 using namespace tableview;
 
 std::string TableController::effectPath(const std::string& name) const {
-    const std::string& ext = S()->soundExt;
+    const std::string& ext = M()->soundExt;
     return "snds/" + ext + "/" + name + "." + ext;
 }
 
 const std::string& TableController::drawEffect() const {
-    const std::string& ext = S()->soundExt;
+    const std::string& ext = M()->soundExt;
     if (!drawEffectMade_ || drawEffectExt_ != ext) {
         drawEffect_ = effectPath("draw");
         drawEffectExt_ = ext;
@@ -317,6 +317,7 @@ void TableController::addPackSprite() {
 
 TableCard* TableController::getFirstCard(TableSeat* seat) {
     auto* s = S();
+    auto* sm = M();
     TableCard* card = nullptr;
     if (!seat) {
         // The round's first table card, which the model has just turned up.
@@ -340,11 +341,11 @@ TableCard* TableController::getFirstCard(TableSeat* seat) {
             const float n = static_cast<float>(hand.size() - 1);
             const float gap = handGapFor(seat, hand.size() + 1);
             if (seat->isVertical())
-                card->setHomeY((gap * n + s->cardWidth) * 0.5f + s->visibleHeight * 0.5f);
-            else if (seat->getPlace() == 't' && s->bannerStepBack)
-                card->setHomeX(2 * s->cardWidth + gap * n);
+                card->setHomeY((gap * n + sm->cardWidth) * 0.5f + sm->visibleHeight * 0.5f);
+            else if (seat->getPlace() == 't' && sm->bannerStepBack)
+                card->setHomeX(2 * sm->cardWidth + gap * n);
             else
-                card->setHomeX((gap * n + s->cardWidth) * 0.5f + s->visibleWidth * 0.5f);
+                card->setHomeX((gap * n + sm->cardWidth) * 0.5f + sm->visibleWidth * 0.5f);
         }
         hand.push_back(card);
         Node* hands = tableChild(tableLayer::kHands);
@@ -373,7 +374,7 @@ TableCard* TableController::getFirstCard(TableSeat* seat) {
     } else {
         face->removeFromParentAndCleanup(true);
         card->setShownSprite(face);
-        face->setPosition(s->centerX, s->centerY);
+        face->setPosition(sm->centerX, sm->centerY);
         face->setVisible(true);
     }
     return card;
@@ -453,7 +454,7 @@ void TableController::animateDrawnCard(std::vector<TableCard*> cards, std::size_
 // ---- hands and flights ------------------------------------------------------------------------
 
 void TableController::reorderCards(TableSeat* seat, bool animated) {
-    auto* s = S();
+    auto* sm = M();
     auto& cards = seat->getCards();
     // The move log's panel keeps clear of the side and top hands as they grow or shrink.
     if (seat->getKind() != 'y') placeLogPieces();
@@ -461,16 +462,16 @@ void TableController::reorderCards(TableSeat* seat, bool animated) {
     const float n = static_cast<float>(cards.size());
     const float gap = handGapFor(seat, cards.size());
     if (seat->isVertical()) {
-        const float half = (gap * (n - 1) + s->cardWidth) * 0.5f;
-        const float first = s->visibleHeight * 0.5f - half + s->cardWidth * 0.5f;
+        const float half = (gap * (n - 1) + sm->cardWidth) * 0.5f;
+        const float first = sm->visibleHeight * 0.5f - half + sm->cardWidth * 0.5f;
         for (std::size_t i = 0; i < cards.size(); ++i) {
             cards[i]->setHomeX(seat->getAnchorX());
             cards[i]->setHomeY(first + gap * static_cast<float>(i));
         }
     } else {
-        const float half = (gap * (n - 1) + s->cardWidth) * 0.5f;
-        float first = s->visibleWidth * 0.5f - half + s->cardWidth * 0.5f;
-        if (seat->getPlace() == 't' && s->bannerStepBack) first = 2 * s->cardWidth;
+        const float half = (gap * (n - 1) + sm->cardWidth) * 0.5f;
+        float first = sm->visibleWidth * 0.5f - half + sm->cardWidth * 0.5f;
+        if (seat->getPlace() == 't' && sm->bannerStepBack) first = 2 * sm->cardWidth;
         for (std::size_t i = 0; i < cards.size(); ++i) {
             cards[i]->setHomeX(first + gap * static_cast<float>(i));
             cards[i]->setHomeY(seat->getAnchorY());
@@ -494,6 +495,7 @@ void TableController::reorderCards(TableSeat* seat, bool animated) {
 
 void TableController::onAnimatePlayedCard(TableCard* card, TableSeat* seat) {
     auto* s = S();
+    auto* sm = M();
     auto& hand = seat->getCards();
     auto it = std::find(hand.begin(), hand.end(), card);
     if (it == hand.end()) return;
@@ -528,7 +530,7 @@ void TableController::onAnimatePlayedCard(TableCard* card, TableSeat* seat) {
     s->topCard->setRank(card->getRank());
     playEffect(drawEffect());
     const float seconds = pace_.flight(0.2f);
-    auto move = MoveTo::create(seconds, {s->centerX, s->centerY});
+    auto move = MoveTo::create(seconds, {sm->centerX, sm->centerY});
     ActionPtr flight = move;
     if (!shown() && (seat->isVertical() || !human)) {
         // Unseen, only the move is stepped (its end lands the card); the card takes its size and
