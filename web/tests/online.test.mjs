@@ -11,7 +11,7 @@ import { existsSync } from "node:fs";
 import { createServer, connect } from "node:net";
 import { resolve, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { gesture, locate, openPage, startSuite, tap, waitForMenu } from "./harness.mjs";
+import { drag, gesture, locate, openPage, startSuite, tap, waitForMenu } from "./harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const REDIS = "/usr/bin/redis-server";
@@ -119,9 +119,9 @@ async function shoot(page, name) {
   if (process.env.VK_WEB_SHOTS) await page.screenshot({ path: `${process.env.VK_WEB_SHOTS}/${name}` });
 }
 
-// Plays the page's seat with taps (the stand-in player's next gesture, by the classic rule) until
+// Plays the page's seat by touch (the stand-in player's next tap or drag, by the classic rule) until
 // it has moved `moves` times and the turn has gone to the other seat and come back to it
-// `returns` times; each tap must be answered by the server (the seat's hand, phase or turn
+// `returns` times; each touch must be answered by the server (the seat's hand, phase or turn
 // changes). Returns how many moves the page made.
 async function playByTouch(page, { moves, returns, timeout = 90000 }) {
   const end = Date.now() + timeout;
@@ -140,13 +140,14 @@ async function playByTouch(page, { moves, returns, timeout = 90000 }) {
       passed = false;
     }
     const g = await gesture(page);
-    assert.equal(g.kind, 1, "a move at the online table is a tap");
-    await tap(page, g.from);
+    assert.ok(g.kind === 1 || g.kind === 2, "the table shows a move to make");
+    if (g.kind === 2) await drag(page, g.from, g.to);
+    else await tap(page, g.from);
     await page.waitForFunction((b) => {
       const t = JSON.parse(UTF8ToString(Module._vk_test_online_turn()));
       return t.hand !== b.hand || t.phase !== b.phase || t.turn !== b.turn;
     }, before, { timeout: 10000, polling: 50 }).catch(() => {
-      throw new Error(`the tap at ${g.from} made no move the server took (move ${played + 1})`);
+      throw new Error(`the touch at ${g.from} made no move the server took (move ${played + 1})`);
     });
     played++;
     if (played === 1) await shoot(page, "online-first-move.png");
