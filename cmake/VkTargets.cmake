@@ -1,9 +1,25 @@
 # Small helpers so that every layer declares its library, tests and benchmarks the same way.
 
+# Our libraries and test programs compile their files eight to a unit (a unity build): the
+# headers each file includes are read once per unit, which is most of the build's time. So names
+# at file level (in an anonymous namespace too) must not clash between the files of one target.
+# -DVK_UNITY_BUILD=OFF compiles one unit per file.
+option(VK_UNITY_BUILD "Compile the files of each library and test program in batches" ON)
+function(vk_unity target)
+  if(VK_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # GCC takes every file of a unit for an included header and warns when a class derives from
+    # one in an anonymous namespace (a test fixture there, its tests outside): right in a header,
+    # wrong for a source file.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
 # vk_library(NAME SOURCES ... [DEPS ...]) : a static library with the project's warnings.
 function(vk_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  vk_unity(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE vk_warnings ${ARG_DEPS} PUBLIC ${ARG_PUBLIC_DEPS})
 endfunction()
@@ -18,6 +34,7 @@ function(vk_test_code target)
   if(NOT VK_TEST_FULL_DEBUG_INFO)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-g1>)
   endif()
+  vk_unity(${target})
 endfunction()
 
 # vk_test(NAME SOURCES ... [LIBS ...] [MAIN app|engine|none]) : one GoogleTest executable, its

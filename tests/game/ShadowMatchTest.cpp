@@ -50,7 +50,8 @@ struct Followers {
 // A legal move of the remote match: mostly the classic rule, sometimes any legal move (a person
 // who draws with a card to play, or names any suit).
 Move someMove(const Match& m, int& r) {
-    r = r * 1103515245 + 12345;
+    // Wraps as unsigned numbers do (a signed overflow is undefined).
+    r = static_cast<int>(static_cast<unsigned>(r) * 1103515245u + 12345u);
     const auto moves = m.legalMoves();
     if (((r >> 16) & 3) == 0)
         return moves[static_cast<std::size_t>((r >> 8) & 0x7fff) % moves.size()];
