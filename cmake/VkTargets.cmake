@@ -1,10 +1,11 @@
 # Small helpers so that every layer declares its library, tests and benchmarks the same way.
 
-# Our libraries and test programs compile their files eight to a unit (a unity build): the
-# headers each file includes are read once per unit, which is most of the build's time. So names
-# at file level (in an anonymous namespace too) must not clash between the files of one target.
-# -DVK_UNITY_BUILD=OFF compiles one unit per file.
-option(VK_UNITY_BUILD "Compile the files of each library and test program in batches" ON)
+# The test programs compile their files eight to a unit (a unity build): the headers each test
+# file includes (GoogleTest's among them) are read once per unit, which is most of the time a test
+# file takes. So names at file level (in an anonymous namespace too) must not clash between the
+# files of one test program. -DVK_UNITY_BUILD=OFF compiles one unit per file. The game's own
+# libraries compile one unit per file: a `using namespace` of one file would reach the next.
+option(VK_UNITY_BUILD "Compile the files of each test program in batches" ON)
 function(vk_unity target)
   if(VK_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
@@ -19,7 +20,6 @@ endfunction()
 function(vk_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  vk_unity(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE vk_warnings ${ARG_DEPS} PUBLIC ${ARG_PUBLIC_DEPS})
 endfunction()
