@@ -112,7 +112,8 @@ bool TableController::giveAdvice() {
         if (logPanel_) logPanel_->setVisible(false);
     }
     platform::announcer().announce(advice_);
-    keeper_.hintAsked(match_.seats());
+    // A match played elsewhere is not the player's own: nothing of it goes into the statistics.
+    if (!remote_) keeper_.hintAsked(match_.seats());
     return true;
 }
 
