@@ -478,7 +478,7 @@ class TableController : public TableActions {
     // Fed when it is read: the events the table has shown since it was last read, from the last
     // card turned up on (which makes the memory forget what came before).
     mutable TableMemory memory_;
-    mutable Events memoryBacklog_;
+    mutable std::vector<MatchEvent> memoryBacklog_;
     // Runs the action on the table's layer; false when there is none.
     bool runOnLayer(engine::ActionPtr action);
     void noteForMemory(const Events& events);

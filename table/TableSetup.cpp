@@ -64,7 +64,7 @@ void TableController::noteForMemory(const Events& events) {
 
 void TableController::catchUpMemory() const {
     if (memoryBacklog_.empty()) return;
-    memory_.observe(memoryBacklog_);
+    for (const MatchEvent& e : memoryBacklog_) memory_.observe(e);
     memoryBacklog_.clear();
 }
 
