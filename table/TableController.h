@@ -165,7 +165,11 @@ class TableController : public TableActions {
     // The move that a player of this style makes for the seat on turn now.
     // The expert reads what the table has shown through memory(), fed with every event the table
     // shows (all of them seen by every seat: who drew, never which card).
-    Move moveBy(CpuStyle style) const { return chooseMove(match_, style, expertSeed_, &memory()); }
+    // Only the expert reads the memory (chooseMove).
+    Move moveBy(CpuStyle style) const {
+        return chooseMove(match_, style, expertSeed_,
+                          style == CpuStyle::Expert ? &memory() : nullptr);
+    }
     const TableMemory& memory() const {
         catchUpMemory();
         return memory_;
