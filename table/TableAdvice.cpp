@@ -97,9 +97,9 @@ bool TableController::adviceAvailable() const {
 
 bool TableController::giveAdvice() {
     if (!adviceAvailable()) return false;
-    const std::vector<WeighedMove> weighed = weighMoves(match_, expertSeed_, {}, &memory_);
+    const std::vector<WeighedMove> weighed = weighMoves(match_, expertSeed_, {}, &memory());
     if (weighed.empty()) return false;
-    const Move best = expertMove(match_, expertSeed_, {}, &memory_);
+    const Move best = expertMove(match_, expertSeed_, {}, &memory());
     std::size_t at = 0;
     for (std::size_t k = 0; k < weighed.size(); ++k)
         if (weighed[k].move == best) at = k;
