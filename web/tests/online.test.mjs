@@ -6,12 +6,13 @@
 // the player's taps at the table (on a phone's touch screen) must make moves the server takes.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { existsSync } from "node:fs";
+import { spawn, spawnSync } from "node:child_process";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { createServer, connect } from "node:net";
-import { resolve, dirname } from "node:path";
+import { join, resolve, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { gesture, locate, openPage, startSuite, tap, waitForMenu } from "./harness.mjs";
+import { PHONE, gesture, locate, openPage, startSuite, tap, waitForMenu } from "./harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const REDIS = "/usr/bin/redis-server";
@@ -52,6 +53,8 @@ const exe = gameBinary();
 const children = [];
 let suite;
 let serverUrl;
+let tlsUrl;  // the same servers' Redis, one more server speaking wss:// (none without openssl)
+let tlsDir;
 
 function start(cmd, args) {
   // Its own process group, so that whatever it starts ends with it.
@@ -75,6 +78,20 @@ before(async () => {
                             "60000", "--computer-delay-ms", "50", "--round-pause-ms", "300"]);
   await waitPort(port, serve, "vorna-korvel serve");
   serverUrl = `ws://127.0.0.1:${port}`;
+  // A certificate of its own for 127.0.0.1; the browser is told to take it (ignoreHTTPSErrors).
+  tlsDir = mkdtempSync(join(tmpdir(), "vk-web-tls-"));
+  const made = spawnSync("openssl", ["req", "-x509", "-newkey", "ec", "-pkeyopt",
+    "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+    "subjectAltName=IP:127.0.0.1", "-keyout", join(tlsDir, "key.pem"), "-out",
+    join(tlsDir, "cert.pem")], { stdio: "ignore" });
+  if (made.status === 0) {
+    const tlsPort = await freePort();
+    const tls = start(exe, ["serve", "--listen", `127.0.0.1:${tlsPort}`, "--redis",
+                            `redis://127.0.0.1:${redisPort}`, "--name", "webtls", "--cert",
+                            join(tlsDir, "cert.pem"), "--key", join(tlsDir, "key.pem")]);
+    await waitPort(tlsPort, tls, "vorna-korvel serve --cert");
+    tlsUrl = `wss://127.0.0.1:${tlsPort}`;
+  }
   suite = await startSuite();
 });
 
@@ -83,6 +100,7 @@ after(async () => {
   for (const c of children) {
     try { process.kill(-c.pid, "SIGKILL"); } catch { /* already gone */ }
   }
+  if (tlsDir) rmSync(tlsDir, { recursive: true, force: true });
 });
 
 async function tapTag(page, tag, what, timeout = 20000) {
@@ -218,5 +236,25 @@ test("a friend's table link opens that table in another browser and the match st
   } finally {
     await host.context.close();
     await guest.context.close();
+  }
+});
+
+test("the page's WebSocket speaks wss:// to a server with a certificate", {
+  skip: !exe ? "no vorna-korvel binary built (build/dev or VK_GAME_BIN)"
+      : !existsSync(REDIS) ? "no redis-server" : false,
+}, async (t) => {
+  if (!tlsUrl) return t.skip("no openssl command to make a certificate");
+  const { context, page } = await openPage(suite.browser, { ...PHONE, ignoreHTTPSErrors: true });
+  try {
+    await page.goto(`${suite.server.url}?server=${encodeURIComponent(tlsUrl)}`);
+    await waitForMenu(page);
+    await tapTag(page, TAGS.onlineQuick, "online quick-match picture");
+    await typeName(page, "TLS");
+    // The lobby is reached only once the server has welcomed the page's hello.
+    await page.waitForFunction((lobby) => Module._vk_test_online_stage() === lobby, STAGE.lobby,
+                               { timeout: 20000, polling: 100 });
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await context.close();
   }
 });
