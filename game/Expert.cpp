@@ -57,20 +57,46 @@ std::uint64_t bitOf(Card c) {
     return 1ull << cardBit(c);
 }
 
+// The sets of cards of each suit, of each rank and of the ranks above each rank, made once.
+struct CardSets {
+    static constexpr int kValues = 16;
+    std::array<std::uint64_t, kValues> ofSuit{}, ofRank{}, aboveRank{};
+};
+
+const CardSets& cardSets() {
+    static const CardSets sets = [] {
+        CardSets k;
+        for (int b = 0; b < kPackSize; ++b) {
+            const Card c = cardOfBit(b);
+            k.ofSuit[static_cast<std::size_t>(c.suit)] |= 1ull << b;
+            k.ofRank[static_cast<std::size_t>(c.rank)] |= 1ull << b;
+            for (int r = 0; r < CardSets::kValues; ++r)
+                if (c.rank > r) k.aboveRank[static_cast<std::size_t>(r)] |= 1ull << b;
+        }
+        return k;
+    }();
+    return sets;
+}
+
 // The cards that match `top` by suit or by rank.
 std::uint64_t matching(Card top) {
+    const CardSets& k = cardSets();
     std::uint64_t set = 0;
-    for (int b = 0; b < kPackSize; ++b) {
-        const Card c = cardOfBit(b);
-        if ((c.suit == top.suit && top.suit != Suit::None) || c.rank == top.rank) set |= 1ull << b;
-    }
+    const auto suit = static_cast<std::size_t>(top.suit);
+    if (top.suit != Suit::None && suit < CardSets::kValues) set |= k.ofSuit[suit];
+    if (top.rank >= 0 && top.rank < CardSets::kValues)
+        set |= k.ofRank[static_cast<std::size_t>(top.rank)];
     return set;
 }
 
+// The cards of a rank higher than `rank`.
+std::uint64_t aboveRank(int rank) {
+    if (rank < 0) return (1ull << kPackSize) - 1;
+    return rank < CardSets::kValues ? cardSets().aboveRank[static_cast<std::size_t>(rank)] : 0;
+}
+
 std::uint64_t twos() {
-    std::uint64_t set = 0;
-    for (Suit s : kSuits) set |= bitOf({s, 2});
-    return set;
+    return cardSets().ofRank[2];
 }
 
 // The j-th (from 0) set bit of a non-empty set.
@@ -315,11 +341,7 @@ void TableMemory::observe(const MatchEvent& e) {
             removeSlot(seat, e.card);
             if (rules_[u] == SeatRule::Classic && penalty_ == 0) {
                 // The classic rule plays the matching card of highest rank.
-                std::uint64_t higher = 0;
-                const std::uint64_t match = matching(top_);
-                for (int b = 0; b < kPackSize; ++b)
-                    if (((match >> b) & 1u) && cardOfBit(b).rank > e.card.rank) higher |= 1ull << b;
-                exclude(seat, higher, true);
+                exclude(seat, matching(top_) & aboveRank(e.card.rank), true);
             }
             top_ = e.card;
             if (e.card.rank != 2) penalty_ = 0;

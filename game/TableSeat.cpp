@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "game/TableCard.h"
-#include "game/ViewState.h"
 
 std::vector<Card> TableSeat::hand() const {
     std::vector<Card> h;
@@ -12,9 +11,9 @@ std::vector<Card> TableSeat::hand() const {
     return h;
 }
 
-void TableSeat::dealFrom(std::vector<TableCard*>& pack) {
+void TableSeat::dealFrom(std::vector<TableCard*>& pack, bool prepared) {
     cards_.clear();
-    if (ViewState::getInstance()->tutorialDeal > 0) {
+    if (prepared) {
         takePreparedHand(pack);
         return;
     }

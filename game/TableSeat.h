@@ -51,9 +51,9 @@ class TableSeat {
     // The hand as the rules see it.
     std::vector<Card> hand() const;
 
-    // Deals this seat its hand from the front of the pack: five cards, or the prepared hand while
-    // the tutorial deal is in force. A pack shorter than a hand deals what it has.
-    void dealFrom(std::vector<TableCard*>& pack);
+    // Deals this seat its hand from the front of the pack: five cards, or its prepared hand when
+    // `prepared` (the tutorial's deal). A pack shorter than a hand deals what it has.
+    void dealFrom(std::vector<TableCard*>& pack, bool prepared = false);
     // Takes this seat's prepared cards out of the pack, in the order they lie there.
     void takePreparedHand(std::vector<TableCard*>& pack);
 

@@ -80,6 +80,18 @@ bool soundHeard(engine::KeyValueStore* store, const std::string& file) {
            store->getBoolForKey(GameOptions::kVoiceLinesKey, true);
 }
 
+bool SoundGate::heard(engine::KeyValueStore* store, const std::string& file) {
+    if (!store) return true;
+    if (store != store_ || store->version() != version_) {
+        on_ = soundSwitchOn(store) &&
+              store->getIntegerForKey(GameOptions::kEffectsVolumeKey, 100) != 0;
+        voiceLines_ = store->getBoolForKey(GameOptions::kVoiceLinesKey, true);
+        store_ = store;
+        version_ = store->version();
+    }
+    return on_ && (voiceLines_ || !GameOptions::isVoiceLine(file));
+}
+
 void applyAudioOptions(const GameOptions& options, engine::AudioEngine* audio) {
     if (!audio) return;
     // The sound switch is not folded in: whoever plays a sound asks effectsAudible(), and the

@@ -12,6 +12,7 @@
 //   "opt_pointpack"      bool, default false: point at the pack when drawing is the only move
 // Unknown or out-of-range stored values read as the default.
 
+#include <cstdint>
 #include <string>
 
 namespace engine {
@@ -93,6 +94,18 @@ bool soundSwitchOn(engine::KeyValueStore* store);
 // Whether this sound file is heard now, by the options in the store (all on without a store): the
 // same answer as GameOptions::load(store).hears(file), reading only the keys it needs.
 bool soundHeard(engine::KeyValueStore* store, const std::string& file);
+
+// soundHeard() for one who plays many sounds: the options are read again only when the store has
+// changed since (KeyValueStore::version), not at every sound.
+class SoundGate {
+  public:
+    bool heard(engine::KeyValueStore* store, const std::string& file);
+
+  private:
+    const engine::KeyValueStore* store_ = nullptr;
+    std::uint64_t version_ = 0;
+    bool on_ = true, voiceLines_ = true;
+};
 
 // Gives the audio service the effects volume.
 void applyAudioOptions(const GameOptions& options, engine::AudioEngine* audio);

@@ -134,7 +134,6 @@ bool MenuScene::init(Services& services) {
 
 bool MenuScene::init() {
     auto* s = S();
-    s->init();
     if (!Layer::init()) return false;
 
     auto keys = EventListenerKeyboard::create();
@@ -157,14 +156,11 @@ bool MenuScene::init() {
     background->setPosition(W / 2, H / 2);
     addChild(background, -8);
 
-    // The same stack of tagged layers as the table, so that the controller finds its dialog layer
-    // (7) whichever of the two is its main layer.
+    // The same stack of tagged layers as the table; the menu's dialogs go into the top one (7).
     const struct {
         int z, tag;
     } layers[] = {{-6, 0}, {-5, 4}, {-4, 5}, {-3, 2}, {-2, 1}, {-1, 6}, {0, 7}};
     for (const auto& l : layers) addChild(Layer::create(), l.z, l.tag);
-
-    s->mainLayer = getSharedPtr();
 
     auto panel = Sprite::create("img/wood-2.png");
     panel->setPosition(W / 2, -2 * panel->getContentSize().height);
@@ -446,7 +442,7 @@ void MenuScene::goBackToOnlineSeat(int tries) {
     scheduleOnce(
         [this, tries](float) {
             if (MenuScene::running(*D()) != this || leaving_) return;
-            if (D()->isTransitioning() || S()->gameStarting) {
+            if (D()->isTransitioning()) {
                 if (tries > 1) goBackToOnlineSeat(tries - 1);
                 return;
             }
@@ -499,7 +495,6 @@ void MenuScene::continueGame() {
     auto saved = MatchKeeper().findSaved();
     if (!saved) return;
     const int size = saved->tableSize();
-    S()->gameStarting = true;
     leaving_ = true;
     storePlayers(D(), size);
     D()->pushSceneWithFade(tableScene(*services_, size, std::move(saved)), 0.3f);
@@ -523,7 +518,7 @@ void MenuScene::onMenuButtonTouched(Node* sender, Button::TouchEventType type) {
         }
     }
     if (!sender || !sender->isVisible() || type != Button::TouchEventType::ENDED) return;
-    if (S()->gameStarting || leaving_) return;
+    if (leaving_) return;
     switch (sender->getTag()) {
         case kTwoPlayersTag:
             afterGivingUpSaved([this] { startGame(2); });
@@ -619,7 +614,6 @@ bool MenuScene::closeGiveUpQuestion() {
 void MenuScene::startGame(int players) {
     // A new match while another was saved: that one is given up.
     MatchKeeper().abandonSaved();
-    S()->gameStarting = true;
     leaving_ = true;
     storePlayers(D(), players);
     D()->pushSceneWithFade(tableScene(*services_, players), 0.3f);

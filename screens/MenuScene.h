@@ -143,9 +143,8 @@ class MenuScene : public engine::Layer {
     bool pointerSeen_ = false;
     // The players tile under the pointer, lit as the focused one is.
     engine::Node* hoveredTile_ = nullptr;
-    // A screen change has been asked for and not yet made. The table resets gameStarting while
-    // it is being built, so this is what keeps a second tap during the fade from opening a second
-    // table over the first.
+    // A screen change has been asked for and not yet made: this keeps a second tap during the
+    // fade from opening a second table over the first.
     bool leaving_ = false;
     // The text for `key` in the device's language.
     std::string text(const char* key) const;

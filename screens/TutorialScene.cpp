@@ -35,8 +35,6 @@ bool TutorialScene::init(Services& services) {
 }
 
 bool TutorialScene::init() {
-    auto* s = &services_->view();
-    s->init();
     if (!Layer::init()) return false;
 
     auto keys = EventListenerKeyboard::create();

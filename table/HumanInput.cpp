@@ -5,15 +5,15 @@
 
 #include "engine/core/Director.h"
 #include "engine/core/Sprite.h"
-#include "game/ViewState.h"
+#include "table/TablePieces.h"
 #include "ui/CardSprite.h"
 
 using namespace engine;
 
 namespace {
 
-ViewState* S(const TableActions* table) {
-    return table ? &table->view() : nullptr;
+TablePieces* S(const TableActions* table) {
+    return table ? &table->pieces() : nullptr;
 }
 
 // The seat on turn, as the table's match has it.
@@ -160,7 +160,7 @@ bool HumanInput::onTouchBeganPack(Touch* touch, Event* event) {
 namespace {
 
 // The suit panel is up, its buttons on it.
-bool suitPanelUp(const ViewState* s) {
+bool suitPanelUp(const TablePieces* s) {
     return s->suitChoiceShade && s->suitChoiceShade->isVisible() && s->suitButtonBastos &&
            s->suitButtonBastos->isVisible() && s->suitButtonBastos->getParent();
 }

@@ -31,6 +31,8 @@ class SeatController {
     // Every move's events, the seat's own ones too, in the order the table applies them, as
     // this seat saw them (eventsSeenBy: another seat's dealt or drawn card left out).
     virtual void onEvents(const Events& seen) { (void)seen; }
+    // False for a controller that ignores onEvents: the table then skips making its view of them.
+    virtual bool watchesEvents() const { return true; }
 };
 
 // The local human: touches, clicks and keys (its HumanInput) decide; at its turn it waits for
@@ -40,6 +42,7 @@ class HumanSeat : public SeatController {
     explicit HumanSeat(TableController& table);
     void onTurn(const SeatView& view) override;
     HumanInput& input() { return input_; }
+    bool watchesEvents() const override { return false; }
 
   private:
     TableController& table_;
@@ -54,6 +57,7 @@ class ComputerSeat : public SeatController {
   public:
     ComputerSeat(TableController& table, int seat) : table_(table), seat_(seat) {}
     void onTurn(const SeatView& view) override;
+    bool watchesEvents() const override { return false; }
 
   private:
     Move decide(const SeatView& view) const;
@@ -73,6 +77,7 @@ class ScriptedSeat : public SeatController {
     using Script = std::function<Move(const SeatView&)>;
     ScriptedSeat(TableController& table, int seat, Script script = {}, float delay = 0);
     void onTurn(const SeatView& view) override;
+    bool watchesEvents() const override { return false; }
     // The moves submitted and how many of them the table took.
     int submitted() const { return submitted_; }
     int taken() const { return taken_; }

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "engine/core/Audio.h"
 #include "engine/core/Director.h"
 #include "engine/core/KeyValueStore.h"
 #include "game/Random.h"
@@ -42,6 +43,8 @@ SimulationStats runSimulation(Services& services, int players, int matches, std:
     int roundInMatch = 0;
     tabledriver::installHeadless(services, pictureDir);
     auto* d = &services.director();
+    // Nobody listens: the effects are counted, none kept.
+    d->setAudio(std::make_unique<RecordingAudio>(0));
     d->setUnseen(!work.shown);
     d->getStore()->setIntegerForKey("nbusers", players);
     d->getStore()->setIntegerForKey("smartwizard", 0);
@@ -81,6 +84,15 @@ SimulationStats runSimulation(Services& services, int players, int matches, std:
         }
     };
 
+    // The boards' buttons: tapped on the whole table, pressed through the table on the fast one
+    // (the same call as the tap's, in the same frame).
+    auto pressBoard = [&](int tag) {
+        if (work.touches) {
+            if (Node* button = tabledriver::boardButton(tag)) tabledriver::tap(button);
+        } else {
+            f->pressBoardButton(tag);
+        }
+    };
     double matchStart = d->getTotalTime();
     while (st.matches < matches) {
         d->mainLoop(kFrame);
@@ -107,19 +119,18 @@ SimulationStats runSimulation(Services& services, int players, int matches, std:
             lastEnd = End::None;
             matchStart = d->getTotalTime();
             if (st.matches >= matches) break;
-            if (Node* again = tabledriver::boardButton(b == Board::NoCards ? 505 : 606))
-                tabledriver::tap(again);
+            pressBoard(b == Board::NoCards ? 505 : 606);
             continue;
         }
         if (b == Board::NextRound) {
             d->runFor(0.5, kFrame);
-            if (Node* cont = tabledriver::boardButton(404)) tabledriver::tap(cont);
+            pressBoard(404);
             continue;
         }
         if (work.touches)
             tabledriver::playHumanByRule(human);
         else
-            tabledriver::moveHumanByRule(human);
+            tabledriver::moveHumanByRule(human, b);
         if (d->getTotalTime() - matchStart > kMatchTimeout) break;
     }
     st.virtualSeconds = d->getTotalTime();

@@ -55,7 +55,8 @@ struct PairedComparison {
 struct SimulationWork {
     // What only shows too (off: the table is told nothing is drawn, engine::Director::setUnseen).
     bool shown = false;
-    // The human's moves as a finger makes them, by injected touches (off: through its input).
+    // The human's moves and the boards' buttons as a finger makes them, by injected touches (off:
+    // through the seat's input and the table).
     bool touches = false;
 };
 SimulationStats runSimulation(Services& services, int players, int matches, std::uint32_t seed,

@@ -4,7 +4,7 @@
 
 #include "game/Match.h"
 
-class ViewState;
+class TablePieces;
 
 class TableCard;
 class TableSeat;
@@ -15,8 +15,8 @@ enum class DialogMode { None = 0, Leave = 1, GameOver = 2, NoCards = 3, Hint = 5
 class TableActions {
   public:
     virtual ~TableActions() = default;
-    // The screens' and the table's view state the table was made with.
-    virtual ViewState& view() const = 0;
+    // What the table shows and keeps of its own (its seats, cards and panels).
+    virtual TablePieces& pieces() const = 0;
     virtual bool isTurnGiven() const = 0;
     // The seat on turn, as the match has it.
     virtual int seatOnTurn() const = 0;

@@ -36,7 +36,7 @@ float lineHeight(const ViewState& s) {
 
 void TableController::buildAdvicePieces() {
     Node* names = tableChild(tableLayer::kNames);
-    const float line = lineHeight(*S());
+    const float line = lineHeight(*M());
     hintButton_ = Label::createWithTTF(hintCaption(logLanguage()), kFont, line * 1.1f);
     hintButton_->setAnchorPoint({0, 1});
     hintButton_->setTextColor({255, 204, 51, 255});
@@ -63,17 +63,17 @@ void TableController::buildAdvicePieces() {
 }
 
 void TableController::placeAdvicePieces() {
-    auto* s = S();
-    const float line = lineHeight(*S());
+    auto* sm = M();
+    const float line = lineHeight(*M());
     if (hintButton_ && logButton_) {
         // The top corner away from the move log's button; where the log takes the right corner
         // (a banner pushes the top hand to the left), just left of the log's button.
         const Vec2 log = logButton_->getPosition();
         const float width = hintButton_->getContentSize().width;
-        if (s->bannerStepBack) {
+        if (sm->bannerStepBack) {
             hintButton_->setPosition(log.x - width - line, log.y);
         } else {
-            hintButton_->setPosition(s->visibleWidth - width - 6, log.y);
+            hintButton_->setPosition(sm->visibleWidth - width - 6, log.y);
         }
     }
     if (advicePanel_ && logPanel_) {

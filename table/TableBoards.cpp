@@ -87,7 +87,7 @@ void TableController::showInterstitial() {
 
 void TableController::putOffScreen(Node* panel) {
     panel->stopAllActions();
-    panel->setPosition(S()->visibleWidth * 0.5f, -2 * panel->getContentSize().height);
+    panel->setPosition(M()->visibleWidth * 0.5f, -2 * panel->getContentSize().height);
     panel->setVisible(false);
 }
 
@@ -200,13 +200,14 @@ void TableController::nextRoundDialog() {
 
 void TableController::winningDialog() {
     auto* s = S();
+    auto* sm = M();
     showInterstitial();
     putNextRoundBoardAway();
     std::string picked = "/youlose.";
     const int number = gameRand();
     // With the voice lines off the plain sound stands in for the voiced seat's gloat.
     const bool voice =
-        platform::soundHeard(D()->getStore(), "snds/" + s->soundExt + "/zarkun/_win_m3ak.");
+        platform::soundHeard(D()->getStore(), "snds/" + sm->soundExt + "/zarkun/_win_m3ak.");
     for (TableSeat* p : s->players)
         if (voice && p->getKind() != 'y' && p->isInMatch() && p->getName() == kVoiced)
             picked = odd(number) ? "/zarkun/_win_m3ak." : "/zarkun/_win_khserti.";
@@ -244,7 +245,7 @@ void TableController::winningDialog() {
         if (s->players[0]->isInMatch())
             playEffect(effectPath("cheering"));
         else
-            playEffect("snds/" + s->soundExt + picked + s->soundExt);
+            playEffect("snds/" + sm->soundExt + picked + sm->soundExt);
     }
     voicedOutLine.clear();
 }
@@ -406,27 +407,58 @@ std::shared_ptr<Node> boardButtonTapped(Touch* touch, Event* event) {
 }  // namespace
 
 bool TableController::onContinueTouched(Touch* touch, Event* event) {
-    auto* s = S();
     auto keep = boardButtonTapped(touch, event);
     if (!keep) return false;
+    continueFromBoard();
+    return true;
+}
+
+bool TableController::onReplayTouched(Touch* touch, Event* event) {
+    auto keep = boardButtonTapped(touch, event);
+    if (!keep) return false;
+    replayFromBoard();
+    return true;
+}
+
+void TableController::continueFromBoard() {
+    auto* s = S();
     if (s->nextRoundPanel && s->nextRoundPanel->getParent()) {
         s->nextRoundPanel->setVisible(false);
         s->nextRoundPanel->removeAllChildren();
     }
     nextRound();
-    return true;
 }
 
-bool TableController::onReplayTouched(Touch* touch, Event* event) {
+void TableController::replayFromBoard() {
     auto* s = S();
-    auto keep = boardButtonTapped(touch, event);
-    if (!keep) return false;
+    auto* sm = M();
     if (s->woodPanel && s->woodPanel->getParent()) {
         s->woodPanel->setVisible(false);
-        s->woodPanel->setPosition(s->visibleWidth * 0.5f,
+        s->woodPanel->setPosition(sm->visibleWidth * 0.5f,
                                   -2 * s->woodPanel->getContentSize().height);
         s->woodPanel->removeAllChildren();
     }
     replay();
-    return true;
+}
+
+bool TableController::pressBoardButton(int tag) {
+    Node* button = nullptr;
+    for (Node* b : boardButtonsShown())
+        if (b->getTag() == tag) button = b;
+    if (!button || !button->isVisible()) return false;
+    // Kept alive while its board is emptied, as in a tap.
+    auto keep = button->getSharedPtr();
+    switch (tag) {
+        case 404:
+            continueFromBoard();
+            return true;
+        case 505:
+            replayFromBoard();
+            return true;
+        case 606:
+            onTouchReplayGame(button, Button::TouchEventType::ENDED);
+            return true;
+        default:
+            return false;
+    }
 }

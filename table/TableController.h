@@ -33,6 +33,7 @@
 #include "table/SeatController.h"
 #include "table/Services.h"
 #include "table/TableActions.h"
+#include "table/TablePieces.h"
 
 // Tags of the table layer's children.
 namespace tableLayer {
@@ -146,6 +147,9 @@ class TableController : public TableActions {
     void closeSuitChoice() override;
     // The continue button of the next-round board: the next round with the seats still in.
     void nextRound() override;
+    // What a tap on the shown board's button of this tag does (404: continue, 505: replay after
+    // no cards, 606: replay after the match), without the tap; false when it is not shown.
+    bool pressBoardButton(int tag);
 
     // Hands and flights. The hand slides to its homes in 0.4 s, or stands there at once.
     void reorderCards(TableSeat* seat, bool animated = true);
@@ -269,15 +273,21 @@ class TableController : public TableActions {
     // The pack picture the human taps to draw.
     engine::Sprite* packSprite() const { return packSprite_.get(); }
 
-    ViewState& view() const override;
+    // What this table shows and keeps of its own: its seats, cards, panels and layer.
+    TablePieces& pieces() const override { return *pieces_; }
     Services& services() const { return services_; }
 
   private:
     Services& services_;
+    // Made with the controller and gone with it; first made, last gone (the seats' controllers
+    // and the human's input point into it).
+    std::unique_ptr<TablePieces> pieces_ = std::make_unique<TablePieces>();
     // Where the pack lies: two cards right of the middle, or closer where a narrow window puts
     // the right-hand seat there (set by placePack); unset until then.
     engine::Vec2 packPlace_;
-    ViewState* S() const { return &view(); }
+    TablePieces* S() const { return pieces_.get(); }
+    // The screen metrics every screen shares (the window's size, the card's, the hand anchors).
+    ViewState* M() const { return &services_.view(); }
     engine::Director* D() const;
     // Whether what only shows (the move log's sentences, the marks by the pile, the name plates)
     // is worth making: false in a simulation, where nothing is ever drawn.
@@ -340,6 +350,8 @@ class TableController : public TableActions {
     void showInterstitial();
     void playEffect(const std::string& file) const;
     std::string effectPath(const std::string& name) const;
+    // effectPath("draw"), the sound of every flight, made again only when the sound format changes.
+    const std::string& drawEffect() const;
     // The tutorial's bubble for the human's turn; `again` places the one shown anew (after a
     // resize) instead of showing the next. A bubble whose text was shown before in this match is
     // not shown again.
@@ -373,6 +385,8 @@ class TableController : public TableActions {
     // A touch on the continue button of the next-round board, or on a replay button.
     bool onContinueTouched(engine::Touch* touch, engine::Event* event);
     bool onReplayTouched(engine::Touch* touch, engine::Event* event);
+    void continueFromBoard();
+    void replayFromBoard();
     // Empties the next-round board and puts it off screen when it is on the table.
     void putNextRoundBoardAway();
     // Shows the events that follow a landing or a draw: the penalty, a skip, the suit to name,
@@ -402,6 +416,10 @@ class TableController : public TableActions {
     DialogMode dialogMode_ = DialogMode::None;
     CpuStyle cpuStyle_ = CpuStyle::Classic;
     TableMemory memory_;
+    // The sound options, read again only when the store changes.
+    mutable platform::SoundGate soundGate_;
+    mutable std::string drawEffect_, drawEffectExt_;
+    mutable bool drawEffectMade_ = false;
     int handFocus_ = 0, suitFocus_ = 0, boardFocus_ = 0;
     // The focus is shown once the keyboard has been used on this table.
     bool keyboardUsed_ = false;

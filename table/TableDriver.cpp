@@ -32,7 +32,7 @@ namespace {
 // The objects of the table driven, handed to installHeadless.
 Services* driven = nullptr;
 
-ViewState* S() {
+ViewState* M() {
     return &driven->view();
 }
 Director* D() {
@@ -126,9 +126,9 @@ void installHeadless(Services& services, const std::string& pictureDir) {
     } else {
         installPlaceholderPictures(pictureDir);
     }
-    auto* s = S();
-    s->visibleWidth = 0;  // measured again by the next table
-    s->handGapX = 0;
+    auto* sm = M();
+    sm->visibleWidth = 0;  // measured again by the next table
+    sm->handGapX = 0;
 }
 
 Vec2 worldCenter(const Node* node) {
@@ -171,10 +171,11 @@ TableController* table() {
     return scene ? scene->controller() : nullptr;
 }
 
-Board board() {
-    auto* s = S();
-    TableController* f = table();
+namespace {
+
+Board boardOf(const TableController* f) {
     if (!f) return Board::None;
+    auto* s = &f->pieces();
     const DialogMode mode = f->dialogMode();
     if (s->woodPanel && s->woodPanel->isVisible() && s->woodPanel->getParent()) {
         switch (mode) {
@@ -196,18 +197,10 @@ Board board() {
     return Board::None;
 }
 
-Node* boardButton(int tag) {
-    auto* s = S();
-    for (Node* parent : {static_cast<Node*>(s->woodPanel.get()), s->nextRoundPanel.get()})
-        if (parent)
-            if (Node* b = parent->getChildByTag(tag)) return b;
-    return nullptr;
-}
-
-bool humanToAct() {
-    auto* s = S();
-    TableController* f = table();
+// humanToAct() of the table `f`, whose board is `now`.
+bool humanToActAt(const TableController* f, Board now) {
     if (!f) return false;
+    auto* s = &f->pieces();
     const Match& m = f->match();
     if (s->players.empty() || m.current() != 0 || m.roundOver()) return false;
     if (!f->isTurnGiven()) return false;
@@ -215,13 +208,34 @@ bool humanToAct() {
     // A finger takes a card where it lies, not while it is still flying in from the deal.
     for (TableCard* c : s->players[0]->getCards())
         if (auto& sp = c->getShownSprite(); sp && sp->getNumberOfRunningActions() > 0) return false;
-    return board() == Board::None || board() == Board::Hint;
+    return now == Board::None || now == Board::Hint;
+}
+
+}  // namespace
+
+Board board() {
+    return boardOf(table());
+}
+
+Node* boardButton(int tag) {
+    TableController* f = table();
+    if (!f) return nullptr;
+    auto* s = &f->pieces();
+    for (Node* parent : {static_cast<Node*>(s->woodPanel.get()), s->nextRoundPanel.get()})
+        if (parent)
+            if (Node* b = parent->getChildByTag(tag)) return b;
+    return nullptr;
+}
+
+bool humanToAct() {
+    TableController* f = table();
+    return f && humanToActAt(f, boardOf(f));
 }
 
 Gesture nextHumanGesture(CpuStyle style) {
-    auto* s = S();
     TableController* f = table();
     if (!f) return {};
+    auto* s = &f->pieces();
     if (board() == Board::SuitChoice) {
         const Move named = f->moveBy(style);
         const Suit suit = named.kind == Move::Kind::NameSuit ? named.suit : Suit::Oros;
@@ -254,20 +268,24 @@ Gesture nextHumanGesture(CpuStyle style) {
             right = std::min(right, over->convertToWorldSpace({0, 0}).x);
     const Vec2 from{(left + right) * 0.5f, sprite->convertToWorldSpace({0, c.height * 0.5f}).y};
     // Drop the card with its centre on the drop zone's corner: its rectangle then overlaps.
-    return {Gesture::Kind::Drag, from, {s->centerX, s->centerY}};
+    return {Gesture::Kind::Drag, from, {M()->centerX, M()->centerY}};
 }
 
 bool moveHumanByRule(CpuStyle style) {
+    return moveHumanByRule(style, board());
+}
+
+bool moveHumanByRule(CpuStyle style, Board now) {
     TableController* f = table();
     if (!f) return false;
     // Asked at every frame: the seat's input is looked for only when there is a move to make.
-    if (board() == Board::SuitChoice) {
+    if (now == Board::SuitChoice) {
         HumanInput* input = f->humanInput();
         const Move named = f->moveBy(style);
         return input &&
                input->nameSuit(named.kind == Move::Kind::NameSuit ? named.suit : Suit::Oros);
     }
-    if (!humanToAct()) return false;
+    if (!humanToActAt(f, now)) return false;
     HumanInput* input = f->humanInput();
     if (!input) return false;
     const Move move = f->moveBy(style);

@@ -66,6 +66,8 @@ bool playHumanByRule(CpuStyle style = CpuStyle::Classic);
 // injecting the touches; for whole matches played fast. False when it was not the human's moment
 // or the local human does not play seat 0.
 bool moveHumanByRule(CpuStyle style = CpuStyle::Classic);
+// The same, told the board that board() gives at this moment (a driver that has just asked).
+bool moveHumanByRule(CpuStyle style, Board now);
 // That action as a gesture, without making it (a driver outside the process makes it: the browser
 // tests); Kind::None when it is not the human's moment.
 Gesture nextHumanGesture(CpuStyle style = CpuStyle::Classic);

@@ -63,7 +63,8 @@ std::vector<Rect> TableController::tablePieces() const {
 
 void TableController::placeHintBubble(Node* panel, Rect target, float maxScale) {
     auto* s = S();
-    const float W = s->visibleWidth, H = s->visibleHeight, m = 4;
+    auto* sm = M();
+    const float W = sm->visibleWidth, H = sm->visibleHeight, m = 4;
     std::vector<Rect> pieces = tablePieces();
     if (s->wizardArrow && s->wizardArrow->isVisible())
         pieces.push_back(s->wizardArrow->getWorldBoundingBox());
@@ -114,6 +115,7 @@ void TableController::placeHintBubble(Node* panel, Rect target, float maxScale) 
 
 void TableController::showWizardHint(bool again) {
     auto* s = S();
+    auto* sm = M();
     if (!s->woodPanel || s->players.empty()) return;
     for (auto* sp : {s->wizardGlow.get(), s->wizardArrow.get()}) {
         if (!sp) continue;
@@ -174,8 +176,8 @@ void TableController::showWizardHint(bool again) {
     if (!again) panel->runAction(FadeIn::create(0.3f));
     Rect target;
     if (legal) {
-        const float x = legal->getHomeX() - 0.2f * s->cardWidth;
-        const float y = legal->getHomeY() + s->cardWidth + 2;
+        const float x = legal->getHomeX() - 0.2f * sm->cardWidth;
+        const float y = legal->getHomeY() + sm->cardWidth + 2;
         if (s->wizardArrow) {
             s->wizardArrow->setVisible(true);
             // The arrow stands still: a swing would redraw the whole table at every frame while

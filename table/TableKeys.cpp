@@ -29,12 +29,12 @@ void tapAt(Director& director, Node* node) {
     e->dispatchTouchEnded(kKeyTouch, at);
 }
 
-bool suitPanelOpen(const ViewState* s) {
+bool suitPanelOpen(const TablePieces* s) {
     return s->suitChoiceShade && s->suitChoiceShade->isVisible();
 }
 
 // The suit buttons in the panel's order, left to right: the keys 1 to 4.
-std::array<Node*, 4> suitButtons(const ViewState* s) {
+std::array<Node*, 4> suitButtons(const TablePieces* s) {
     return {s->suitButtonBastos.get(), s->suitButtonCopas.get(), s->suitButtonOros.get(),
             s->suitButtonEspadas.get()};
 }
@@ -94,6 +94,7 @@ bool TableController::hurry() {
 
 bool TableController::onTableKey(KeyCode key) {
     auto* s = S();
+    auto* sm = M();
     if (key == KeyCode::KEY_L) {
         showMoveLog(!moveLogShown());
         return true;
@@ -169,7 +170,7 @@ bool TableController::onTableKey(KeyCode key) {
         if (HumanInput* input = humanInput(); input && input->playCard(card)) return true;
         // Refused (not a card that may go, or not the human's turn): the card shakes its head.
         if (auto& sp = card->getShownSprite(); sp && sp->getNumberOfRunningActions() == 0) {
-            const float d = 0.06f * s->cardWidth;
+            const float d = 0.06f * sm->cardWidth;
             auto shake =
                 Sequence::create({MoveBy::create(0.05f, {d, 0}), MoveBy::create(0.1f, {-2 * d, 0}),
                                   MoveBy::create(0.05f, {d, 0})});
@@ -187,6 +188,7 @@ bool TableController::onTableKey(KeyCode key) {
 
 void TableController::updateFocusRing() {
     auto* s = S();
+    auto* sm = M();
     if (!focusRing_) {
         focusRing_ = Sprite::create();
         focusRing_->setColor(kFocusColour);
@@ -194,7 +196,7 @@ void TableController::updateFocusRing() {
     }
     Node* target = nullptr;
     float x = 0, y = 0, w = 0;
-    const float thick = std::max(3.0f, 0.06f * s->cardHeight);
+    const float thick = std::max(3.0f, 0.06f * sm->cardHeight);
     if (keyboardUsed_) {
         const std::vector<Node*> buttons = boardButtonsShown();
         if (!buttons.empty()) {
@@ -212,7 +214,7 @@ void TableController::updateFocusRing() {
                 const Size size = target->getContentSize();
                 auto& hand = s->players[0]->getCards();
                 const bool last = hand.back() == c;
-                w = last ? size.width : std::min(size.width, s->handGapX);
+                w = last ? size.width : std::min(size.width, sm->handGapX);
                 y = size.height + 2;
             }
         }
@@ -231,7 +233,7 @@ void TableController::refuseCard(TableCard* card) {
     auto& sp = card->getShownSprite();
     if (!sp) return;
     // A short shake where the card lies, then home: the card is not played.
-    const float d = std::max(4.0f, 0.1f * S()->cardWidth);
+    const float d = std::max(4.0f, 0.1f * M()->cardWidth);
     sp->stopAllActions();
     sp->runAction(
         Sequence::create({MoveBy::create(0.05f, {d, 0}), MoveBy::create(0.1f, {-2 * d, 0}),

@@ -50,25 +50,26 @@ std::string replaceFirst(std::string text, const std::string& what, const std::s
 
 float TableController::handGapFor(const TableSeat* seat, std::size_t cards) const {
     auto* s = S();
-    const float gap = seat->isVertical() ? s->handGapY : s->handGapX;
+    auto* sm = M();
+    const float gap = seat->isVertical() ? sm->handGapY : sm->handGapX;
     if (cards < 2) return gap;
     float room = 0;
     if (seat->isVertical()) {
-        room = s->visibleHeight - 2 * kMargin;
+        room = sm->visibleHeight - 2 * kMargin;
     } else {
         // The horizontal hands stay clear of the side seats' columns.
         bool sides = false;
         for (TableSeat* p : s->players) sides = sides || p->isVertical();
-        const float column = sides ? 2 * seatHalfDepth(*S()) + kMargin : 0;
-        room = s->visibleWidth - 2 * (column + kMargin);
+        const float column = sides ? 2 * seatHalfDepth(*M()) + kMargin : 0;
+        room = sm->visibleWidth - 2 * (column + kMargin);
     }
-    const float fits = (room - s->cardWidth) / static_cast<float>(cards - 1);
+    const float fits = (room - sm->cardWidth) / static_cast<float>(cards - 1);
     return std::max(1.f, std::min(gap, fits));
 }
 
 void TableController::placeSeatMarks(TableSeat* seat) {
-    auto* s = S();
-    const float W = s->visibleWidth, H = s->visibleHeight, h = seatHalfDepth(*S());
+    auto* sm = M();
+    const float W = sm->visibleWidth, H = sm->visibleHeight, h = seatHalfDepth(*M());
     auto& bar = seat->getTurnBar();
     auto& label = seat->getNameLabel();
     Vec2 barAt, labelAt;
@@ -80,38 +81,38 @@ void TableController::placeSeatMarks(TableSeat* seat) {
     const float across = plate.height * 0.5f + 2;
     // A side seat's plate lies beside its hand, towards the middle; in a window too narrow for
     // the middle row (suit box, card, pack) to fit between the plates it lies along the hand.
-    const bool besideSideHand = W >= 8 * s->cardWidth;
+    const bool besideSideHand = W >= 8 * sm->cardWidth;
     switch (seat->getPlace()) {
         case 'b':
-            seat->setAnchorX(s->bottomHandX);
-            seat->setAnchorY(s->bottomHandY + 5);
-            barSize = {s->cardWidth, 3.5f};
-            barAt = {W * 0.5f, (s->cardHeight + 3.5f) * 0.5f + s->bottomHandY + 5};
+            seat->setAnchorX(sm->bottomHandX);
+            seat->setAnchorY(sm->bottomHandY + 5);
+            barSize = {sm->cardWidth, 3.5f};
+            barAt = {W * 0.5f, (sm->cardHeight + 3.5f) * 0.5f + sm->bottomHandY + 5};
             labelAt = {W * 0.5f, barAt.y + 1.75f + across};
             break;
         case 'r':
-            seat->setAnchorX(s->rightHandX);
-            seat->setAnchorY(s->rightHandY);
-            barSize = {3.5f, 0.7f * s->cardWidth};
-            barAt = {s->rightHandX - h, H * 0.5f};
-            labelAt = {besideSideHand ? barAt.x - 1.75f - across : s->rightHandX, H * 0.5f};
+            seat->setAnchorX(sm->rightHandX);
+            seat->setAnchorY(sm->rightHandY);
+            barSize = {3.5f, 0.7f * sm->cardWidth};
+            barAt = {sm->rightHandX - h, H * 0.5f};
+            labelAt = {besideSideHand ? barAt.x - 1.75f - across : sm->rightHandX, H * 0.5f};
             rotation = -90;
             break;
         case 'l':
-            seat->setAnchorX(s->leftHandX);
-            seat->setAnchorY(s->leftHandY);
-            barSize = {3.5f, 0.7f * s->cardWidth};
-            barAt = {s->leftHandX + h, H * 0.5f};
-            labelAt = {besideSideHand ? barAt.x + 1.75f + across : s->leftHandX, H * 0.5f};
+            seat->setAnchorX(sm->leftHandX);
+            seat->setAnchorY(sm->leftHandY);
+            barSize = {3.5f, 0.7f * sm->cardWidth};
+            barAt = {sm->leftHandX + h, H * 0.5f};
+            labelAt = {besideSideHand ? barAt.x + 1.75f + across : sm->leftHandX, H * 0.5f};
             rotation = 90;
             break;
         default:
-            seat->setAnchorX(s->topHandX);
-            seat->setAnchorY(s->topHandY - 10);
-            barSize = {0.7f * s->cardWidth, 3.5f};
-            barAt = {W * 0.5f, s->topHandY - 10 - h};
-            if (s->bannerStepBack) {
-                barAt.x = 2 * s->cardWidth;
+            seat->setAnchorX(sm->topHandX);
+            seat->setAnchorY(sm->topHandY - 10);
+            barSize = {0.7f * sm->cardWidth, 3.5f};
+            barAt = {W * 0.5f, sm->topHandY - 10 - h};
+            if (sm->bannerStepBack) {
+                barAt.x = 2 * sm->cardWidth;
                 anchor = {0, 0.5f};
             }
             labelAt = {barAt.x, barAt.y - 1.75f - across};
@@ -184,14 +185,15 @@ void TableController::dimTurnMarks() {
 
 void TableController::placePack() {
     auto* s = S();
+    auto* sm = M();
     packPlace_ = {};
     if (!packSprite_) return;
     const Size pack = packSprite_->getContentSize();
-    const float left = s->centerX + s->cardWidth * 0.5f + kMargin;
-    float right = s->visibleWidth - kMargin;
+    const float left = sm->centerX + sm->cardWidth * 0.5f + kMargin;
+    float right = sm->visibleWidth - kMargin;
     for (TableSeat* p : s->players) {
         if (p->getPlace() != 'r') continue;
-        right = std::min(right, s->rightHandX - seatHalfDepth(*S()) - 3.5f - kMargin);
+        right = std::min(right, sm->rightHandX - seatHalfDepth(*M()) - 3.5f - kMargin);
         if (auto& label = p->getNameLabel())
             right = std::min(right, label->getBoundingBox().getMinX() - kMargin);
     }
@@ -199,27 +201,28 @@ void TableController::placePack() {
     if (pack.width > 0 && right - left < pack.width)
         scale = std::max(0.3f, (right - left) / pack.width);
     const float half = pack.width * scale * 0.5f;
-    const float x =
-        std::clamp(s->centerX + 2 * s->cardWidth, left + half, std::max(left + half, right - half));
+    const float x = std::clamp(sm->centerX + 2 * sm->cardWidth, left + half,
+                               std::max(left + half, right - half));
     packSprite_->setScale(scale);
-    packPlace_ = {x, s->centerY};
+    packPlace_ = {x, sm->centerY};
     packSprite_->setPosition(packPlace_);
 }
 
 void TableController::placeSuitBox() {
     auto* s = S();
+    auto* sm = M();
     if (!suitBox_) return;
     // As big as the cards now are, whatever sizes the window had before.
-    float w = 1.35f * s->cardWidth, h = 0.8f * s->cardHeight;
+    float w = 1.35f * sm->cardWidth, h = 0.8f * sm->cardHeight;
     // Right of the left seat's hand, bar and name; left of the card on the table.
     float leftmost = kMargin;
     for (TableSeat* p : s->players) {
         if (p->getPlace() != 'l') continue;
-        leftmost = std::max(leftmost, s->leftHandX + seatHalfDepth(*S()) + 3.5f + kMargin);
+        leftmost = std::max(leftmost, sm->leftHandX + seatHalfDepth(*M()) + 3.5f + kMargin);
         if (auto& label = p->getNameLabel())
             leftmost = std::max(leftmost, label->getBoundingBox().getMaxX() + kMargin);
     }
-    const float rightmost = s->centerX - s->cardWidth * 0.5f - kMargin;
+    const float rightmost = sm->centerX - sm->cardWidth * 0.5f - kMargin;
     if (w > 0 && rightmost - leftmost < w) {
         const float f = std::max(0.3f, (rightmost - leftmost) / w);
         w *= f;
@@ -249,19 +252,20 @@ void TableController::placeSuitBox() {
         label->setScale(0.5f * h / 30);
         label->setPosition(3 * frame, h / 2);
     }
-    const float x = std::clamp(s->visibleWidth * 0.5f - 2 * s->cardWidth - w, leftmost,
+    const float x = std::clamp(sm->visibleWidth * 0.5f - 2 * sm->cardWidth - w, leftmost,
                                std::max(leftmost, rightmost - w));
-    suitBox_->setPosition(x, s->visibleHeight * 0.5f);
+    suitBox_->setPosition(x, sm->visibleHeight * 0.5f);
 }
 
 Vec2 TableController::boardRestingPlace(Node* panel, float below, float above) const {
     auto* s = S();
+    auto* sm = M();
     const Size p = panel->getContentSize();
     // The band between the human's hand and the window's top, or the top seat's cards where they
     // are shown (face up at a round's end: the count that decided must stay readable).
-    const float handTop = s->bottomHandY + 5 + s->cardHeight * 0.5f + 3.5f + kMargin;
-    const float bandBottom = std::min(handTop, s->visibleHeight * 0.5f);
-    float bandTop = s->visibleHeight - kMargin;
+    const float handTop = sm->bottomHandY + 5 + sm->cardHeight * 0.5f + 3.5f + kMargin;
+    const float bandBottom = std::min(handTop, sm->visibleHeight * 0.5f);
+    float bandTop = sm->visibleHeight - kMargin;
     for (TableSeat* p : s->players) {
         if (p->getPlace() != 't') continue;
         for (TableCard* c : p->getCards())
@@ -269,16 +273,17 @@ Vec2 TableController::boardRestingPlace(Node* panel, float below, float above) c
                 sp && sp != c->getBackSprite() && sp->isVisible() && sp->getParent())
                 bandTop = std::min(bandTop, sp->getWorldBoundingBox().getMinY() - kMargin);
     }
-    bandTop = std::max(bandTop, s->visibleHeight * 0.5f + kMargin);
+    bandTop = std::max(bandTop, sm->visibleHeight * 0.5f + kMargin);
     const float total = p.height + below + above;
     float scale = 1;
     if (total > 0) scale = std::min(scale, (bandTop - bandBottom) / total);
-    if (p.width > 0) scale = std::min(scale, (s->visibleWidth - 2 * kMargin) / p.width);
+    if (p.width > 0) scale = std::min(scale, (sm->visibleWidth - 2 * kMargin) / p.width);
     scale = std::max(scale, 0.2f);
     panel->setScale(scale);
     const float low = bandBottom + (below + p.height * 0.5f) * scale;
     const float high = bandTop - (above + p.height * 0.5f) * scale;
-    return {s->visibleWidth * 0.5f, std::clamp(s->visibleHeight * 0.5f, low, std::max(low, high))};
+    return {sm->visibleWidth * 0.5f,
+            std::clamp(sm->visibleHeight * 0.5f, low, std::max(low, high))};
 }
 
 void TableController::slideBoardIn(Node* panel, float step, float below, float above) {
@@ -342,9 +347,10 @@ float TableController::addOutcomeLine(Node* board, const std::string& text) {
 
 void TableController::relayoutTable() {
     auto* s = S();
+    auto* sm = M();
     for (TableSeat* p : s->players) placeSeatMarks(p);
     placeSuitBox();
-    s->tableRect = Rect(s->centerX, s->centerY, s->cardWidth, s->cardHeight);
+    s->tableRect = Rect(sm->centerX, sm->centerY, sm->cardWidth, sm->cardHeight);
     placePack();
     placeLogPieces();
     for (auto* hint : {&s->wizardGlow, &s->wizardArrow})
@@ -353,7 +359,7 @@ void TableController::relayoutTable() {
         for (int tag : {tableLayer::kTopCard, tableLayer::kFlyingCard})
             if (Node* card = table->getChildByTag(tag)) {
                 card->stopAllActions();
-                card->setPosition(s->centerX, s->centerY);
+                card->setPosition(sm->centerX, sm->centerY);
             }
     }
     // A flight in progress keeps its target: a landing queued for it still arrives; the hands
@@ -370,13 +376,13 @@ void TableController::relayoutTable() {
         s->mainLayer->runAction(again);
     }
     if (s->suitChoiceShade) {
-        s->suitChoiceShade->setTextureRect(Rect(0, 0, s->visibleWidth, s->visibleHeight));
-        s->suitChoiceShade->setPosition(s->centerX, s->centerY);
+        s->suitChoiceShade->setTextureRect(Rect(0, 0, sm->visibleWidth, sm->visibleHeight));
+        s->suitChoiceShade->setPosition(sm->centerX, sm->centerY);
     }
     auto refit = [&](Node* panel, float below, float above) {
         if (!panel) return;
         if (!panel->isVisible()) {
-            panel->setPosition(s->visibleWidth * 0.5f, -2 * panel->getContentSize().height);
+            panel->setPosition(sm->visibleWidth * 0.5f, -2 * panel->getContentSize().height);
             return;
         }
         panel->stopAllActions();

@@ -53,17 +53,17 @@ LogLanguage TableController::logLanguage() {
 }
 
 void TableController::buildLogPieces() {
-    auto* s = S();
+    auto* sm = M();
     const LogLanguage lang = logLanguage();
     log_.clear();
     topPlayedBy_ = -1;
     topNamedBy_ = -1;
     Node* names = tableChild(tableLayer::kNames);
-    const float line = std::max(10.0f, 0.04f * s->visibleHeight);
+    const float line = std::max(10.0f, 0.04f * sm->visibleHeight);
     // The top-left corner, clear of the top hand (which spreads from the middle) and of the left
     // hand (which lies lower, round the middle of the edge).
     const float width =
-        std::max(0.25f * s->visibleWidth, 0.5f * s->visibleWidth - 2.3f * s->cardWidth);
+        std::max(0.25f * sm->visibleWidth, 0.5f * sm->visibleWidth - 2.3f * sm->cardWidth);
 
     logPanel_ = Sprite::create();
     logPanel_->setColor({20, 40, 25});
@@ -73,8 +73,8 @@ void TableController::buildLogPieces() {
     const float height = line * 0.75f * 1.2f * (kLinesShown * 1.5f) + line * 0.6f;
     logPanel_->setTextureRect(Rect(0, 0, width, height));
     // With a banner the top hand starts at the left edge: the log goes to the right corner.
-    const float left = s->bannerStepBack ? s->visibleWidth - width - 4 : 4;
-    logPanel_->setPosition(left, s->visibleHeight - line * 1.6f);
+    const float left = sm->bannerStepBack ? sm->visibleWidth - width - 4 : 4;
+    logPanel_->setPosition(left, sm->visibleHeight - line * 1.6f);
     logText_ = Label::createWithSystemFont("", "", logTextSize());
     logText_->setAnchorPoint({0, 1});
     logText_->setPosition(line * 0.3f, height - line * 0.3f);
@@ -84,7 +84,7 @@ void TableController::buildLogPieces() {
 
     logButton_ = Label::createWithTTF(buttonCaption(lang), kFont, line * 1.1f);
     logButton_->setAnchorPoint({0, 1});
-    logButton_->setPosition(left + 2, s->visibleHeight - 4);
+    logButton_->setPosition(left + 2, sm->visibleHeight - 4);
     logButton_->setTextColor({255, 204, 51, 255});
     addTouchBegan(logButton_.get(), [this](Touch* t, Event* e) {
         Node* target = e->getCurrentTarget();
@@ -94,10 +94,10 @@ void TableController::buildLogPieces() {
     });
 
     penaltyMark_ = Label::createWithTTF("", kFont, line * 1.6f);
-    penaltyMark_->setPosition(s->centerX - 1.2f * s->cardWidth, s->centerY);
+    penaltyMark_->setPosition(sm->centerX - 1.2f * sm->cardWidth, sm->centerY);
     penaltyMark_->setTextColor({255, 80, 60, 255});
     topMark_ = Label::createWithSystemFont("", "", line * 0.9f);
-    topMark_->setPosition(s->centerX, s->centerY - 0.5f * s->cardHeight - line);
+    topMark_->setPosition(sm->centerX, sm->centerY - 0.5f * sm->cardHeight - line);
     topMark_->setTextColor({240, 230, 200, 255});
 
     for (std::size_t i = 1; i < lastCardMarks_.size(); ++i) {
@@ -223,7 +223,7 @@ void TableController::refreshLogText() {
     if (!logText_ || !shown()) return;
     // The last lines, fewer where long ones wrap more than the panel has room for (the newest
     // always shows).
-    const float line = std::max(10.0f, 0.04f * S()->visibleHeight);
+    const float line = std::max(10.0f, 0.04f * M()->visibleHeight);
     const float room = logPanel_ ? logPanel_->getContentSize().height - line * 0.6f : 0;
     for (std::size_t from = log_.size() > logLinesShown_ ? log_.size() - logLinesShown_ : 0;;
          ++from) {
@@ -237,13 +237,15 @@ void TableController::refreshLogText() {
 void TableController::placeLogPieces() {
     if (!shown()) return;
     auto* s = S();
-    const float line = std::max(10.0f, 0.04f * s->visibleHeight);
+    auto* sm = M();
+    const float line = std::max(10.0f, 0.04f * sm->visibleHeight);
     const float textSize = logTextSize();
-    float width = std::max(0.25f * s->visibleWidth, 0.5f * s->visibleWidth - 2.3f * s->cardWidth);
+    float width =
+        std::max(0.25f * sm->visibleWidth, 0.5f * sm->visibleWidth - 2.3f * sm->cardWidth);
     // Under its button.
     const float buttonHeight =
         logButton_ ? logButton_->getContentSize().height * logButton_->getScaleY() : line;
-    const float top = s->visibleHeight - 4 - buttonHeight - 2;
+    const float top = sm->visibleHeight - 4 - buttonHeight - 2;
     // Clear of the side hand under it, which grows upwards from the middle of the edge (fewer
     // lines rather than cards covered), and of the top hand beside it, which spreads from the
     // middle (narrower).
@@ -251,14 +253,14 @@ void TableController::placeLogPieces() {
     for (TableSeat* p : s->players) {
         const std::size_t n = p->getCards().size();
         if (n == 0) continue;
-        const float half = (handGapFor(p, n) * (static_cast<float>(n) - 1) + s->cardWidth) * 0.5f;
-        if (p->getPlace() == (s->bannerStepBack ? 'r' : 'l'))
-            bottom = std::max(bottom, s->visibleHeight * 0.5f + half + kMargin);
+        const float half = (handGapFor(p, n) * (static_cast<float>(n) - 1) + sm->cardWidth) * 0.5f;
+        if (p->getPlace() == (sm->bannerStepBack ? 'r' : 'l'))
+            bottom = std::max(bottom, sm->visibleHeight * 0.5f + half + kMargin);
         if (p->getPlace() == 't')
-            width = std::min(width, s->visibleWidth * 0.5f - half - kMargin - 4);
+            width = std::min(width, sm->visibleWidth * 0.5f - half - kMargin - 4);
     }
-    width = std::max(width, 0.15f * s->visibleWidth);
-    const float left = s->bannerStepBack ? s->visibleWidth - width - 4 : 4;
+    width = std::max(width, 0.15f * sm->visibleWidth);
+    const float left = sm->bannerStepBack ? sm->visibleWidth - width - 4 : 4;
     const float lineHeight = textSize * 1.2f * 1.5f;  // some lines wrap once
     const float pad = line * 0.6f;
     const int fit = static_cast<int>((top - bottom - pad) / lineHeight);
@@ -273,21 +275,21 @@ void TableController::placeLogPieces() {
         logText_->setMaxLineWidth(width - line * 0.6f);
     }
     if (logShown_) refreshLogText();
-    if (logButton_) logButton_->setPosition(left + 2, s->visibleHeight - 4);
+    if (logButton_) logButton_->setPosition(left + 2, sm->visibleHeight - 4);
     placeAdvicePieces();
-    if (penaltyMark_) penaltyMark_->setPosition(s->centerX - 1.2f * s->cardWidth, s->centerY);
+    if (penaltyMark_) penaltyMark_->setPosition(sm->centerX - 1.2f * sm->cardWidth, sm->centerY);
     placeTopMark();
     placeLastCardMarks();
 }
 
 float TableController::logTextSize() const {
     // Readable on the smallest window too.
-    return std::max(11.0f, 0.75f * std::max(10.0f, 0.04f * S()->visibleHeight));
+    return std::max(11.0f, 0.75f * std::max(10.0f, 0.04f * M()->visibleHeight));
 }
 
 void TableController::placeLastCardMarks() {
     if (!shown()) return;
-    auto* s = S();
+    auto* sm = M();
     for (std::size_t i = 1; i < lastCardMarks_.size(); ++i) {
         Label* mark = lastCardMarks_[i].get();
         TableSeat* p = seatAt(static_cast<int>(i));
@@ -306,10 +308,10 @@ void TableController::placeLastCardMarks() {
         if (p->getPlace() == 't')
             mark->setPosition(r.getMaxX() + gap + m.width / 2, r.getMidY());
         else if (r.getMinY() - gap - m.height >= 0)
-            mark->setPosition(std::clamp(r.getMidX(), m.width / 2, s->visibleWidth - m.width / 2),
+            mark->setPosition(std::clamp(r.getMidX(), m.width / 2, sm->visibleWidth - m.width / 2),
                               r.getMinY() - gap - m.height / 2);
         else
-            mark->setPosition(std::clamp(r.getMidX(), m.width / 2, s->visibleWidth - m.width / 2),
+            mark->setPosition(std::clamp(r.getMidX(), m.width / 2, sm->visibleWidth - m.width / 2),
                               r.getMaxY() + gap + m.height / 2);
     }
 }
@@ -317,13 +319,14 @@ void TableController::placeLastCardMarks() {
 void TableController::placeTopMark() {
     if (!shown()) return;
     auto* s = S();
+    auto* sm = M();
     if (!topMark_) return;
-    const float line = std::max(10.0f, 0.04f * s->visibleHeight);
+    const float line = std::max(10.0f, 0.04f * sm->visibleHeight);
     // Under the pile, or over it where a name plate showing now would be under the mark (the
     // human's plate shows on its turn; a small window brings the top seat's close). Left
     // unseen while it is placed, so that it does not count against itself.
-    const Vec2 below{s->centerX, s->centerY - 0.5f * s->cardHeight - line};
-    const Vec2 above{s->centerX, s->centerY + 0.5f * s->cardHeight + line};
+    const Vec2 below{sm->centerX, sm->centerY - 0.5f * sm->cardHeight - line};
+    const Vec2 above{sm->centerX, sm->centerY + 0.5f * sm->cardHeight + line};
     topMark_->setVisible(false);
     auto clear = [&](Vec2 at) {
         topMark_->setPosition(at);

@@ -56,7 +56,8 @@ bool TableScene::init(Services& services, TableSetup setup) {
 bool TableScene::init() {
     if (onTableMade) onTableMade(*controller_);
     auto* s = S();
-    s->init();
+    auto* sm = M();
+    sm->refreshComputerNames();
     if (!Layer::init()) return false;
     controller_->ensureTableMetrics();
 
@@ -89,10 +90,10 @@ bool TableScene::init() {
     auto* store = D()->getStore();
     if (platform::soundSwitchOn(store))
         if (auto* audio = D()->getAudio())
-            audio->playEffect("snds/" + s->soundExt + "/dispatch." + s->soundExt);
+            audio->playEffect("snds/" + sm->soundExt + "/dispatch." + sm->soundExt);
     s->tutorialDeal = readInt("smartwizard", 1);
     if (store) store->setIntegerForKey("smartwizard", 0);
-    s->mainLayer = getSharedPtr();
+    s->mainLayer = this;
     auto* f = controller_.get();
     f->init();
     s->cpuCount = players - 1;
@@ -109,12 +110,12 @@ bool TableScene::init() {
 }
 
 void TableScene::fitCarpet() {
-    auto* s = S();
+    auto* sm = M();
     if (!carpet_) return;
     const Size c = carpet_->getContentSize();
     if (c.width > 0 && c.height > 0)
-        carpet_->setScale(s->visibleWidth / c.width, s->visibleHeight / c.height);
-    carpet_->setPosition(s->centerX, s->centerY);
+        carpet_->setScale(sm->visibleWidth / c.width, sm->visibleHeight / c.height);
+    carpet_->setPosition(sm->centerX, sm->centerY);
 }
 
 void TableScene::followResize() {
@@ -124,8 +125,9 @@ void TableScene::followResize() {
 
 void TableScene::initPlayers() {
     auto* s = S();
+    auto* sm = M();
     s->players.clear();
-    const float h = (0.7f * s->cardHeight + 3.5f) * 0.5f;
+    const float h = (0.7f * sm->cardHeight + 3.5f) * 0.5f;
     Node* bars = getChildByTag(5);
     Node* names = getChildByTag(6);
 
@@ -149,13 +151,13 @@ void TableScene::initPlayers() {
         return label;
     };
 
-    TableSeat* me = s->makePlayer('y', 'b', s->bottomHandX, s->bottomHandY + 5);
+    TableSeat* me = s->makePlayer('y', 'b', sm->bottomHandX, sm->bottomHandY + 5);
     me->setTurnBar(
-        makeBar(s->cardWidth, 3.5f,
-                {s->visibleWidth * 0.5f, (s->cardHeight + 3.5f) * 0.5f + s->bottomHandY + 5},
+        makeBar(sm->cardWidth, 3.5f,
+                {sm->visibleWidth * 0.5f, (sm->cardHeight + 3.5f) * 0.5f + sm->bottomHandY + 5},
                 {0.5f, 0.5f}));
     me->setName(services_->strings().getStringForKey("you"));
-    auto myLabel = makeLabel("", {s->visibleWidth * 0.5f, s->bottomHandY + 5}, 0, {0.5f, 0.5f});
+    auto myLabel = makeLabel("", {sm->visibleWidth * 0.5f, sm->bottomHandY + 5}, 0, {0.5f, 0.5f});
     myLabel->setVisible(false);
     me->setNameLabel(myLabel);
     auto* f = controller_.get();
@@ -163,13 +165,14 @@ void TableScene::initPlayers() {
     f->placeSeatMarks(me);
     s->players.push_back(me);
 
-    clockShuffle(s->cpuNames);
-    const auto picked = pickNameIndices(s->cpuNames.size(), s->cpuCount, [] { return gameRand(); });
+    clockShuffle(sm->cpuNames);
+    const auto picked =
+        pickNameIndices(sm->cpuNames.size(), s->cpuCount, [] { return gameRand(); });
 
     for (int i = 0; i < s->cpuCount; ++i) {
         const char pos = s->cpuCount == 1 ? 't' : "rtl"[i];
         std::string name = static_cast<std::size_t>(i) < picked.size()
-                               ? s->cpuNames[picked[static_cast<std::size_t>(i)]]
+                               ? sm->cpuNames[picked[static_cast<std::size_t>(i)]]
                                : std::string();
         float x = 0, y = 0;
         Size barSize;
@@ -177,27 +180,27 @@ void TableScene::initPlayers() {
         float rotation = 0;
         switch (pos) {
             case 'r':
-                x = s->rightHandX, y = s->rightHandY;
-                barSize = {3.5f, 0.7f * s->cardWidth};
-                barAt = {s->rightHandX - h, s->visibleHeight * 0.5f};
-                labelAt = {s->rightHandX, s->visibleHeight * 0.5f};
+                x = sm->rightHandX, y = sm->rightHandY;
+                barSize = {3.5f, 0.7f * sm->cardWidth};
+                barAt = {sm->rightHandX - h, sm->visibleHeight * 0.5f};
+                labelAt = {sm->rightHandX, sm->visibleHeight * 0.5f};
                 rotation = -90;
                 break;
             case 'l':
-                x = s->leftHandX, y = s->leftHandY;
-                barSize = {3.5f, 0.7f * s->cardWidth};
-                barAt = {s->leftHandX + h, s->visibleHeight * 0.5f};
-                labelAt = {s->leftHandX, s->visibleHeight * 0.5f};
+                x = sm->leftHandX, y = sm->leftHandY;
+                barSize = {3.5f, 0.7f * sm->cardWidth};
+                barAt = {sm->leftHandX + h, sm->visibleHeight * 0.5f};
+                labelAt = {sm->leftHandX, sm->visibleHeight * 0.5f};
                 rotation = 90;
                 break;
             default:
-                x = s->topHandX, y = s->topHandY - 10;
-                barSize = {0.7f * s->cardWidth, 3.5f};
-                barAt = {s->visibleWidth * 0.5f, s->topHandY - 10 - h};
-                labelAt = {s->visibleWidth * 0.5f, s->topHandY - 10};
-                if (s->bannerStepBack) {
-                    barAt = {2 * s->cardWidth, s->topHandY - 10 - h};
-                    labelAt = {2 * s->cardWidth, s->topHandY - 10};
+                x = sm->topHandX, y = sm->topHandY - 10;
+                barSize = {0.7f * sm->cardWidth, 3.5f};
+                barAt = {sm->visibleWidth * 0.5f, sm->topHandY - 10 - h};
+                labelAt = {sm->visibleWidth * 0.5f, sm->topHandY - 10};
+                if (sm->bannerStepBack) {
+                    barAt = {2 * sm->cardWidth, sm->topHandY - 10 - h};
+                    labelAt = {2 * sm->cardWidth, sm->topHandY - 10};
                     anchor = {0, 0.5f};
                 }
                 break;

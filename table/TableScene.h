@@ -56,7 +56,8 @@ class TableScene : public engine::Layer {
     // tests); cleared when it goes.
     static inline TableScene* lastRunning_ = nullptr;
     void fitCarpet();
-    ViewState* S() const { return &services_->view(); }
+    TablePieces* S() const { return &controller_->pieces(); }
+    ViewState* M() const { return &services_->view(); }
     engine::Director* D() const { return &services_->director(); }
     int readInt(const char* key, int fallback) const;
 

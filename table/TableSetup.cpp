@@ -17,10 +17,6 @@ using namespace tableview;
 
 TableController::~TableController() = default;
 
-ViewState& TableController::view() const {
-    return services_.view();
-}
-
 Director* TableController::D() const {
     return &services_.director();
 }
@@ -31,7 +27,7 @@ bool TableController::shown() const {
 
 Vec2 TableController::packPosition() const {
     if (packPlace_.x > 0) return packPlace_;
-    return {S()->centerX + 2 * S()->cardWidth, S()->centerY};
+    return {M()->centerX + 2 * M()->cardWidth, M()->centerY};
 }
 
 Node* TableController::tableChild(int tag) const {
@@ -67,7 +63,8 @@ Events TableController::ask(const Events& events) {
     keeper_.note(events);
     if (!events.empty())
         for (int i = 0; i < match_.seats(); ++i)
-            if (SeatController* c = seats_[static_cast<std::size_t>(i)].get())
+            if (SeatController* c = seats_[static_cast<std::size_t>(i)].get();
+                c && c->watchesEvents())
                 c->onEvents(eventsSeenBy(events, i));
     return events;
 }
@@ -112,8 +109,7 @@ void TableController::fillSeats() {
 bool TableController::after(float seconds, std::function<void()> call) {
     auto& layer = S()->mainLayer;
     if (!layer) return false;
-    layer->runAction(Sequence::create(
-        {DelayTime::create(seconds), CallFunc::create([call = std::move(call)] { call(); })}));
+    layer->runAction(CallAfter::create(DelayTime::create(seconds), std::move(call)));
     return true;
 }
 
@@ -139,19 +135,19 @@ void TableController::syncPackAndPile() {
 }
 
 void TableController::ensureTableMetrics() {
-    auto* s = S();
-    if (s->visibleWidth > 0 && s->handGapX > 0) return;
+    auto* sm = M();
+    if (sm->visibleWidth > 0 && sm->handGapX > 0) return;
     Size v = D()->getVisibleSize();
-    s->visibleWidth = v.width;
-    s->visibleHeight = v.height;
-    s->centerX = v.width * 0.5f;
-    s->centerY = v.height * 0.5f;
-    float sheetW = s->cardWidth * 5, sheetH = s->cardHeight * 2;
+    sm->visibleWidth = v.width;
+    sm->visibleHeight = v.height;
+    sm->centerX = v.width * 0.5f;
+    sm->centerY = v.height * 0.5f;
+    float sheetW = sm->cardWidth * 5, sheetH = sm->cardHeight * 2;
     if (auto sheet = services_.textures().getSize("baraja/bastos1.png")) {
         sheetW = sheet->width;
         sheetH = sheet->height;
     }
-    storeHandLayout(computeHandLayout(sheetW, sheetH, v.width, v.height, s->bannerStepBack), *s);
+    storeHandLayout(computeHandLayout(sheetW, sheetH, v.width, v.height, sm->bannerStepBack), *sm);
 }
 
 void TableController::addTouch(Node* node, bool cardHandlers) {
@@ -192,6 +188,7 @@ void TableController::addTouchBegan(Node* node, std::function<bool(Touch*, Event
 
 void TableController::init() {
     auto* s = S();
+    auto* sm = M();
     dialogMode_ = DialogMode::None;
     // A new table starts a new match, whatever the last table left behind.
     startMatch(2);
@@ -201,7 +198,7 @@ void TableController::init() {
     for (auto* slot : {&s->woodPanel, &s->woodPanel2}) {
         auto panel = Sprite::create("img/wood-2.png");
         *slot = panel;
-        panel->setPosition(s->visibleWidth * 0.5f, -2 * panel->getContentSize().height);
+        panel->setPosition(sm->visibleWidth * 0.5f, -2 * panel->getContentSize().height);
         panel->setVisible(false);
         if (Node* dialogs = tableChild(tableLayer::kDialogs)) dialogs->addChild(panel, 1);
     }
@@ -209,6 +206,7 @@ void TableController::init() {
 
 void TableController::setUpTable(const platform::GameOptions& options) {
     auto* s = S();
+    auto* sm = M();
     turnGiven_ = false;
     options_ = options;
     pace_ = platform::Pace(options_);
@@ -234,13 +232,13 @@ void TableController::setUpTable(const platform::GameOptions& options) {
     shade->setVisible(false);
     shade->setColor({55, 55, 55});
     shade->setOpacity(220);
-    shade->setTextureRect(Rect(0, 0, s->visibleWidth, s->visibleHeight));
-    shade->setPosition(s->centerX, s->centerY);
+    shade->setTextureRect(Rect(0, 0, sm->visibleWidth, sm->visibleHeight));
+    shade->setPosition(sm->centerX, sm->centerY);
     s->suitChoiceShade = shade;
     if (dialogs) dialogs->addChild(shade);
 
     auto panel = Sprite::create("img/choice-cont.png");
-    panel->setPosition(s->visibleWidth * 0.5f, -2 * panel->getContentSize().height);
+    panel->setPosition(sm->visibleWidth * 0.5f, -2 * panel->getContentSize().height);
     panel->setVisible(false);
     s->suitChoicePanel = panel;
     if (dialogs) dialogs->addChild(panel);
@@ -266,7 +264,7 @@ void TableController::setUpTable(const platform::GameOptions& options) {
         D()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(suitTouch->clone(),
                                                                           b->get());
 
-    s->tableRect = Rect(s->centerX, s->centerY, s->cardWidth, s->cardHeight);
+    s->tableRect = Rect(sm->centerX, sm->centerY, sm->cardWidth, sm->cardHeight);
 
     s->suitIconCopas = Sprite::create("img/signe/tabqaCh.png");
     s->suitIconBastos = Sprite::create("img/signe/zarwataCh.png");
@@ -308,7 +306,7 @@ void TableController::setUpTable(const platform::GameOptions& options) {
     for (auto* slot : {&s->wizardGlow, &s->wizardArrow}) {
         auto sp = Sprite::create(slot == &s->wizardGlow ? "img/wizard/vmglow.png"
                                                         : "img/wizard/swarrow.png");
-        sp->setPosition(s->centerX + 2 * s->cardWidth, s->centerY);
+        sp->setPosition(sm->centerX + 2 * sm->cardWidth, sm->centerY);
         sp->setBlendFunc(BlendMode::Normal);
         sp->setVisible(false);
         if (slot == &s->wizardArrow) sp->setAnchorPoint({0.5f, 0});
@@ -327,13 +325,14 @@ void TableController::loadCards() {
 
 void TableController::addCards(const std::string& key, const std::string& sheet) {
     auto* s = S();
+    auto* sm = M();
     for (std::size_t i = 0; i < kRanks.size(); ++i) {
         const int rank = kRanks[i];
         TableCard* card = s->makeCard(key, rank);
         const float col = static_cast<float>(i % 5), row = static_cast<float>(i / 5);
         auto face = CardSprite::create();
         face->initWithFile(
-            sheet, Rect(s->cardWidth * col, s->cardHeight * row, s->cardWidth, s->cardHeight));
+            sheet, Rect(sm->cardWidth * col, sm->cardHeight * row, sm->cardWidth, sm->cardHeight));
         face->setPosition(100, 200);
         card->setFaceSprite(face);
         auto back = CardSprite::create();
@@ -377,19 +376,19 @@ void TableController::reloadCards(std::vector<TableCard*>& source, bool all) {
 }
 
 void TableController::dealToSeat(TableSeat* seat, const std::string&) {
-    auto* s = S();
+    auto* sm = M();
     Node* hands = tableChild(tableLayer::kHands);
     auto& cards = seat->getCards();
     for (std::size_t i = 0; i < cards.size(); ++i) {
         TableCard* card = cards[i];
-        card->setHomeX(seat->getAnchorX() + s->handGapX * static_cast<float>(i));
+        card->setHomeX(seat->getAnchorX() + sm->handGapX * static_cast<float>(i));
         card->setHomeY(seat->getAnchorY());
         auto& face = card->getFaceSprite();
         auto& back = card->getBackSprite();
         if (seat->getKind() == 'y') {
             card->setShownSprite(face);
             face->removeFromParentAndCleanup(true);
-            face->setPosition(3, s->centerY);
+            face->setPosition(3, sm->centerY);
             face->setVisible(true);
             addTouch(face.get(), true);
             if (hands) hands->addChild(asNode(face), 1);
@@ -400,11 +399,11 @@ void TableController::dealToSeat(TableSeat* seat, const std::string&) {
             card->setShownSprite(back);
             back->removeFromParentAndCleanup(true);
             back->setVisible(true);
-            back->setPosition(3, s->centerY);
+            back->setPosition(3, sm->centerY);
             face->setScale(1);
             if (seat->isVertical()) {
                 card->setHomeX(seat->getAnchorX());
-                card->setHomeY(seat->getAnchorY() + s->handGapY * static_cast<float>(i));
+                card->setHomeY(seat->getAnchorY() + sm->handGapY * static_cast<float>(i));
                 face->setPosition(card->getHomeX(), card->getHomeY());
                 face->setRotation(90);
                 back->setRotation(90);
@@ -517,6 +516,7 @@ void TableController::dealRound() {
 
 void TableController::showPosition() {
     auto* s = S();
+    auto* sm = M();
     if (Node* hands = tableChild(tableLayer::kHands)) hands->removeAllChildren();
     if (Node* table = tableChild(tableLayer::kTableCards)) table->removeAllChildren();
     s->pack.clear();
@@ -536,7 +536,7 @@ void TableController::showPosition() {
         auto& face = c->getFaceSprite();
         face->setVisible(true);
         c->setShownSprite(face);
-        face->setPosition(s->centerX, s->centerY);
+        face->setPosition(sm->centerX, sm->centerY);
     }
     if (!s->tablePile.empty())
         if (Node* table = tableChild(tableLayer::kTableCards))

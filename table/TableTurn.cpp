@@ -12,12 +12,22 @@ using namespace engine;
 using namespace tableview;
 
 std::string TableController::effectPath(const std::string& name) const {
-    const std::string& ext = S()->soundExt;
+    const std::string& ext = M()->soundExt;
     return "snds/" + ext + "/" + name + "." + ext;
 }
 
+const std::string& TableController::drawEffect() const {
+    const std::string& ext = M()->soundExt;
+    if (!drawEffectMade_ || drawEffectExt_ != ext) {
+        drawEffect_ = effectPath("draw");
+        drawEffectExt_ = ext;
+        drawEffectMade_ = true;
+    }
+    return drawEffect_;
+}
+
 void TableController::playEffect(const std::string& file) const {
-    if (!platform::soundHeard(D()->getStore(), file)) return;
+    if (!soundGate_.heard(D()->getStore(), file)) return;
     if (auto* audio = D()->getAudio()) audio->playEffect(file);
 }
 
@@ -69,8 +79,8 @@ void TableController::thinkAloud(int seatIndex, const Move& move) {
     }
     // Said while the seat thinks, at the same point of its (paced) delay.
     delay *= pace_.cpuDelay() / platform::Pace::kNormalCpuDelay;
-    s->mainLayer->runAction(Sequence::create(
-        {DelayTime::create(delay), CallFunc::create([this, line] { playEffect(line); })}));
+    s->mainLayer->runAction(
+        CallAfter::create(DelayTime::create(delay), [this, line] { playEffect(line); }));
 }
 
 void TableController::showSeatOnTurn() {
@@ -307,6 +317,7 @@ void TableController::addPackSprite() {
 
 TableCard* TableController::getFirstCard(TableSeat* seat) {
     auto* s = S();
+    auto* sm = M();
     TableCard* card = nullptr;
     if (!seat) {
         // The round's first table card, which the model has just turned up.
@@ -330,11 +341,11 @@ TableCard* TableController::getFirstCard(TableSeat* seat) {
             const float n = static_cast<float>(hand.size() - 1);
             const float gap = handGapFor(seat, hand.size() + 1);
             if (seat->isVertical())
-                card->setHomeY((gap * n + s->cardWidth) * 0.5f + s->visibleHeight * 0.5f);
-            else if (seat->getPlace() == 't' && s->bannerStepBack)
-                card->setHomeX(2 * s->cardWidth + gap * n);
+                card->setHomeY((gap * n + sm->cardWidth) * 0.5f + sm->visibleHeight * 0.5f);
+            else if (seat->getPlace() == 't' && sm->bannerStepBack)
+                card->setHomeX(2 * sm->cardWidth + gap * n);
             else
-                card->setHomeX((gap * n + s->cardWidth) * 0.5f + s->visibleWidth * 0.5f);
+                card->setHomeX((gap * n + sm->cardWidth) * 0.5f + sm->visibleWidth * 0.5f);
         }
         hand.push_back(card);
         Node* hands = tableChild(tableLayer::kHands);
@@ -363,7 +374,7 @@ TableCard* TableController::getFirstCard(TableSeat* seat) {
     } else {
         face->removeFromParentAndCleanup(true);
         card->setShownSprite(face);
-        face->setPosition(s->centerX, s->centerY);
+        face->setPosition(sm->centerX, sm->centerY);
         face->setVisible(true);
     }
     return card;
@@ -415,7 +426,7 @@ bool TableController::drawCards(TableSeat* seat) {
 void TableController::animateDrawnCard(std::vector<TableCard*> cards, std::size_t index,
                                        TableSeat* seat) {
     if (index < cards.size()) {
-        playEffect(effectPath("draw"));
+        playEffect(drawEffect());
         TableCard* card = cards[index];
         auto& sp = card->getShownSprite();
         const float seconds = pace_.flight(0.2f);
@@ -427,9 +438,9 @@ void TableController::animateDrawnCard(std::vector<TableCard*> cards, std::size_
             sp->setScale(1.0f);
         else if (seat->getKind() != 'y')
             flight = Spawn::create({move, ScaleTo::create(seconds, 1.0f)});
-        sp->runAction(Sequence::create({flight, CallFunc::create([this, cards, index, seat] {
-                                            animateDrawnCard(cards, index + 1, seat);
-                                        })}));
+        sp->runAction(CallAfter::create(std::move(flight), [this, cards, index, seat] {
+            animateDrawnCard(cards, index + 1, seat);
+        }));
         return;
     }
     reorderCards(seat);
@@ -444,7 +455,7 @@ void TableController::animateDrawnCard(std::vector<TableCard*> cards, std::size_
 // ---- hands and flights ------------------------------------------------------------------------
 
 void TableController::reorderCards(TableSeat* seat, bool animated) {
-    auto* s = S();
+    auto* sm = M();
     auto& cards = seat->getCards();
     // The move log's panel keeps clear of the side and top hands as they grow or shrink.
     if (seat->getKind() != 'y') placeLogPieces();
@@ -452,16 +463,16 @@ void TableController::reorderCards(TableSeat* seat, bool animated) {
     const float n = static_cast<float>(cards.size());
     const float gap = handGapFor(seat, cards.size());
     if (seat->isVertical()) {
-        const float half = (gap * (n - 1) + s->cardWidth) * 0.5f;
-        const float first = s->visibleHeight * 0.5f - half + s->cardWidth * 0.5f;
+        const float half = (gap * (n - 1) + sm->cardWidth) * 0.5f;
+        const float first = sm->visibleHeight * 0.5f - half + sm->cardWidth * 0.5f;
         for (std::size_t i = 0; i < cards.size(); ++i) {
             cards[i]->setHomeX(seat->getAnchorX());
             cards[i]->setHomeY(first + gap * static_cast<float>(i));
         }
     } else {
-        const float half = (gap * (n - 1) + s->cardWidth) * 0.5f;
-        float first = s->visibleWidth * 0.5f - half + s->cardWidth * 0.5f;
-        if (seat->getPlace() == 't' && s->bannerStepBack) first = 2 * s->cardWidth;
+        const float half = (gap * (n - 1) + sm->cardWidth) * 0.5f;
+        float first = sm->visibleWidth * 0.5f - half + sm->cardWidth * 0.5f;
+        if (seat->getPlace() == 't' && sm->bannerStepBack) first = 2 * sm->cardWidth;
         for (std::size_t i = 0; i < cards.size(); ++i) {
             cards[i]->setHomeX(first + gap * static_cast<float>(i));
             cards[i]->setHomeY(seat->getAnchorY());
@@ -485,6 +496,7 @@ void TableController::reorderCards(TableSeat* seat, bool animated) {
 
 void TableController::onAnimatePlayedCard(TableCard* card, TableSeat* seat) {
     auto* s = S();
+    auto* sm = M();
     auto& hand = seat->getCards();
     auto it = std::find(hand.begin(), hand.end(), card);
     if (it == hand.end()) return;
@@ -517,9 +529,9 @@ void TableController::onAnimatePlayedCard(TableCard* card, TableSeat* seat) {
     s->tablePile.push_back(card);
     s->topCard->setSuitKey(card->getSuitKey());
     s->topCard->setRank(card->getRank());
-    playEffect(effectPath("draw"));
+    playEffect(drawEffect());
     const float seconds = pace_.flight(0.2f);
-    auto move = MoveTo::create(seconds, {s->centerX, s->centerY});
+    auto move = MoveTo::create(seconds, {sm->centerX, sm->centerY});
     ActionPtr flight = move;
     if (!shown() && (seat->isVertical() || !human)) {
         // Unseen, only the move is stepped (its end lands the card); the card takes its size and
@@ -531,8 +543,8 @@ void TableController::onAnimatePlayedCard(TableCard* card, TableSeat* seat) {
             Spawn::create({move, RotateBy::create(seconds, -90), ScaleTo::create(seconds, 1.0f)});
     else if (!human)
         flight = Spawn::create({move, ScaleTo::create(seconds, 1.0f)});
-    sp->runAction(Sequence::create(
-        {flight, CallFunc::create([this, card, seat] { onFlightFinished(card, seat); })}));
+    sp->runAction(
+        CallAfter::create(std::move(flight), [this, card, seat] { onFlightFinished(card, seat); }));
 }
 
 void TableController::onAnimateBackCard(TableCard* card) {

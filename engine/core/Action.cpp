@@ -42,7 +42,7 @@ double ActionInstant::advance(double dt) {
 }
 
 std::shared_ptr<MoveTo> MoveTo::create(float duration, Vec2 to) {
-    return std::make_shared<MoveTo>(duration, to);
+    return makePooled<MoveTo>(duration, to);
 }
 void MoveTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -53,7 +53,7 @@ void MoveTo::update(float t) {
 }
 
 std::shared_ptr<MoveBy> MoveBy::create(float duration, Vec2 delta) {
-    return std::make_shared<MoveBy>(duration, delta);
+    return makePooled<MoveBy>(duration, delta);
 }
 void MoveBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -64,10 +64,10 @@ void MoveBy::update(float t) {
 }
 
 std::shared_ptr<ScaleTo> ScaleTo::create(float duration, float scale) {
-    return std::make_shared<ScaleTo>(duration, scale, scale);
+    return makePooled<ScaleTo>(duration, scale, scale);
 }
 std::shared_ptr<ScaleTo> ScaleTo::create(float duration, float sx, float sy) {
-    return std::make_shared<ScaleTo>(duration, sx, sy);
+    return makePooled<ScaleTo>(duration, sx, sy);
 }
 void ScaleTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -81,7 +81,7 @@ void ScaleTo::update(float t) {
 }
 
 std::shared_ptr<RotateBy> RotateBy::create(float duration, float degrees) {
-    return std::make_shared<RotateBy>(duration, degrees);
+    return makePooled<RotateBy>(duration, degrees);
 }
 void RotateBy::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -92,7 +92,7 @@ void RotateBy::update(float t) {
 }
 
 std::shared_ptr<RotateTo> RotateTo::create(float duration, float degrees) {
-    return std::make_shared<RotateTo>(duration, degrees);
+    return makePooled<RotateTo>(duration, degrees);
 }
 void RotateTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -103,7 +103,7 @@ void RotateTo::update(float t) {
 }
 
 std::shared_ptr<FadeTo> FadeTo::create(float duration, std::uint8_t opacity) {
-    return std::make_shared<FadeTo>(duration, opacity);
+    return makePooled<FadeTo>(duration, opacity);
 }
 void FadeTo::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -116,7 +116,7 @@ void FadeTo::update(float t) {
 }
 
 std::shared_ptr<Blink> Blink::create(float duration, int times) {
-    return std::make_shared<Blink>(duration, times);
+    return makePooled<Blink>(duration, times);
 }
 void Blink::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
@@ -141,11 +141,11 @@ void Blink::stop() {
 }
 
 std::shared_ptr<DelayTime> DelayTime::create(float duration) {
-    return std::make_shared<DelayTime>(duration);
+    return makePooled<DelayTime>(duration);
 }
 
 std::shared_ptr<CallFunc> CallFunc::create(std::function<void()> fn) {
-    return std::make_shared<CallFunc>(std::move(fn));
+    return makePooled<detail::CallStdFunction>(std::move(fn));
 }
 
 void Show::execute() {
@@ -156,10 +156,10 @@ void Hide::execute() {
 }
 
 std::shared_ptr<Sequence> Sequence::create(std::initializer_list<ActionPtr> actions) {
-    return std::make_shared<Sequence>(std::vector<ActionPtr>(actions));
+    return makePooled<Sequence>(ActionList(actions));
 }
 std::shared_ptr<Sequence> Sequence::create(std::vector<ActionPtr> actions) {
-    return std::make_shared<Sequence>(std::move(actions));
+    return makePooled<Sequence>(std::move(actions));
 }
 void Sequence::startWithTarget(Node* target) {
     Action::startWithTarget(target);
@@ -201,13 +201,13 @@ double Sequence::getDuration() const {
     return d;
 }
 ActionPtr Sequence::clone() const {
-    std::vector<ActionPtr> copies;
+    ActionList copies;
     for (auto& a : actions_) copies.push_back(a->clone());
-    return std::make_shared<Sequence>(std::move(copies));
+    return makePooled<Sequence>(std::move(copies));
 }
 
 std::shared_ptr<Spawn> Spawn::create(std::initializer_list<ActionPtr> actions) {
-    return std::make_shared<Spawn>(std::vector<ActionPtr>(actions));
+    return makePooled<Spawn>(ActionList(actions));
 }
 void Spawn::startWithTarget(Node* target) {
     Action::startWithTarget(target);
@@ -255,13 +255,13 @@ double Spawn::getDuration() const {
     return d;
 }
 ActionPtr Spawn::clone() const {
-    std::vector<ActionPtr> copies;
+    ActionList copies;
     for (auto& a : actions_) copies.push_back(a->clone());
-    return std::make_shared<Spawn>(std::move(copies));
+    return makePooled<Spawn>(std::move(copies));
 }
 
 std::shared_ptr<Repeat> Repeat::create(ActionPtr action, unsigned times) {
-    return std::make_shared<Repeat>(std::move(action), times);
+    return makePooled<Repeat>(std::move(action), times);
 }
 void Repeat::startWithTarget(Node* target) {
     Action::startWithTarget(target);
@@ -285,11 +285,11 @@ double Repeat::advance(double dt) {
     return dt;
 }
 ActionPtr Repeat::clone() const {
-    return std::make_shared<Repeat>(inner_->clone(), times_);
+    return makePooled<Repeat>(inner_->clone(), times_);
 }
 
 std::shared_ptr<RepeatForever> RepeatForever::create(ActionPtr action) {
-    return std::make_shared<RepeatForever>(std::move(action));
+    return makePooled<RepeatForever>(std::move(action));
 }
 void RepeatForever::startWithTarget(Node* target) {
     Action::startWithTarget(target);
@@ -315,8 +315,124 @@ double RepeatForever::advance(double dt) {
     return -1;
 }
 ActionPtr RepeatForever::clone() const {
-    return std::make_shared<RepeatForever>(inner_->clone());
+    return makePooled<RepeatForever>(inner_->clone());
 }
+
+void CallAfter::startWithTarget(Node* target) {
+    Action::startWithTarget(target);
+    stage_ = Stage::Inner;
+    innerStarted_ = false;
+    called_ = false;
+    halted_ = false;
+}
+void CallAfter::stop() {
+    halted_ = true;
+    if (stage_ == Stage::Inner && innerStarted_) inner_->stop();
+}
+double CallAfter::advance(double dt) {
+    // Step for step what a sequence of the action and a call does.
+    if (stage_ == Stage::Inner) {
+        ActionPtr inner = inner_;  // a call-back of the inner action may stop this one
+        if (!innerStarted_) {
+            inner->startWithTarget(target_);
+            innerStarted_ = true;
+        }
+        const double left = inner->advance(dt);
+        if (halted_ || removedFromManager) return -1;
+        if (left < 0) return -1;
+        inner->stop();
+        dt = left;
+        stage_ = Stage::Call;
+    }
+    if (stage_ == Stage::Call) {
+        if (!called_) {
+            called_ = true;
+            call();
+        }
+        if (halted_ || removedFromManager) return -1;
+        stage_ = Stage::Done;
+    }
+    return dt;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace actionpool {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+
+// Blocks of 16 to 256 bytes in steps of 16; a freed block keeps the next free one in its first
+// bytes. At most kKept blocks of a size are kept; the rest go back to the heap.
+constexpr std::size_t kGrain = 16;
+constexpr std::size_t kClasses = 16;
+constexpr unsigned kKept = 4096;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+// Plain data, so that it can still be read after the thread's destructors have run (an action
+// released by a static's destructor then goes straight back to the heap).
+struct Lists {
+    FreeBlock* head[kClasses];
+    unsigned count[kClasses];
+    bool closed;
+};
+thread_local Lists lists{};
+
+struct Drain {
+    ~Drain() {
+        lists.closed = true;
+        for (std::size_t c = 0; c < kClasses; ++c) {
+            while (FreeBlock* b = lists.head[c]) {
+                lists.head[c] = b->next;
+                ::operator delete(b);
+            }
+            lists.count[c] = 0;
+        }
+    }
+};
+thread_local Drain drain;
+
+}  // namespace
+
+void* allocate(std::size_t bytes) {
+    const std::size_t c = (bytes + kGrain - 1) / kGrain - 1;
+    if (!kPooled || bytes == 0 || c >= kClasses) return ::operator new(bytes);
+    if (FreeBlock* b = lists.head[c]) {
+        lists.head[c] = b->next;
+        --lists.count[c];
+        return b;
+    }
+    return ::operator new((c + 1) * kGrain);
+}
+
+void release(void* block, std::size_t bytes) noexcept {
+    if (!block) return;
+    const std::size_t c = (bytes + kGrain - 1) / kGrain - 1;
+    if (!kPooled || bytes == 0 || c >= kClasses || lists.closed || lists.count[c] >= kKept) {
+        ::operator delete(block);
+        return;
+    }
+    if (lists.count[c] == 0) (void)&drain;  // the lists are emptied when the thread ends
+    auto* b = static_cast<FreeBlock*>(block);
+    b->next = lists.head[c];
+    lists.head[c] = b;
+    ++lists.count[c];
+}
+
+}  // namespace actionpool
 
 // ---------------------------------------------------------------------------------------------
 

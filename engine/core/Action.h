@@ -6,10 +6,13 @@
 // before it ends, never a frame early or late.
 
 #include <algorithm>
+#include <concepts>
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <list>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Types.h"
@@ -17,6 +20,38 @@
 namespace engine {
 
 class Node;
+
+// Actions are made and dropped by the thousand in a match (a card's flight is a few of them):
+// their blocks come from per-thread lists of freed blocks of their size instead of the general
+// heap. Under AddressSanitizer every block comes from the heap, so that a use after free is still
+// caught.
+namespace actionpool {
+void* allocate(std::size_t bytes);
+void release(void* block, std::size_t bytes) noexcept;
+}  // namespace actionpool
+
+template <class T>
+struct PoolAllocator {
+    using value_type = T;
+    PoolAllocator() = default;
+    template <class U>
+    PoolAllocator(const PoolAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        static_assert(alignof(T) <= alignof(std::max_align_t));
+        return static_cast<T*>(actionpool::allocate(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { actionpool::release(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const PoolAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+// An action (or anything else the actions hold) in a pooled block.
+template <class T, class... Args>
+std::shared_ptr<T> makePooled(Args&&... args) {
+    return std::allocate_shared<T>(PoolAllocator<T>{}, std::forward<Args>(args)...);
+}
 
 class Action {
   public:
@@ -87,7 +122,7 @@ class MoveTo : public ActionInterval {
     MoveTo(float duration, Vec2 to) : ActionInterval(duration), to_(to) {}
     void startWithTarget(Node* target) override;
     void update(float t) override;
-    ActionPtr clone() const override { return std::make_shared<MoveTo>(*this); }
+    ActionPtr clone() const override { return makePooled<MoveTo>(*this); }
 
   private:
     Vec2 from_, to_;
@@ -99,7 +134,7 @@ class MoveBy : public ActionInterval {
     MoveBy(float duration, Vec2 delta) : ActionInterval(duration), delta_(delta) {}
     void startWithTarget(Node* target) override;
     void update(float t) override;
-    ActionPtr clone() const override { return std::make_shared<MoveBy>(*this); }
+    ActionPtr clone() const override { return makePooled<MoveBy>(*this); }
 
   private:
     Vec2 from_, delta_;
@@ -112,7 +147,7 @@ class ScaleTo : public ActionInterval {
     ScaleTo(float duration, float sx, float sy) : ActionInterval(duration), toX_(sx), toY_(sy) {}
     void startWithTarget(Node* target) override;
     void update(float t) override;
-    ActionPtr clone() const override { return std::make_shared<ScaleTo>(*this); }
+    ActionPtr clone() const override { return makePooled<ScaleTo>(*this); }
 
   private:
     float fromX_ = 1, fromY_ = 1, toX_, toY_;
@@ -124,7 +159,7 @@ class RotateBy : public ActionInterval {
     RotateBy(float duration, float degrees) : ActionInterval(duration), delta_(degrees) {}
     void startWithTarget(Node* target) override;
     void update(float t) override;
-    ActionPtr clone() const override { return std::make_shared<RotateBy>(*this); }
+    ActionPtr clone() const override { return makePooled<RotateBy>(*this); }
 
   private:
     float from_ = 0, delta_;
@@ -136,7 +171,7 @@ class RotateTo : public ActionInterval {
     RotateTo(float duration, float degrees) : ActionInterval(duration), to_(degrees) {}
     void startWithTarget(Node* target) override;
     void update(float t) override;
-    ActionPtr clone() const override { return std::make_shared<RotateTo>(*this); }
+    ActionPtr clone() const override { return makePooled<RotateTo>(*this); }
 
   private:
     float from_ = 0, to_;
@@ -149,7 +184,7 @@ class FadeTo : public ActionInterval {
     FadeTo(float duration, std::uint8_t opacity) : ActionInterval(duration), to_(opacity) {}
     void startWithTarget(Node* target) override;
     void update(float t) override;
-    ActionPtr clone() const override { return std::make_shared<FadeTo>(*this); }
+    ActionPtr clone() const override { return makePooled<FadeTo>(*this); }
 
   private:
     std::uint8_t from_ = 255, to_;
@@ -171,7 +206,7 @@ class Blink : public ActionInterval {
     void update(float t) override;
     void stop() override;
     double timeToNextChange() const override;
-    ActionPtr clone() const override { return std::make_shared<Blink>(*this); }
+    ActionPtr clone() const override { return makePooled<Blink>(*this); }
 
   private:
     int times_;
@@ -189,42 +224,80 @@ class DelayTime : public ActionInterval {
     double timeToNextChange() const override {
         return done_ ? 0 : std::max(0.0, duration_ - elapsed_) + 1e-3;
     }
-    ActionPtr clone() const override { return std::make_shared<DelayTime>(*this); }
+    ActionPtr clone() const override { return makePooled<DelayTime>(*this); }
 };
 
+// Calls a function when reached. The function is kept in the action itself (no separate
+// std::function block) when it is given as a lambda.
 class CallFunc : public ActionInstant {
   public:
     static std::shared_ptr<CallFunc> create(std::function<void()> fn);
-    explicit CallFunc(std::function<void()> fn) : fn_(std::move(fn)) {}
+    template <class F>
+    requires std::invocable<F&> && std::copy_constructible<std::decay_t<F>> &&
+        (!std::is_same_v<std::decay_t<F>, std::function<void()>>)&&(
+            !std::is_same_v<std::decay_t<F>,
+                            std::nullptr_t>)static std::shared_ptr<CallFunc> create(F&& fn);
+};
+
+namespace detail {
+template <class F>
+class CallFuncOf final : public CallFunc {
+  public:
+    explicit CallFuncOf(F fn) : fn_(std::move(fn)) {}
+    // Whoever steps the action keeps it alive while the call runs (the manager keeps what left it
+    // during a step, a container keeps the child it steps), so the call may stop it.
+    void execute() override { fn_(); }
+    ActionPtr clone() const override { return makePooled<CallFuncOf>(*this); }
+
+  private:
+    F fn_;
+};
+
+class CallStdFunction final : public CallFunc {
+  public:
+    explicit CallStdFunction(std::function<void()> fn) : fn_(std::move(fn)) {}
     void execute() override {
         auto fn = fn_;  // the call may stop this action and release it
         if (fn) fn();
     }
-    ActionPtr clone() const override { return std::make_shared<CallFunc>(*this); }
+    ActionPtr clone() const override { return makePooled<CallStdFunction>(*this); }
 
   private:
     std::function<void()> fn_;
 };
+}  // namespace detail
+
+template <class F>
+requires std::invocable<F&> && std::copy_constructible<std::decay_t<F>> &&
+    (!std::is_same_v<std::decay_t<F>, std::function<void()>>)&&(
+        !std::is_same_v<std::decay_t<F>, std::nullptr_t>)
+        std::shared_ptr<CallFunc> CallFunc::create(F&& fn) {
+    return makePooled<detail::CallFuncOf<std::decay_t<F>>>(std::forward<F>(fn));
+}
 
 class Show : public ActionInstant {
   public:
-    static std::shared_ptr<Show> create() { return std::make_shared<Show>(); }
+    static std::shared_ptr<Show> create() { return makePooled<Show>(); }
     void execute() override;
-    ActionPtr clone() const override { return std::make_shared<Show>(*this); }
+    ActionPtr clone() const override { return makePooled<Show>(*this); }
 };
 
 class Hide : public ActionInstant {
   public:
-    static std::shared_ptr<Hide> create() { return std::make_shared<Hide>(); }
+    static std::shared_ptr<Hide> create() { return makePooled<Hide>(); }
     void execute() override;
-    ActionPtr clone() const override { return std::make_shared<Hide>(*this); }
+    ActionPtr clone() const override { return makePooled<Hide>(*this); }
 };
+
+// The children of a container, in pooled blocks.
+using ActionList = std::vector<ActionPtr, PoolAllocator<ActionPtr>>;
 
 class Sequence : public Action {
   public:
     static std::shared_ptr<Sequence> create(std::initializer_list<ActionPtr> actions);
     static std::shared_ptr<Sequence> create(std::vector<ActionPtr> actions);
-    explicit Sequence(std::vector<ActionPtr> actions) : actions_(std::move(actions)) {}
+    explicit Sequence(std::vector<ActionPtr> actions) : actions_(actions.begin(), actions.end()) {}
+    explicit Sequence(ActionList actions) : actions_(std::move(actions)) {}
     void startWithTarget(Node* target) override;
     void stop() override;
     double advance(double dt) override;
@@ -234,7 +307,7 @@ class Sequence : public Action {
     ActionPtr clone() const override;
 
   private:
-    std::vector<ActionPtr> actions_;
+    ActionList actions_;
     size_t current_ = 0;
     bool currentStarted_ = false;
     // Set by stop(): a child's call-back stopped the whole action, so the rest must not run.
@@ -244,7 +317,8 @@ class Sequence : public Action {
 class Spawn : public Action {
   public:
     static std::shared_ptr<Spawn> create(std::initializer_list<ActionPtr> actions);
-    explicit Spawn(std::vector<ActionPtr> actions) : actions_(std::move(actions)) {}
+    explicit Spawn(std::vector<ActionPtr> actions) : actions_(actions.begin(), actions.end()) {}
+    explicit Spawn(ActionList actions) : actions_(std::move(actions)) {}
     void startWithTarget(Node* target) override;
     void stop() override;
     double advance(double dt) override;
@@ -254,8 +328,8 @@ class Spawn : public Action {
     ActionPtr clone() const override;
 
   private:
-    std::vector<ActionPtr> actions_;
-    std::vector<bool> finished_;
+    ActionList actions_;
+    std::vector<bool, PoolAllocator<bool>> finished_;
     bool done_ = false;
     bool halted_ = false;
 };
@@ -296,6 +370,54 @@ class RepeatForever : public Action {
     ActionPtr inner_;
     bool halted_ = false;
 };
+
+// Runs an action, then a call in the step in which the action ends: the same as
+// Sequence::create({action, CallFunc::create(fn)}) (the action starts at the first step, as a
+// sequence's first child does, and a call that stops it ends it), in one pooled block with the
+// function inside instead of a sequence, its list and a call action.
+class CallAfter : public Action {
+  public:
+    template <class F>
+    static ActionPtr create(ActionPtr action, F&& fn);
+    explicit CallAfter(ActionPtr action) : inner_(std::move(action)) {}
+    void startWithTarget(Node* target) override;
+    void stop() override;
+    double advance(double dt) override;
+    bool isDone() const override { return stage_ == Stage::Done; }
+    double getDuration() const override { return inner_->getDuration(); }
+    double timeToNextChange() const override {
+        return stage_ == Stage::Inner && innerStarted_ ? inner_->timeToNextChange() : 0;
+    }
+
+  protected:
+    virtual void call() = 0;
+    ActionPtr inner_;
+
+  private:
+    enum class Stage : unsigned char { Inner, Call, Done };
+    Stage stage_ = Stage::Inner;
+    bool innerStarted_ = false;
+    bool called_ = false;
+    bool halted_ = false;
+};
+
+namespace detail {
+template <class F>
+class CallAfterOf final : public CallAfter {
+  public:
+    CallAfterOf(ActionPtr action, F fn) : CallAfter(std::move(action)), fn_(std::move(fn)) {}
+    ActionPtr clone() const override { return makePooled<CallAfterOf>(inner_->clone(), fn_); }
+
+  private:
+    void call() override { fn_(); }
+    F fn_;
+};
+}  // namespace detail
+
+template <class F>
+ActionPtr CallAfter::create(ActionPtr action, F&& fn) {
+    return makePooled<detail::CallAfterOf<std::decay_t<F>>>(std::move(action), std::forward<F>(fn));
+}
 
 // Runs every node's actions. Holds its targets weakly: a node that is destroyed takes its actions
 // with it, and a node whose action removes it from the tree stays alive until that step returns.

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,12 @@
 #include "engine/core/SqliteStatement.h"
 
 namespace engine {
+
+std::uint64_t KeyValueStore::nextVersion() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
 namespace {
 
 template <typename T>
@@ -274,6 +281,7 @@ bool SqliteStore::readText(const std::string& key, std::string& out) {
 }
 
 void SqliteStore::writeText(const std::string& key, const std::string& value) {
+    noteChange();
     if (access_ != Access::ReadWrite) {
         unsaved_[key] = value;
         return;
@@ -327,6 +335,7 @@ bool SqliteStore::hasKey(const std::string& key) {
 }
 
 void SqliteStore::deleteValueForKey(const std::string& key) {
+    noteChange();
     if (access_ != Access::ReadWrite) {
         unsaved_[key] = std::nullopt;
         return;

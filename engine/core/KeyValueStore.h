@@ -4,6 +4,7 @@
 // written survives a crash or a killed process. Keys are bound as parameters: any text works.
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,6 +34,18 @@ class KeyValueStore {
     int getIntegerForKey(const std::string& key) { return getIntegerForKey(key, 0); }
     bool getBoolForKey(const std::string& key) { return getBoolForKey(key, false); }
     std::string getStringForKey(const std::string& key) { return getStringForKey(key, ""); }
+
+    // Changes at every write and deletion through this object, and no two stores share one: what
+    // was read through a store holds while its version stays the same (unless something else
+    // writes its file).
+    std::uint64_t version() const { return version_; }
+
+  protected:
+    void noteChange() { version_ = nextVersion(); }
+
+  private:
+    static std::uint64_t nextVersion();
+    std::uint64_t version_ = nextVersion();
 };
 
 // For tests and for running without a writable directory.
@@ -41,13 +54,23 @@ class MemoryStore : public KeyValueStore {
     int getIntegerForKey(const std::string& key, int defaultValue) override;
     bool getBoolForKey(const std::string& key, bool defaultValue) override;
     std::string getStringForKey(const std::string& key, const std::string& defaultValue) override;
-    void setIntegerForKey(const std::string& key, int value) override { values_[key] = value; }
-    void setBoolForKey(const std::string& key, bool value) override { values_[key] = value; }
+    void setIntegerForKey(const std::string& key, int value) override {
+        values_[key] = value;
+        noteChange();
+    }
+    void setBoolForKey(const std::string& key, bool value) override {
+        values_[key] = value;
+        noteChange();
+    }
     void setStringForKey(const std::string& key, const std::string& value) override {
         values_[key] = value;
+        noteChange();
     }
     bool hasKey(const std::string& key) override { return values_.count(key) != 0; }
-    void deleteValueForKey(const std::string& key) override { values_.erase(key); }
+    void deleteValueForKey(const std::string& key) override {
+        values_.erase(key);
+        noteChange();
+    }
 
   private:
     std::map<std::string, std::variant<int, bool, std::string>> values_;

@@ -25,8 +25,7 @@ void Scheduler::schedule(Callback callback, const void* target, float interval, 
     timer->repeat = repeat;
     timer->delay = std::max(0.f, delay);
     timer->delayDone = timer->delay <= 0;
-    auto pausedIt = pausedTargets_.find(target);
-    timer->paused = paused || (pausedIt != pausedTargets_.end() && pausedIt->second);
+    timer->paused = paused || isTargetPaused(target);
     timer->serial = ++serial_;
     timers_[{target, key}] = std::move(timer);
 }
@@ -38,17 +37,18 @@ void Scheduler::unschedule(const std::string& key, const void* target) {
     timers_.erase(it);
 }
 
+Scheduler::Timers::iterator Scheduler::firstTimerOf(const void* target) {
+    // A target's timers lie together in the map, from its key "" (the least) on.
+    return timers_.lower_bound({target, std::string()});
+}
+
 void Scheduler::unscheduleAllForTarget(const void* target) {
-    for (auto it = timers_.begin(); it != timers_.end();) {
-        if (it->first.first == target) {
-            it->second->removed = true;
-            it = timers_.erase(it);
-        } else {
-            ++it;
-        }
+    for (auto it = firstTimerOf(target); it != timers_.end() && it->first.first == target;) {
+        it->second->removed = true;
+        it = timers_.erase(it);
     }
     unscheduleUpdate(target);
-    pausedTargets_.erase(target);
+    forgetPaused(target);
 }
 
 bool Scheduler::isScheduled(const std::string& key, const void* target) const {
@@ -59,8 +59,7 @@ void Scheduler::scheduleUpdate(Callback callback, const void* target, int priori
     auto entry = std::make_shared<UpdateEntry>();
     entry->callback = std::move(callback);
     entry->priority = priority;
-    auto pausedIt = pausedTargets_.find(target);
-    entry->paused = paused || (pausedIt != pausedTargets_.end() && pausedIt->second);
+    entry->paused = paused || isTargetPaused(target);
     entry->serial = ++serial_;
     auto it = updates_.find(target);
     if (it != updates_.end()) it->second->removed = true;
@@ -75,22 +74,27 @@ void Scheduler::unscheduleUpdate(const void* target) {
 }
 
 void Scheduler::pauseTarget(const void* target) {
-    pausedTargets_[target] = true;
-    for (auto& [key, timer] : timers_)
-        if (key.first == target) timer->paused = true;
+    auto at = std::lower_bound(pausedTargets_.begin(), pausedTargets_.end(), target, std::less<>());
+    if (at == pausedTargets_.end() || *at != target) pausedTargets_.insert(at, target);
+    for (auto it = firstTimerOf(target); it != timers_.end() && it->first.first == target; ++it)
+        it->second->paused = true;
     if (auto it = updates_.find(target); it != updates_.end()) it->second->paused = true;
 }
 
 void Scheduler::resumeTarget(const void* target) {
-    pausedTargets_.erase(target);
-    for (auto& [key, timer] : timers_)
-        if (key.first == target) timer->paused = false;
+    forgetPaused(target);
+    for (auto it = firstTimerOf(target); it != timers_.end() && it->first.first == target; ++it)
+        it->second->paused = false;
     if (auto it = updates_.find(target); it != updates_.end()) it->second->paused = false;
 }
 
 bool Scheduler::isTargetPaused(const void* target) const {
-    auto it = pausedTargets_.find(target);
-    return it != pausedTargets_.end() && it->second;
+    return std::binary_search(pausedTargets_.begin(), pausedTargets_.end(), target, std::less<>());
+}
+
+void Scheduler::forgetPaused(const void* target) {
+    auto at = std::lower_bound(pausedTargets_.begin(), pausedTargets_.end(), target, std::less<>());
+    if (at != pausedTargets_.end() && *at == target) pausedTargets_.erase(at);
 }
 
 void Scheduler::update(float dt) {

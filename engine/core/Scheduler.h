@@ -68,10 +68,14 @@ class Scheduler {
         unsigned long long serial = 0;
     };
     using TimerKey = std::pair<const void*, std::string>;
+    using Timers = std::map<TimerKey, std::shared_ptr<Timer>>;
+    Timers::iterator firstTimerOf(const void* target);
+    void forgetPaused(const void* target);
 
-    std::map<TimerKey, std::shared_ptr<Timer>> timers_;
+    Timers timers_;
     std::map<const void*, std::shared_ptr<UpdateEntry>> updates_;
-    std::map<const void*, bool> pausedTargets_;
+    // The paused targets, sorted (a node pauses whenever it leaves the stage: no block per pause).
+    std::vector<const void*> pausedTargets_;
     unsigned long long serial_ = 0;
     unsigned long long frameSerial_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <string>
 
 #if VK_HAVE_ALSA
 #include <alsa/asoundlib.h>
@@ -22,6 +23,69 @@ int mixerVolume(float volume) {
 }
 
 namespace {
+
+// The mixer's functions the effects use. The desktop game is not linked with SDL_mixer: the
+// library and the sixty-odd decoder, synthesiser and sound-server libraries it needs are loaded
+// when the first effect is asked for, so that a start to the menu maps none of them (the loader's
+// work, and their pages, were a good part of the start). Android and the browser link it.
+#define VK_MIXER_FUNCTIONS(X) \
+    X(Mix_Init)               \
+    X(Mix_Quit)               \
+    X(Mix_OpenAudio)          \
+    X(Mix_CloseAudio)         \
+    X(Mix_QuerySpec)          \
+    X(Mix_AllocateChannels)   \
+    X(Mix_ChannelFinished)    \
+    X(Mix_LoadWAV_RW)         \
+    X(Mix_FreeChunk)          \
+    X(Mix_PlayChannel)        \
+    X(Mix_Playing)            \
+    X(Mix_HaltChannel)        \
+    X(Mix_HaltMusic)          \
+    X(Mix_Volume)
+
+struct MixerFunctions {
+#define VK_MIXER_POINTER(name) decltype(&::name) name = nullptr;
+    VK_MIXER_FUNCTIONS(VK_MIXER_POINTER)
+#undef VK_MIXER_POINTER
+};
+
+#if VK_MIXER_AT_RUN_TIME
+// SDL_mixer 2's library name (its ABI): the one the package installs and the linker would record.
+constexpr char kMixerLibrary[] = "libSDL2_mixer-2.0.so.0";
+#endif
+
+// The mixer, loaded on the first call; null (and the reason in `why`) when it cannot be.
+const MixerFunctions* loadMixer(std::string& why) {
+    static MixerFunctions functions;
+    static bool tried = false, loaded = false;
+    static std::string failure;
+    if (!tried) {
+        tried = true;
+#if VK_MIXER_AT_RUN_TIME
+        // Kept loaded to the end of the process, as a linked library would be.
+        if (void* library = SDL_LoadObject(kMixerLibrary)) {
+            loaded = true;
+#define VK_MIXER_LOAD(name)                                                                 \
+    functions.name = reinterpret_cast<decltype(&::name)>(SDL_LoadFunction(library, #name)); \
+    loaded = loaded && functions.name;
+            VK_MIXER_FUNCTIONS(VK_MIXER_LOAD)
+#undef VK_MIXER_LOAD
+        }
+        if (!loaded) failure = SDL_GetError();
+#else
+#define VK_MIXER_LINKED(name) functions.name = &::name;
+        VK_MIXER_FUNCTIONS(VK_MIXER_LINKED)
+#undef VK_MIXER_LINKED
+        loaded = true;
+#endif
+    }
+    why = failure;
+    return loaded ? &functions : nullptr;
+}
+
+// Set by SdlAudio::start once the mixer is loaded; every call below runs after it.
+const MixerFunctions* mix = nullptr;
 
 // SDL_mixer is one per process. Opening and closing the device, and the calls that may meet a
 // closing from the timer thread, are behind this lock. The mixing thread's call-back takes no lock
@@ -55,25 +119,40 @@ void quietSoundLibraries() {
 }  // namespace
 
 SdlAudio::SdlAudio(double closeAfterSilence)
-    : closeAfterMs_(static_cast<Uint32>(std::max(0.0, std::ceil(closeAfterSilence * 1000)))) {
+    : closeAfterMs_(static_cast<Uint32>(std::max(0.0, std::ceil(closeAfterSilence * 1000)))) {}
+
+bool SdlAudio::isAvailable() {
+    return start();
+}
+
+bool SdlAudio::start() {
+    if (started_) return available_;
+    started_ = true;
+    std::string why;
+    mix = loadMixer(why);
+    if (!mix) {
+        logWarning("audio: no sound library (%s); the game runs silent", why.c_str());
+        return false;
+    }
     quietSoundLibraries();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO | SDL_INIT_TIMER) != 0) {
         logWarning("audio: no sound device (%s); the game runs silent", SDL_GetError());
-        return;
+        return false;
     }
-    Mix_Init(MIX_INIT_MP3);
+    mix->Mix_Init(MIX_INIT_MP3);
     std::lock_guard lock(gAudioMutex);
     gInstance = this;
     if (!openDevice()) {
         logWarning("audio: no sound device (%s); the game runs silent", Mix_GetError());
         gInstance = nullptr;
-        Mix_Quit();
+        mix->Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_TIMER);
-        return;
+        return false;
     }
     available_ = true;
     const char* driver = SDL_GetCurrentAudioDriver();
     logDebug("audio: playing through %s", driver ? driver : "an unnamed driver");
+    return true;
 }
 
 SdlAudio::~SdlAudio() {
@@ -85,31 +164,31 @@ SdlAudio::~SdlAudio() {
         gInstance = nullptr;
         closeDeviceLocked();
         for (auto& [path, chunk] : chunks_)
-            if (chunk) Mix_FreeChunk(chunk);
+            if (chunk) mix->Mix_FreeChunk(chunk);
         chunks_.clear();
         gInstance = nullptr;
     }
-    Mix_Quit();
+    mix->Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO | SDL_INIT_TIMER);
 }
 
 bool SdlAudio::openDevice() {
     if (deviceOpen_) return true;
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) return false;
-    Mix_AllocateChannels(16);
-    Mix_ChannelFinished(&SdlAudio::onChannelFinished);
+    if (mix->Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) return false;
+    mix->Mix_AllocateChannels(16);
+    mix->Mix_ChannelFinished(&SdlAudio::onChannelFinished);
     // While the device is open the timer looks now and then whether it has been silent long
     // enough.
     lastSound_ = SDL_GetTicks64();
     timer_ = SDL_AddTimer(std::max<Uint32>(1, closeAfterMs_), &onSilenceTimer, this);
     int frequency = 0, channels = 0;
     Uint16 format = 0;
-    Mix_QuerySpec(&frequency, &format, &channels);
+    mix->Mix_QuerySpec(&frequency, &format, &channels);
     if (frequency != spec_.freq || format != spec_.format || channels != spec_.channels) {
         // Chunks are converted to the device's format when decoded; another format needs them
         // decoded again.
         for (auto& [path, chunk] : chunks_)
-            if (chunk) Mix_FreeChunk(chunk);
+            if (chunk) mix->Mix_FreeChunk(chunk);
         chunks_.clear();
     }
     spec_.freq = frequency;
@@ -122,9 +201,9 @@ bool SdlAudio::openDevice() {
 void SdlAudio::closeDeviceLocked() {
     if (!deviceOpen_) return;
     // Returns once no call-back is running on the mixing thread.
-    Mix_ChannelFinished(nullptr);
-    Mix_HaltChannel(-1);
-    Mix_CloseAudio();
+    mix->Mix_ChannelFinished(nullptr);
+    mix->Mix_HaltChannel(-1);
+    mix->Mix_CloseAudio();
     deviceOpen_ = false;
 }
 
@@ -143,8 +222,9 @@ Uint32 SdlAudio::onSilenceTimer(Uint32, void* param) {
     // Compared, not followed: after the destructor the pointer names nothing.
     if (self != gInstance.load() || !self->deviceOpen_) return 0;
     const Uint64 quiet = SDL_GetTicks64() - self->lastSound_;
-    if (Mix_Playing(-1) > 0 || quiet < self->closeAfterMs_) {
-        const Uint64 left = Mix_Playing(-1) > 0 ? self->closeAfterMs_ : self->closeAfterMs_ - quiet;
+    if (mix->Mix_Playing(-1) > 0 || quiet < self->closeAfterMs_) {
+        const Uint64 left =
+            mix->Mix_Playing(-1) > 0 ? self->closeAfterMs_ : self->closeAfterMs_ - quiet;
         return static_cast<Uint32>(std::max<Uint64>(1, left));
     }
     self->timer_ = 0;
@@ -153,7 +233,7 @@ Uint32 SdlAudio::onSilenceTimer(Uint32, void* param) {
 }
 
 int SdlAudio::playEffect(const std::string& file) {
-    if (!available_) return -1;
+    if (!start()) return -1;
     auto* files = FileUtils::getInstance();
     std::string path = files->fullPathForFilename(file);
     if (path.empty() && files->repairFile(file)) path = files->fullPathForFilename(file);
@@ -172,7 +252,7 @@ int SdlAudio::playEffect(const std::string& file) {
         auto load = [&path]() -> Mix_Chunk* {
             SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
             if (!rw) return nullptr;
-            Mix_Chunk* c = Mix_LoadWAV_RW(rw, 0);
+            Mix_Chunk* c = mix->Mix_LoadWAV_RW(rw, 0);
             SDL_RWclose(rw);
             return c;
         };
@@ -184,7 +264,7 @@ int SdlAudio::playEffect(const std::string& file) {
         it = chunks_.emplace(path, chunk).first;
     }
     if (!it->second) return -1;
-    const int channel = Mix_PlayChannel(-1, it->second, 0);
+    const int channel = mix->Mix_PlayChannel(-1, it->second, 0);
     lastSound_ = SDL_GetTicks64();
     if (channel < 0) {
         log("audio: no free channel for %s", file.c_str());
@@ -192,18 +272,18 @@ int SdlAudio::playEffect(const std::string& file) {
     }
     // Set on the channel as the effect starts, so a change of volume leaves sounds already
     // playing as they began.
-    Mix_Volume(channel, mixerVolume(getEffectsVolume()));
+    mix->Mix_Volume(channel, mixerVolume(getEffectsVolume()));
     return channel;
 }
 
 void SdlAudio::stopAllEffects() {
     std::lock_guard lock(gAudioMutex);
-    if (deviceOpen_) Mix_HaltChannel(-1);
+    if (deviceOpen_) mix->Mix_HaltChannel(-1);
 }
 
 void SdlAudio::stopBackgroundMusic() {
     std::lock_guard lock(gAudioMutex);
-    if (deviceOpen_) Mix_HaltMusic();
+    if (deviceOpen_) mix->Mix_HaltMusic();
 }
 
 }  // namespace engine

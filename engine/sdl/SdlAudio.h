@@ -2,6 +2,10 @@
 // One-shot effects through SDL_mixer. Without an audio device (CI machines have none) it logs one
 // line and plays nothing, so the game runs the same with or without sound.
 //
+// Nothing of the sound system starts before the first effect: the audio device, its mixing
+// thread, and on the desktop SDL_mixer itself with the decoder libraries it pulls in (loaded at
+// run time, see SdlAudio.cpp), so the window and the menu come up without them.
+//
 // An open device keeps a mixing thread that wakes the process dozens of times a second even when
 // nothing plays, so the device is closed after a spell of silence and opened again by the next
 // effect; the decoded effects stay cached across that.
@@ -33,18 +37,24 @@ class SdlAudio : public AudioEngine {
     void stopAllEffects() override;
     void stopBackgroundMusic() override;
 
-    // A device could be opened when this was made.
-    bool isAvailable() const { return available_; }
+    // A device could be opened: starts the sound system on the first call, as the first effect
+    // does.
+    bool isAvailable();
+    // The sound system was started (by the first effect or isAvailable).
+    bool isStarted() const { return started_; }
     // The device is open now (it closes itself after the silence above).
     bool isDeviceOpen() const;
     size_t cachedEffects() const { return chunks_.size(); }
 
   private:
+    // Loads the mixer, starts SDL's audio and opens the device, once; true when it can play.
+    bool start();
     bool openDevice();
     void closeDeviceLocked();
     static void onChannelFinished(int channel);
     static Uint32 onSilenceTimer(Uint32 interval, void* param);
 
+    bool started_ = false;
     bool available_ = false;
     bool deviceOpen_ = false;
     Uint32 closeAfterMs_;

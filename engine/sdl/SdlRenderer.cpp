@@ -331,15 +331,44 @@ void SdlRenderer::renderChanged(const Director& director, SDL_Color clear) {
         !direct && keptTarget_ && SDL_SetRenderTarget(renderer_, keptTarget_) == 0;
     if (!intoKept) rects.assign(1, whole);
     redrawnPixels_ = 0;
+    skippedDraws_ = 0;
+    // The draws that overwrite every pixel they cover, with the pixels surely covered.
+    std::vector<std::pair<size_t, SDL_Rect>> covers;
+    if (skipHidden_) {
+        for (size_t i = 0; i < now.size(); ++i)
+            if (auto inner = coveredPixels(now[i])) covers.emplace_back(i, *inner);
+    }
+    // Whether every pixel of `area` is written over by a cover among the draws from `from` on.
+    const auto hidden = [&covers](const SDL_Rect& area, size_t from) {
+        for (const auto& [index, inner] : covers) {
+            if (index < from) continue;
+            SDL_Rect both{};
+            if (SDL_IntersectRect(&area, &inner, &both) && both.x == area.x && both.y == area.y &&
+                both.w == area.w && both.h == area.h)
+                return true;
+        }
+        return false;
+    };
     for (const SDL_Rect& r : rects) {
         redrawnPixels_ += static_cast<long long>(r.w) * r.h;
         SDL_RenderSetClipRect(renderer_, &r);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
-        SDL_RenderFillRect(renderer_, &r);
+        // Nothing drawn under an opaque cover shows, the clear included: it is left out.
+        if (hidden(r, 0)) {
+            ++skippedDraws_;
+        } else {
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+            SDL_RenderFillRect(renderer_, &r);
+        }
         SDL_Rect current = r;
-        for (const DrawOp& op : now) {
-            if (!SDL_HasIntersection(&op.bounds, &r)) continue;
+        for (size_t i = 0; i < now.size(); ++i) {
+            const DrawOp& op = now[i];
+            SDL_Rect touched{};
+            if (!SDL_IntersectRect(&op.bounds, &r, &touched)) continue;
+            if (hidden(touched, i + 1)) {
+                ++skippedDraws_;
+                continue;
+            }
             SDL_Rect clip = r;
             if (op.clipped) SDL_IntersectRect(&r, &op.clip, &clip);
             if (clip.x != current.x || clip.y != current.y || clip.w != current.w ||
@@ -363,6 +392,31 @@ void SdlRenderer::renderChanged(const Director& director, SDL_Color clear) {
     keptValid_ = true;
     keptPixels_ = intoKept;
     lastDirect_ = !intoKept;
+}
+
+std::optional<SDL_Rect> SdlRenderer::coveredPixels(const DrawOp& op) {
+    // A copy without blending writes the picture's pixels whatever lies under them; a fill of a
+    // fully opaque colour blends to that colour. Turned, mirrored and general quads are not
+    // looked at.
+    const bool overwrites =
+        (op.kind == DrawOp::Kind::Copy && op.texture && op.blend == SDL_BLENDMODE_NONE) ||
+        (op.kind == DrawOp::Kind::Fill && op.color.a == 255);
+    if (!overwrites) return std::nullopt;
+    // The pixels whose centres lie inside the rectangle, by a margin (a centre on an edge may go
+    // either way).
+    constexpr float kMargin = 1e-3f;
+    const auto first = [](float edge) {
+        return static_cast<int>(std::ceil(std::clamp(edge + kMargin - 0.5f, -1e6f, 1e6f)));
+    };
+    const auto last = [](float edge) {
+        return static_cast<int>(std::floor(std::clamp(edge - kMargin - 0.5f, -1e6f, 1e6f)));
+    };
+    const int x0 = first(op.dst.x), x1 = last(op.dst.x + op.dst.w);
+    const int y0 = first(op.dst.y), y1 = last(op.dst.y + op.dst.h);
+    if (x1 < x0 || y1 < y0) return std::nullopt;
+    SDL_Rect inner{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    if (op.clipped && !SDL_IntersectRect(&inner, &op.clip, &inner)) return std::nullopt;
+    return inner;
 }
 
 void SdlRenderer::dropKeptTarget() {

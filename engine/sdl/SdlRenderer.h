@@ -8,6 +8,7 @@
 
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -60,6 +61,10 @@ class SdlRenderer : public Renderer {
     // Whether renderChanged keeps a frame here; whether its last call drew straight into the
     // target; how many pixels it drew.
     bool keepsFrame() const { return keepsFrame_; }
+    // renderChanged leaves out draws (and the clear) that a later opaque draw covers whole, which
+    // cannot change a pixel; off for comparisons. How many it left out in its last call.
+    void setSkipHiddenDraws(bool on) { skipHidden_ = on; }
+    int lastSkippedDraws() const { return skippedDraws_; }
     bool lastFrameDirect() const { return lastDirect_; }
     long long lastRedrawnPixels() const { return redrawnPixels_; }
 
@@ -107,6 +112,8 @@ class SdlRenderer : public Renderer {
         bool operator==(const DrawOp& o) const;
     };
     void run(const DrawOp& op);
+    // The pixels `op` surely writes over whatever lies under them; none for a draw that blends.
+    static std::optional<SDL_Rect> coveredPixels(const DrawOp& op);
     void dropKeptTarget();
     // The rectangles to draw again: bounds of the draws of `now` and `kept_` left unmatched by
     // their longest common ordered sequence.
@@ -157,6 +164,8 @@ class SdlRenderer : public Renderer {
     bool keepsFrame_ = false;
     bool lastDirect_ = true;
     long long redrawnPixels_ = 0;
+    bool skipHidden_ = true;
+    int skippedDraws_ = 0;
 };
 
 // Saves what `renderer` has drawn so far (before present); false on failure. A name ending in

@@ -91,15 +91,27 @@ def main(program, version):
                   "no display" in r.stderr, f"DISPLAY=:997 {args}: {r.returncode} {r.stderr!r}")
         check(tree(home) == before, f"files appeared: {sorted(set(tree(home)) - set(before))}")
 
-        # A screenshot needs no display: drawn off screen, without a word on standard error.
+        # A screenshot needs no display: drawn off screen, without a word on standard error. The
+        # menu plays no sound, so the sound library is never loaded on the way (the loader's
+        # list of the files it opened, written aside, says which were).
         shot = os.path.join(home, "menu.png")
+        loaded = os.path.join(home, "loaded")
         r = subprocess.run([program, "--screenshot", shot, "--data-dir",
                             os.path.join(home, "shot-data")],
-                           env=dict(env, SDL_AUDIODRIVER="dummy"),
+                           env=dict(env, SDL_AUDIODRIVER="dummy", LD_DEBUG="files",
+                                    LD_DEBUG_OUTPUT=loaded),
                            capture_output=True, text=True, timeout=120)
         check(r.returncode == 0 and r.stderr == "", f"--screenshot: {r.returncode} {r.stderr!r}")
         with open(shot, "rb") as f:
             check(f.read(8) == b"\x89PNG\r\n\x1a\n", "--screenshot wrote no PNG")
+        files = ""
+        for name in os.listdir(home):
+            if name.startswith("loaded."):
+                with open(os.path.join(home, name)) as f:
+                    files += f.read()
+                os.remove(os.path.join(home, name))
+        check("libSDL2-2.0.so" in files, "the loader's list of files is missing")
+        check("libSDL2_mixer" not in files, "the sound library was loaded for the menu")
 
         # A second copy on the same data directory says so in one line and stops, leaving the
         # first copy's files alone.

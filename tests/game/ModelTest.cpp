@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 #include "game/Random.h"
@@ -24,11 +25,10 @@ class SharedState : public ::testing::Test {
         auto* s = ViewState::getInstance();
         s->cpuNames.clear();
         s->initPlayers();
-        s->tutorialDeal = 0;
     }
     void TearDown() override {
         remoteValue.clear();
-        ViewState::getInstance()->init();
+        ViewState::getInstance()->refreshComputerNames();
         ViewState::cpuNamesSource = saved_;
     }
     std::string (*saved_)() = nullptr;
@@ -67,7 +67,7 @@ TEST_F(SharedState, RemoteNamesReplaceTheList) {
         s->cpuNames.clear();
         s->initPlayers();
         remoteValue = c.value;
-        s->init();
+        s->refreshComputerNames();
         if (c.names.empty()) {
             EXPECT_EQ(s->cpuNames.size(), 77u) << c.value;
         } else {
@@ -76,31 +76,19 @@ TEST_F(SharedState, RemoteNamesReplaceTheList) {
     }
     // An empty value keeps whatever the list holds.
     remoteValue = "";
-    s->init();
+    s->refreshComputerNames();
     EXPECT_EQ(s->cpuNames, std::vector<std::string>{"Solo"});
 }
 
-TEST_F(SharedState, ResetClearsTheRoundAndIsIdempotent) {
-    auto* s = ViewState::getInstance();
-    s->gameStarting = true;
-    s->topCard->setRank(7);
-    TableCard* c = s->makeCard("oros1", 3);
-    s->pack.push_back(c);
-    s->tablePile.push_back(c);
-    s->init();
-    auto once = std::tuple(s->gameStarting, s->pack.size(), s->tablePile.size(), s->cpuNames);
-    s->init();
-    EXPECT_EQ(once, std::tuple(s->gameStarting, s->pack.size(), s->tablePile.size(), s->cpuNames));
-    EXPECT_EQ(s->topCard->getRank(), 0);
-    EXPECT_EQ(s->topCard->getSuitKey(), "");
-    EXPECT_TRUE(s->pack.empty());
-}
-
+// The 40 cards, owned by the test.
 std::vector<TableCard*> freshPack() {
-    auto* s = ViewState::getInstance();
+    static std::vector<std::unique_ptr<TableCard>> owned;
     std::vector<TableCard*> pack;
     for (Suit su : kSuits)
-        for (int r : kRanks) pack.push_back(s->makeCard(std::string(suitKey(su)), r));
+        for (int r : kRanks) {
+            owned.push_back(std::make_unique<TableCard>(std::string(suitKey(su)), r));
+            pack.push_back(owned.back().get());
+        }
     return pack;
 }
 
@@ -130,8 +118,6 @@ TEST_F(SharedState, DispatchDealsFromTheFront) {
 }
 
 TEST_F(SharedState, PreparedDealTakesExactlyTheRowWhateverTheOrder) {
-    auto* s = ViewState::getInstance();
-    s->tutorialDeal = 1;
     for (std::uint32_t seed : {1u, 99u}) {
         auto pack = freshPack();
         SeededRandom rnd(seed);
@@ -139,7 +125,7 @@ TEST_F(SharedState, PreparedDealTakesExactlyTheRowWhateverTheOrder) {
         clockShuffle(pack);
         for (char pos : {'b', 'r', 't', 'l'}) {
             TableSeat seat(pos == 'b' ? 'y' : 'o', pos, 0, 0);
-            seat.dealFrom(pack);
+            seat.dealFrom(pack, true);
             auto want = preparedHand(pos);
             auto got = seat.hand();
             ASSERT_EQ(got.size(), 5u);
@@ -149,7 +135,7 @@ TEST_F(SharedState, PreparedDealTakesExactlyTheRowWhateverTheOrder) {
     }
     TableSeat nowhere('o', 'x', 0, 0);
     auto pack = freshPack();
-    nowhere.dealFrom(pack);
+    nowhere.dealFrom(pack, true);
     EXPECT_TRUE(nowhere.getCards().empty());
 }
 

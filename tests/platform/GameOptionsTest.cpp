@@ -122,6 +122,10 @@ TEST(GameOptions, WhatIsHeard) {
                  {true, 0, true, false, false},
                  {false, 100, true, false, false},
                  {true, 1, true, true, true}};
+    // One gate for every case: it follows each change of one kept store, and a new store in the
+    // place of the last one.
+    platform::SoundGate gate;
+    engine::MemoryStore kept;
     for (const auto& c : cases) {
         GameOptions o;
         o.sound = c.sound;
@@ -136,9 +140,14 @@ TEST(GameOptions, WhatIsHeard) {
         // The table's quick reading of the store gives the same answers.
         engine::MemoryStore store;
         o.save(store);
-        for (const char* file : {"snds/mp3/zarkun/_12_chwwr.mp3", "snds/mp3/draw.mp3"})
+        o.save(kept);
+        for (const char* file : {"snds/mp3/zarkun/_12_chwwr.mp3", "snds/mp3/draw.mp3"}) {
             EXPECT_EQ(platform::soundHeard(&store, file), o.hears(file)) << file;
+            EXPECT_EQ(gate.heard(&store, file), o.hears(file)) << file;
+            EXPECT_EQ(gate.heard(&kept, file), o.hears(file)) << file;
+        }
     }
+    EXPECT_TRUE(gate.heard(nullptr, "snds/mp3/draw.mp3"));
 
     engine::RecordingAudio audio;
     GameOptions o;

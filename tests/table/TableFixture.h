@@ -57,7 +57,10 @@ class TableTest : public ::testing::Test {
     static engine::RecordingAudio& audio() {
         return *static_cast<engine::RecordingAudio*>(engine::Director::getInstance()->getAudio());
     }
-    static ViewState* S() { return ViewState::getInstance(); }
+    // What the running table shows of its own (its seats, cards and panels), and the screen
+    // metrics every screen shares.
+    static TablePieces* S() { return &F()->pieces(); }
+    static ViewState* M() { return ViewState::getInstance(); }
     // The running table's controller (null when no table runs).
     static TableController* F() { return tabledriver::table(); }
     static TableSeat* seat(int i) { return S()->players[static_cast<std::size_t>(i)]; }

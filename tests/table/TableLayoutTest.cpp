@@ -30,11 +30,15 @@ using tabledriver::Board;
 
 namespace {
 
-ViewState* S() {
-    return ViewState::getInstance();
-}
 TableController* F() {
     return tabledriver::table();
+}
+// What the running table shows of its own, and the screen metrics every screen shares.
+TablePieces* S() {
+    return &F()->pieces();
+}
+ViewState* M() {
+    return ViewState::getInstance();
 }
 
 class TableLayoutTest : public ::testing::Test {
@@ -83,7 +87,7 @@ class TableLayoutTest : public ::testing::Test {
                     if (a != b) check.allow(a->getShownSprite().get(), b->getShownSprite().get());
         // In a window too narrow for the middle row a side seat's plate lies along its own hand
         // of card backs, on a plate of its own.
-        if (S()->visibleWidth < 8 * S()->cardWidth)
+        if (M()->visibleWidth < 8 * M()->cardWidth)
             for (TableSeat* p : S()->players)
                 if (p->isVertical())
                     for (TableCard* c : p->getCards())
@@ -148,7 +152,7 @@ TEST_F(TableLayoutTest, EverySeatCountFitsEveryShape) {
             EXPECT_EQ(tableCheck().report(), "") << F()->topMark()->getString();
             // The longest name of the list on every computer seat still fits.
             std::string longest;
-            for (const std::string& n : S()->cpuNames)
+            for (const std::string& n : M()->cpuNames)
                 if (n.size() > longest.size()) longest = n;
             for (TableSeat* p : S()->players) {
                 if (p->getKind() == 'y') continue;

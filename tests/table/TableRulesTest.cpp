@@ -38,7 +38,7 @@ TEST_F(TableTest, HandPositionsFollowTheLayout) {
     for (std::size_t i = 0; i < 4; ++i)
         EXPECT_FLOAT_EQ(spriteOf(me->getCards()[i])->getPositionX(), four[i]);
     EXPECT_EQ(S()->tablePile.back(), played);
-    EXPECT_EQ(spriteOf(played)->getPosition(), Vec2(S()->centerX, S()->centerY));
+    EXPECT_EQ(spriteOf(played)->getPosition(), Vec2(M()->centerX, M()->centerY));
 }
 
 TEST_F(TableTest, SideSeatCardLandsUprightAndBannerMovesTheTopHand) {
@@ -52,12 +52,12 @@ TEST_F(TableTest, SideSeatCardLandsUprightAndBannerMovesTheTopHand) {
     EXPECT_NEAR(spriteOf(card)->getRotation(), 0.f, 0.01f);
     EXPECT_FLOAT_EQ(spriteOf(card)->getScale(), 1.f);
 
-    S()->bannerStepBack = true;
+    M()->bannerStepBack = true;
     F()->reorderCards(seat(2));
-    EXPECT_FLOAT_EQ(seat(2)->getCards()[0]->getHomeX(), 2 * S()->cardWidth);
-    S()->bannerStepBack = false;
+    EXPECT_FLOAT_EQ(seat(2)->getCards()[0]->getHomeX(), 2 * M()->cardWidth);
+    M()->bannerStepBack = false;
     F()->reorderCards(seat(1));  // a hand of one lies at the middle of its edge
-    EXPECT_FLOAT_EQ(seat(1)->getCards()[0]->getHomeY(), S()->visibleHeight * 0.5f);
+    EXPECT_FLOAT_EQ(seat(1)->getCards()[0]->getHomeY(), M()->visibleHeight * 0.5f);
 }
 
 TEST_F(TableTest, RefusedCardStaysUnderTheFingerAndSlidesHome) {
@@ -66,8 +66,8 @@ TEST_F(TableTest, RefusedCardStaysUnderTheFingerAndSlidesHome) {
     TableCard* five = find(Suit::Copas, 5);
     Node* sprite = spriteOf(five);
     const Vec2 home{five->getHomeX(), five->getHomeY()};
-    tabledriver::drag(sprite, {S()->centerX, S()->centerY}, 4, false);
-    EXPECT_EQ(sprite->getPosition(), Vec2(S()->centerX, S()->centerY));
+    tabledriver::drag(sprite, {M()->centerX, M()->centerY}, 4, false);
+    EXPECT_EQ(sprite->getPosition(), Vec2(M()->centerX, M()->centerY));
     EXPECT_EQ(seat(0)->getCards().size(), 2u);  // not played although over the table
     // While the card is held the pack refuses a tap.
     Director::getInstance()->getEventDispatcher()->dispatchTouchBegan(
@@ -77,14 +77,14 @@ TEST_F(TableTest, RefusedCardStaysUnderTheFingerAndSlidesHome) {
     EXPECT_EQ(seat(0)->getCards().size(), 2u);
     EXPECT_EQ(S()->pack.size(), 2u);
     Director::getInstance()->getEventDispatcher()->dispatchTouchEnded(1,
-                                                                      {S()->centerX, S()->centerY});
+                                                                      {M()->centerX, M()->centerY});
     run(0.1);
     EXPECT_NE(sprite->getPosition(), home);
     run(0.15);
     EXPECT_EQ(sprite->getPosition(), home);
     EXPECT_FALSE(S()->cardTouched);
     // A legal card dragged the same way is played at once, before the finger is lifted.
-    tabledriver::drag(spriteOf(find(Suit::Oros, 3)), {S()->centerX, S()->centerY}, 4, false);
+    tabledriver::drag(spriteOf(find(Suit::Oros, 3)), {M()->centerX, M()->centerY}, 4, false);
     EXPECT_EQ(S()->tablePile.back(), find(Suit::Oros, 3));
     EXPECT_FALSE(seat(0)->isOnTurn());  // no second card while this one flies
 }
@@ -98,7 +98,7 @@ TEST_F(TableTest, TouchesDuringTheComputersTurnDoNothing) {
     TableCard* held = seat(0)->getCards()[0];
     const Vec2 before = spriteOf(held)->getPosition();
     const auto packBefore = S()->pack.size();
-    tabledriver::drag(spriteOf(held), {S()->centerX, S()->centerY}, 3, true);
+    tabledriver::drag(spriteOf(held), {M()->centerX, M()->centerY}, 3, true);
     tabledriver::tap(F()->packSprite());
     EXPECT_EQ(spriteOf(held)->getPosition(), before);
     EXPECT_EQ(S()->pack.size(), packBefore);
@@ -325,6 +325,33 @@ TEST_F(TableTest, SeatsAndNamesBySeatCount) {
         EXPECT_EQ(S()->pack.size(), 40u - 1 - 5 * static_cast<std::size_t>(n));
     }
     ViewState::cpuNamesSource = [] { return std::string(); };
+}
+
+// Each table keeps the seats and cards it draws: a table opened over another (a reward's table
+// opens over whatever is shown) deals from cards of its own, and the one below keeps its seats and
+// hands whole and still shows its own match when it is on top again.
+TEST_F(TableTest, ATableOverAnotherDealsFromCardsOfItsOwn) {
+    openTable(2);
+    TablePieces* below = S();
+    const std::vector<TableCard*> belowCards = below->allCards;
+    const std::vector<TableCard*> belowHand = seat(0)->getCards();
+    auto* d = engine::Director::getInstance();
+    d->pushScene(TableScene::createScene(
+        testServices(), {3, platform::GameOptions::load(store()), std::nullopt}));
+    d->mainLoop(0);
+    run(0.6);
+    TablePieces* above = S();
+    ASSERT_NE(above, below);
+    EXPECT_EQ(above->players.size(), 3u);
+    EXPECT_EQ(below->players.size(), 2u);
+    EXPECT_EQ(below->allCards, belowCards);
+    EXPECT_EQ(below->players[0]->getCards(), belowHand);
+    for (TableCard* c : above->allCards)
+        EXPECT_EQ(std::count(belowCards.begin(), belowCards.end(), c), 0);
+    d->popScene();
+    d->mainLoop(0);
+    ASSERT_EQ(S(), below);
+    EXPECT_EQ(viewDiffersFromModel("draw"), "");
 }
 
 }  // namespace

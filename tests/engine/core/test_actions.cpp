@@ -331,4 +331,133 @@ TEST_F(ActionTest, StopActionByTagLeavesTheOthers) {
     EXPECT_EQ(node->getOpacity(), 0);
 }
 
+// CallAfter is the sequence of its action and a call, in one action: driven through the same
+// frames, both leave the node at the same places, call at the same moments (seeing the same
+// position and number of running actions), wake the frame loop at the same times and leave the
+// manager in the same frame, whatever the step, also when the call or a stop ends them early.
+TEST_F(ActionTest, CallAfterStepsAsItsSequenceDoes) {
+    struct Case {
+        const char* name;
+        std::function<ActionPtr()> action;
+        std::vector<float> steps;
+        // Run between the action's start and its first step, and in the call.
+        std::function<void(Node&)> beforeFirstStep, inCall;
+        int stopAfterFrame = -1;
+    };
+    auto none = [](Node&) {};
+    const std::vector<Case> cases = {
+        {"move in frames",
+         [] {
+             return MoveTo::create(0.2f, {100, 40});
+         },
+         {kFrame},
+         none,
+         none},
+        {"move in one large step",
+         [] {
+             return MoveTo::create(0.2f, {100, 40});
+         },
+         {1.0f},
+         none,
+         none},
+        {"delay in uneven steps",
+         [] { return DelayTime::create(0.5f); },
+         {0.07f, 0.2f, 0.01f},
+         none,
+         none},
+        {"spawn of move and scale",
+         [] {
+             return Spawn::create({MoveTo::create(0.2f, {5, 5}), ScaleTo::create(0.3f, 2)});
+         },
+         {kFrame},
+         none,
+         none},
+        {"starts where the node is at its first step",
+         [] {
+             return MoveTo::create(0.2f, {100, 0});
+         },
+         {kFrame},
+         [](Node& n) { n.setPosition(50, 50); },
+         none},
+        {"the call stops the node's actions",
+         [] { return DelayTime::create(0.1f); },
+         {kFrame},
+         none,
+         [](Node& n) { n.stopAllActions(); }},
+        {"the call starts a new action",
+         [] { return DelayTime::create(0.1f); },
+         {kFrame},
+         none,
+         [](Node& n) {
+             n.runAction(MoveBy::create(0.1f, {10, 0}));
+         }},
+        {"stopped before its end",
+         [] {
+             return MoveTo::create(0.5f, {80, 0});
+         },
+         {kFrame},
+         none,
+         none,
+         10},
+    };
+    struct Trace {
+        std::vector<Vec2> places;
+        std::vector<std::size_t> running;
+        std::vector<double> wakes;
+        std::vector<int> callFrames;
+        std::vector<Vec2> seenInCall;
+        std::vector<std::size_t> runningInCall;
+    };
+    auto play = [&](const Case& c, bool asSequence) {
+        director()->reset();
+        SetUp();
+        Trace t;
+        int frame = 0;
+        node->setPosition(0, 0);
+        auto call = [&, c] {
+            t.callFrames.push_back(frame);
+            t.seenInCall.push_back(node->getPosition());
+            t.runningInCall.push_back(node->getNumberOfRunningActions());
+            c.inCall(*node);
+        };
+        node->runAction(asSequence
+                            ? ActionPtr(Sequence::create({c.action(), CallFunc::create(call)}))
+                            : CallAfter::create(c.action(), call));
+        c.beforeFirstStep(*node);
+        for (frame = 1; frame <= 90; ++frame) {
+            director()->mainLoop(c.steps[static_cast<std::size_t>(frame) % c.steps.size()]);
+            if (frame == c.stopAfterFrame) node->stopAllActions();
+            t.places.push_back(node->getPosition());
+            t.running.push_back(node->getNumberOfRunningActions());
+            t.wakes.push_back(director()->getActionManager()->timeToNextChange());
+        }
+        return t;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Trace seq = play(c, true), one = play(c, false);
+        EXPECT_EQ(one.places, seq.places);
+        EXPECT_EQ(one.running, seq.running);
+        EXPECT_EQ(one.wakes, seq.wakes);
+        EXPECT_EQ(one.callFrames, seq.callFrames);
+        EXPECT_EQ(one.seenInCall, seq.seenInCall);
+        EXPECT_EQ(one.runningInCall, seq.runningInCall);
+        EXPECT_EQ(one.callFrames.size(), c.stopAfterFrame < 0 ? 1u : 0u);
+    }
+}
+
+// A call kept in the action (a lambda) and one given as a std::function both run once, when
+// reached, and a copy of the action calls again.
+TEST_F(ActionTest, CallFuncRunsItsLambdaOrFunctionOnce) {
+    int lambda = 0, function = 0;
+    const std::function<void()> counted = [&] { ++function; };
+    auto a = CallFunc::create([&] { ++lambda; });
+    auto b = CallFunc::create(counted);
+    node->runAction(Sequence::create({DelayTime::create(0.1f), a, b, a->clone(), b->clone()}));
+    frames(30);
+    EXPECT_EQ(lambda, 2);
+    EXPECT_EQ(function, 2);
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+}
+
 }  // namespace

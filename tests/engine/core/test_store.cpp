@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,29 @@ TEST_F(StoreTest, AnyTextWorksAsKeyAndValue) {
     EXPECT_EQ(store.getStringForKey("key", ""), "lower");
     EXPECT_EQ(store.getStringForKey("key ", ""), "spaced");
     EXPECT_EQ(integrity(storePath()), "ok");
+}
+
+// Every write and deletion gives a store a new version, reads do not, and no two stores (memory
+// ones, two over one file) ever have the same: a reader keeping values by version sees each change.
+TEST_F(StoreTest, EveryChangeGivesANewVersion) {
+    MemoryStore memory;
+    SqliteStore file(storePath());
+    SqliteStore again(storePath());
+    std::set<std::uint64_t> seen;
+    for (KeyValueStore* store : std::initializer_list<KeyValueStore*>{&memory, &file, &again}) {
+        EXPECT_TRUE(seen.insert(store->version()).second);
+        const std::function<void()> changes[] = {
+            [&] { store->setIntegerForKey("n", 3); }, [&] { store->setBoolForKey("b", true); },
+            [&] { store->setStringForKey("s", "x"); }, [&] { store->deleteValueForKey("n"); }};
+        for (const auto& change : changes) {
+            const std::uint64_t before = store->version();
+            (void)store->getIntegerForKey("n", 0);
+            (void)store->hasKey("s");
+            EXPECT_EQ(store->version(), before);
+            change();
+            EXPECT_TRUE(seen.insert(store->version()).second);
+        }
+    }
 }
 
 // A child process writes in a loop and reports each finished write through a pipe; it is killed

@@ -111,6 +111,31 @@ TEST_F(AudioTest, TheDeviceClosesAfterSilenceAndOpensForTheNextEffect) {
     audio.stopAllEffects();  // harmless on a closed device
 }
 
+// Nothing of the sound system starts with the audio object: no audio subsystem, no device and
+// its mixing thread, until the first effect (or the question whether there is a device).
+TEST_F(AudioTest, TheSoundSystemStartsWithTheFirstEffect) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    {
+        SdlAudio audio;
+        EXPECT_FALSE(audio.isStarted());
+        audio.stopAllEffects();  // harmless before the start
+        audio.stopBackgroundMusic();
+        EXPECT_FALSE(audio.isStarted());
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        EXPECT_FALSE(audio.isDeviceOpen());
+        EXPECT_GE(audio.playEffect("beep.wav"), 0);
+        EXPECT_TRUE(audio.isStarted());
+        EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        EXPECT_TRUE(audio.isDeviceOpen());
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);  // given back with the object
+    {
+        SdlAudio unused;  // made and dropped without a sound: nothing to give back
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
 TEST_F(AudioTest, WithoutADeviceEverythingIsSilentAndSafe) {
     setenv("SDL_AUDIODRIVER", "vk-no-such-driver", 1);
     {

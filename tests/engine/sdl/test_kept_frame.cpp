@@ -253,6 +253,99 @@ TEST_F(KeptFrameTest, EveryPartlyRedrawnFrameEqualsAFullRedraw) {
     }
 }
 
+// Draws that a later opaque draw covers whole (and the clear under an opaque backdrop) are left
+// out: the frame must equal the one drawn with every draw, and what is left out must be exactly
+// what lies wholly under a cover, never a draw above it, beside it or only partly under it.
+TEST_F(KeptFrameTest, DrawsHiddenUnderAnOpaqueCoverAreLeftOutWithoutChangingAPixel) {
+    openGlWindow();
+    ASSERT_TRUE(renderer);
+    auto backdrop = LayerColor::create(Color4B{10, 120, 40, 255}, 170, 101);
+    scene->addChild(backdrop, -10);
+    auto wide = Sprite::create("veil.png");  // 40 points square
+    wide->setPosition(30.4f, 40.6f);
+    scene->addChild(wide, 0);
+    auto small = Sprite::create("veil.png");
+    small->setScale(0.3f);
+    small->setPosition(20, 25);
+    scene->addChild(small, 0);
+    auto above = Label::createWithTTF("on top", findFallbackFontFile(), 11);
+    above->setPosition(120, 20);
+    scene->addChild(above, 10);
+
+    const auto picture = [](float x, float y, float sx, float sy) {
+        auto p = Sprite::create("noise.png");  // 64 x 48 points, opaque
+        p->setPosition(x, y);
+        p->setScale(sx, sy);
+        return p;
+    };
+    const struct Case {
+        const char* name;
+        std::function<std::shared_ptr<Node>()> cover;
+        int skipped;  // the clear (under the backdrop) included
+    } cases[] = {
+        {"nothing over the backdrop", [] { return Node::create(); }, 1},
+        {"an opaque picture over the whole frame",
+         [&] { return picture(80, 50, 170.f / 64, 101.f / 48); }, 4},
+        {"an opaque picture over part of two pictures, at fractional edges",
+         [&] { return picture(30.4f, 40.6f, 0.6f, 0.6f); }, 1},
+        {"an opaque picture over one whole picture",
+         [&] { return picture(21.3f, 24.1f, 0.3f, 0.4f); }, 2},
+        {"an opaque picture that a picture sticks out of by a pixel",
+         [&] { return picture(17.75f, 25, 15.5f / 64, 20.f / 48); }, 1},
+        {"a half-transparent picture over the whole frame",
+         [&] {
+             auto p = picture(80, 50, 3, 3);
+             p->setOpacity(200);
+             return p;
+         },
+         1},
+        {"a turned picture over the whole frame",
+         [&] {
+             auto p = picture(80, 50, 5, 5);
+             p->setRotation(30);
+             return p;
+         },
+         1},
+        {"an opaque picture over the whole frame, clipped to a view over one picture",
+         [&] {
+             auto content = Node::create();
+             content->setContentSize({30, 40});
+             auto p = picture(80, 50, 4, 4);
+             content->addChild(p);
+             auto view = ScrollView::create({30, 40}, content);
+             view->setPosition(5, 5);
+             return std::static_pointer_cast<Node>(view);
+         },
+         2},
+        {"an opaque coloured rectangle over one picture",
+         [] {
+             auto r = LayerColor::create(Color4B{200, 30, 30, 255}, 20, 20);
+             r->setPosition(10, 15);
+             return std::static_pointer_cast<Node>(r);
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        auto cover = c.cover();
+        scene->addChild(cover, 5);
+        renderer->setSkipHiddenDraws(false);
+        renderer->forgetKeptFrame();
+        renderer->renderChanged(*director());
+        EXPECT_EQ(renderer->lastSkippedDraws(), 0) << c.name;
+        const std::vector<Uint32> every = readBack();
+        renderer->setSkipHiddenDraws(true);
+        renderer->forgetKeptFrame();
+        renderer->renderChanged(*director());
+        EXPECT_EQ(renderer->lastSkippedDraws(), c.skipped) << c.name;
+        const std::vector<Uint32> drawn = readBack();
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < every.size(); ++i)
+            if (drawn[i] != every[i] && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << c.name << ": first at x " << first % w << " y " << first / w;
+        cover->removeFromParent();
+    }
+}
+
 TEST_F(KeptFrameTest, ARendererWithoutTrustworthyClipsDrawsTheWholeFrame) {
     openSoftware();
     buildScene();
