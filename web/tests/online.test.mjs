@@ -12,7 +12,8 @@ import { tmpdir } from "node:os";
 import { createServer, connect } from "node:net";
 import { join, resolve, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { PHONE, gesture, locate, openPage, startSuite, tap, waitForMenu } from "./harness.mjs";
+import { PHONE, drag, gesture, locate, openPage, startSuite, tap, waitForMenu }
+  from "./harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const REDIS = "/usr/bin/redis-server";
@@ -137,7 +138,7 @@ async function shoot(page, name) {
   if (process.env.VK_WEB_SHOTS) await page.screenshot({ path: `${process.env.VK_WEB_SHOTS}/${name}` });
 }
 
-// Plays the page's seat with taps (the stand-in player's next gesture, by the classic rule) until
+// Plays the page's seat by touch (the stand-in player's next gesture, by the classic rule) until
 // it has moved `moves` times and the turn has gone to the other seat and come back to it
 // `returns` times; each tap must be answered by the server (the seat's hand, phase or turn
 // changes). Returns how many moves the page made.
@@ -153,13 +154,19 @@ async function playByTouch(page, { moves, returns, timeout = 90000 }) {
       await page.waitForTimeout(50);
       continue;
     }
+    // A tap (on a card, the pack or a suit) or a drag (a card to the pile); none while the
+    // table is not ready for the move yet.
+    const g = await gesture(page);
+    if (g.kind === 0) {
+      await page.waitForTimeout(50);
+      continue;
+    }
     if (passed) {
       back++;
       passed = false;
     }
-    const g = await gesture(page);
-    assert.equal(g.kind, 1, "a move at the online table is a tap");
-    await tap(page, g.from);
+    if (g.kind === 1) await tap(page, g.from);
+    else await drag(page, g.from, g.to);
     await page.waitForFunction((b) => {
       const t = JSON.parse(UTF8ToString(Module._vk_test_online_turn()));
       return t.hand !== b.hand || t.phase !== b.phase || t.turn !== b.turn;
