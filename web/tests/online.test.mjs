@@ -171,7 +171,7 @@ async function playByTouch(page, { moves, returns, timeout = 90000 }) {
       const t = JSON.parse(UTF8ToString(Module._vk_test_online_turn()));
       return t.hand !== b.hand || t.phase !== b.phase || t.turn !== b.turn;
     }, before, { timeout: 10000, polling: 50 }).catch(() => {
-      throw new Error(`the tap at ${g.from} made no move the server took (move ${played + 1})`);
+      throw new Error(`the gesture at ${g.from} made no move the server took (move ${played + 1})`);
     });
     played++;
     if (played === 1) await shoot(page, "online-first-move.png");
