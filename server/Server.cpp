@@ -167,14 +167,20 @@ for i, k in ipairs(KEYS) do
   else lost[#lost + 1] = k end
 end
 return lost)";
-// Rooms of the directory whose lease ran out.
+// One slice of the directory from a cursor (about 1/ARGV[2] of it): the next cursor ("0" after
+// the last slice), and the rooms of the slice whose lease ran out.
 constexpr const char* kOrphansScript = R"(
+local count = math.max(64, math.ceil(redis.call('SCARD', KEYS[1]) / tonumber(ARGV[2])))
+local page = redis.call('SSCAN', KEYS[1], ARGV[1], 'COUNT', count)
 local out = {}
-for _, id in ipairs(redis.call('SMEMBERS', KEYS[1])) do
+for _, id in ipairs(page[2]) do
   if redis.call('EXISTS', 'vk:lease:' .. id) == 0 then out[#out + 1] = id end
-  if #out >= 64 then break end
 end
-return out)";
+return {page[1], out})";
+// The lease renewal and the orphan scan each go over their whole set once per period (a third
+// of the lease) in this many slices, one every period / slices: Redis is never busy with all of
+// them at once (4,900 leases in one script call held every other command ~20 ms).
+constexpr int kSlices = 10;
 // Takes every table's worth of waiting players off a queue (up to 200 tables), then the rest too
 // once the first of them has waited long enough; entries are "player|server|enqueued ms". The
 // answer is one list of entries per table.
@@ -243,6 +249,7 @@ class Session : public std::enable_shared_from_this<Session> {
     std::string player, name, room;
     int seat = -1;
     int queuedSeats = 0;
+    std::string queueEntry;   // its entry in that queue ("player|server|enqueued ms")
     int queueLostChecks = 0;  // checks that found its queue entry taken but no seat
     bool hello = false;
     Bucket bucket;
@@ -304,6 +311,7 @@ struct Room : std::enable_shared_from_this<Room> {
     std::int64_t rev = 0;
     asio::steady_timer timer;
     Clock::time_point turnDeadline{};
+    Clock::time_point movedAt{};  // the last move not yet written to Redis
     bool dirty = false;
     std::vector<std::pair<std::weak_ptr<Session>, std::shared_ptr<const std::string>>> outbox;
 };
@@ -348,6 +356,9 @@ class Server {
     void accept();
     void handle(Session& s, const ClientMessage& m);
     void onHello(Session& s, const ClientMessage& m);
+    // The hello's answer, once the player is known (and its seat, if any, checked).
+    void welcomed(Session& s, const ClientMessage& m, const std::string& name, double rating,
+                  const std::optional<std::string>& room);
     void onQuick(Session& s, int seats);
     void cancelQueue(Session& s);
     void removeQueueEntry(Session& s, const std::string& value);
@@ -367,10 +378,26 @@ class Server {
     void onLeave(Session& s);
     void onBoard(Session& s);
 
+    // A room of this server, not yet in Redis nor in rooms_: commitNewRoom() writes it.
     std::shared_ptr<Room> newRoom(int size, bool isPrivate);
+    // Writes a new room whole in one transaction (its lease, its directory entry, its seats'
+    // keys, its record, `extra`), then, once Redis has it, adds it to rooms_ and calls `done`
+    // (false: Redis refused it and the room is forgotten). A server that dies before the
+    // transaction's end leaves nothing of the room behind: its players have no seat and go back
+    // to the queue.
+    void commitNewRoom(const std::shared_ptr<Room>& r, std::vector<std::vector<std::string>> extra,
+                       std::function<void(bool)> done);
+    // Commands done all or none (MULTI/EXEC); `done` says whether they were.
+    void transact(std::vector<std::vector<std::string>> commands, std::function<void(bool)> done);
+    std::vector<std::string> saveWholeCommand(const Room& r) const;
     void seatPerson(Room& r, int seat, const std::string& player, const std::string& name);
+    // Deletes the player's seat key if it still names the room.
+    void forgetSeat(const std::string& player, const std::string& room);
+    void bindSeat(Session& s, Room& r, int seat);
     void attach(Session& s, Room& r, int seat);
     void sendTable(Room& r);
+    // Computers take the empty seats and the first round is dealt (in memory only).
+    Events deal(Room& r);
     void begin(Room& r);
     void apply(Room& r, const Move& move, Session* from, std::int64_t seq);
     void schedule(Room& r);
@@ -436,6 +463,13 @@ class Server {
     bool formPosted_ = false;
     bool formInFlight_ = false, formAgain_ = false;
     bool renewInFlight_ = false, scanInFlight_ = false, checkInFlight_ = false;
+    std::string renewAfter_;        // the id of the last room whose lease the renewal covered
+    std::string scanCursor_ = "0";  // where the orphan scan goes on in the directory
+    int renewTicks_ = 0;
+    // Players waiting in a quick-match queue (some may have been seated or gone since).
+    std::vector<std::weak_ptr<Session>> queued_;
+    // Microseconds from a move to its states going out (with --stats-ms).
+    std::vector<float> moveMicros_;
     std::set<std::string> takingOver_;
     bool stopping_ = false;
     std::uint64_t messages_ = 0, sent_ = 0, moves_ = 0;
@@ -646,8 +680,9 @@ bool Server::start(std::string& error) {
     subFd_.assign(::dup(sub_->fd()));
     watchSubscriber();
     accept();
-    every(leaseTimer_, std::max(50, o_.leaseMs / 3), [this] { renewLeases(); });
-    every(scanTimer_, std::max(100, o_.leaseMs / 3), [this] { scanOrphans(); });
+    const int period = std::max(50, o_.leaseMs / 3);
+    every(leaseTimer_, std::max(5, period / kSlices), [this] { renewLeases(); });
+    every(scanTimer_, std::max(10, period / kSlices), [this] { scanOrphans(); });
     every(queueTimer_, 200, [this] {
         formQueues();
         if (++queueTicks_ % 5 == 0) checkQueued();
@@ -697,12 +732,20 @@ void Server::watchSubscriber() {
         });
 }
 
+// One slice of the rooms per call, the next ones after the last renewed (in the order of their
+// ids), so that every lease is renewed once a period.
 void Server::renewLeases() {
-    redis_->post({"SET", serverKey(o_.name), o_.publicUrl, "PX", std::to_string(o_.leaseMs)});
+    if (renewTicks_++ % kSlices == 0)
+        redis_->post({"SET", serverKey(o_.name), o_.publicUrl, "PX", std::to_string(o_.leaseMs)});
     if (rooms_.empty() || renewInFlight_) return;
+    const std::size_t slice = (rooms_.size() + kSlices - 1) / kSlices;
     std::vector<std::string> keys;
-    for (auto& [id, r] : rooms_)
-        if (!r->finished) keys.push_back(leaseKey(id));
+    auto it = rooms_.upper_bound(renewAfter_);
+    for (std::size_t seen = 0; seen < slice && seen < rooms_.size(); ++seen, ++it) {
+        if (it == rooms_.end()) it = rooms_.begin();
+        renewAfter_ = it->first;
+        if (!it->second->finished) keys.push_back(leaseKey(it->first));
+    }
     if (keys.empty()) return;
     std::vector<std::string_view> args{"EVALSHA", renewSha_};
     const std::string count = std::to_string(keys.size());
@@ -731,11 +774,15 @@ void Server::renewLeases() {
 void Server::scanOrphans() {
     if (scanInFlight_) return;
     scanInFlight_ = true;
-    redis_->command({"EVALSHA", orphansSha_, "1", kRoomsKey}, [this](const RedisReply& orphans) {
-        scanInFlight_ = false;
-        for (const auto& id : orphans.elements)
-            if (!rooms_.count(id.str)) takeOver(id.str, [](bool) {});
-    });
+    const std::string slices = std::to_string(kSlices);
+    redis_->command({"EVALSHA", orphansSha_, "1", kRoomsKey, scanCursor_, slices},
+                    [this](const RedisReply& page) {
+                        scanInFlight_ = false;
+                        if (page.elements.size() != 2) return;
+                        scanCursor_ = page.elements[0].str;
+                        for (const auto& id : page.elements[1].elements)
+                            if (!rooms_.count(id.str)) takeOver(id.str, [](bool) {});
+                    });
 }
 
 void Server::takeOver(const std::string& id, std::function<void(bool)> done) {
@@ -835,28 +882,36 @@ void Server::formQueues() {
                 }
                 redis_->batch(names, [this, n, entries](std::vector<RedisReply>& got) {
                     auto r = newRoom(n, false);
-                    std::vector<std::pair<std::string, std::string>> remote;
-                    for (std::size_t seat = 0; seat < entries.size(); ++seat) {
-                        const auto& [player, server] = entries[seat];
-                        seatPerson(*r, static_cast<int>(seat), player,
+                    for (std::size_t seat = 0; seat < entries.size(); ++seat)
+                        seatPerson(*r, static_cast<int>(seat), entries[seat].first,
                                    got[seat].string().value_or("?"));
-                        if (server == o_.name) {
-                            if (auto s = sessionOf(player)) {
-                                s->queuedSeats = 0;
-                                attach(*s, *r, static_cast<int>(seat));
+                    auto ev = std::make_shared<Events>(deal(*r));
+                    // Nobody hears of the table before Redis holds all of it.
+                    commitNewRoom(r, {}, [this, r, entries, ev](bool committed) {
+                        if (!committed) return;  // its players' checks put them back in the queue
+                        for (std::size_t seat = 0; seat < entries.size(); ++seat) {
+                            const auto& [player, server] = entries[seat];
+                            if (server == o_.name) {
+                                if (auto s = sessionOf(player); s && s->room.empty()) {
+                                    s->queuedSeats = 0;
+                                    bindSeat(*s, *r, static_cast<int>(seat));
+                                    s->send(roomMessage(*r, static_cast<int>(seat)));
+                                }
+                                continue;
                             }
-                        } else {
-                            remote.emplace_back(player, server);
+                            json m{{"k", "matched"},
+                                   {"player", player},
+                                   {"room", r->id},
+                                   {"url", o_.publicUrl}};
+                            redis_->post({"PUBLISH", channelOf(server), m.dump()});
                         }
-                    }
-                    begin(*r);
-                    for (const auto& [player, server] : remote) {
-                        json m{{"k", "matched"},
-                               {"player", player},
-                               {"room", r->id},
-                               {"url", o_.publicUrl}};
-                        redis_->post({"PUBLISH", channelOf(server), m.dump()});
-                    }
+                        r->turnDeadline = Clock::now() + std::chrono::milliseconds(o_.turnMs);
+                        sendStates(*r, *ev, nullptr, -1);
+                        for (auto& [w, frame] : r->outbox)
+                            if (auto s = w.lock()) s->send(frame);
+                        r->outbox.clear();
+                        schedule(*r);
+                    });
                 });
             }
         }
@@ -884,10 +939,17 @@ void Server::checkQueued() {
     if (checkInFlight_) return;
     std::vector<std::shared_ptr<Session>> waiting;
     std::vector<std::vector<std::string>> asks;
-    for (auto& [player, w] : players_)
-        if (auto s = w.lock(); s && s->open() && s->queuedSeats > 0 && s->room.empty()) {
+    std::set<const Session*> seen;
+    std::erase_if(queued_, [&](const std::weak_ptr<Session>& w) {
+        auto s = w.lock();
+        return !s || !s->open() || s->queuedSeats == 0 || !s->room.empty() ||
+               !seen.insert(s.get()).second;
+    });
+    for (auto& w : queued_)
+        if (auto s = w.lock()) {
             waiting.push_back(s);
-            asks.push_back({"EXISTS", "vk:queued:" + s->player});
+            // Its entry is still waiting in the queue (nil once a server has taken it).
+            asks.push_back({"LPOS", queueKey(s->queuedSeats), s->queueEntry});
             asks.push_back({"GET", seatKey(s->player)});
         }
     if (waiting.empty()) return;
@@ -898,23 +960,34 @@ void Server::checkQueued() {
             Session& s = *waiting[i];
             // Seated or gone meanwhile.
             if (!s.open() || s.queuedSeats == 0 || !s.room.empty()) continue;
-            const bool queued = got[2 * i].integer == 1;
+            const bool queued = got[2 * i].type == RedisReply::Type::Integer;
             const auto room = got[2 * i + 1].string();
             if (queued) {
                 s.queueLostChecks = 0;
                 continue;
             }
             if (room) {
+                const int seats = s.queuedSeats;
                 s.queuedSeats = 0;
                 s.queueLostChecks = 0;
                 if (rooms_.count(*room)) {
                     onResume(s, *room);
-                } else {
-                    urlOfRoomOwner(
-                        *room, [room = *room, s = s.shared_from_this()](const std::string& url) {
-                            s->send(json{{"t", "matched"}, {"room", room}, {"server", url}}.dump());
-                        });
+                    continue;
                 }
+                redis_->command({"EXISTS", roomKey(*room)}, [this, room = *room, seats,
+                                                             s = s.shared_from_this()](
+                                                                const RedisReply& exists) {
+                    if (!s->open() || !s->room.empty() || s->queuedSeats > 0) return;
+                    if (exists.integer != 1) {
+                        // The seat names a table nobody holds (its server died forming it):
+                        // back to the queue.
+                        forgetSeat(s->player, room);
+                        return onQuick(*s, seats);
+                    }
+                    urlOfRoomOwner(room, [room, s](const std::string& url) {
+                        s->send(json{{"t", "matched"}, {"room", room}, {"server", url}}.dump());
+                    });
+                });
                 continue;
             }
             if (++s.queueLostChecks >= 2) {
@@ -935,13 +1008,25 @@ void Server::printStats() {
     }
     std::size_t sessions = 0;
     for (auto& [player, w] : players_) sessions += w.expired() ? 0 : 1;
+    // The server's own part of a move's round trip since the last line: from the move to its
+    // states sent (the write to Redis and its answer included).
+    float p50 = 0, p99 = 0, worst = 0;
+    if (!moveMicros_.empty()) {
+        auto& v = moveMicros_;
+        std::sort(v.begin(), v.end());
+        p50 = v[v.size() / 2];
+        p99 = v[std::min(v.size() - 1, v.size() * 99 / 100)];
+        worst = v.back();
+        v.clear();
+    }
     std::fprintf(stderr,
                  "{\"rooms\":%zu,\"sessions\":%zu,\"received\":%llu,\"sent\":%llu,\"moves\":%llu,"
-                 "\"redis_commands\":%llu,\"rss_kb\":%ld}\n",
+                 "\"redis_commands\":%llu,\"rss_kb\":%ld,\"move_p50_us\":%.0f,"
+                 "\"move_p99_us\":%.0f,\"move_max_us\":%.0f}\n",
                  rooms_.size(), sessions, static_cast<unsigned long long>(messages_),
                  static_cast<unsigned long long>(sent_), static_cast<unsigned long long>(moves_),
                  static_cast<unsigned long long>(redis_->commandsSent()),
-                 residentPages * (sysconf(_SC_PAGESIZE) / 1024));
+                 residentPages * (sysconf(_SC_PAGESIZE) / 1024), p50, p99, worst);
 }
 
 void Server::forgetClosedSessions() {
@@ -1073,27 +1158,16 @@ void Server::onHello(Session& s, const ClientMessage& m) {
             const std::string digest = sha256Hex(m.token);
             auto welcome = [this, s, m](const std::string& name, double rating,
                                         const std::optional<std::string>& room) {
-                if (!s->open()) return;
-                // A newer connection of the same player replaces the old one.
-                if (auto old = sessionOf(m.player); old && old.get() != s.get()) {
-                    old->room.clear();
-                    old->fail("replaced", "the player connected again");
-                }
-                s->hello = true;
-                s->player = m.player;
-                s->name = name;
-                players_[m.player] = s->shared_from_this();
-                playerBuckets_.try_emplace(m.player, 1.5 * o_.messagesPerSecond,
-                                           3.0 * o_.messagesPerSecond);
-                redis_->post({"SET", presenceKey(s->player), o_.name, "EX", kPresenceSeconds});
-                json w{{"t", "welcome"},
-                       {"v", net::kProtocolVersion},
-                       {"player", s->player},
-                       {"name", name},
-                       {"server", o_.name}};
-                w["rating"] = rating;
-                if (room) w["room"] = *room;
-                s->send(w.dump());
+                if (!room || rooms_.count(*room)) return welcomed(*s, m, name, rating, room);
+                // A seat whose table nobody holds and whose result is gone is forgotten: the
+                // player is not sent to a table that does not exist.
+                redis_->batch({{"EXISTS", roomKey(*room)}, {"EXISTS", "vk:result:" + *room}},
+                              [this, s, m, name, rating, room](std::vector<RedisReply>& there) {
+                                  if (there[0].integer == 1 || there[1].integer == 1)
+                                      return welcomed(*s, m, name, rating, room);
+                                  forgetSeat(m.player, *room);
+                                  welcomed(*s, m, name, rating, std::nullopt);
+                              });
             };
             std::string name = m.name;
             if (known.elements[0].isNil()) {
@@ -1119,6 +1193,30 @@ void Server::onHello(Session& s, const ClientMessage& m) {
         });
 }
 
+void Server::welcomed(Session& s, const ClientMessage& m, const std::string& name, double rating,
+                      const std::optional<std::string>& room) {
+    if (!s.open()) return;
+    // A newer connection of the same player replaces the old one.
+    if (auto old = sessionOf(m.player); old && old.get() != &s) {
+        old->room.clear();
+        old->fail("replaced", "the player connected again");
+    }
+    s.hello = true;
+    s.player = m.player;
+    s.name = name;
+    players_[m.player] = s.shared_from_this();
+    playerBuckets_.try_emplace(m.player, 1.5 * o_.messagesPerSecond, 3.0 * o_.messagesPerSecond);
+    redis_->post({"SET", presenceKey(s.player), o_.name, "EX", kPresenceSeconds});
+    json w{{"t", "welcome"},
+           {"v", net::kProtocolVersion},
+           {"player", s.player},
+           {"name", name},
+           {"server", o_.name}};
+    w["rating"] = rating;
+    if (room) w["room"] = *room;
+    s.send(w.dump());
+}
+
 void Server::onQuick(Session& s, int seats) {
     if (!s.room.empty()) return s.send(net::errorMessage("busy", "already at a table"));
     redis_->batch(
@@ -1135,7 +1233,10 @@ void Server::onQuick(Session& s, int seats) {
             redis_->command({"EXISTS", roomKey(room)}, [this, s, seats, queued,
                                                         room](const RedisReply& exists) {
                 if (!s->open() || !s->room.empty()) return;
-                if (exists.integer != 1) return enqueue(*s, seats, queued);
+                if (exists.integer != 1) {
+                    forgetSeat(s->player, room);
+                    return enqueue(*s, seats, queued);
+                }
                 urlOfRoomOwner(room, [s, room](const std::string& url) {
                     s->send(json{{"t", "matched"}, {"room", room}, {"server", url}}.dump());
                 });
@@ -1150,6 +1251,8 @@ void Server::enqueue(Session& s, int seats, const std::optional<std::string>& ol
                   std::to_string(o_.quickWaitMs * 4 + 60000)});
     redis_->post({"RPUSH", queueKey(seats), entry});
     s.queuedSeats = seats;
+    s.queueEntry = entry;
+    queued_.push_back(s.shared_from_this());
     s.send(json{{"t", "queued"}, {"seats", seats}, {"wait_ms", o_.quickWaitMs}}.dump());
     formSoon();
 }
@@ -1177,10 +1280,37 @@ std::shared_ptr<Room> Server::newRoom(int size, bool isPrivate) {
     r->isPrivate = isPrivate;
     r->match = Match(size);
     r->match.setOpenTable(true);
-    rooms_[r->id] = r;
-    redis_->post({"SET", leaseKey(r->id), o_.name, "PX", std::to_string(o_.leaseMs)});
-    redis_->post({"SADD", kRoomsKey, r->id});
     return r;
+}
+
+void Server::transact(std::vector<std::vector<std::string>> commands,
+                      std::function<void(bool)> done) {
+    commands.insert(commands.begin(), {"MULTI"});
+    commands.push_back({"EXEC"});
+    redis_->batch(commands, [done = std::move(done)](std::vector<RedisReply>& got) {
+        const bool committed = !got.empty() && got.back().type == RedisReply::Type::Array;
+        if (!committed) std::fputs("serve: Redis refused a transaction\n", stderr);
+        done(committed);
+    });
+}
+
+void Server::commitNewRoom(const std::shared_ptr<Room>& r,
+                           std::vector<std::vector<std::string>> extra,
+                           std::function<void(bool)> done) {
+    std::vector<std::vector<std::string>> writes{
+        {"SET", leaseKey(r->id), o_.name, "PX", std::to_string(o_.leaseMs)},
+        {"SADD", kRoomsKey, r->id}};
+    for (int i = 0; i < r->size; ++i) {
+        const Seat& st = r->seats[static_cast<std::size_t>(i)];
+        if (st.kind == Seat::Kind::Person)
+            writes.push_back({"SET", seatKey(st.player), r->id, "EX", "86400"});
+    }
+    writes.push_back(saveWholeCommand(*r));
+    for (auto& c : extra) writes.push_back(std::move(c));
+    transact(std::move(writes), [this, r, done = std::move(done)](bool committed) {
+        if (committed && !stopping_) rooms_[r->id] = r;
+        done(committed && !stopping_);
+    });
 }
 
 void Server::seatPerson(Room& r, int seat, const std::string& player, const std::string& name) {
@@ -1189,13 +1319,22 @@ void Server::seatPerson(Room& r, int seat, const std::string& player, const std:
     st.player = player;
     st.name = name;
     st.left = false;
-    redis_->post({"SET", seatKey(player), r.id, "EX", "86400"});
 }
 
-void Server::attach(Session& s, Room& r, int seat) {
+void Server::forgetSeat(const std::string& player, const std::string& room) {
+    redis_->post({"EVAL",
+                  "if redis.call('GET', KEYS[1]) == ARGV[1] then redis.call('DEL', KEYS[1]) end",
+                  "1", seatKey(player), room});
+}
+
+void Server::bindSeat(Session& s, Room& r, int seat) {
     s.room = r.id;
     s.seat = seat;
     r.seats[static_cast<std::size_t>(seat)].session = s.shared_from_this();
+}
+
+void Server::attach(Session& s, Room& r, int seat) {
+    bindSeat(s, r, seat);
     s.send(roomMessage(r, seat));
     if (r.started) {
         const auto left =
@@ -1227,10 +1366,17 @@ void Server::onTable(Session& s, int seats) {
     cancelQueue(s);
     auto r = newRoom(seats, true);
     r->code = randomCode(net::kTableCodeLength);
-    redis_->post({"SET", "vk:code:" + r->code, r->id, "EX", std::to_string(kCodeSeconds)});
     seatPerson(*r, 0, s.player, s.name);
-    saveWhole(*r);
-    attach(s, *r, 0);
+    s.room = r->id;  // no second table meanwhile
+    commitNewRoom(
+        r, {{"SET", "vk:code:" + r->code, r->id, "EX", std::to_string(kCodeSeconds)}},
+        [this, r, s = s.hold()](bool committed) {
+            if (!committed) {
+                s->room.clear();
+                return s->send(net::errorMessage("busy", "the server cannot reach its store"));
+            }
+            if (s->open() && s->room == r->id) attach(*s, *r, 0);
+        });
 }
 
 void Server::sendTable(Room& r) {
@@ -1262,15 +1408,18 @@ void Server::joinRoom(Session& s, const std::string& id) {
     if (seat < 0) return s.send(net::errorMessage("full", "the table is full"));
     cancelQueue(s);
     seatPerson(r, seat, s.player, s.name);
-    s.room = r.id;
-    s.seat = seat;
-    r.seats[static_cast<std::size_t>(seat)].session = s.shared_from_this();
-    saveWhole(r);
-    sendTable(r);
-    bool full = true;
-    for (int i = 0; i < r.size; ++i)
-        full = full && r.seats[static_cast<std::size_t>(i)].kind != Seat::Kind::Empty;
-    if (full) begin(r);
+    bindSeat(s, r, seat);
+    // The seat's key and the table's record together; the table hears of it once both are kept.
+    transact({{"SET", seatKey(s.player), r.id, "EX", "86400"}, saveWholeCommand(r)},
+             [this, keep = r.shared_from_this()](bool) {
+                 if (keep->finished || keep->started) return;
+                 sendTable(*keep);
+                 bool full = true;
+                 for (int i = 0; i < keep->size; ++i)
+                     full =
+                         full && keep->seats[static_cast<std::size_t>(i)].kind != Seat::Kind::Empty;
+                 if (full) begin(*keep);
+             });
 }
 
 void Server::onStart(Session& s) {
@@ -1281,7 +1430,7 @@ void Server::onStart(Session& s) {
     begin(*r);
 }
 
-void Server::begin(Room& r) {
+Events Server::deal(Room& r) {
     // Empty seats go to the expert computer, under names no person may take.
     const auto names = defaultComputerNames();
     for (int i = 0; i < r.size; ++i) {
@@ -1291,25 +1440,44 @@ void Server::begin(Room& r) {
         st.name = std::string(names[random_.below(names.size())]);
     }
     r.started = true;
-    if (!r.code.empty()) redis_->post({"DEL", "vk:code:" + r.code});
     const Events ev = r.match.startAndDeal();
     for (int i = 0; i < r.size; ++i)
         if (r.seats[static_cast<std::size_t>(i)].kind == Seat::Kind::Computer && !r.memory)
             r.memory = std::make_unique<TableMemory>();
     if (r.memory) r.memory->observe(ev);
     ++r.rev;
+    return ev;
+}
+
+// A table of this server (a private one) starts.
+void Server::begin(Room& r) {
+    const Events ev = deal(r);
+    if (!r.code.empty()) redis_->post({"DEL", "vk:code:" + r.code});
     saveWhole(r);
-    sendTable(r);
+    // The table and its first states go out after the flush's write, once Redis holds the deal.
+    for (int i = 0; i < r.size; ++i)
+        if (auto s = r.seats[static_cast<std::size_t>(i)].session.lock(); s && s->room == r.id)
+            queueFrame(r, s, roomMessage(r, i));
     r.turnDeadline = Clock::now() + std::chrono::milliseconds(o_.turnMs);
     sendStates(r, ev, nullptr, -1);
     markDirty(r);
     schedule(r);
 }
 
+std::vector<std::string> Server::saveWholeCommand(const Room& r) const {
+    return {"HSET",    roomKey(r.id),
+            "match",   r.match.serialize(),
+            "rev",     std::to_string(r.rev),
+            "seats",   seatsJson(r).dump(),
+            "state",   r.started ? "play" : "lobby",
+            "private", r.isPrivate ? "1" : "0",
+            "code",    r.code,
+            "owner",   o_.name};
+}
+
 void Server::saveWhole(Room& r) {
-    redis_->post({"HSET", roomKey(r.id), "match", r.match.serialize(), "rev", std::to_string(r.rev),
-                  "seats", seatsJson(r).dump(), "state", r.started ? "play" : "lobby", "private",
-                  r.isPrivate ? "1" : "0", "code", r.code, "owner", o_.name});
+    const auto args = saveWholeCommand(r);
+    redis_->post(std::vector<std::string_view>(args.begin(), args.end()));
 }
 
 void Server::markDirty(Room& r) {
@@ -1333,15 +1501,21 @@ void Server::flush() {
     auto frames = std::make_shared<
         std::vector<std::pair<std::weak_ptr<Session>, std::shared_ptr<const std::string>>>>();
     const Room* last = nullptr;
+    std::vector<Clock::time_point> moved;
     for (auto& r : rooms) {
         r->dirty = false;
         for (auto& f : r->outbox) frames->push_back(std::move(f));
         r->outbox.clear();
         if (!r->finished) last = r.get();
+        if (o_.statsMs > 0 && r->movedAt != Clock::time_point{}) moved.push_back(r->movedAt);
+        r->movedAt = {};
     }
-    auto tell = [frames](const RedisReply&) {
+    auto tell = [this, frames, moved = std::move(moved)](const RedisReply&) {
         for (auto& [w, frame] : *frames)
             if (auto s = w.lock()) s->send(frame);
+        const auto now = Clock::now();
+        for (const auto& at : moved)
+            moveMicros_.push_back(std::chrono::duration<float, std::micro>(now - at).count());
     };
     if (!last) return redis_->command({"PING"}, std::move(tell));
     for (auto& r : rooms) {
@@ -1395,7 +1569,8 @@ void Server::apply(Room& r, const Move& move, Session* from, std::int64_t seq) {
             for (int i = 0; i < r.size; ++i)
                 if (e.score.lost(i))
                     r.seats[static_cast<std::size_t>(i)].outRound = r.match.rounds();
-    r.turnDeadline = Clock::now() + std::chrono::milliseconds(o_.turnMs);
+    r.movedAt = Clock::now();
+    r.turnDeadline = r.movedAt + std::chrono::milliseconds(o_.turnMs);
     if (r.match.matchOver() || r.match.phase() == Match::Phase::NoCards) {
         sendStates(r, ev, from, seq);
         markDirty(r);
@@ -1591,6 +1766,7 @@ void Server::onResume(Session& s, const std::string& roomId) {
                               redis_->post({"DEL", seatKey(s->player)});
                               return s->send(*result);
                           }
+                          forgetSeat(s->player, roomId);
                           s->send(net::errorMessage("no-room", "the match is over"));
                       });
         return;

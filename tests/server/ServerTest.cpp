@@ -569,6 +569,70 @@ TEST_F(OnlineServersTest, AKilledServersRoomMovesToAnotherAndPlaysOn) {
     EXPECT_EQ(playToTheEnd({back[0].get(), back[1].get()}).size(), 2u);
 }
 
+// A seat that names a table nobody holds (its server died while it formed the table) sends its
+// player back to the queue, whether the player is still waiting or comes back later.
+TEST_F(OnlineServersTest, ASeatOfATableNobodyHoldsSendsItsPlayerBackToTheQueue) {
+    GameServer s;
+    auto options = kFast;
+    options.insert(options.end(), {"--quick-wait-ms", "60000"});
+    ASSERT_TRUE(s.start(redis_.url(), "patient", options));
+    const auto eventually = [&](const std::string& command, const std::string& answer) {
+        for (int i = 0; i < 100 && redis_.cli(command) != answer; ++i)
+            std::this_thread::sleep_for(20ms);
+        return redis_.cli(command);
+    };
+    // Waiting: a server takes the player's entry off the queue, writes its seat and dies.
+    Player a("Rim");
+    ASSERT_TRUE(a.join(s.url()));
+    a.client.send(quick(3));
+    ASSERT_TRUE(a.client.waitFor("queued"));
+    redis_.cli("LPOP vk:queue:3");
+    redis_.cli("SET vk:seat:" + a.id.player + " 0123lost EX 600");
+    const auto next = a.client.waitForOneOf({"queued", "matched", "room"}, 10s);
+    ASSERT_TRUE(next);
+    EXPECT_EQ((*next)["t"], "queued") << next->dump();
+    EXPECT_EQ(eventually("LLEN vk:queue:3", "1\n"), "1\n");
+    EXPECT_EQ(eventually("EXISTS vk:seat:" + a.id.player, "0\n"), "0\n");
+    // Coming back: the welcome names no table, and the stale seat is gone.
+    Player b("Tarek");
+    redis_.cli("SET vk:seat:" + b.id.player + " 4567lost EX 600");
+    ASSERT_TRUE(b.join(s.url()));
+    EXPECT_FALSE(b.welcome.contains("room")) << b.welcome.dump();
+    EXPECT_EQ(eventually("EXISTS vk:seat:" + b.id.player, "0\n"), "0\n");
+}
+
+// Leases are renewed, and orphans found, a slice of the rooms at a time: with more rooms than
+// a slice, every room keeps its owner's lease, and once the owner is killed the other server's
+// scan finds every one of them without any client asking.
+TEST_F(OnlineServersTest, EveryLeaseLastsAndEveryOrphanIsTakenOverSliceBySlice) {
+    GameServer one, two;
+    ASSERT_TRUE(one.start(redis_.url(), "keeper", kFast));
+    ASSERT_TRUE(two.start(redis_.url(), "heir", kFast));
+    constexpr int kRooms = 33;
+    std::vector<std::unique_ptr<Player>> hosts;
+    for (int i = 0; i < kRooms; ++i) {
+        hosts.push_back(std::make_unique<Player>("Host" + std::to_string(i)));
+        ASSERT_TRUE(hosts.back()->join(one.url()));
+        hosts.back()->client.send({{"t", "table"}, {"seats", 2}});
+    }
+    for (auto& h : hosts) ASSERT_TRUE(h->client.waitFor("room"));
+    const auto held = [&](const std::string& server) {
+        const std::string script =
+            "\"local n = 0 for _, id in ipairs(redis.call('SMEMBERS', 'vk:rooms')) do if "
+            "redis.call('GET', 'vk:lease:' .. id) == ARGV[1] then n = n + 1 end end return n\"";
+        return std::atoi(redis_.cli("EVAL " + script + " 0 " + server).c_str());
+    };
+    // Three lease times (900 ms): a lease left out of the renewal would have run out.
+    std::this_thread::sleep_for(2700ms);
+    EXPECT_EQ(held("keeper"), kRooms);
+    EXPECT_EQ(held("heir"), 0);
+    one.kill9();
+    int taken = 0;
+    for (int i = 0; i < 100 && (taken = held("heir")) < kRooms; ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(taken, kRooms);
+}
+
 TEST_F(OnlineServersTest, WithACertificateClientsSpeakTls) {
     namespace asio = boost::asio;
     namespace beast = boost::beast;

@@ -49,6 +49,28 @@ def start_server(program, redis_port, name):
     return p, int(line.split()[2].rsplit(":", 1)[1])
 
 
+# How many rooms of the directory the server NAME holds the lease of, in one script call.
+ROOMS_OF = ("local n = 0 for _, id in ipairs(redis.call('SMEMBERS', 'vk:rooms')) do "
+            "if redis.call('GET', 'vk:lease:' .. id) == ARGV[1] then n = n + 1 end end return n")
+
+
+def rooms_of(rport, name):
+    out = subprocess.run(["redis-cli", "-p", str(rport), "EVAL", ROOMS_OF, "0", name],
+                         capture_output=True, text=True).stdout.strip()
+    return int(out) if out.isdigit() else 0
+
+
+def wait_for_rooms_of(rport, name, wanted, bots, seconds):
+    """Waits until server NAME holds WANTED rooms, the bots end, or SECONDS pass; returns how
+    many it holds then."""
+    deadline = time.monotonic() + seconds
+    held = rooms_of(rport, name)
+    while held < wanted and bots.poll() is None and time.monotonic() < deadline:
+        time.sleep(0.02)
+        held = rooms_of(rport, name)
+    return held
+
+
 def main():
     program = sys.argv[1]
     matches = int(sys.argv[2]) if len(sys.argv) > 2 else 200
@@ -65,20 +87,20 @@ def main():
                                      # parallel suite at load ~75 needed more than 120 s.
                                      "--timeout-seconds", "280", "--json"],
                                     stdout=subprocess.PIPE, text=True)
-            # Kill the first server once matches are running on it.
-            time.sleep(2.0)
-            rooms = subprocess.run(["redis-cli", "-p", str(rport), "SCARD", "vk:rooms"],
-                                   capture_output=True, text=True).stdout.strip()
+            # Kill the first server once matches are running on it: a few rooms whose lease it
+            # holds. A fixed wait was too long for a fast build, whose 200 matches could all be
+            # over before it ended.
+            rooms = wait_for_rooms_of(rport, "a", wanted=3, bots=bots, seconds=60)
             a.send_signal(signal.SIGKILL)
             a.wait()
-            print(f"kill_test: killed server a with {rooms} rooms in the directory")
+            print(f"kill_test: killed server a holding {rooms} rooms")
             out, _ = bots.communicate(timeout=330)
             print("kill_test:", out.strip())
             result = json.loads(out.strip().splitlines()[-1])
             if result["completed"] != matches or result["failed"] != 0:
                 sys.exit(f"kill_test: {result['completed']} of {matches} completed, {result['failed']} failed")
-            if int(rooms or 0) == 0:
-                sys.exit("kill_test: no room was running when the server was killed")
+            if rooms == 0:
+                sys.exit("kill_test: no room of server a was running when it was killed")
         finally:
             for s in servers:
                 if s.poll() is None:
