@@ -125,7 +125,8 @@ void TableController::fillBoardRows(Node* board, float topY, Color4B inColor, fl
         const bool human = p->getKind() == 'y';
         if (!human) {
             if (auto& label = p->getNameLabel()) label->setVisible(false);
-            if (!p->getCards().empty() && !p->isDone()) {
+            // A match played elsewhere never shows another hand: its cards here are stand-ins.
+            if (!p->getCards().empty() && !p->isDone() && !remote_) {
                 Node* table = tableChild(tableLayer::kTableCards);
                 for (TableCard* c : p->getCards()) {
                     auto& back = c->getBackSprite();
@@ -174,7 +175,7 @@ void TableController::fillBoardRows(Node* board, float topY, Color4B inColor, fl
 
 void TableController::nextRoundDialog() {
     auto* s = S();
-    showInterstitial();
+    if (!remote_) showInterstitial();
     playEffect(effectPath("shufflecards"));
     if (!s->nextRoundPanel) {
         auto board = Sprite::create("img/sabboura.png");
@@ -189,6 +190,12 @@ void TableController::nextRoundDialog() {
     const std::string outcome = outcomeLine(false);
     fillBoardRows(board, board->getContentSize().height - 40, {238, 238, 238, 255}, 2);
     const float above = addOutcomeLine(board, outcome);
+    if (remote_) {
+        // The match elsewhere deals the next round by itself.
+        slideBoardIn(board, 0.2f, 0, above);
+        placeTopMark();
+        return;
+    }
     auto cont = Sprite::create("img/continuebutton.png");
     cont->setPosition(board->getContentSize().width * 0.5f, -0.5f * cont->getContentSize().height);
     cont->setTag(404);
@@ -200,6 +207,8 @@ void TableController::nextRoundDialog() {
 
 void TableController::winningDialog() {
     auto* s = S();
+    // The end of a match played elsewhere is told by the screen that shows it.
+    if (remote_) return dimTurnMarks();
     auto* sm = M();
     showInterstitial();
     putNextRoundBoardAway();
@@ -251,6 +260,7 @@ void TableController::winningDialog() {
 }
 
 void TableController::noCardsDialog() {
+    if (remote_) return dimTurnMarks();
     Node* panel = prepareWoodPanel(DialogMode::NoCards);
     if (!panel) return;
     putNextRoundBoardAway();
@@ -321,7 +331,10 @@ void TableController::dismissLeaveDialog() {
 
 void TableController::backMenu() {
     auto* s = S();
-    keeper_.leftTable(match_);
+    if (!remote_)
+        keeper_.leftTable(match_);
+    else if (remote_->leave)
+        remote_->leave();
     if (auto* audio = D()->getAudio()) {
         audio->stopAllEffects();
         audio->stopBackgroundMusic();
@@ -344,7 +357,7 @@ void TableController::backMenu() {
             if (sp) sp->cleanup();
     s->woodPanel = nullptr;
     if (D()->getSceneCount() > 1) D()->popScene();
-    if (!match_.roundOver()) showInterstitial();
+    if (!match_.roundOver() && !remote_) showInterstitial();
 }
 
 void TableController::onTouchBeganBack(Node* sender, Button::TouchEventType type) {

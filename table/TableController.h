@@ -7,7 +7,8 @@
 // The work is split by concern over six files: TableSetup.cpp (building the table, the pack and
 // the deal), TableTurn.cpp (the turn, the computer's move, playing and drawing), TableBoards.cpp
 // (round end, the boards and leaving), TableHints.cpp (the tutorial bubbles), TableKeys.cpp
-// (playing from the keyboard) and TableLog.cpp (the move log, its panel and the marks by the pile).
+// (playing from the keyboard), TableLog.cpp (the move log, its panel and the marks by the pile)
+// and TableRemote.cpp (a match played elsewhere: moves sent away and told, hidden cards swapped).
 
 #include <array>
 #include <deque>
@@ -97,6 +98,40 @@ class TableController : public TableActions {
     SeatController* seatController(int index) const;
     // The local human's input: the input of seat 0 when the local human plays it, else null.
     HumanInput* humanInput() const;
+
+    // A table that shows a match played elsewhere (table/RemoteTable.h). The local player's moves
+    // at seat 0 go to `forward` instead of the match (false: not sent, the move is refused) and
+    // come back through submitTold once the match elsewhere has made them; the events of every
+    // call of the model go through `correct` before the table shows them, which may put hidden
+    // cards in place (exchangeCards) and gives back the events to show. Such a table saves no
+    // match and counts no statistics, deals from `firstSeat`, shows the seats' names without a
+    // level, and has no next-round button or end board of its own (the match elsewhere goes on by
+    // itself); its leave board's yes calls `leave` before the table goes.
+    struct Remote {
+        std::function<bool(const Move&)> forward;
+        std::function<Events(const Events&)> correct;
+        std::function<void()> leave;
+        int firstSeat = 0;
+    };
+    // Set before the table is set up (TableSetup::remote).
+    void followRemote(Remote remote);
+    bool isRemote() const { return remote_ != nullptr; }
+    // A move the match elsewhere made, for any seat (the local player's too): submitted as the
+    // seat's own would be (same checks, same showing).
+    bool submitTold(int seat, const Move& move);
+    // Before a told move: its card put in its seat's hand, and a round's score told to the
+    // match; false when the card cannot be there.
+    bool prepareTold(int seat, const Move& move, const Events& seen);
+    // Swaps two hidden cards in the match and among the table's cards (their pictures stay where
+    // they lie); false, changing nothing, when the match refuses (Match::exchange).
+    bool exchangeCards(Card a, Card b);
+    // The match elsewhere refused the local player's last move: the player may move again.
+    void forwardRefused();
+    // The seats' names (the local player's first, kept as it is).
+    void nameSeats(const std::vector<std::string>& names);
+    // Drops whatever the table was showing (flights, boards, waits) and lays it out anew from
+    // `match`, the seats taking `names`; the move log is kept.
+    void relayFrom(const Match& match, const std::vector<std::string>& names);
     // What the computer seats ask of their table: a call after `seconds` of the table's time
     // (false when the table has no layer to run it on), the voiced seat's line while it thinks
     // over `move`, and the seed of the expert's decisions.
@@ -400,6 +435,19 @@ class TableController : public TableActions {
 
     Match match_;
     MatchKeeper keeper_;
+    // Set when the table shows a match played elsewhere.
+    std::unique_ptr<Remote> remote_;
+    // A told move is being submitted (it is not sent away again).
+    bool told_ = false;
+    // The local player's move went away and its answer is awaited.
+    bool forwarded_ = false;
+    // The seat on turn has been asked for its suit (the landing of its 7 asked): a suit told
+    // before that waits.
+    bool suitAsked_ = false;
+    // The events of a call of the model, as the table is to show them.
+    Events made(const Events& events);
+    // The local player's move, sent to the match elsewhere.
+    bool forward(const Move& move);
     // By seat index: who plays it.
     std::array<std::unique_ptr<SeatController>, kMaxSeats> seats_{};
     // Set while the seat naming a suit is told so: a suit submitted then is shown by the landing

@@ -8,6 +8,7 @@
 #include "engine/core/Sprite.h"
 #include "game/Random.h"
 #include "game/Rules.h"
+#include "table/RemoteTable.h"
 #include "table/TableController.h"
 #include "table/TableDeps.h"
 
@@ -91,10 +92,17 @@ bool TableScene::init() {
     if (platform::soundSwitchOn(store))
         if (auto* audio = D()->getAudio())
             audio->playEffect("snds/" + sm->soundExt + "/dispatch." + sm->soundExt);
-    s->tutorialDeal = readInt("smartwizard", 1);
-    if (store) store->setIntegerForKey("smartwizard", 0);
     s->mainLayer = this;
     auto* f = controller_.get();
+    if (setup_.remote) {
+        // The tutorial is the single-player table's: it stays for the next one.
+        s->tutorialDeal = 0;
+        f->followRemote(std::move(*setup_.remote));
+        for (int i = 1; i < players; ++i) f->seat(i, std::make_unique<RemoteSeat>(*f, i));
+    } else {
+        s->tutorialDeal = readInt("smartwizard", 1);
+        if (store) store->setIntegerForKey("smartwizard", 0);
+    }
     f->init();
     s->cpuCount = players - 1;
     initPlayers();
@@ -102,7 +110,7 @@ bool TableScene::init() {
     initGame();
     if (setup_.saved)
         f->continueMatch(*setup_.saved);
-    else
+    else if (!f->isRemote())
         newGame(false);
     // The saved match is the table's own now: nothing keeps a second copy.
     setup_.saved.reset();

@@ -20,6 +20,10 @@ struct TableSetup {
     platform::GameOptions options;
     // The match to continue instead of dealing a new one.
     std::optional<SavedMatch> saved;
+    // A match played elsewhere (an online table): the table follows it (TableController::Remote),
+    // its other seats are RemoteSeats (table/RemoteTable.h), and it deals nothing by itself and
+    // shows no tutorial.
+    std::optional<TableController::Remote> remote{};
 };
 
 class TableScene : public engine::Layer {

@@ -60,7 +60,7 @@ Events TableController::ask(const Events& events) {
     if (onEvent)
         for (const MatchEvent& e : events) onEvent(e);
     logEvents(events);
-    keeper_.note(events);
+    if (!remote_) keeper_.note(events);
     if (!events.empty())
         for (int i = 0; i < match_.seats(); ++i)
             if (SeatController* c = seats_[static_cast<std::size_t>(i)].get();
@@ -114,6 +114,8 @@ bool TableController::after(float seconds, std::function<void()> call) {
 }
 
 void TableController::keep() {
+    // A match played elsewhere is kept there.
+    if (remote_) return;
     if (keeper_.savesMatches())
         keeper_.checkpoint(match_, seatNames(), logToKeep());
     else
@@ -433,6 +435,10 @@ void TableController::animateDealtCard(TableCard* card, TableSeat* seat) {
 
 void TableController::startMatch(int seats) {
     match_ = Match(seats);
+    if (remote_) {
+        match_.setOpenTable(true);
+        match_.setFirstSeat(remote_->firstSeat);
+    }
     cpuStyle_ = cpuStyleFromName(playersettings::cpuStyle(seats)).value_or(CpuStyle::Classic);
     fillSeats();
     // The human's seat is read as a person's; the computer seats by the rule they play.
@@ -442,7 +448,7 @@ void TableController::startMatch(int seats) {
 }
 
 std::string TableController::nameWithLevel(const TableSeat* seat) const {
-    if (seat->getKind() == 'y') return seat->getName();
+    if (seat->getKind() == 'y' || remote_) return seat->getName();
     // The computer seats' level beside their names, in the player's language.
     const auto& words = playersettings::texts(playersettings::language());
     return seat->getName() + " (" +
@@ -487,7 +493,7 @@ void TableController::startRound(bool prepared) {
     s->pack.clear();
     for (TableCard* c : s->allCards) resetCardSprites(c);
     s->tablePile.clear();
-    ask(match_.startRound(prepared));
+    ask(made(match_.startRound(prepared)));
     if (TableCard* first = getFirstCard(nullptr)) {
         s->topCard->setSuitKey(first->getSuitKey());
         s->topCard->setRank(first->getRank());
@@ -500,7 +506,7 @@ void TableController::startRound(bool prepared) {
 
 void TableController::dealRound() {
     auto* s = S();
-    const Events ev = ask(match_.deal());
+    const Events ev = ask(made(match_.deal()));
     for (std::size_t i = 0; i < s->players.size(); ++i) {
         TableSeat* p = s->players[i];
         if (!p->isInMatch()) continue;

@@ -216,10 +216,12 @@ Events TableController::apply(int seat, const Move& move) {
         move.kind == Move::Kind::NameSuit ? Match::Phase::NamingSuit : Match::Phase::Turn;
     if (move.kind == Move::Kind::NextRound || match_.phase() != wanted || seat != match_.current())
         return {};
-    return ask(match_.apply(move));
+    return ask(made(match_.apply(move)));
 }
 
 bool TableController::submit(int seatIndex, const Move& move) {
+    // The local player's move at a table whose match is played elsewhere goes there first.
+    if (remote_ && seatIndex == 0 && !told_) return forward(move);
     if (seatIndex < 0 || seatIndex >= match_.seats() || seatIndex != match_.current()) return false;
     TableSeat* seat = seatAt(seatIndex);
     if (!seat) return false;
@@ -261,6 +263,7 @@ void TableController::askForSuit() {
     const int on = match_.current();
     SeatController* c = seatController(on);
     if (match_.phase() != Match::Phase::NamingSuit || !c) return;
+    suitAsked_ = true;
     askingSuit_ = true;
     c->onTurn(seatView(match_, on));
     askingSuit_ = false;

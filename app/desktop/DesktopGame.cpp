@@ -366,7 +366,15 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program, Proces
     // The aids below count frames or look at a flag set by a signal, which wakes no wait.
     if (quitAtMenu || !o.screenshot.empty()) app.setContinuousFrames(true);
     if (signalShot && *signalShot) app.setMaxWait(0.1);
+    // The pictures of the first screen are kept decoded in the cache, so that a later start
+    // reads their pixels instead of decoding them; what comes after is decoded where it is drawn.
+    bool keepingPixels = app.sceneRenderer() != nullptr;
+    if (keepingPixels) app.sceneRenderer()->setKeepDecodedPixels(true);
     while (app.frame(dt)) {
+        if (keepingPixels && MenuScene::running(*d) && !d->isTransitioning()) {
+            app.sceneRenderer()->setKeepDecodedPixels(false);
+            keepingPixels = false;
+        }
         if (quitAtMenu && MenuScene::running(*d) && !d->isTransitioning()) break;
         if (screenshotRequested.exchange(false)) {
             // Written aside and renamed, so that whoever waits for the file never reads half of it;

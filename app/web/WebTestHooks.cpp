@@ -13,7 +13,6 @@
 #include "game/Match.h"
 #include "game/Rules.h"
 #include "net/OnlinePlay.h"
-#include "table/OnlineTableScene.h"
 #include "table/TableController.h"
 #include "table/TableDriver.h"
 #include "table/TableScene.h"
@@ -38,43 +37,6 @@ const engine::Node* findTag(const engine::Node* node, int tag) {
     for (const auto& child : node->getChildren())
         if (const engine::Node* found = findTag(child.get(), tag)) return found;
     return nullptr;
-}
-
-// The online table's next gesture for the player's seat, by the classic rule (the move the
-// computer clients make): a tap on the card to play (on the strip of it that shows), on the pack
-// to draw, or on the suit to name. None when the online table is not shown or the seat has nothing
-// to do (not its turn, or its move is on its way).
-tabledriver::Gesture nextOnlineGesture() {
-    using Tag = OnlineTableScene;
-    const engine::Node* table =
-        findTag(engine::Director::getInstance()->getRunningScene(), Tag::kSeatsTag);
-    if (!table || !net::OnlinePlay::available() || !net::OnlinePlay::started()) return {};
-    const auto& session = net::OnlinePlay::session();
-    if (!session.myTurn()) return {};
-    const SeatView& v = *session.view();
-    auto tapOn = [](const engine::Node* node) -> tabledriver::Gesture {
-        if (!node) return {};
-        const engine::Vec2 at = tabledriver::worldCenter(node);
-        return {tabledriver::Gesture::Kind::Tap, at, at};
-    };
-    if (v.phase == Match::Phase::NamingSuit) {
-        const Suit named = cpuNamedSuit(v.hand);
-        return tapOn(findTag(
-            table, Tag::kSuitTag + static_cast<int>(named == Suit::None ? Suit::Oros : named)));
-    }
-    const int i = cpuChoice(v.hand, cardToMatch(v), v.penalty);
-    if (i < 0) return tapOn(findTag(table, Tag::kPackTag));
-    const engine::Node* hand = findTag(table, Tag::kHandTag);
-    const engine::Node* card = hand ? findTag(hand, Tag::kCardTag + i) : nullptr;
-    if (!card) return {};
-    // Later cards lie over the earlier ones: tap between this card's left edge and the next's.
-    const engine::Size c = card->getContentSize();
-    const float left = card->convertToWorldSpace({0, 0}).x;
-    float right = card->convertToWorldSpace({c.width, 0}).x;
-    if (const engine::Node* over = findTag(hand, Tag::kCardTag + i + 1))
-        right = std::min(right, over->convertToWorldSpace({0, 0}).x);
-    const engine::Vec2 at{(left + right) * 0.5f, card->convertToWorldSpace({0, c.height * 0.5f}).y};
-    return {tabledriver::Gesture::Kind::Tap, at, at};
 }
 
 }  // namespace
@@ -113,11 +75,11 @@ EMSCRIPTEN_KEEPALIVE int vk_test_board() {
 }
 
 // The stand-in human's next gesture: 0 none, 1 a tap at points[0..1], 2 a drag from points[0..1]
-// to points[2..3]. At the online table: the player's seat's next gesture there.
+// to points[2..3]. At the online table (a table too) the player's seat's next gesture there.
 EMSCRIPTEN_KEEPALIVE int vk_test_gesture() {
     float* out = points;
     const bool atTable = TableScene::running(*engine::Director::getInstance()) != nullptr;
-    const tabledriver::Gesture g = atTable ? tabledriver::nextHumanGesture() : nextOnlineGesture();
+    const tabledriver::Gesture g = atTable ? tabledriver::nextHumanGesture() : tabledriver::Gesture{};
     toCanvas(g.from, out);
     toCanvas(g.to, out + 2);
     return static_cast<int>(g.kind);
@@ -149,8 +111,9 @@ EMSCRIPTEN_KEEPALIVE int vk_test_online_stage() {
 }
 
 // Where the online match stands for the player's seat, as JSON: {"seat", "turn", "mine" (the
-// seat may move now), "hand" (its card count), "phase" (Match::Phase as a number)}; "{}" before
-// the first state of a match.
+// seat may move now: the server waits for it and the table shows its turn, which may come a
+// flight or a deal after the server's state), "hand" (its card count), "phase" (Match::Phase as a
+// number)}; "{}" before the first state of a match.
 EMSCRIPTEN_KEEPALIVE const char* vk_test_online_turn() {
     static std::string text;
     text = "{}";
@@ -158,8 +121,10 @@ EMSCRIPTEN_KEEPALIVE const char* vk_test_online_turn() {
     const auto& session = net::OnlinePlay::session();
     const auto& v = session.view();
     if (!v) return text.c_str();
+    const bool shown = TableScene::running(*engine::Director::getInstance()) != nullptr &&
+                       tabledriver::nextHumanGesture().kind != tabledriver::Gesture::Kind::None;
     text = "{\"seat\":" + std::to_string(session.seat()) + ",\"turn\":" + std::to_string(v->turn) +
-           ",\"mine\":" + (session.myTurn() ? "true" : "false") +
+           ",\"mine\":" + (session.myTurn() && shown ? "true" : "false") +
            ",\"hand\":" + std::to_string(v->hand.size()) +
            ",\"phase\":" + std::to_string(static_cast<int>(v->phase)) + "}";
     return text.c_str();

@@ -1,7 +1,5 @@
 #include "engine/sdl/DesktopApp.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -81,7 +79,6 @@ bool DesktopApp::init() {
         return false;
     }
     sdlInit_ = true;
-    IMG_Init(IMG_INIT_PNG);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= options_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;

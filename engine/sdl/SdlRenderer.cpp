@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -97,28 +99,164 @@ void SdlRenderer::beginFrame(const Director& director, SDL_Color clear) {
 
 namespace {
 
-// A picture as the renderer keeps it: 32 bits a pixel, alpha in the top byte (ARGB8888 or
-// ABGR8888), greyed when asked. Touches no renderer state, so
-// several threads may decode at once.
-SDL_Surface* decodePicture(const std::string& path, bool greyed) {
-    // Checked whole before decoding: a damaged file is not handed to the decoder, which would
-    // complain on standard error by itself.
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    if (!isIntactPng(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())) {
-        SDL_SetError("damaged or not a PNG picture");
+// SDL_image, which decodes and saves PNG pictures. The desktop game is not linked with it: the
+// library and the decoders it pulls in (TIFF, WebP, JPEG and theirs) are loaded with the first
+// PNG decoded or saved, which a later start, reading its first screen's pictures kept decoded
+// (below), does not need before its menu. Android and the browser link it.
+struct ImageFunctions {
+    decltype(&::IMG_Init) init = nullptr;
+    decltype(&::IMG_Load_RW) load = nullptr;
+    decltype(&::IMG_SavePNG) savePng = nullptr;
+};
+
+#if VK_IMAGE_AT_RUN_TIME
+// SDL_image 2's library name (its ABI), as the package installs it.
+constexpr char kImageLibrary[] = "libSDL2_image-2.0.so.0";
+#endif
+
+// Loaded once, by whichever thread asks first; null (SDL's error set) when it cannot be.
+const ImageFunctions* imageLibrary() {
+    static const ImageFunctions* const library = []() -> const ImageFunctions* {
+        static ImageFunctions f;
+#if VK_IMAGE_AT_RUN_TIME
+        void* object = SDL_LoadObject(kImageLibrary);
+        if (!object) return nullptr;
+        f.init = reinterpret_cast<decltype(&::IMG_Init)>(SDL_LoadFunction(object, "IMG_Init"));
+        f.load =
+            reinterpret_cast<decltype(&::IMG_Load_RW)>(SDL_LoadFunction(object, "IMG_Load_RW"));
+        f.savePng =
+            reinterpret_cast<decltype(&::IMG_SavePNG)>(SDL_LoadFunction(object, "IMG_SavePNG"));
+        if (!f.init || !f.load || !f.savePng) return nullptr;
+#else
+        f = {&::IMG_Init, &::IMG_Load_RW, &::IMG_SavePNG};
+#endif
+        f.init(IMG_INIT_PNG);
+        return &f;
+    }();
+    if (!library) SDL_SetError("the picture library %s cannot be loaded", "SDL_image");
+    return library;
+}
+
+// Decoded pixels kept beside their picture ("NAME.pixels"): a header naming the picture's file
+// by its size and modification time, then the rows, 4 bytes a pixel, in the surface's format.
+// Reading them costs a copy; decoding the PNG costs its inflation, its filters and two checksums.
+struct KeptPixelsHeader {
+    char magic[8] = {'V', 'K', 'P', 'I', 'X', 'E', 'L', '1'};
+    std::uint64_t sourceSize = 0;
+    std::int64_t sourceTime = 0;
+    std::uint32_t width = 0, height = 0, format = 0, reserved = 0;
+};
+
+std::string keptPixelsPath(const std::string& picture) {
+    return picture + ".pixels";
+}
+
+// The picture file's size and modification time; false when it cannot be read.
+bool pictureStamp(const std::string& path, std::uint64_t& size, std::int64_t& time) {
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(path, ec);
+    if (ec) return false;
+    const auto when = std::filesystem::last_write_time(path, ec);
+    if (ec) return false;
+    size = bytes;
+    time = static_cast<std::int64_t>(when.time_since_epoch().count());
+    return true;
+}
+
+bool keptFormat(Uint32 format) {
+    return format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_ABGR8888;
+}
+
+// The kept pixels of `path` when they belong to the file as it is now; null otherwise (none, of
+// an older file, cut short or of another shape).
+SDL_Surface* readKeptPixels(const std::string& path, std::uint64_t size, std::int64_t time) {
+    std::ifstream in(keptPixelsPath(path), std::ios::binary | std::ios::ate);
+    if (!in) return nullptr;
+    const auto length = static_cast<std::uint64_t>(in.tellg());
+    KeptPixelsHeader want, h;
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(&h), sizeof h)) return nullptr;
+    if (std::memcmp(h.magic, want.magic, sizeof h.magic) != 0 || h.sourceSize != size ||
+        h.sourceTime != time || !keptFormat(h.format) || h.width == 0 || h.height == 0 ||
+        h.width > 16384 || h.height > 16384 ||
+        length != sizeof h + std::uint64_t{h.width} * h.height * 4)
+        return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(h.width),
+                                                    static_cast<int>(h.height), 32, h.format);
+    if (!s) return nullptr;
+    const std::streamsize row = static_cast<std::streamsize>(h.width) * 4;
+    bool ok = true;
+    if (s->pitch == row) {
+        ok = static_cast<bool>(in.read(static_cast<char*>(s->pixels), row * h.height));
+    } else {
+        for (int y = 0; ok && y < s->h; ++y)
+            ok = static_cast<bool>(in.read(static_cast<char*>(s->pixels) + y * s->pitch, row));
+    }
+    if (!ok) {
+        SDL_FreeSurface(s);
         return nullptr;
     }
-    SDL_Surface* loaded =
-        IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
-    if (!loaded) return nullptr;
-    // A picture with an alpha byte per pixel, in either byte order, is kept as decoded (the
-    // renderers take both): converting would copy every pixel of it once more.
-    const Uint32 format = loaded->format->format;
-    SDL_Surface* s = loaded;
-    if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_ABGR8888) {
-        s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(loaded);
+    return s;
+}
+
+// Writes the decoded pixels beside the picture, whole or not at all (aside, then renamed).
+void writeKeptPixels(const std::string& path, std::uint64_t size, std::int64_t time,
+                     const SDL_Surface* s) {
+    if (!keptFormat(s->format->format)) return;
+    KeptPixelsHeader h;
+    h.sourceSize = size;
+    h.sourceTime = time;
+    h.width = static_cast<std::uint32_t>(s->w);
+    h.height = static_cast<std::uint32_t>(s->h);
+    h.format = s->format->format;
+    const std::string target = keptPixelsPath(path), partial = target + ".part";
+    bool ok = false;
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(&h), sizeof h);
+        for (int y = 0; out && y < s->h; ++y)
+            out.write(
+                static_cast<const char*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch,
+                static_cast<std::streamsize>(s->w) * 4);
+        out.flush();
+        ok = static_cast<bool>(out);
+    }
+    std::error_code ec;
+    if (ok) std::filesystem::rename(partial, target, ec);
+    if (!ok || ec) std::filesystem::remove(partial, ec);
+}
+
+// A picture as the renderer keeps it: 32 bits a pixel, alpha in the top byte (ARGB8888 or
+// ABGR8888), greyed when asked. Its kept pixels are read instead when they belong to the file as
+// it is; `keep` writes them when they do not. Touches no renderer state, so several threads may
+// decode at once.
+SDL_Surface* decodePicture(const std::string& path, bool greyed, bool keep) {
+    std::uint64_t size = 0;
+    std::int64_t time = 0;
+    const bool stamped = pictureStamp(path, size, time);
+    SDL_Surface* s = stamped ? readKeptPixels(path, size, time) : nullptr;
+    if (!s) {
+        // Checked whole before decoding: a damaged file is not handed to the decoder, which
+        // would complain on standard error by itself.
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        if (!isIntactPng(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size())) {
+            SDL_SetError("damaged or not a PNG picture");
+            return nullptr;
+        }
+        const ImageFunctions* image = imageLibrary();
+        if (!image) return nullptr;
+        SDL_Surface* loaded =
+            image->load(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+        if (!loaded) return nullptr;
+        // A picture with an alpha byte per pixel, in either byte order, is kept as decoded (the
+        // renderers take both): converting would copy every pixel of it once more.
+        s = loaded;
+        if (!keptFormat(loaded->format->format)) {
+            s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(loaded);
+        }
+        if (s && keep && stamped) writeKeptPixels(path, size, time, s);
     }
     if (s && greyed) makeGrey(s);
     return s;
@@ -178,13 +316,13 @@ void SdlRenderer::decodeAhead(const Director& director) {
 #ifdef __EMSCRIPTEN__
     return;  // the browser build has no threads: every picture decodes where it is drawn
 #endif
-    IMG_Init(IMG_INIT_PNG);  // the decoder's library is loaded before the threads use it
     const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
     const size_t workers = std::min<size_t>({jobs.size(), cores - 1, 4});
     std::atomic<size_t> next{0};
+    const bool keep = keepPixels_;
     auto work = [&] {
         for (size_t i; (i = next.fetch_add(1)) < jobs.size();)
-            jobs[i].surface = decodePicture(jobs[i].path, jobs[i].greyed);
+            jobs[i].surface = decodePicture(jobs[i].path, jobs[i].greyed, keep);
     };
     std::vector<std::thread> threads;
     for (size_t i = 1; i < workers; ++i) threads.emplace_back(work);
@@ -462,7 +600,7 @@ SDL_Texture* SdlRenderer::texture(const std::string& file, bool greyed) {
             s = ahead->second;
             decoded_.erase(ahead);
         } else {
-            s = decodePicture(path, greyed);
+            s = decodePicture(path, greyed, keepPixels_);
         }
         if (!s) return nullptr;
         SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
@@ -783,7 +921,9 @@ bool saveRendererImage(SDL_Renderer* renderer, const std::string& path) {
     const bool bmp = path.size() >= 4 && path.compare(path.size() - 4, 4, ".bmp") == 0;
     bool ok = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels,
                                    s->pitch) == 0 &&
-              (bmp ? SDL_SaveBMP(s, path.c_str()) : IMG_SavePNG(s, path.c_str())) == 0;
+              (bmp              ? SDL_SaveBMP(s, path.c_str())
+               : imageLibrary() ? imageLibrary()->savePng(s, path.c_str())
+                                : -1) == 0;
     if (!ok) log("screenshot: cannot save %s: %s", path.c_str(), SDL_GetError());
     SDL_FreeSurface(s);
     return ok;

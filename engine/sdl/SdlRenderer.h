@@ -72,6 +72,11 @@ class SdlRenderer : public Renderer {
     // the textures are then made from them on this thread as the frame draws. renderFrame calls
     // it when the tree or the files changed.
     void decodeAhead(const Director& director);
+    // While on, every picture decoded is also kept as raw pixels beside its file
+    // ("NAME.pixels"), which later decodes read instead of the PNG for as long as the file stays
+    // as it was (size and time). Off by default: the desktop game keeps the pictures of its first
+    // screen, so that a later start decodes none.
+    void setKeepDecodedPixels(bool on) { keepPixels_ = on; }
     void drawTexture(const std::string& file, const Rect& textureRect, const Affine& world,
                      Size size, Color4B color, BlendMode blend, bool greyed) override;
     void drawRect(const Affine& world, Size size, Color4B color) override;
@@ -165,6 +170,7 @@ class SdlRenderer : public Renderer {
     bool lastDirect_ = true;
     long long redrawnPixels_ = 0;
     bool skipHidden_ = true;
+    bool keepPixels_ = false;
     int skippedDraws_ = 0;
 };
 

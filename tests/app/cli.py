@@ -112,6 +112,29 @@ def main(program, version):
                 os.remove(os.path.join(home, name))
         check("libSDL2-2.0.so" in files, "the loader's list of files is missing")
         check("libSDL2_mixer" not in files, "the sound library was loaded for the menu")
+        # The menu's pictures are kept decoded beside them for the next start; the table's not.
+        kept = [os.path.relpath(os.path.join(d, n), os.path.join(home, "shot-data"))
+                for d, _, names in os.walk(os.path.join(home, "shot-data")) for n in names
+                if n.endswith(".pixels")]
+        check(any(k.endswith("menubg.png.pixels") for k in kept) and
+              not any("/baraja/" in k for k in kept), f"kept pixels: {sorted(kept)}")
+        # A later start reads them: its menu needs no picture decoder either (a BMP screenshot
+        # needs no encoder).
+        r = subprocess.run([program, "--screenshot", os.path.join(home, "menu.bmp"), "--data-dir",
+                            os.path.join(home, "shot-data")],
+                           env=dict(env, SDL_AUDIODRIVER="dummy", LD_DEBUG="files",
+                                    LD_DEBUG_OUTPUT=loaded),
+                           capture_output=True, text=True, timeout=120)
+        check(r.returncode == 0 and r.stderr == "",
+              f"--screenshot again: {r.returncode} {r.stderr!r}")
+        files = ""
+        for name in os.listdir(home):
+            if name.startswith("loaded."):
+                with open(os.path.join(home, name)) as f:
+                    files += f.read()
+                os.remove(os.path.join(home, name))
+        check("libSDL2-2.0.so" in files and "libSDL2_image" not in files and
+              "libSDL2_mixer" not in files, "a later start loaded a picture or sound library")
 
         # A second copy on the same data directory says so in one line and stops, leaving the
         # first copy's files alone.

@@ -138,9 +138,9 @@ async function shoot(page, name) {
   if (process.env.VK_WEB_SHOTS) await page.screenshot({ path: `${process.env.VK_WEB_SHOTS}/${name}` });
 }
 
-// Plays the page's seat by touch (the stand-in player's next gesture, by the classic rule) until
+// Plays the page's seat by touch (the stand-in player's next tap or drag, by the classic rule) until
 // it has moved `moves` times and the turn has gone to the other seat and come back to it
-// `returns` times; each tap must be answered by the server (the seat's hand, phase or turn
+// `returns` times; each touch must be answered by the server (the seat's hand, phase or turn
 // changes). Returns how many moves the page made.
 async function playByTouch(page, { moves, returns, timeout = 90000 }) {
   const end = Date.now() + timeout;
@@ -171,7 +171,7 @@ async function playByTouch(page, { moves, returns, timeout = 90000 }) {
       const t = JSON.parse(UTF8ToString(Module._vk_test_online_turn()));
       return t.hand !== b.hand || t.phase !== b.phase || t.turn !== b.turn;
     }, before, { timeout: 10000, polling: 50 }).catch(() => {
-      throw new Error(`the gesture at ${g.from} made no move the server took (move ${played + 1})`);
+      throw new Error(`the touch at ${g.from} made no move the server took (move ${played + 1})`);
     });
     played++;
     if (played === 1) await shoot(page, "online-first-move.png");

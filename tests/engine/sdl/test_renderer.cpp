@@ -3,8 +3,11 @@
 
 #include <SDL_image.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -448,6 +451,84 @@ TEST_F(RendererTest, ADamagedPictureIsWrittenAgainAndDrawnAtOnce) {
     drawAndShoot();
     EXPECT_TRUE(near(at(12, 22), kRed));
     EXPECT_TRUE(near(at(22, 12), kWhite));
+}
+
+// Pictures decoded while the renderer keeps pixels are kept raw beside their file; a later
+// renderer reads them instead of the PNG, but only while they belong to the file as it is and
+// are whole: anything else decodes the PNG again.
+TEST_F(RendererTest, KeptPixelsStandInForThePictureOnlyWhileTheyMatchItsFile) {
+    const auto png = tempDir() / "quad.png";
+    const auto kept = tempDir() / "quad.png.pixels";
+    renderer->setKeepDecodedPixels(true);
+    ASSERT_NE(renderer->texture("quad.png"), nullptr);
+    ASSERT_TRUE(std::filesystem::exists(kept));
+    const auto keptSize = std::filesystem::file_size(kept);
+    ASSERT_GT(keptSize, 16u * 16 * 4);
+    const auto pngTime = std::filesystem::last_write_time(png);
+
+    // The kept pixels made black, so that whether they were read shows on the screen.
+    const auto blacken = [&] {
+        std::fstream f(kept, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(keptSize - 16 * 16 * 4));
+        for (int i = 0; i < 16 * 16; ++i) {
+            const Uint32 black = 0xff000000u;  // opaque black in either byte order
+            f.write(reinterpret_cast<const char*>(&black), 4);
+        }
+    };
+    const struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool read;  // the kept pixels stand in (black); else the picture's own colours
+    } cases[] = {
+        {"as they were kept", [] {}, true},
+        {"cut short by a byte", [&] { std::filesystem::resize_file(kept, keptSize - 1); }, false},
+        {"a byte too long", [&] { std::ofstream(kept, std::ios::app | std::ios::binary) << 'x'; },
+         false},
+        {"of another kind of file",
+         [&] {
+             std::fstream f(kept, std::ios::in | std::ios::out | std::ios::binary);
+             f.put('X');
+         },
+         false},
+        {"the picture written again since",
+         [&] { std::filesystem::last_write_time(png, pngTime + std::chrono::seconds(2)); }, false},
+    };
+    const std::string pristine = [&] {
+        std::ifstream in(kept, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }();
+    auto sprite = Sprite::create("quad.png");
+    sprite->setAnchorPoint({0, 0});
+    sprite->setPosition(10, 10);
+    scene->addChild(sprite);
+    for (const Case& c : cases) {
+        std::ofstream(kept, std::ios::binary | std::ios::trunc) << pristine;
+        std::filesystem::last_write_time(png, pngTime);
+        blacken();
+        c.change();
+        // A later start: a fresh renderer, keeping nothing.
+        renderer = std::make_unique<SdlRenderer>(sdl, *fonts);
+        drawAndShoot();
+        if (c.read) {
+            EXPECT_TRUE(near(at(12, 22), kBlack)) << c.name;
+            EXPECT_TRUE(near(at(22, 12), kBlack)) << c.name;
+        } else {
+            EXPECT_TRUE(near(at(12, 22), kRed)) << c.name;
+            EXPECT_TRUE(near(at(22, 12), kWhite)) << c.name;
+        }
+    }
+
+    // Kept again when asked, for the file as it is now; nothing is kept when not asked.
+    renderer = std::make_unique<SdlRenderer>(sdl, *fonts);
+    renderer->setKeepDecodedPixels(true);
+    drawAndShoot();
+    renderer = std::make_unique<SdlRenderer>(sdl, *fonts);
+    blacken();
+    drawAndShoot();
+    EXPECT_TRUE(near(at(12, 22), kBlack));
+    writeQuadrantPng("other.png");
+    ASSERT_NE(renderer->texture("other.png"), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(tempDir() / "other.png.pixels"));
 }
 
 TEST_F(RendererTest, MetricsMeasureInPointsWhateverThePixelScale) {
