@@ -138,13 +138,15 @@ async function shoot(page, name) {
   if (process.env.VK_WEB_SHOTS) await page.screenshot({ path: `${process.env.VK_WEB_SHOTS}/${name}` });
 }
 
-// Plays the page's seat by touch (the stand-in player's next tap or drag, by the classic rule) until
-// it has moved `moves` times and the turn has gone to the other seat and come back to it
-// `returns` times; each touch must be answered by the server (the seat's hand, phase or turn
-// changes). Returns how many moves the page made.
-async function playByTouch(page, { moves, returns, timeout = 90000 }) {
+// Plays the page's seat by touch (the stand-in player's next tap or drag, by the classic rule)
+// until it has moved `moves` times and the turn has gone to the other seat and come back to it
+// `returns` times; a move is a touch the server answers (the seat's hand, phase or turn
+// changes). A touch that lands while the table still moves a card (the pieces go where the
+// gesture was asked a moment before) is tried again, a few times at most. Returns how many moves
+// the page made.
+async function playByTouch(page, { moves, returns, timeout = 90000, misses = 4 }) {
   const end = Date.now() + timeout;
-  let played = 0, back = 0, passed = false;
+  let played = 0, back = 0, passed = false, missed = 0;
   while (played < moves || back < returns) {
     if (Date.now() > end) throw new Error(`played ${played} moves, the turn came back ${back} times`);
     if ((await stage(page)) >= STAGE.over) throw new Error(`the match ended after ${played} moves`);
@@ -155,24 +157,29 @@ async function playByTouch(page, { moves, returns, timeout = 90000 }) {
       continue;
     }
     // A tap (on a card, the pack or a suit) or a drag (a card to the pile); none while the
-    // table is not ready for the move yet.
+    // table is not ready for the move yet. Cards are dragged on every other move, tapped on the
+    // others, as players do both.
     const g = await gesture(page);
     if (g.kind === 0) {
       await page.waitForTimeout(50);
+      continue;
+    }
+    if (g.kind === 2 && played % 2 === 1) await drag(page, g.from, g.to);
+    else await tap(page, g.from);
+    const taken = await page.waitForFunction((b) => {
+      const t = JSON.parse(UTF8ToString(Module._vk_test_online_turn()));
+      return t.hand !== b.hand || t.phase !== b.phase || t.turn !== b.turn;
+    }, before, { timeout: 4000, polling: 50 }).then(() => true, () => false);
+    if (!taken) {
+      if (++missed > misses)
+        throw new Error(`${missed} touches made no move the server took (the last at ${g.from}, ` +
+                        `kind ${g.kind}, move ${played + 1}, ${JSON.stringify(before)})`);
       continue;
     }
     if (passed) {
       back++;
       passed = false;
     }
-    if (g.kind === 1) await tap(page, g.from);
-    else await drag(page, g.from, g.to);
-    await page.waitForFunction((b) => {
-      const t = JSON.parse(UTF8ToString(Module._vk_test_online_turn()));
-      return t.hand !== b.hand || t.phase !== b.phase || t.turn !== b.turn;
-    }, before, { timeout: 10000, polling: 50 }).catch(() => {
-      throw new Error(`the touch at ${g.from} made no move the server took (move ${played + 1})`);
-    });
     played++;
     if (played === 1) await shoot(page, "online-first-move.png");
   }
