@@ -20,5 +20,5 @@ struct HandLayout {
 HandLayout computeHandLayout(float sheetWidth, float sheetHeight, float width, float height,
                              bool bannerStepBack);
 
-// Copies the card size, the gaps and the four anchors into the shared state.
+// Copies the card size, the gaps and the four anchors into the screen metrics.
 void storeHandLayout(const HandLayout& layout, ViewState& shared);

@@ -35,6 +35,7 @@ struct Stats {
     std::map<std::string, int> failures;
     std::set<std::string> told;  // the connection faults already printed
     double longestGapMs = 0;
+    double longestResumeMs = 0;
 };
 
 class Bot : public std::enable_shared_from_this<Bot> {
@@ -118,6 +119,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
             self->reading_ = false;
             if (ec) {
                 if (self->finished_) return;
+                if (self->lostAt_ == Clock::time_point{}) self->lostAt_ = Clock::now();
                 return self->retry();
             }
             const auto d = self->buffer_.data();
@@ -226,6 +228,12 @@ class Bot : public std::enable_shared_from_this<Bot> {
                 std::max(stats_.longestGapMs,
                          std::chrono::duration<double, std::milli>(now - lastState_).count());
         lastState_ = now;
+        if (lostAt_ != Clock::time_point{}) {
+            stats_.longestResumeMs =
+                std::max(stats_.longestResumeMs,
+                         std::chrono::duration<double, std::milli>(now - lostAt_).count());
+            lostAt_ = {};
+        }
         const auto seq = msg.value("seq", std::int64_t{-1});
         if (seq >= 0 && seq == pending_) {
             const double ms = std::chrono::duration<double, std::milli>(now - sentAt_).count();
@@ -291,6 +299,7 @@ class Bot : public std::enable_shared_from_this<Bot> {
     bool counted_ = false, over_ = false, finished_ = false;
     std::string last_;
     Clock::time_point lastState_{};
+    Clock::time_point lostAt_{};  // the connection was lost, no state since
     std::int64_t seq_ = 0, pending_ = -1;
     Clock::time_point sentAt_{};
     Clock::time_point deadline_ = Clock::now() + std::chrono::seconds(o_.timeoutSeconds);
@@ -390,6 +399,7 @@ BotsResult runBots(const BotsOptions& o) {
     }
     result.reconnects = stats.reconnects;
     result.longestGapMs = stats.longestGapMs;
+    result.longestResumeMs = stats.longestResumeMs;
     result.failures = stats.failures;
     return result;
 }

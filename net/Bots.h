@@ -35,6 +35,10 @@ struct BotsResult {
     // The longest a bot waited between two states of its match (after a server is killed: until
     // its match moved again, with the computer seats' pause and the players' own moves).
     double longestGapMs = 0;
+    // The longest a bot waited from losing its connection to the next state of its match (after
+    // a server is killed: until its match moved again on another server), its first state
+    // included.
+    double longestResumeMs = 0;
     // Why bots gave up, by reason, when any did.
     std::map<std::string, int> failures;
 };

@@ -40,7 +40,7 @@ ProcessObjects::~ProcessObjects() {
     rewardTimer_.reset();
     RemoteSettings::install(nullptr);
     remote_.reset();
-    // The view state holds nodes: they unregister from the Director, which is still there.
+    // The screen metrics (no nodes: each table's own pieces went with its scene).
     ViewState::install(nullptr);
     view_.reset();
     LanguageManager::install(nullptr);

@@ -4,7 +4,8 @@
 //   1. the engine's (EngineObjects): file access, the Director with its settings store, the
 //      picture sizes;
 //   2. the language table (made again by setDevice, in the chosen or the device's language);
-//   3. the view state of the screens and the table;
+//   3. the screen metrics every screen and the table read (ViewState; each table's own pieces
+//      are the table's);
 //   4. the remote settings and the reward timer (which runs on the Director's scheduler);
 //   5. the player's records, when a program opens them over its settings file.
 // Before anything goes, the Director ends every scene, so a scene on its way out still finds

@@ -59,7 +59,7 @@ void WaitScene::measureTable() {
     auto* s = ViewState::getInstance();
     // Points, not pixels: the card sprites are cut from the sheet in points, so sizes, gaps and
     // anchors agree with what is drawn in every bucket. A sheet that cannot be read keeps the
-    // card size the shared state starts with.
+    // card size the screen metrics start with.
     float sheetW = s->cardWidth * 5, sheetH = s->cardHeight * 2;
     if (auto sheet = TextureCache::getInstance()->getSize("baraja/bastos1.png")) {
         sheetW = sheet->width;

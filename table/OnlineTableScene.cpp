@@ -231,27 +231,29 @@ void OnlineTableScene::showStatus() {
     if (auto* c = getChildByTag(kConnectingTag)) c->setVisible(s.stage() == Stage::Connecting);
     auto* status = dynamic_cast<Label*>(getChildByTag(kStatusTag));
     if (!status) return;
-    if (s.stage() == Stage::Over || !s.view() || s.view()->turn < 0) {
-        if (shownSeconds_ != -2) status->setString(" ");
-        shownSeconds_ = -2;
-        return;
-    }
-    // The seat the table shows on turn (it may be a move behind the server); the seconds are the
-    // server's, for that seat once the server has given it the turn too.
+    std::string line = " ";
     const TableController* t = table();
-    const int n = std::max(2, s.seats());
-    const int turn =
-        t && t->turnShown() >= 0 ? (t->turnShown() + std::max(0, s.seat())) % n : s.view()->turn;
-    const int seconds =
-        turn == s.view()->turn ? static_cast<int>(std::ceil(s.turnLeft())) : -3 - turn;
-    if (seconds == shownSeconds_) return;
-    shownSeconds_ = seconds;
-    const std::string who =
-        turn == s.seat() ? text("on_yourturn")
-        : static_cast<std::size_t>(turn) < s.seatInfo().size()
-            ? fill("on_theirturn", s.seatInfo()[static_cast<std::size_t>(turn)].name)
-            : std::string();
-    status->setString(seconds >= 0 ? who + "  " + std::to_string(seconds) + " s" : who);
+    if (s.stage() == Stage::Over || !s.view() || s.view()->turn < 0) {
+        // Nothing to say: the match is over, or no state has come yet.
+    } else if (t && t->match().roundOver()) {
+        // The table shows the round's end while the server pauses: nobody's turn.
+        line = text("on_roundover");
+    } else {
+        // The seat the table shows on turn (it may be a move behind the server); the seconds are
+        // the server's, for that seat once the server has given it the turn too.
+        const int n = std::max(2, s.seats());
+        const int turn = t && t->turnShown() >= 0 ? (t->turnShown() + std::max(0, s.seat())) % n
+                                                  : s.view()->turn;
+        line = turn == s.seat() ? text("on_yourturn")
+               : static_cast<std::size_t>(turn) < s.seatInfo().size()
+                   ? fill("on_theirturn", s.seatInfo()[static_cast<std::size_t>(turn)].name)
+                   : std::string(" ");
+        if (turn == s.view()->turn)
+            line += "  " + std::to_string(static_cast<int>(std::ceil(s.turnLeft()))) + " s";
+    }
+    if (line == shownStatus_) return;
+    shownStatus_ = line;
+    status->setString(line);
 }
 
 void OnlineTableScene::follow(Change change) {

@@ -61,7 +61,7 @@ class OnlineTableScene : public engine::Layer {
     engine::Vec2 bubblePlace(int seat) const;
     std::vector<std::string> names() const;
 
-    int shownSeconds_ = -1;
+    std::string shownStatus_;
     std::size_t chatsShown_ = 0;
     bool leaving_ = false;
     std::string text(const char* key) const;

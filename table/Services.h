@@ -25,6 +25,8 @@ class Services {
     virtual engine::TextureCache& textures() = 0;
     // The texts in the device's language.
     virtual LanguageManager& strings() = 0;
+    // The screen metrics (the visible size, the card's size, the hand anchors) and the computer
+    // names; what one table shows is its own (TablePieces.h).
     virtual ViewState& view() = 0;
     virtual RemoteSettings& remote() = 0;
     virtual RewardTimer& rewardTimer() = 0;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "game/Random.h"
 #include "table/TableController.h"
@@ -122,8 +123,7 @@ void TableController::land(TableCard* card) {
         if (Node* flying = table->getChildByTag(tableLayer::kFlyingCard))
             flying->setTag(tableLayer::kTopCard);
     }
-    const Events events = pending_;
-    pending_ = {};
+    const Events events = std::exchange(pending_, {});
     markLanding();
     const int player = events.empty() ? match_.current() : events[0].seat;
     TableSeat* seat = seatAt(player);
@@ -447,8 +447,7 @@ void TableController::animateDrawnCard(std::vector<TableCard*> cards, std::size_
         return;
     }
     reorderCards(seat);
-    const Events events = pending_;
-    pending_ = {};
+    const Events events = std::exchange(pending_, {});
     const int next = showAfterMove(events, 0, 0);
     keep();
     if (onCheckpoint) onCheckpoint("draw");
@@ -505,14 +504,14 @@ void TableController::onAnimatePlayedCard(TableCard* card, TableSeat* seat) {
     if (it == hand.end()) return;
     const int player = seatIndex(seat);
     if (player != match_.current()) return;
-    const Events events = apply(player, Move::play(card->card()));
+    Events events = apply(player, Move::play(card->card()));
     if (events.empty()) {
         // The model refused the card: it goes back to its place in the hand.
         onAnimateBackCard(card);
         return;
     }
     if (seat->getKind() == 'y') clearAids();
-    pending_ = events;
+    pending_ = std::move(events);
     hand.erase(it);
     // One card in flight per turn: the seat may not play or draw again before it lands.
     seat->setOnTurn(false);

@@ -179,10 +179,11 @@ int runBotsCommand(int argc, char** argv) {
         std::printf(
             "{\"completed\":%d,\"failed\":%d,\"p50_ms\":%.3f,\"p99_ms\":%.3f,"
             "\"steady_p50_ms\":%.3f,\"steady_p99_ms\":%.3f,\"moves\":%llu,"
-            "\"reconnects\":%llu,\"longest_gap_ms\":%.1f,\"seconds\":%.3f,\"failures\":{%s}}\n",
+            "\"reconnects\":%llu,\"longest_gap_ms\":%.1f,\"longest_resume_ms\":%.1f,"
+            "\"seconds\":%.3f,\"failures\":{%s}}\n",
             r.completed, r.failed, r.p50Ms, r.p99Ms, r.steadyP50Ms, r.steadyP99Ms,
             static_cast<unsigned long long>(r.moves), static_cast<unsigned long long>(r.reconnects),
-            r.longestGapMs, r.seconds, failures.c_str());
+            r.longestGapMs, r.longestResumeMs, r.seconds, failures.c_str());
     } else {
         std::printf(
             "completed %d\nfailed %d\np50 %.3f ms\np99 %.3f ms\nmoves %llu\nreconnects %llu\n",

@@ -15,7 +15,9 @@
 #include "net/OnlinePlay.h"
 #include "table/TableController.h"
 #include "table/TableDriver.h"
+#include "table/TablePieces.h"
 #include "table/TableScene.h"
+#include "ui/CardSprite.h"
 
 namespace {
 
@@ -37,6 +39,19 @@ const engine::Node* findTag(const engine::Node* node, int tag) {
     for (const auto& child : node->getChildren())
         if (const engine::Node* found = findTag(child.get(), tag)) return found;
     return nullptr;
+}
+
+// The pieces a touch of the player aims at stand still: the player's cards have slid to their
+// places and the suit panel has come in (a touch computed while they move may miss them).
+bool playersPiecesAtRest() {
+    TableScene* t = TableScene::running(*engine::Director::getInstance());
+    if (!t || !t->controller()) return true;
+    const TablePieces& p = t->controller()->pieces();
+    if (!p.players.empty())
+        for (const TableCard* c : p.players[0]->getCards())
+            if (const auto& sp = c->getShownSprite(); sp && sp->getNumberOfRunningActions() > 0)
+                return false;
+    return !(p.suitChoicePanel && p.suitChoicePanel->getNumberOfRunningActions() > 0);
 }
 
 }  // namespace
@@ -79,7 +94,8 @@ EMSCRIPTEN_KEEPALIVE int vk_test_board() {
 EMSCRIPTEN_KEEPALIVE int vk_test_gesture() {
     float* out = points;
     const bool atTable = TableScene::running(*engine::Director::getInstance()) != nullptr;
-    const tabledriver::Gesture g = atTable ? tabledriver::nextHumanGesture() : tabledriver::Gesture{};
+    const tabledriver::Gesture g =
+        atTable ? tabledriver::nextHumanGesture() : tabledriver::Gesture{};
     toCanvas(g.from, out);
     toCanvas(g.to, out + 2);
     return static_cast<int>(g.kind);
@@ -112,8 +128,9 @@ EMSCRIPTEN_KEEPALIVE int vk_test_online_stage() {
 
 // Where the online match stands for the player's seat, as JSON: {"seat", "turn", "mine" (the
 // seat may move now: the server waits for it and the table shows its turn, which may come a
-// flight or a deal after the server's state), "hand" (its card count), "phase" (Match::Phase as a
-// number)}; "{}" before the first state of a match.
+// flight or a deal after the server's state, with the player's cards and the suit panel at rest),
+// "hand" (its card count), "phase" (Match::Phase as a number)}; "{}" before the first state of a
+// match.
 EMSCRIPTEN_KEEPALIVE const char* vk_test_online_turn() {
     static std::string text;
     text = "{}";
@@ -122,7 +139,8 @@ EMSCRIPTEN_KEEPALIVE const char* vk_test_online_turn() {
     const auto& v = session.view();
     if (!v) return text.c_str();
     const bool shown = TableScene::running(*engine::Director::getInstance()) != nullptr &&
-                       tabledriver::nextHumanGesture().kind != tabledriver::Gesture::Kind::None;
+                       tabledriver::nextHumanGesture().kind != tabledriver::Gesture::Kind::None &&
+                       playersPiecesAtRest();
     text = "{\"seat\":" + std::to_string(session.seat()) + ",\"turn\":" + std::to_string(v->turn) +
            ",\"mine\":" + (session.myTurn() && shown ? "true" : "false") +
            ",\"hand\":" + std::to_string(v->hand.size()) +

@@ -44,6 +44,7 @@ std::shared_ptr<EventListener> EventListenerCustom::clone() const {
 void EventDispatcher::addEventListenerWithSceneGraphPriority(
     std::shared_ptr<EventListener> listener, Node* node) {
     if (!listener || !node || listener->registered_) return;
+    node->mayHaveListeners_ = true;
     listener->node_ = node;
     listener->registered_ = true;
     listener->serial_ = ++serial_;
@@ -79,12 +80,15 @@ void EventDispatcher::removeEventListener(EventListener* listener) {
 }
 
 void EventDispatcher::removeEventListenersForTarget(const Node* node) {
+    // Nothing to remove (the order of the rest stands: it follows tree changes by itself).
+    if (node && !node->mayHaveListeners_) return;
     orderValid_ = false;
     std::erase_if(listeners_, [&](const auto& l) {
         if (l->node_ != node) return false;
         l->registered_ = false;
         return true;
     });
+    if (node) node->mayHaveListeners_ = false;
 }
 
 void EventDispatcher::removeCustomEventListeners(const std::string& name) {

@@ -229,8 +229,12 @@ class Node : public std::enable_shared_from_this<Node> {
 
   private:
     friend class ActionManager;
+    friend class EventDispatcher;
     // The action manager's entry for this node's actions (its own bookkeeping); null when none.
     void* actionEntry_ = nullptr;
+    // Set when a listener is bound to this node, cleared once the dispatcher has removed every
+    // listener of the node: a node that never had one leaves the stage without a search.
+    mutable bool mayHaveListeners_ = false;
     inline static unsigned long long drawChanges_ = 0;
     inline static unsigned long long treeChanges_ = 0;
 };

@@ -147,7 +147,8 @@ TEST_F(SessionTest, MovesOutOfTurnOrIllegalAreRefusedBeforeTheyAreSent) {
         game.until([&] { return a->stage() == Stage::Lobby && b->stage() == Stage::Lobby; }));
     a->quickMatch(2);
     b->quickMatch(2);
-    ASSERT_TRUE(game.until([&] { return a->myTurn() || b->myTurn(); }));
+    // Both views first: one seat's state may come before the other's.
+    ASSERT_TRUE(game.until([&] { return a->view() && b->view() && (a->myTurn() || b->myTurn()); }));
     net::ClientSession* on = a->myTurn() ? a.get() : b.get();
     net::ClientSession* off = on == a.get() ? b.get() : a.get();
     // Copies: the session's view is replaced in place by every state.

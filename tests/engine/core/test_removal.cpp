@@ -238,4 +238,33 @@ TEST_F(RemovalTest, CallbackClearsAllSiblings) {
     EXPECT_EQ(layer->getChildrenCount(), 0u);
 }
 
+// A node's listeners go when it is cleaned up, every time: also listeners it was given again after
+// an earlier cleanup, and the rest of them after one was removed on its own.
+TEST_F(RemovalTest, CleanupRemovesTheListenersANodeHasThen) {
+    auto node = Node::create();
+    auto listen = [&] {
+        auto l = EventListenerTouchOneByOne::create();
+        l->onTouchBegan = [](Touch*, Event*) { return true; };
+        dispatcher()->addEventListenerWithSceneGraphPriority(l, node.get());
+        return l;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        scene->addChild(node);
+        auto first = listen();
+        listen();
+        EXPECT_EQ(dispatcher()->countListenersForTarget(node.get()), 2u);
+        if (round == 1) dispatcher()->removeEventListener(first.get());
+        node->removeFromParentAndCleanup(true);
+        EXPECT_EQ(dispatcher()->countListenersForTarget(node.get()), 0u);
+    }
+    // A node that never had one: its cleanup leaves the others' listeners alone.
+    auto other = Node::create();
+    scene->addChild(other);
+    scene->addChild(node);
+    listen();
+    other->removeFromParentAndCleanup(true);
+    EXPECT_EQ(dispatcher()->countListenersForTarget(node.get()), 1u);
+}
+
 }  // namespace
