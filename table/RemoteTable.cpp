@@ -144,7 +144,10 @@ void RemoteTable::pumpLocal() {
         return;
     }
     if (e.move.seat != 0) return;
-    if (table_->prepareTold(0, e.move.move, e.seen)) table_->submitTold(0, e.move.move);
+    // Copies: the entry is gone once the move is made.
+    const Move move = e.move.move;
+    const Events seen = e.seen;
+    if (table_->prepareTold(0, move, seen)) table_->submitTold(0, move);
 }
 
 void RemoteTable::tick(float dt) {

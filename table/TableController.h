@@ -262,6 +262,13 @@ class TableController : public TableActions {
     // The seat whose bar and plate were last lit (the picture lags the match while a card
     // flies); -1 before the first turn. Never a rule's input.
     int turnShown() const { return turnShown_; }
+    // How many of the table's cards move now (in flight, sliding home, dealt): none when the
+    // cards are at rest.
+    int cardsMoving() const;
+    // The table as a driver outside the process (which sees only pictures) needs to know it, one
+    // "key value" line each: `on_turn` the seat whose turn is shown (turnShown), `moving`
+    // (cardsMoving) and `hands`, the match's hand sizes from seat 0 on.
+    std::string describeState() const;
     void setTurnGiven(bool given) { turnGiven_ = given; }
     // Fills the screen metrics and hand anchors from the engine's visible size when no earlier
     // scene has measured them, so the table can also be the first scene.

@@ -103,7 +103,9 @@ void TableController::forwardRefused() {
     showAids();
 }
 
-bool TableController::submitTold(int seat, const Move& move) {
+bool TableController::submitTold(int seat, const Move& told) {
+    // A copy: making the move may drop what `told` refers to.
+    const Move move = told;
     // A suit is named once the landing of the 7 has asked for it.
     if (move.kind == Move::Kind::NameSuit && !suitAsked_) return false;
     if (seat == 0 && forwarded_) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "game/Random.h"
@@ -105,6 +106,22 @@ void TableController::showSeatOnTurn() {
     }
     // The plate of the seat on turn may now show where the pile's mark lies.
     placeTopMark();
+}
+
+int TableController::cardsMoving() const {
+    int moving = 0;
+    for (const TableCard* c : S()->allCards)
+        if (const auto& sp = c->getShownSprite(); sp && sp->getNumberOfRunningActions() > 0)
+            ++moving;
+    return moving;
+}
+
+std::string TableController::describeState() const {
+    std::string text = "on_turn " + std::to_string(turnShown_) + "\nmoving " +
+                       std::to_string(cardsMoving()) + "\nhands";
+    for (int seat = 0; seat < match_.seats(); ++seat)
+        text += " " + std::to_string(match_.hand(seat).size());
+    return text + "\n";
 }
 
 void TableController::onFlightFinished(TableCard* card, TableSeat*) {

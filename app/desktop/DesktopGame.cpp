@@ -73,6 +73,23 @@ extern "C" void onScreenshotSignal(int) {
     screenshotRequested = true;
 }
 
+// What the picture cannot tell a driver for sure, as the game stood at the same frame: written
+// beside the screenshot (its name with the extension `.state`) before the picture, so that it is
+// there once the picture is. A table adds its own lines (TableController::describeState).
+bool writeScreenState(const std::filesystem::path& picture, engine::Director& director) {
+    std::filesystem::path path(picture);
+    path.replace_extension(".state");
+    std::filesystem::path partial(path);
+    partial += ".part";
+    std::string text = "screen other\n";
+    if (TableScene* table = TableScene::running(director); table && !director.isTransitioning())
+        text = "screen table\n" + table->controller()->describeState();
+    std::FILE* f = std::fopen(partial.c_str(), "w");
+    if (!f) return false;
+    const bool written = std::fputs(text.c_str(), f) >= 0;
+    return std::fclose(f) == 0 && written && std::rename(partial.c_str(), path.c_str()) == 0;
+}
+
 #ifdef VK_WITH_ONLINE
 // The stored setting of the online servers (kept as it is spelled: the settings file holds it).
 constexpr char kOnlineServerKey[] = "online_server";
@@ -381,7 +398,7 @@ int runGame(const desktop::DesktopOptions& o, const std::string& program, Proces
             // the name aside keeps the extension, which picks the format.
             std::filesystem::path partial(signalShot);
             partial.replace_extension(".part" + partial.extension().string());
-            if (!app.saveScreenshot(partial.string()) ||
+            if (!writeScreenState(signalShot, *d) || !app.saveScreenshot(partial.string()) ||
                 std::rename(partial.c_str(), signalShot) != 0)
                 engine::log("screenshot: cannot write %s", signalShot);
         }

@@ -79,8 +79,10 @@ bool DesktopApp::init() {
         return false;
     }
     sdlInit_ = true;
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    flags |= options_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    // Opened hidden and shown once it has its renderer: SDL makes a new window for a renderer
+    // that wants other window flags (OpenGL), and a window shown before that would appear, vanish
+    // and appear again (a window manager or a tool that found the first one loses it).
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ =
         SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -96,6 +98,7 @@ bool DesktopApp::init() {
         log("window: no renderer: %s", SDL_GetError());
         return false;
     }
+    if (!options_.hidden) SDL_ShowWindow(window_);
     keepLoadedLibrariesUntilExit();
     sceneRenderer_ = std::make_unique<SdlRenderer>(renderer_, fonts_);
     Director* d = Director::getInstance();

@@ -226,12 +226,22 @@ class Game:
         return r.stdout
 
     def shot(self):
-        if os.path.exists(self.shot_path):
-            os.remove(self.shot_path)
+        self.shot_state()
+        return read_image(self.shot_path)
+
+    def shot_state(self, poll=0.05):
+        """Asks for a screenshot and waits until it is written, without reading it (a picture takes
+        seconds to read on a loaded machine). Returns what the game wrote beside it about the same
+        frame ("key value ..." lines, kept in self.state as lists of words, numbers as ints): the
+        screen, and at a table the seat whose turn is shown, the cards moving and the hands."""
+        state_path = os.path.splitext(self.shot_path)[0] + ".state"
+        for path in (self.shot_path, state_path):
+            if os.path.exists(path):
+                os.remove(path)
         self.proc.send_signal(signal.SIGUSR1)
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline:
-            time.sleep(0.05)
+            time.sleep(poll)
             if os.path.exists(self.shot_path):
                 keep = os.environ.get("VK_E2E_SHOTS")
                 if keep:
@@ -239,8 +249,24 @@ class Game:
                     os.makedirs(keep, exist_ok=True)
                     shutil.copy(self.shot_path,
                                 os.path.join(keep, f"{WIN_W}x{WIN_H}-{self.shots:02d}.bmp"))
-                return read_image(self.shot_path)
+                with open(state_path) as f:
+                    self.state = {words[0]: [int(w) if w.lstrip("-").isdigit() else w
+                                             for w in words[1:]]
+                                  for words in (line.split() for line in f) if words}
+                return self.state
         raise AssertionError("no screenshot")
+
+    def wait_state(self, condition, what, timeout=60.0):
+        """Takes screenshots until condition(state) holds for what the game reports beside one
+        (shot_state); returns that picture, read."""
+        deadline = time.monotonic() + timeout
+        while True:
+            asked = time.monotonic()
+            state = self.shot_state()
+            if condition(state) or asked > deadline:
+                check(condition(state), what)
+                return read_image(self.shot_path)[2]
+            time.sleep(0.05)
 
     def wait_for(self, condition, what, timeout=60.0):
         """Takes screenshots until condition(pixel) holds; checks it with the last one. Reading a

@@ -10,7 +10,6 @@ Exits 77 (skipped) when Xvfb or xdotool is missing."""
 import json
 import os
 import shutil
-import signal
 import sqlite3
 import subprocess
 import sys
@@ -30,33 +29,49 @@ def table_size(figures, players):
     return next(t for t in figures["tables"] if t["players"] == players)
 
 
+def at_rest(state, on_turn=None):
+    """The game's report beside a screenshot: a table with its turn given (to `on_turn` when
+    named) and no card moving."""
+    return (state.get("screen") == ["table"] and state["moving"] == [0] and
+            state["on_turn"][0] >= 0 and on_turn in (None, state["on_turn"][0]))
+
+
 def draw_then_kill(g):
-    """The human draws from the pack; while the computer thinks (a second from the end of the
-    draw's flight) a screenshot is written and the game killed at once, before the picture is even
-    read. Returns the picture."""
+    """The human draws from the pack; while the computer thinks over its move, with the drawn card
+    home and the hand closed up, a screenshot is written and the game killed at once, before the
+    picture is even read. Returns the picture. The moment is found by what the game reports beside
+    each screenshot (Game.shot_state); should the computer move before it is seen, the human draws
+    again on the next turn."""
     five_wide = (e.GAP * 4 + e.CARD_W) * e.WIN_W / e.VIS_W
-    p = g.wait_for(lambda p: abs(e.hand_span(p) - five_wide) < 25, "five cards in hand")
-    five = e.hand_span(p)
-    g.click((e.VIS_W / 2 + 2 * e.CARD_W, e.VIS_H / 2))
-    # The drawn card flies for 0.2 s and the hand closes up for 0.4 s; the computer then thinks
-    # until 1.2 s after the click.
-    time.sleep(0.75)
-    if os.path.exists(g.shot_path):
-        os.remove(g.shot_path)
-    g.proc.send_signal(signal.SIGUSR1)
-    deadline = time.monotonic() + 60
-    while not os.path.exists(g.shot_path) and time.monotonic() < deadline:
-        time.sleep(0.02)
-    g.proc.kill()
-    g.proc.wait(5)
-    e.check(g.proc.returncode == -9, "the game was killed while the computer thinks")
-    keep = os.environ.get("VK_E2E_SHOTS")
-    if keep:
-        g.shots += 1
-        shutil.copy(g.shot_path, os.path.join(keep, f"{g.shots:02d}.bmp"))
-    _, _, p = e.read_image(g.shot_path)
-    e.check(e.hand_span(p) > five + 10, "the human drew a card before the kill")
-    return p
+    g.wait_for(lambda p: abs(e.hand_span(p) - five_wide) < 25, "five cards in hand")
+    for attempt in range(3):
+        p = g.wait_state(lambda s: at_rest(s, 0), "the human on turn, the cards at rest")
+        before, hands = e.hand_span(p), g.state["hands"]
+        g.click((e.VIS_W / 2 + 2 * e.CARD_W, e.VIS_H / 2))
+        deadline, killed = time.monotonic() + 60, False
+        while not killed:
+            s = g.shot_state(poll=0.01)
+            drew, moved = s["hands"][0] > hands[0], s["hands"][1] != hands[1]
+            killed = drew and not moved and at_rest(s, 1)
+            if killed:
+                g.proc.kill()
+            elif moved or time.monotonic() > deadline:
+                break
+        if not killed:
+            e.check(moved, "the computer's turn after the draw, the cards at rest")
+            print(f"note: the computer moved before its turn was seen at rest ({attempt + 1})")
+            continue
+        # A process killed inside a write ends once the write does: seconds on a busy disk.
+        g.proc.wait(60)
+        e.check(g.proc.returncode == -9, "the game was killed while the computer thinks")
+        keep = os.environ.get("VK_E2E_SHOTS")
+        if keep:
+            g.shots += 1
+            shutil.copy(g.shot_path, os.path.join(keep, f"{g.shots:02d}.bmp"))
+        _, _, p = e.read_image(g.shot_path)
+        e.check(e.hand_span(p) > before + 10, "the human drew a card before the kill")
+        return p
+    raise AssertionError("the computer's turn was never seen at rest after a draw")
 
 
 def top_hand_span(pixel):
@@ -132,9 +147,10 @@ def run(exe, workdir):
         board = e.patch(p, offer, 30)
         check(sum(map(e.woody, board)) > len(board) // 3, "the offer to continue is on the menu")
         g.click(offer)
-        # The human's hand comes back as it was (the computer's move cannot change it); the cards
-        # first fly home.
-        p = g.wait_for(lambda p: abs(e.hand_span(p) - span) < 6, "the hand came back")
+        # The human's hand comes back as it was (the computer's move cannot change it), seen once
+        # the cards have flown home.
+        p = g.wait_state(at_rest, "the table laid out again, at rest")
+        check(abs(e.hand_span(p) - span) < 6, "the hand came back")
         after = table_picture(p)
         if after[2] == before[2]:
             # The computer has not moved yet: the same card on the table, and then it moves.

@@ -49,8 +49,8 @@ struct Followers {
 
 // A legal move of the remote match: mostly the classic rule, sometimes any legal move (a person
 // who draws with a card to play, or names any suit).
-Move someMove(const Match& m, int& r) {
-    r = r * 1103515245 + 12345;
+Move someMove(const Match& m, unsigned& r) {
+    r = r * 1103515245u + 12345u;
     const auto moves = m.legalMoves();
     if (((r >> 16) & 3) == 0)
         return moves[static_cast<std::size_t>((r >> 8) & 0x7fff) % moves.size()];
@@ -62,7 +62,7 @@ TEST(ShadowMatch, EveryCopyFollowsTheMatchFromWhatItsSeatSees) {
     for (int seats = 2; seats <= 4; ++seats) {
         SeededRandom rnd(900u + static_cast<std::uint32_t>(seats));
         ScopedRandomSource scope(rnd);
-        int r = seats;
+        auto r = static_cast<unsigned>(seats);
         for (int match = 0; match < 6; ++match) {
             Followers f(seats);
             Events ev = f.remote.startAndDeal();
@@ -93,7 +93,7 @@ TEST(ShadowMatch, ACopyLaidOutFromAViewAloneFollowsToTheEnd) {
     for (int seats = 2; seats <= 4; ++seats) {
         SeededRandom rnd(70u + static_cast<std::uint32_t>(seats));
         ScopedRandomSource scope(rnd);
-        int r = 3 * seats;
+        auto r = 3u * static_cast<unsigned>(seats);
         Match remote(seats);
         remote.setOpenTable(true);
         remote.startAndDeal();

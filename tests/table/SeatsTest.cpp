@@ -154,3 +154,40 @@ TEST_F(TableTest, TheSuitIsNamedByTheSeatThatPlayedTheSeven) {
     EXPECT_EQ(F()->match().current(), 1);
     EXPECT_NE(dynamic_cast<ComputerSeat*>(F()->seatController(1)), nullptr);
 }
+
+// What the table reports to a driver that sees only its pictures, frame by frame through a draw
+// and the computer's answer: the turn moves to the computer with the drawn card, and "no card
+// moving" comes only once every card of the human's hand stands at its home, before the computer
+// has moved.
+TEST_F(TableTest, TheTableReportsTheTurnItShowsAndTheCardsStillMoving) {
+    openTable(2);
+    arrange({{B(3), O(5)}, {B(7), B(4), C(6)}}, {E(1), E(2), E(3), E(4)}, {B(5)});
+    EXPECT_EQ(F()->describeState(), "on_turn 0\nmoving 0\nhands 2 3\n");
+
+    tabledriver::tap(F()->packSprite());
+    frame();
+    EXPECT_EQ(F()->describeState(), "on_turn 0\nmoving 1\nhands 3 3\n");  // the card flies
+
+    std::string atRest;
+    for (int i = 0; i < 600 && atRest.empty(); ++i) {
+        frame();
+        if (F()->cardsMoving() == 0 && F()->turnShown() == 1) atRest = F()->describeState();
+    }
+    EXPECT_EQ(atRest, "on_turn 1\nmoving 0\nhands 3 3\n");
+    for (TableCard* c : seat(0)->getCards()) {
+        EXPECT_FLOAT_EQ(c->getShownSprite()->getPositionX(), c->getHomeX());
+        EXPECT_FLOAT_EQ(c->getShownSprite()->getPositionY(), c->getHomeY());
+    }
+
+    // The computer plays: its card moves while the turn still shows as its own; then the turn is
+    // the human's while its hand closes up, and at last every card rests.
+    bool flightSeen = false;
+    for (int i = 0; i < 600 && F()->turnShown() == 1; ++i) {
+        frame();
+        if (F()->match().hand(1).size() != 3 && F()->turnShown() == 1)
+            flightSeen = flightSeen || F()->cardsMoving() > 0;
+    }
+    EXPECT_TRUE(flightSeen);
+    for (int i = 0; i < 600 && F()->cardsMoving() > 0; ++i) frame();
+    EXPECT_EQ(F()->describeState(), "on_turn 0\nmoving 0\nhands 3 2\n");
+}
