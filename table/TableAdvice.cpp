@@ -97,9 +97,9 @@ bool TableController::adviceAvailable() const {
 
 bool TableController::giveAdvice() {
     if (!adviceAvailable()) return false;
-    const std::vector<WeighedMove> weighed = weighMoves(match_, expertSeed_, {}, &memory_);
+    const std::vector<WeighedMove> weighed = weighMoves(match_, expertSeed_, {}, &memory());
     if (weighed.empty()) return false;
-    const Move best = expertMove(match_, expertSeed_, {}, &memory_);
+    const Move best = expertMove(match_, expertSeed_, {}, &memory());
     std::size_t at = 0;
     for (std::size_t k = 0; k < weighed.size(); ++k)
         if (weighed[k].move == best) at = k;
@@ -112,7 +112,8 @@ bool TableController::giveAdvice() {
         if (logPanel_) logPanel_->setVisible(false);
     }
     platform::announcer().announce(advice_);
-    keeper_.hintAsked(match_.seats());
+    // A match played elsewhere is not the player's own: nothing of it goes into the statistics.
+    if (!remote_) keeper_.hintAsked(match_.seats());
     return true;
 }
 

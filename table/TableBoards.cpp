@@ -146,6 +146,12 @@ void TableController::fillBoardRows(Node* board, float topY, Color4B inColor, fl
                 }
             }
         }
+        // Unseen, the rows are read by nobody: only what they mark (a seat out) is kept.
+        if (!shown()) {
+            if (!p->isInMatch()) p->setDone(true);
+            y -= 30;
+            continue;
+        }
         const Color4B color = p->isInMatch() ? inColor : Color4B{153, 153, 153, 255};
         auto name = Label::createWithTTF(human ? you : p->getName(), kFont, 20);
         name->setAnchorPoint({0, 0});

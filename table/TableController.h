@@ -15,8 +15,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "engine/core/Action.h"
 #include "engine/core/Button.h"
 #include "engine/core/Event.h"
 #include "engine/core/Label.h"
@@ -136,6 +138,13 @@ class TableController : public TableActions {
     // (false when the table has no layer to run it on), the voiced seat's line while it thinks
     // over `move`, and the seed of the expert's decisions.
     bool after(float seconds, std::function<void()> call);
+    // The same for a lambda, which the wait keeps inside itself.
+    template <class F>
+    requires(!std::is_same_v<std::decay_t<F>, std::function<void()>>) bool after(float seconds,
+                                                                                 F&& call) {
+        return runOnLayer(
+            engine::CallAfter::create(engine::DelayTime::create(seconds), std::forward<F>(call)));
+    }
     void thinkAloud(int seat, const Move& move);
     std::uint64_t expertSeed() const { return expertSeed_; }
 
@@ -156,8 +165,15 @@ class TableController : public TableActions {
     // The move that a player of this style makes for the seat on turn now.
     // The expert reads what the table has shown through memory(), fed with every event the table
     // shows (all of them seen by every seat: who drew, never which card).
-    Move moveBy(CpuStyle style) const { return chooseMove(match_, style, expertSeed_, &memory_); }
-    const TableMemory& memory() const { return memory_; }
+    // Only the expert reads the memory (chooseMove).
+    Move moveBy(CpuStyle style) const {
+        return chooseMove(match_, style, expertSeed_,
+                          style == CpuStyle::Expert ? &memory() : nullptr);
+    }
+    const TableMemory& memory() const {
+        catchUpMemory();
+        return memory_;
+    }
 
     // Drawing.
     void addPackSprite();
@@ -470,7 +486,14 @@ class TableController : public TableActions {
     std::shared_ptr<engine::Sprite> packSprite_;
     DialogMode dialogMode_ = DialogMode::None;
     CpuStyle cpuStyle_ = CpuStyle::Classic;
-    TableMemory memory_;
+    // Fed when it is read: the events the table has shown since it was last read, from the last
+    // card turned up on (which makes the memory forget what came before).
+    mutable TableMemory memory_;
+    mutable std::vector<MatchEvent> memoryBacklog_;
+    // Runs the action on the table's layer; false when there is none.
+    bool runOnLayer(engine::ActionPtr action);
+    void noteForMemory(const Events& events);
+    void catchUpMemory() const;
     // The sound options, read again only when the store changes.
     mutable platform::SoundGate soundGate_;
     mutable std::string drawEffect_, drawEffectExt_;

@@ -54,8 +54,22 @@ TableCard* TableController::tableCard(Card card) const {
                : nullptr;
 }
 
+void TableController::noteForMemory(const Events& events) {
+    for (const MatchEvent& e : events) {
+        // The memory forgets everything at a round's first card: what came before is not needed.
+        if (e.kind == MatchEvent::Kind::CardTurnedUp) memoryBacklog_.clear();
+        memoryBacklog_.push_back(e);
+    }
+}
+
+void TableController::catchUpMemory() const {
+    if (memoryBacklog_.empty()) return;
+    for (const MatchEvent& e : memoryBacklog_) memory_.observe(e);
+    memoryBacklog_.clear();
+}
+
 Events TableController::ask(const Events& events) {
-    memory_.observe(events);
+    noteForMemory(events);
     if (!events.empty()) clearAdvice();
     if (onEvent)
         for (const MatchEvent& e : events) onEvent(e);
@@ -76,6 +90,8 @@ void TableController::seat(int index, std::unique_ptr<SeatController> controller
     seats_[static_cast<std::size_t>(index)] = std::move(controller);
     // The expert reads a computer seat's moves by the rule it plays, any other seat's as a
     // person's.
+    // The events already shown are read by the rule the seat had then.
+    catchUpMemory();
     if (index > 0) memory_.setRule(index, seatRuleAt(index));
 }
 
@@ -107,9 +123,13 @@ void TableController::fillSeats() {
 }
 
 bool TableController::after(float seconds, std::function<void()> call) {
+    return runOnLayer(CallAfter::create(DelayTime::create(seconds), std::move(call)));
+}
+
+bool TableController::runOnLayer(ActionPtr action) {
     auto& layer = S()->mainLayer;
     if (!layer) return false;
-    layer->runAction(CallAfter::create(DelayTime::create(seconds), std::move(call)));
+    layer->runAction(std::move(action));
     return true;
 }
 
@@ -443,6 +463,7 @@ void TableController::startMatch(int seats) {
     fillSeats();
     // The human's seat is read as a person's; the computer seats by the rule they play.
     memory_ = TableMemory();
+    memoryBacklog_.clear();
     for (int i = 1; i < seats; ++i) memory_.setRule(i, seatRuleAt(i));
     showLevels();
 }

@@ -2,6 +2,8 @@
 #include <map>
 
 #include "TableFixture.h"
+#include "platform/MatchSaveStore.h"
+#include "platform/StatsStore.h"
 #include "table/RemoteTable.h"
 
 using namespace engine;
@@ -106,12 +108,14 @@ class RemoteTableTest : public TableTest {
         ASSERT_NE(F(), nullptr);
         far.remote->attach(*F());
     }
-    // A frame of the table and of the remote table; the local player moves when it may.
-    void frame(Elsewhere& far) {
+    // A frame of the table and of the remote table; the local player moves when it may (after
+    // `onTurn`, when given).
+    void frame(Elsewhere& far, const std::function<void()>& onTurn = {}) {
         Director::getInstance()->mainLoop(1.f / 60.f);
         far.remote->tick(1.f / 60.f);
         const Match& m = F()->match();
         if (m.current() != 0 || !seat(0)->isOnTurn() || !F()->isTurnGiven()) return;
+        if (onTurn) onTurn();
         if (m.phase() == Match::Phase::Turn) F()->submit(0, classicMove(seatView(m, 0)));
     }
 };
@@ -206,4 +210,33 @@ TEST_F(RemoteTableTest, AMissedStateLaysTheTableOutAnewFromTheView) {
     for (int i = 0; i < 120; ++i) frame(far);
     EXPECT_EQ(seatView(F()->match(), 0), far.localView());
     EXPECT_EQ(far.remote->relays(), 1);
+}
+
+// A match played elsewhere is not the player's own: a whole one, with the expert's advice asked,
+// leaves no saved match to continue and nothing in the statistics.
+TEST_F(RemoteTableTest, AMatchPlayedElsewhereIsNeitherSavedNorCounted) {
+    platform::MatchSaveStore::setInstance(std::make_unique<platform::MatchSaveStore>(":memory:"));
+    platform::StatsStore::setInstance(std::make_unique<platform::StatsStore>(":memory:"));
+    SeededRandom rnd(31);
+    ScopedRandomSource scope(rnd);
+    Elsewhere far(2, 1);
+    ASSERT_NO_FATAL_FAILURE(openRemote(far, 2));
+    far.deal();
+    int turnsOfMine = 0, advice = 0;
+    for (int guard = 0; !(far.over() && far.remote->idle()); ++guard) {
+        ASSERT_LT(guard, 60000);
+        if (far.remote->idle() && !far.over()) far.step(turnsOfMine);
+        frame(far, [&] { advice += F()->giveAdvice() ? 1 : 0; });
+        EXPECT_FALSE(platform::MatchSaveStore::getInstance()->hasSave());
+    }
+    for (int i = 0; i < 120; ++i) frame(far);
+    EXPECT_GT(advice, 0);
+    EXPECT_FALSE(platform::MatchSaveStore::getInstance()->hasSave());
+    const auto figures = platform::StatsStore::getInstance()->read().forSize(2);
+    EXPECT_EQ(figures.played, 0);
+    EXPECT_EQ(figures.rounds, 0);
+    EXPECT_EQ(figures.hints, 0);
+    Director::getInstance()->reset();
+    platform::MatchSaveStore::setInstance(nullptr);
+    platform::StatsStore::setInstance(nullptr);
 }
