@@ -190,6 +190,8 @@ foreach(_id res480 res1024 res2048 snds fonts)
     set_source_files_properties(${_out}/${_id}.S PROPERTIES OBJECT_DEPENDS ${_out}/${_id}.b64)
     list(APPEND VK_ASSET_TABLE_SOURCES ${_out}/${_id}.S ${_out}/${_id}.cpp)
   endif()
+  # Each table has the same names at file level: one unit each, never batched with the others.
+  set_source_files_properties(${_out}/${_id}.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   list(APPEND VK_ASSET_TABLE_BLOBS ${_out}/${_id}.b64)
 endforeach()
 

@@ -1,5 +1,21 @@
 # Small helpers so that every layer declares its library, tests and benchmarks the same way.
 
+# The test programs compile their files eight to a unit (a unity build): the headers each test
+# file includes (GoogleTest's among them) are read once per unit, which is most of the time a test
+# file takes. So names at file level (in an anonymous namespace too) must not clash between the
+# files of one test program. -DVK_UNITY_BUILD=OFF compiles one unit per file. The game's own
+# libraries compile one unit per file: a `using namespace` of one file would reach the next.
+option(VK_UNITY_BUILD "Compile the files of each test program in batches" ON)
+function(vk_unity target)
+  if(VK_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # GCC takes every file of a unit for an included header and warns when a class derives from
+    # one in an anonymous namespace (a test fixture there, its tests outside): right in a header,
+    # wrong for a source file.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
 # vk_library(NAME SOURCES ... [DEPS ...]) : a static library with the project's warnings.
 function(vk_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
@@ -18,6 +34,7 @@ function(vk_test_code target)
   if(NOT VK_TEST_FULL_DEBUG_INFO)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-g1>)
   endif()
+  vk_unity(${target})
 endfunction()
 
 # vk_test(NAME SOURCES ... [LIBS ...] [MAIN app|engine|none]) : one GoogleTest executable, its

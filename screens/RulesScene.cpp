@@ -55,9 +55,9 @@ namespace {
 // The game's look: the menu's felt behind a dark ink page, cream text, a gold back caption.
 constexpr Color4B kPage{24, 32, 28, 242};
 constexpr Color4B kText{255, 245, 221, 255};
-constexpr Color3B kGold{243, 197, 74};
-constexpr Color4B kInk{42, 33, 24, 255};
-constexpr float kMargin = 8;      // from the window's edges
+constexpr Color3B kRulesGold{243, 197, 74};
+constexpr Color4B kRulesInk{42, 33, 24, 255};
+constexpr float kPageMargin = 8;  // from the window's edges
 constexpr float kPadding = 14;    // between the page's edge and its text
 constexpr float kTextSize = 12;   // the text's font size; a line is 1.25 of it
 constexpr float kWheelLines = 3;  // lines moved by one notch of the wheel
@@ -111,9 +111,9 @@ void RulesScene::gamerules() {
     auto back = SlidingButton::create();
     back->setTitleFontName("font/DKHobgoblin.otf");
     back->setTitleFontSize(16);
-    back->setTitleColor(kGold);
+    back->setTitleColor(kRulesGold);
     back->setTitleText(services_->strings().getStringForKey("qv_rulesback"));
-    if (Label* title = back->getTitleLabel()) title->enableOutline(kInk, 1);
+    if (Label* title = back->getTitleLabel()) title->enableOutline(kRulesInk, 1);
     back->setAnchorPoint({1, 1});
     back->setPosition(W - 10, H - 5);
     back->addTouchEventListener(
@@ -123,7 +123,7 @@ void RulesScene::gamerules() {
 
     // The page fills the window below the back button; the text scrolls inside it.
     const float pageTop = H - 5 - b - 4;
-    const Rect page(kMargin, kMargin, W - 2 * kMargin, pageTop - kMargin);
+    const Rect page(kPageMargin, kPageMargin, W - 2 * kPageMargin, pageTop - kPageMargin);
     auto sheet = LayerColor::create(kPage, page.size.width, page.size.height);
     sheet->setPosition(page.origin.x, page.origin.y);
     addChild(sheet, -1);
@@ -157,7 +157,7 @@ void RulesScene::gamerules() {
     // A gold thumb on the page's right edge shows where in the text the view is.
     auto thumb = Sprite::create();
     thumb->setTextureRect(Rect(0, 0, 3, 1));
-    thumb->setColor(kGold);
+    thumb->setColor(kRulesGold);
     thumb->setAnchorPoint({1, 1});
     thumb_ = thumb.get();
     addChild(thumb, 2);

@@ -19,7 +19,7 @@ using namespace tableview;
 namespace {
 
 constexpr std::size_t kLinesShown = 4;
-constexpr float kMargin = 4;
+constexpr float kLogMargin = 4;
 constexpr std::size_t kLinesKept = 50;
 bool logToStdout = false;
 
@@ -249,15 +249,15 @@ void TableController::placeLogPieces() {
     // Clear of the side hand under it, which grows upwards from the middle of the edge (fewer
     // lines rather than cards covered), and of the top hand beside it, which spreads from the
     // middle (narrower).
-    float bottom = kMargin;
+    float bottom = kLogMargin;
     for (TableSeat* p : s->players) {
         const std::size_t n = p->getCards().size();
         if (n == 0) continue;
         const float half = (handGapFor(p, n) * (static_cast<float>(n) - 1) + sm->cardWidth) * 0.5f;
         if (p->getPlace() == (sm->bannerStepBack ? 'r' : 'l'))
-            bottom = std::max(bottom, sm->visibleHeight * 0.5f + half + kMargin);
+            bottom = std::max(bottom, sm->visibleHeight * 0.5f + half + kLogMargin);
         if (p->getPlace() == 't')
-            width = std::min(width, sm->visibleWidth * 0.5f - half - kMargin - 4);
+            width = std::min(width, sm->visibleWidth * 0.5f - half - kLogMargin - 4);
     }
     width = std::max(width, 0.15f * sm->visibleWidth);
     const float left = sm->bannerStepBack ? sm->visibleWidth - width - 4 : 4;

@@ -8,7 +8,7 @@ namespace engine {
 namespace {
 // Tolerance for comparing accumulated frame times with an interval: steps of 1/60 s stored as
 // floats must reach 0.5 s after exactly 30 frames.
-constexpr double kTimeEpsilon = 1e-5;
+constexpr double kTimerEpsilon = 1e-5;
 }  // namespace
 
 void Scheduler::schedule(Callback callback, const void* target, float interval, unsigned repeat,
@@ -122,7 +122,7 @@ void Scheduler::update(float dt) {
         if (timer->removed || timer->paused) continue;
         timer->elapsed += dt;
         if (!timer->delayDone) {
-            if (timer->elapsed + kTimeEpsilon < timer->delay) continue;
+            if (timer->elapsed + kTimerEpsilon < timer->delay) continue;
             timer->elapsed -= timer->delay;
             timer->delayDone = true;
         }
@@ -132,7 +132,7 @@ void Scheduler::update(float dt) {
             if (timer->interval <= 0) {
                 if (fired) break;
                 timer->elapsed = 0;
-            } else if (timer->elapsed + kTimeEpsilon < timer->interval) {
+            } else if (timer->elapsed + kTimerEpsilon < timer->interval) {
                 break;
             } else {
                 timer->elapsed = std::max(0.0, timer->elapsed - timer->interval);

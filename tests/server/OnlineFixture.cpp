@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,8 +29,13 @@ using json = nlohmann::json;
 Process::Process(const std::vector<std::string>& argv) {
     int pipefd[2];
     if (pipe(pipefd) != 0) return;
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+        // Ends with the test that started it, however the test ends (a crash, ctest's timeout):
+        // a server left behind holds the test's output open, and ctest waits for that to close.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
         dup2(pipefd[1], 1);
         close(pipefd[0]);
         close(pipefd[1]);

@@ -2,13 +2,17 @@
 // loopback, clients speaking the protocol.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -739,6 +743,39 @@ TEST(OnlineConnection, DeliversOnTheOwnersQueueAndMovesOnWhenAServerDies) {
     c.reset();
     queue.drain();
     EXPECT_EQ(frames.size(), before);
+}
+
+// A server started by a test ends with the test however the test ends: left behind, it would hold
+// the test's output open and ctest would wait for it until its timeout.
+TEST(ProcessTest, AChildEndsWithTheTestThatStartedIt) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t tester = fork();
+    ASSERT_GE(tester, 0);
+    if (tester == 0) {
+        // The test, ending at once as a crash would: no destructor kills the child.
+        auto* child = new Process({"/bin/sleep", "60"});
+        const pid_t pid = child->pid();
+        if (write(fds[1], &pid, sizeof pid) != sizeof pid) _exit(2);
+        _exit(0);
+    }
+    close(fds[1]);
+    pid_t child = -1;
+    ASSERT_EQ(read(fds[0], &child, sizeof child), static_cast<ssize_t>(sizeof child));
+    close(fds[0]);
+    waitpid(tester, nullptr, 0);
+    ASSERT_GT(child, 0);
+    // Gone, or a zombie waiting for whoever took it over to reap it.
+    const auto ended = [child] {
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string pid, name, state;
+        return !(stat >> pid >> name >> state) || state == "Z";
+    };
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!ended() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+    const bool gone = ended();
+    if (!gone) ::kill(child, SIGKILL);
+    EXPECT_TRUE(gone);
 }
 
 }  // namespace

@@ -22,9 +22,10 @@ using namespace online_test;
 using namespace std::chrono_literals;
 using Stage = net::ClientSession::Stage;
 
-const std::vector<std::string> kFast = {"--computer-delay-ms",   "5",   "--round-pause-ms", "5",
-                                        "--quick-wait-ms",       "600", "--turn-ms",        "8000",
-                                        "--messages-per-second", "500", "--lease-ms",       "900"};
+// Fast tables for the sessions: as the server tests' own, with a longer quick-match wait.
+const std::vector<std::string> kFastSessions = {
+    "--computer-delay-ms", "5",    "--round-pause-ms",      "5",   "--quick-wait-ms", "600",
+    "--turn-ms",           "8000", "--messages-per-second", "500", "--lease-ms",      "900"};
 
 // Sessions as the game runs them: call-backs through one main-thread queue, time through tick().
 struct Game {
@@ -95,7 +96,7 @@ class SessionTest : public ::testing::Test {
         redis_ = new RedisServer;
         ASSERT_TRUE(redis_->start());
         server_ = new GameServer;
-        ASSERT_TRUE(server_->start(redis_->url(), "solo", kFast));
+        ASSERT_TRUE(server_->start(redis_->url(), "solo", kFastSessions));
     }
     static void TearDownTestSuite() {
         delete server_;
@@ -244,8 +245,8 @@ TEST(SessionServersTest, ReconnectAfterAServerDiesAndAfterARestartKeepsTheSeat) 
     RedisServer redis;
     ASSERT_TRUE(redis.start());
     GameServer first, second;
-    ASSERT_TRUE(first.start(redis.url(), "first", kFast));
-    ASSERT_TRUE(second.start(redis.url(), "second", kFast));
+    ASSERT_TRUE(first.start(redis.url(), "first", kFastSessions));
+    ASSERT_TRUE(second.start(redis.url(), "second", kFastSessions));
     Game game;
     game.autoplay = false;
     const auto idA = fresh("Kamal"), idB = fresh("Leila");

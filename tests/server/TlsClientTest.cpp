@@ -157,13 +157,13 @@ class TlsEchoServer {
 };
 
 // The game's connection to one address, its call-backs run here.
-struct Game {
+struct TlsGame {
     engine::TaskQueue queue;
     int opened = 0;
     std::vector<std::string> frames, failures;
     std::unique_ptr<net::Connection> connection;
 
-    Game(const std::string& url, const std::string& caFile) {
+    TlsGame(const std::string& url, const std::string& caFile) {
         net::Connection::Callbacks cb;
         cb.opened = [this] { ++opened; };
         cb.received = [this](const std::string& f) { frames.push_back(f); };
@@ -244,7 +244,7 @@ TEST_F(TlsClientTest, AWholeExchangeOverWssWithTheAuthoritysFile) {
     const std::string port = std::to_string(s.port());
     for (const std::string host : {"127.0.0.1", "localhost"}) {
         SCOPED_TRACE(host);
-        Game game("wss://" + host + ":" + port, c.caA);
+        TlsGame game("wss://" + host + ":" + port, c.caA);
         ASSERT_TRUE(game.until([&] { return game.opened == 1; }))
             << (game.failures.empty() ? "" : game.failures.back());
         game.connection->send(Identity::fresh("Tala").hello().dump());
@@ -288,7 +288,7 @@ TEST_F(TlsClientTest, ACertificateForAnotherHostOrFromAnUntrustedAuthorityIsRefu
         TlsEchoServer server(k.cert, k.key);
         const std::string url = "wss://" + k.host + ":" + std::to_string(server.port());
         {
-            Game game(url, k.caFile);
+            TlsGame game(url, k.caFile);
             ASSERT_TRUE(game.until([&] { return game.failures.size() >= 2; }));
             EXPECT_EQ(game.opened, 0);
             EXPECT_NE(game.failures.front().find(k.says), std::string::npos)
@@ -316,7 +316,7 @@ TEST_F(TlsClientTest, TheHostNameIsSentForNamesOnly) {
     TlsEchoServer server(c.good, c.goodKey);
     const std::string port = std::to_string(server.port());
     for (const std::string host : {"localhost", "127.0.0.1"}) {
-        Game game("wss://" + host + ":" + port, c.caA);
+        TlsGame game("wss://" + host + ":" + port, c.caA);
         ASSERT_TRUE(game.until([&] { return game.opened == 1; }))
             << host << ": " << (game.failures.empty() ? "" : game.failures.back());
         game.connection->send("{}");
@@ -329,7 +329,7 @@ TEST_F(TlsClientTest, AnUnreadableCaFileIsSaidAndNothingConnects) {
     TlsEchoServer server(c.good, c.goodKey);
     const std::string url = "wss://127.0.0.1:" + std::to_string(server.port());
     const std::string missing = c.dir + "/no-such-ca.pem";
-    Game game(url, missing);
+    TlsGame game(url, missing);
     ASSERT_TRUE(game.until([&] { return !game.failures.empty(); }));
     EXPECT_NE(game.failures.front().find(missing + ": No such file"), std::string::npos)
         << game.failures.front();
