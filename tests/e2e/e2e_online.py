@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """A person's quick match online, end to end: a real redis-server and `vorna-korvel serve` on
 free loopback ports, the desktop game under Xvfb pointed at them with --server, and bot clients
-(`vorna-korvel bots`). The player opens the menu's quick-match picture, types a display name on
+(`vorna-korvel bots`). The server speaks wss:// with a certificate for localhost that an
+authority made here signed; the game gets that authority with --ca-file on its first start and
+from its settings after the restart (plain ws:// when the openssl command is missing). The player opens the menu's quick-match picture, types a display name on
 the screen's keys, asks for a two-player table, and once a bot sits down plays the whole match
 with keys (arrows, Enter, D, 1), killed and started again in the middle (it goes back to its
 seat by itself), until the game writes that the match is over (--log-moves).
@@ -73,6 +75,27 @@ def ok_point():
     return left + 3 * (wide + 3) + wide / 2, e2e.VIS_H - 114 - 5 * 28 + 12.5
 
 
+def make_certificate(workdir):
+    """An authority and a server certificate it signed for localhost and 127.0.0.1; the paths
+    (authority, certificate, key), or None without the openssl command."""
+    if shutil.which("openssl") is None:
+        return None
+    key = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    at = lambda name: os.path.join(workdir, name)
+    ext = at("server.ext")
+    with open(ext, "w") as f:
+        f.write("subjectAltName=DNS:localhost,IP:127.0.0.1\n")
+    for cmd in (["openssl", "req", "-x509", *key, "-days", "2", "-subj", "/CN=Test authority",
+                 "-keyout", at("ca.key"), "-out", at("ca.pem")],
+                ["openssl", "req", "-new", *key, "-subj", "/CN=localhost", "-keyout",
+                 at("server.key"), "-out", at("server.csr")],
+                ["openssl", "x509", "-req", "-in", at("server.csr"), "-CA", at("ca.pem"), "-CAkey",
+                 at("ca.key"), "-CAcreateserial", "-days", "1", "-extfile", ext, "-out",
+                 at("server.pem")]):
+        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return at("ca.pem"), at("server.pem"), at("server.key")
+
+
 def run(exe, workdir):
     redis_port, server_port = free_port(), free_port()
     redis = subprocess.Popen(["redis-server", "--port", str(redis_port), "--bind", "127.0.0.1",
@@ -83,18 +106,21 @@ def run(exe, workdir):
     g = None
     try:
         wait_port(redis_port, redis, "redis-server")
-        url = f"ws://127.0.0.1:{server_port}"
+        tls = make_certificate(workdir)
+        url = f"wss://localhost:{server_port}" if tls else f"ws://127.0.0.1:{server_port}"
+        trust = ("--ca-file", tls[0]) if tls else ()
         # The person waits for a person as long as the test needs (no computer fills the seat
         # first); the computer seats of the bots' other table move at once.
         server = subprocess.Popen(
             [exe, "serve", "--listen", f"127.0.0.1:{server_port}", "--redis",
              f"redis://127.0.0.1:{redis_port}", "--name", "e2e", "--quick-wait-ms", "60000",
-             "--computer-delay-ms", "50", "--round-pause-ms", "300"],
+             "--computer-delay-ms", "50", "--round-pause-ms", "300",
+             *(("--cert", tls[1], "--key", tls[2]) if tls else ())],
             stdout=subprocess.DEVNULL, stderr=open(os.path.join(workdir, "serve.log"), "w"))
         procs.append(server)
         wait_port(server_port, server, "the server")
 
-        g = e2e.Game(exe, workdir, extra_args=("--server", url, "--log-moves"))
+        g = e2e.Game(exe, workdir, extra_args=("--server", url, *trust, "--log-moves"))
         band = (int(e2e.WIN_H * 0.62), int(e2e.WIN_H * 0.9))
         p = g.wait_for(lambda p: e2e.bluish(p(*e2e.px((e2e.VIS_W / 6 + 50, e2e.VIS_H / 2 + 40)))),
                        "the menu is shown")
@@ -114,8 +140,8 @@ def run(exe, workdir):
         time.sleep(1.5)
         g.shot()
         # Two bots ask for two-player tables: one sits with the person.
-        bots = subprocess.Popen([exe, "bots", "--server", url, "--players", "2", "--matches", "1",
-                                 "--json", "--timeout-seconds", "400"],
+        bots = subprocess.Popen([exe, "bots", "--server", url, *trust, "--players", "2",
+                                 "--matches", "1", "--json", "--timeout-seconds", "400"],
                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         deadline = time.monotonic() + 60
         while "online: seat" not in log_text(workdir):
@@ -130,6 +156,7 @@ def run(exe, workdir):
         if "online: match over" not in log_text(workdir):
             g.proc.kill()
             g.close()
+            # The authority's file this time from the settings the first start kept.
             g = e2e.Game(exe, workdir, extra_args=("--server", url, "--log-moves"))
             deadline = time.monotonic() + 90
             while "online: seat" not in log_text(workdir):

@@ -6,12 +6,14 @@
 // the player's taps at the table (on a phone's touch screen) must make moves the server takes.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { existsSync } from "node:fs";
+import { spawn, spawnSync } from "node:child_process";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { createServer, connect } from "node:net";
-import { resolve, dirname } from "node:path";
+import { join, resolve, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { drag, gesture, locate, openPage, startSuite, tap, waitForMenu } from "./harness.mjs";
+import { PHONE, drag, gesture, locate, openPage, startSuite, tap, waitForMenu }
+  from "./harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const REDIS = "/usr/bin/redis-server";
@@ -52,6 +54,8 @@ const exe = gameBinary();
 const children = [];
 let suite;
 let serverUrl;
+let tlsUrl;  // the same servers' Redis, one more server speaking wss:// (none without openssl)
+let tlsDir;
 
 function start(cmd, args) {
   // Its own process group, so that whatever it starts ends with it.
@@ -75,6 +79,20 @@ before(async () => {
                             "60000", "--computer-delay-ms", "50", "--round-pause-ms", "300"]);
   await waitPort(port, serve, "vorna-korvel serve");
   serverUrl = `ws://127.0.0.1:${port}`;
+  // A certificate of its own for 127.0.0.1; the browser is told to take it (ignoreHTTPSErrors).
+  tlsDir = mkdtempSync(join(tmpdir(), "vk-web-tls-"));
+  const made = spawnSync("openssl", ["req", "-x509", "-newkey", "ec", "-pkeyopt",
+    "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+    "subjectAltName=IP:127.0.0.1", "-keyout", join(tlsDir, "key.pem"), "-out",
+    join(tlsDir, "cert.pem")], { stdio: "ignore" });
+  if (made.status === 0) {
+    const tlsPort = await freePort();
+    const tls = start(exe, ["serve", "--listen", `127.0.0.1:${tlsPort}`, "--redis",
+                            `redis://127.0.0.1:${redisPort}`, "--name", "webtls", "--cert",
+                            join(tlsDir, "cert.pem"), "--key", join(tlsDir, "key.pem")]);
+    await waitPort(tlsPort, tls, "vorna-korvel serve --cert");
+    tlsUrl = `wss://127.0.0.1:${tlsPort}`;
+  }
   suite = await startSuite();
 });
 
@@ -83,6 +101,7 @@ after(async () => {
   for (const c of children) {
     try { process.kill(-c.pid, "SIGKILL"); } catch { /* already gone */ }
   }
+  if (tlsDir) rmSync(tlsDir, { recursive: true, force: true });
 });
 
 async function tapTag(page, tag, what, timeout = 20000) {
@@ -119,13 +138,15 @@ async function shoot(page, name) {
   if (process.env.VK_WEB_SHOTS) await page.screenshot({ path: `${process.env.VK_WEB_SHOTS}/${name}` });
 }
 
-// Plays the page's seat by touch (the stand-in player's next tap or drag, by the classic rule) until
-// it has moved `moves` times and the turn has gone to the other seat and come back to it
-// `returns` times; each touch must be answered by the server (the seat's hand, phase or turn
-// changes). Returns how many moves the page made.
-async function playByTouch(page, { moves, returns, timeout = 90000 }) {
+// Plays the page's seat by touch (the stand-in player's next tap or drag, by the classic rule)
+// until it has moved `moves` times and the turn has gone to the other seat and come back to it
+// `returns` times; a move is a touch the server answers (the seat's hand, phase or turn
+// changes). A touch that lands while the table still moves a card (the pieces go where the
+// gesture was asked a moment before) is tried again, a few times at most. Returns how many moves
+// the page made.
+async function playByTouch(page, { moves, returns, timeout = 90000, misses = 4 }) {
   const end = Date.now() + timeout;
-  let played = 0, back = 0, passed = false;
+  let played = 0, back = 0, passed = false, missed = 0;
   while (played < moves || back < returns) {
     if (Date.now() > end) throw new Error(`played ${played} moves, the turn came back ${back} times`);
     if ((await stage(page)) >= STAGE.over) throw new Error(`the match ended after ${played} moves`);
@@ -135,20 +156,30 @@ async function playByTouch(page, { moves, returns, timeout = 90000 }) {
       await page.waitForTimeout(50);
       continue;
     }
+    // A tap (on a card, the pack or a suit) or a drag (a card to the pile); none while the
+    // table is not ready for the move yet. Cards are dragged on every other move, tapped on the
+    // others, as players do both.
+    const g = await gesture(page);
+    if (g.kind === 0) {
+      await page.waitForTimeout(50);
+      continue;
+    }
+    if (g.kind === 2 && played % 2 === 1) await drag(page, g.from, g.to);
+    else await tap(page, g.from);
+    const taken = await page.waitForFunction((b) => {
+      const t = JSON.parse(UTF8ToString(Module._vk_test_online_turn()));
+      return t.hand !== b.hand || t.phase !== b.phase || t.turn !== b.turn;
+    }, before, { timeout: 4000, polling: 50 }).then(() => true, () => false);
+    if (!taken) {
+      if (++missed > misses)
+        throw new Error(`${missed} touches made no move the server took (the last at ${g.from}, ` +
+                        `kind ${g.kind}, move ${played + 1}, ${JSON.stringify(before)})`);
+      continue;
+    }
     if (passed) {
       back++;
       passed = false;
     }
-    const g = await gesture(page);
-    assert.ok(g.kind === 1 || g.kind === 2, "the table shows a move to make");
-    if (g.kind === 2) await drag(page, g.from, g.to);
-    else await tap(page, g.from);
-    await page.waitForFunction((b) => {
-      const t = JSON.parse(UTF8ToString(Module._vk_test_online_turn()));
-      return t.hand !== b.hand || t.phase !== b.phase || t.turn !== b.turn;
-    }, before, { timeout: 10000, polling: 50 }).catch(() => {
-      throw new Error(`the touch at ${g.from} made no move the server took (move ${played + 1})`);
-    });
     played++;
     if (played === 1) await shoot(page, "online-first-move.png");
   }
@@ -219,5 +250,25 @@ test("a friend's table link opens that table in another browser and the match st
   } finally {
     await host.context.close();
     await guest.context.close();
+  }
+});
+
+test("the page's WebSocket speaks wss:// to a server with a certificate", {
+  skip: !exe ? "no vorna-korvel binary built (build/dev or VK_GAME_BIN)"
+      : !existsSync(REDIS) ? "no redis-server" : false,
+}, async (t) => {
+  if (!tlsUrl) return t.skip("no openssl command to make a certificate");
+  const { context, page } = await openPage(suite.browser, { ...PHONE, ignoreHTTPSErrors: true });
+  try {
+    await page.goto(`${suite.server.url}?server=${encodeURIComponent(tlsUrl)}`);
+    await waitForMenu(page);
+    await tapTag(page, TAGS.onlineQuick, "online quick-match picture");
+    await typeName(page, "TLS");
+    // The lobby is reached only once the server has welcomed the page's hello.
+    await page.waitForFunction((lobby) => Module._vk_test_online_stage() === lobby, STAGE.lobby,
+                               { timeout: 20000, polling: 100 });
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await context.close();
   }
 });
