@@ -91,6 +91,16 @@ def main(program, version):
                   "no display" in r.stderr, f"DISPLAY=:997 {args}: {r.returncode} {r.stderr!r}")
         check(tree(home) == before, f"files appeared: {sorted(set(tree(home)) - set(before))}")
 
+        def loaded_files():
+            # What the loader wrote aside for the last run (one file per process), taken away.
+            files = ""
+            for name in os.listdir(home):
+                if name.startswith("loaded."):
+                    with open(os.path.join(home, name)) as f:
+                        files += f.read()
+                    os.remove(os.path.join(home, name))
+            return files
+
         # A screenshot needs no display: drawn off screen, without a word on standard error. The
         # menu plays no sound, so the sound library is never loaded on the way (the loader's
         # list of the files it opened, written aside, says which were).
@@ -104,12 +114,7 @@ def main(program, version):
         check(r.returncode == 0 and r.stderr == "", f"--screenshot: {r.returncode} {r.stderr!r}")
         with open(shot, "rb") as f:
             check(f.read(8) == b"\x89PNG\r\n\x1a\n", "--screenshot wrote no PNG")
-        files = ""
-        for name in os.listdir(home):
-            if name.startswith("loaded."):
-                with open(os.path.join(home, name)) as f:
-                    files += f.read()
-                os.remove(os.path.join(home, name))
+        files = loaded_files()
         check("libSDL2-2.0.so" in files, "the loader's list of files is missing")
         check("libSDL2_mixer" not in files, "the sound library was loaded for the menu")
         # The menu's pictures are kept decoded beside them for the next start; the table's not.
@@ -127,12 +132,7 @@ def main(program, version):
                            capture_output=True, text=True, timeout=120)
         check(r.returncode == 0 and r.stderr == "",
               f"--screenshot again: {r.returncode} {r.stderr!r}")
-        files = ""
-        for name in os.listdir(home):
-            if name.startswith("loaded."):
-                with open(os.path.join(home, name)) as f:
-                    files += f.read()
-                os.remove(os.path.join(home, name))
+        files = loaded_files()
         check("libSDL2-2.0.so" in files and "libSDL2_image" not in files and
               "libSDL2_mixer" not in files, "a later start loaded a picture or sound library")
 
