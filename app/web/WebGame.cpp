@@ -176,8 +176,8 @@ struct Game {
     bool linkOpened = false;
 };
 
-// Opens the friend's table of the link: the friends screen on the first menu, then the table
-// once a server answers.
+// Opens the friend's table of the link: the friends screen on the first menu (the name page
+// before it on first use), then the table once a server answers and the player has a name.
 void followTableLink(Game& game) {
     if (game.tableToJoin.empty() || !net::OnlinePlay::available()) return;
     auto& d = game.objects.director();
@@ -189,6 +189,8 @@ void followTableLink(Game& game) {
     if (!net::OnlinePlay::started()) return;
     auto& session = net::OnlinePlay::session();
     if (session.stage() != net::ClientSession::Stage::Lobby) return;
+    // A first-time guest chooses the name the table shows first (the screen asks for it).
+    if (!net::isValidDisplayName(session.identity().name)) return;
     session.joinTable(game.tableToJoin);
     game.tableToJoin.clear();
 }

@@ -237,7 +237,9 @@ test("a friend's table link opens that table in another browser and the match st
 
     // The link, as a friend would open it (its code in small letters too).
     await guest.page.goto(`${address}&room=${code.toLowerCase()}`);
-    // The game goes past its menu to the friends screen and sits down by itself.
+    // The game goes past its menu; a first-time guest chooses a name, then sits down by itself
+    // under that name.
+    await typeName(guest.page, "OMAR");
     await reach(guest.page, STAGE.atTable, 60000);
     assert.equal(await guest.page.evaluate(() => UTF8ToString(Module._vk_test_online_table())),
                  code);
