@@ -187,6 +187,7 @@ class TableLayoutTest : public ::testing::Test {
                 check.add(c.get(), LayoutCheck::Kind::Button, "");
         for (TableCard* c : S()->players[0]->getCards())
             check.add(c->getShownSprite().get(), LayoutCheck::Kind::Hand, "human's hand");
+        check.add(F()->logPanel(), LayoutCheck::Kind::Box, "move log");
         for (TableCard* a : S()->players[0]->getCards())
             for (TableCard* b : S()->players[0]->getCards())
                 if (a != b) check.allow(a->getShownSprite().get(), b->getShownSprite().get());
@@ -295,6 +296,10 @@ TEST_F(TableLayoutTest, EveryBoardAndTheSuitPanelFitEveryShapeInEveryLanguage) {
             F()->nextRoundDialog();
             run(0.5);
             expectBoardFits(S()->nextRoundPanel.get(), "next-round board", true);
+            // With the move log shown too.
+            F()->showMoveLog(true);
+            expectBoardFits(S()->nextRoundPanel.get(), "next-round board beside the log", true);
+            F()->showMoveLog(false);
             // The computers' hands are shown face up where they lay, still inside the window.
             const Size v = Director::getInstance()->getVisibleSize();
             for (TableSeat* p : S()->players)
@@ -437,6 +442,22 @@ TEST_F(TableLayoutTest, TheTutorialsBubbleCoversNothingOfTheTable) {
                         LayoutCheck check = tableCheck();
                         check.add(S()->woodPanel.get(), LayoutCheck::Kind::Box, "hint bubble");
                         EXPECT_EQ(check.report(), "") << "bubble " << bubbles;
+                        // The arrow points at a card of the hand from below the pile: it never
+                        // crosses the pile or the pack, and its tip is at a card's top edge.
+                        if (S()->wizardArrow && S()->wizardArrow->isVisible()) {
+                            const Rect arrow = S()->wizardArrow->getWorldBoundingBox();
+                            const Rect pile =
+                                S()->tablePile.back()->getShownSprite()->getWorldBoundingBox();
+                            EXPECT_FALSE(arrow.intersectsRect(pile))
+                                << "the arrow crosses the pile";
+                            EXPECT_FALSE(
+                                arrow.intersectsRect(F()->packSprite()->getWorldBoundingBox()));
+                            float handTop = 0;
+                            for (TableCard* c : S()->players[0]->getCards())
+                                handTop = std::max(
+                                    handTop, c->getShownSprite()->getWorldBoundingBox().getMaxY());
+                            EXPECT_NEAR(arrow.getMinY(), handTop, 4) << "the tip is off the hand";
+                        }
                         tabledriver::playHumanByRule();
                     }
                     run(0.1);
