@@ -311,7 +311,7 @@ void OnlineScene::rebuild() {
     // Why no server answers yet (a refused certificate, nobody there), along the bottom edge.
     if (const char* key =
             connecting ? OnlineTableScene::problemKey(session().connectProblem()) : nullptr)
-        content->addChild(fit(label(text(key), 11, {W / 2, 3}, {0.5f, 0}, kWarn), W - 20), 3,
+        content->addChild(fit(label(text(key), 11, {W / 2, 5}, {0.5f, 0}, kWarn), W - 20), 3,
                           kProblemTag);
     switch (page_) {
         case Page::Name:
