@@ -56,7 +56,8 @@ inline constexpr int kTopCard = 2016;
 class TableController : public TableActions {
   public:
     // The process-wide objects the table uses, kept for its whole life.
-    explicit TableController(Services& services) : services_(services) {}
+    explicit TableController(Services& services)
+        : services_(services), director_(&services.director()) {}
     ~TableController() override;
     TableController(const TableController&) = delete;
     TableController& operator=(const TableController&) = delete;
@@ -337,6 +338,8 @@ class TableController : public TableActions {
 
   private:
     Services& services_;
+    // services_.director(), asked at nearly every step of a move.
+    engine::Director* director_;
     // Made with the controller and gone with it; first made, last gone (the seats' controllers
     // and the human's input point into it).
     std::unique_ptr<TablePieces> pieces_ = std::make_unique<TablePieces>();
@@ -346,7 +349,7 @@ class TableController : public TableActions {
     TablePieces* S() const { return pieces_.get(); }
     // The screen metrics every screen shares (the window's size, the card's, the hand anchors).
     ViewState* M() const { return &services_.view(); }
-    engine::Director* D() const;
+    engine::Director* D() const { return director_; }
     // Whether what only shows (the move log's sentences, the marks by the pile, the name plates)
     // is worth making: false in a simulation, where nothing is ever drawn.
     bool shown() const;
