@@ -1,8 +1,11 @@
 #include "server/Server.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +52,18 @@ using Clock = std::chrono::steady_clock;
 // handshake's timeout.
 using PlainWs = websocket::stream<tcp::socket, false>;
 using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>, false>;
+
+// TCP's keep-alive finds a peer that went away without a word, as WebSocket pings did: the first
+// probe after 150 s of silence, then one every 30 s, the connection dropped after 5 unanswered
+// ones (5 minutes after the peer's last sign, the idle time Beast suggests for a server).
+void keepAlive(tcp::socket& s) {
+    beast::error_code ec;
+    s.set_option(asio::socket_base::keep_alive(true), ec);
+    const int idle = 150, interval = 30, count = 5;
+    ::setsockopt(s.native_handle(), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(s.native_handle(), IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(s.native_handle(), IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+}
 
 tcp::socket& socketOf(tcp::socket& s) {
     return s;
@@ -527,7 +542,12 @@ void Session::acceptWebSocket() {
         if constexpr (!std::is_same_v<std::decay_t<decltype(ws)>, std::monostate>) {
             if constexpr (std::is_same_v<std::decay_t<decltype(ws)>, TlsWs>)
                 beast::get_lowest_layer(ws).expires_never();
-            ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+            // No idle timer per connection: a peer that is gone is found by TCP's keep-alive
+            // (set at accept), so an idle connection keeps no timer of its own waiting.
+            auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+            timeouts.idle_timeout = websocket::stream_base::none();
+            timeouts.keep_alive_pings = false;
+            ws.set_option(timeouts);
             ws.read_message_max(net::kMaxClientMessageBytes);
             ws.async_accept([self = shared_from_this()](beast::error_code ec) {
                 if (ec) return self->finish();
@@ -737,6 +757,7 @@ void Server::accept() {
         if (stopping_) return;
         if (!ec) {
             socket.set_option(tcp::no_delay(true), ec);
+            keepAlive(socket);
             std::make_shared<Session>(*this, std::move(socket), o_.messagesPerSecond, tls_.get())
                 ->start();
         }
