@@ -50,13 +50,18 @@ using Clock = std::chrono::steady_clock;
 // idle timeouts), without permessage-deflate (never offered): per connection the server keeps
 // only the stream's state, no timers of a timed stream. TLS keeps the timed stream for its
 // handshake's timeout.
-using PlainWs = websocket::stream<tcp::socket, false>;
+// Sockets on the loop's own executor type (not the type-erased one): every operation waiting on
+// a connection carries a pointer-sized executor instead of a boxed one.
+using Executor = asio::io_context::executor_type;
+using Socket = asio::basic_stream_socket<tcp, Executor>;
+using Acceptor = asio::basic_socket_acceptor<tcp, Executor>;
+using PlainWs = websocket::stream<Socket, false>;
 using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>, false>;
 
 // TCP's keep-alive finds a peer that went away without a word, as WebSocket pings did: the first
 // probe after 150 s of silence, then one every 30 s, the connection dropped after 5 unanswered
 // ones (5 minutes after the peer's last sign, the idle time Beast suggests for a server).
-void keepAlive(tcp::socket& s) {
+void keepAlive(Socket& s) {
     beast::error_code ec;
     s.set_option(asio::socket_base::keep_alive(true), ec);
     const int idle = 150, interval = 30, count = 5;
@@ -65,7 +70,7 @@ void keepAlive(tcp::socket& s) {
     ::setsockopt(s.native_handle(), IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
 }
 
-tcp::socket& socketOf(tcp::socket& s) {
+Socket& socketOf(Socket& s) {
     return s;
 }
 tcp::socket& socketOf(beast::tcp_stream& s) {
@@ -261,7 +266,7 @@ class ReadBuffer : public beast::flat_buffer {
 class Session : public std::enable_shared_from_this<Session> {
   public:
     // With `tls`, the connection starts with a TLS handshake (wss://).
-    Session(Server& server, tcp::socket socket, double rate, asio::ssl::context* tls)
+    Session(Server& server, Socket socket, double rate, asio::ssl::context* tls)
         : bucket(rate, 2 * rate), server_(server) {
         if (tls)
             ws_.emplace<TlsWs>(std::move(socket), *tls);
@@ -489,7 +494,7 @@ class Server {
 
     asio::io_context& io_;
     ServerOptions o_;
-    tcp::acceptor acceptor_;
+    Acceptor acceptor_;
     std::unique_ptr<AsyncRedis> redis_;
     std::unique_ptr<Subscriber> sub_;
     asio::posix::stream_descriptor subFd_;
@@ -753,7 +758,7 @@ void Server::stop() {
 }
 
 void Server::accept() {
-    acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
+    acceptor_.async_accept([this](beast::error_code ec, Socket socket) {
         if (stopping_) return;
         if (!ec) {
             socket.set_option(tcp::no_delay(true), ec);
