@@ -487,7 +487,37 @@ void SdlRenderer::renderChanged(const Director& director, SDL_Color clear) {
         }
         return false;
     };
+    // Each rectangle's first draw and the colour it starts from: a fill of one half-transparent
+    // colour over all of a rectangle, straight over the clear (a shade behind a dialog), gives that
+    // rectangle one colour, which is then filled in at once instead (a blended pass over the whole
+    // window costs nearly twice an opaque one). The colour is the renderer's own blend, read back.
+    std::vector<std::pair<size_t, SDL_Color>> starts;
+    starts.reserve(rects.size());
     for (const SDL_Rect& r : rects) {
+        size_t first = 0;
+        SDL_Color under = clear;
+        while (skipHidden_ && !hidden(r, 0)) {
+            size_t i = first;
+            SDL_Rect touched{};
+            while (i < now.size() && !SDL_IntersectRect(&now[i].bounds, &r, &touched)) ++i;
+            if (i == now.size()) break;
+            const DrawOp& op = now[i];
+            const auto inside = pixelsInside(op);
+            SDL_Rect both{};
+            if (op.kind != DrawOp::Kind::Fill || op.color.a == 255 || !inside ||
+                !SDL_IntersectRect(&r, &*inside, &both) || !SDL_RectEquals(&both, &r))
+                break;
+            const auto blended = blendedColour(under, op.color);
+            if (!blended) break;
+            under = *blended;
+            first = i + 1;
+            ++skippedDraws_;
+        }
+        starts.emplace_back(first, under);
+    }
+    for (size_t k = 0; k < rects.size(); ++k) {
+        const SDL_Rect& r = rects[k];
+        const auto [first, under] = starts[k];
         redrawnPixels_ += static_cast<long long>(r.w) * r.h;
         SDL_RenderSetClipRect(renderer_, &r);
         // Nothing drawn under an opaque cover shows, the clear included: it is left out.
@@ -495,11 +525,11 @@ void SdlRenderer::renderChanged(const Director& director, SDL_Color clear) {
             ++skippedDraws_;
         } else {
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-            SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
+            SDL_SetRenderDrawColor(renderer_, under.r, under.g, under.b, under.a);
             SDL_RenderFillRect(renderer_, &r);
         }
         SDL_Rect current = r;
-        for (size_t i = 0; i < now.size(); ++i) {
+        for (size_t i = first; i < now.size(); ++i) {
             const DrawOp& op = now[i];
             SDL_Rect touched{};
             if (!SDL_IntersectRect(&op.bounds, &r, &touched)) continue;
@@ -540,6 +570,11 @@ std::optional<SDL_Rect> SdlRenderer::coveredPixels(const DrawOp& op) {
         (op.kind == DrawOp::Kind::Copy && op.texture && op.blend == SDL_BLENDMODE_NONE) ||
         (op.kind == DrawOp::Kind::Fill && op.color.a == 255);
     if (!overwrites) return std::nullopt;
+    return pixelsInside(op);
+}
+
+std::optional<SDL_Rect> SdlRenderer::pixelsInside(const DrawOp& op) {
+    if (op.kind != DrawOp::Kind::Fill && op.kind != DrawOp::Kind::Copy) return std::nullopt;
     // The pixels whose centres lie inside the rectangle, by a margin (a centre on an edge may go
     // either way).
     constexpr float kMargin = 1e-3f;
@@ -555,6 +590,40 @@ std::optional<SDL_Rect> SdlRenderer::coveredPixels(const DrawOp& op) {
     SDL_Rect inner{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
     if (op.clipped && !SDL_IntersectRect(&inner, &op.clip, &inner)) return std::nullopt;
     return inner;
+}
+
+std::optional<SDL_Color> SdlRenderer::blendedColour(SDL_Color under, SDL_Color over) {
+    const auto key = [](SDL_Color c) {
+        return static_cast<Uint32>(c.r) << 24 | static_cast<Uint32>(c.g) << 16 |
+               static_cast<Uint32>(c.b) << 8 | c.a;
+    };
+    const Uint64 both = static_cast<Uint64>(key(under)) << 32 | key(over);
+    if (auto it = blends_.find(both); it != blends_.end()) return it->second;
+    // Drawn once on a picture of one pixel, as a frame would draw it, and read back: the
+    // renderer's rounding, whatever it is.
+    std::optional<SDL_Color> result;
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+    SDL_Texture* probe =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1, 1);
+    if (probe && SDL_SetRenderTarget(renderer_, probe) == 0) {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, under.r, under.g, under.b, under.a);
+        SDL_RenderFillRect(renderer_, nullptr);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, over.r, over.g, over.b, over.a);
+        const SDL_FRect whole{0, 0, 1, 1};
+        SDL_RenderFillRectF(renderer_, &whole);
+        Uint32 pixel = 0;
+        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) == 0)
+            result = SDL_Color{static_cast<Uint8>(pixel >> 16), static_cast<Uint8>(pixel >> 8),
+                               static_cast<Uint8>(pixel), static_cast<Uint8>(pixel >> 24)};
+    }
+    SDL_SetRenderTarget(renderer_, previous);
+    if (probe) SDL_DestroyTexture(probe);
+    // One that cannot be read is drawn as it is, not asked again.
+    blends_.emplace(both, result);
+    return result;
 }
 
 void SdlRenderer::dropKeptTarget() {
