@@ -490,7 +490,8 @@ void SdlRenderer::renderChanged(const Director& director, SDL_Color clear) {
     // Each rectangle's first draw and the colour it starts from: a fill of one half-transparent
     // colour over all of a rectangle, straight over the clear (a shade behind a dialog), gives that
     // rectangle one colour, which is then filled in at once instead (a blended pass over the whole
-    // window costs nearly twice an opaque one). The colour is the renderer's own blend, read back.
+    // window costs nearly twice an opaque one). The colour is the renderer's own blend, read back
+    // from a pixel of the rectangle, which its fill then covers.
     std::vector<std::pair<size_t, SDL_Color>> starts;
     starts.reserve(rects.size());
     for (const SDL_Rect& r : rects) {
@@ -507,7 +508,7 @@ void SdlRenderer::renderChanged(const Director& director, SDL_Color clear) {
             if (op.kind != DrawOp::Kind::Fill || op.color.a == 255 || !inside ||
                 !SDL_IntersectRect(&r, &*inside, &both) || !SDL_RectEquals(&both, &r))
                 break;
-            const auto blended = blendedColour(under, op.color);
+            const auto blended = blendedColour(under, op.color, r.x, r.y);
             if (!blended) break;
             under = *blended;
             first = i + 1;
@@ -526,7 +527,12 @@ void SdlRenderer::renderChanged(const Director& director, SDL_Color clear) {
         } else {
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(renderer_, under.r, under.g, under.b, under.a);
-            SDL_RenderFillRect(renderer_, &r);
+            // The whole frame is cleared, which the renderer does without drawing.
+            if (SDL_RectEquals(&r, &whole)) {
+                SDL_RenderClear(renderer_);
+            } else {
+                SDL_RenderFillRect(renderer_, &r);
+            }
         }
         SDL_Rect current = r;
         for (size_t i = first; i < now.size(); ++i) {
@@ -592,35 +598,30 @@ std::optional<SDL_Rect> SdlRenderer::pixelsInside(const DrawOp& op) {
     return inner;
 }
 
-std::optional<SDL_Color> SdlRenderer::blendedColour(SDL_Color under, SDL_Color over) {
+std::optional<SDL_Color> SdlRenderer::blendedColour(SDL_Color under, SDL_Color over, int x, int y) {
     const auto key = [](SDL_Color c) {
         return static_cast<Uint32>(c.r) << 24 | static_cast<Uint32>(c.g) << 16 |
                static_cast<Uint32>(c.b) << 8 | c.a;
     };
     const Uint64 both = static_cast<Uint64>(key(under)) << 32 | key(over);
     if (auto it = blends_.find(both); it != blends_.end()) return it->second;
-    // Drawn once on a picture of one pixel, as a frame would draw it, and read back: the
-    // renderer's rounding, whatever it is.
+    // Drawn once on one pixel of the frame, as the frame would draw it, and read back: the
+    // renderer's own rounding, whatever it is. The pixel lies where the colour is filled in
+    // next. Drawn where the frame is drawn, it needs no drawing state the frame does not.
     std::optional<SDL_Color> result;
-    SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-    SDL_Texture* probe =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1, 1);
-    if (probe && SDL_SetRenderTarget(renderer_, probe) == 0) {
-        SDL_RenderSetClipRect(renderer_, nullptr);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, under.r, under.g, under.b, under.a);
-        SDL_RenderFillRect(renderer_, nullptr);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(renderer_, over.r, over.g, over.b, over.a);
-        const SDL_FRect whole{0, 0, 1, 1};
-        SDL_RenderFillRectF(renderer_, &whole);
-        Uint32 pixel = 0;
-        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, &pixel, 4) == 0)
-            result = SDL_Color{static_cast<Uint8>(pixel >> 16), static_cast<Uint8>(pixel >> 8),
-                               static_cast<Uint8>(pixel), static_cast<Uint8>(pixel >> 24)};
-    }
-    SDL_SetRenderTarget(renderer_, previous);
-    if (probe) SDL_DestroyTexture(probe);
+    const SDL_Rect pixel{x, y, 1, 1};
+    SDL_RenderSetClipRect(renderer_, &pixel);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, under.r, under.g, under.b, under.a);
+    SDL_RenderFillRect(renderer_, &pixel);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, over.r, over.g, over.b, over.a);
+    const SDL_FRect area{static_cast<float>(x), static_cast<float>(y), 1, 1};
+    SDL_RenderFillRectF(renderer_, &area);
+    Uint32 value = 0;
+    if (SDL_RenderReadPixels(renderer_, &pixel, SDL_PIXELFORMAT_ARGB8888, &value, 4) == 0)
+        result = SDL_Color{static_cast<Uint8>(value >> 16), static_cast<Uint8>(value >> 8),
+                           static_cast<Uint8>(value), static_cast<Uint8>(value >> 24)};
     // One that cannot be read is drawn as it is, not asked again.
     blends_.emplace(both, result);
     return result;

@@ -122,9 +122,9 @@ class SdlRenderer : public Renderer {
     static std::optional<SDL_Rect> coveredPixels(const DrawOp& op);
     // The pixels whose centres an upright fill or copy covers, inside its clip.
     static std::optional<SDL_Rect> pixelsInside(const DrawOp& op);
-    // The colour a blended fill of `over` gives over `under` on this renderer; none when it
-    // cannot be read back.
-    std::optional<SDL_Color> blendedColour(SDL_Color under, SDL_Color over);
+    // The colour a blended fill of `over` gives over `under` on this renderer, drawn at pixel
+    // (x, y) of the target the first time it is asked; none when it cannot be read back.
+    std::optional<SDL_Color> blendedColour(SDL_Color under, SDL_Color over, int x, int y);
     void dropKeptTarget();
     // The rectangles to draw again: bounds of the draws of `now` and `kept_` left unmatched by
     // their longest common ordered sequence.

@@ -375,6 +375,7 @@ TEST_F(KeptFrameTest, AShadeOverTheClearIsFilledAsTheColourItGivesWithoutChangin
         std::function<std::vector<std::shared_ptr<Node>>()> under;
         SDL_Color clear;
         int skipped;
+        bool shadesTheChange = false;
     } cases[] = {
         {"a shade over the whole frame",
          [&] {
@@ -410,6 +411,12 @@ TEST_F(KeptFrameTest, AShadeOverTheClearIsFilledAsTheColourItGivesWithoutChangin
                                 wash({55, 55, 55, 220}, 0, 0, 170, 101)};
          },
          black, 1},
+        // Short of the frame, but over the part that the small change below draws again.
+        {"a shade over the left half of the frame",
+         [&] {
+             return std::vector{wash({90, 40, 160, 150}, -5, -5, 90, 111)};
+         },
+         black, 0, true},
     };
     for (const Case& c : cases) {
         const auto nodes = c.under();
@@ -431,7 +438,7 @@ TEST_F(KeptFrameTest, AShadeOverTheClearIsFilledAsTheColourItGivesWithoutChangin
                               << every[first];
         // A small change then draws a part of the frame into the kept picture, over the shade:
         // the same as the whole kept picture drawn with every draw.
-        if (c.skipped > 0) {
+        if (c.skipped > 0 || c.shadesTheChange) {
             renderer->renderChanged(*director(), c.clear);
             veil->setPosition(31.5f, 69);
             renderer->renderChanged(*director(), c.clear);
