@@ -1,6 +1,10 @@
 #include "engine/sdl/SdlRenderer.h"
 
 #include <SDL_image.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +29,8 @@
 
 namespace engine {
 namespace {
+
+void freePicture(SDL_Surface* s);
 
 SDL_BlendMode sdlBlend(BlendMode mode) {
     return mode == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
@@ -72,7 +78,7 @@ void SdlRenderer::clearCaches() {
     opaque_.clear();
     byName_.clear();
     missing_.clear();
-    for (auto& [key, surface] : decoded_) SDL_FreeSurface(surface);
+    for (auto& [key, surface] : decoded_) freePicture(surface);
     decoded_.clear();
     for (auto& e : textLru_) SDL_DestroyTexture(e.texture);
     textLru_.clear();
@@ -167,36 +173,55 @@ bool keptFormat(Uint32 format) {
     return format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_ABGR8888;
 }
 
+// Kept pixels are mapped from their file, not copied into memory of the process's own: the
+// texture is made straight from the file's pages, and no fresh page is faulted in and cleared
+// for them. The mapping is private (greying writes a copy of the pages it changes) and goes with
+// the surface (freePicture). The file is only ever replaced whole (written aside and renamed),
+// so a mapped one is never cut short under it.
+struct MappedPixels {
+    void* base = nullptr;
+    std::size_t length = 0;
+};
+
 // The kept pixels of `path` when they belong to the file as it is now; null otherwise (none, of
 // an older file, cut short or of another shape).
 SDL_Surface* readKeptPixels(const std::string& path, std::uint64_t size, std::int64_t time) {
-    std::ifstream in(keptPixelsPath(path), std::ios::binary | std::ios::ate);
-    if (!in) return nullptr;
-    const auto length = static_cast<std::uint64_t>(in.tellg());
+    const int fd = ::open(keptPixelsPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
     KeptPixelsHeader want, h;
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(&h), sizeof h)) return nullptr;
-    if (std::memcmp(h.magic, want.magic, sizeof h.magic) != 0 || h.sourceSize != size ||
-        h.sourceTime != time || !keptFormat(h.format) || h.width == 0 || h.height == 0 ||
-        h.width > 16384 || h.height > 16384 ||
-        length != sizeof h + std::uint64_t{h.width} * h.height * 4)
-        return nullptr;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(h.width),
-                                                    static_cast<int>(h.height), 32, h.format);
-    if (!s) return nullptr;
-    const std::streamsize row = static_cast<std::streamsize>(h.width) * 4;
-    bool ok = true;
-    if (s->pitch == row) {
-        ok = static_cast<bool>(in.read(static_cast<char*>(s->pixels), row * h.height));
-    } else {
-        for (int y = 0; ok && y < s->h; ++y)
-            ok = static_cast<bool>(in.read(static_cast<char*>(s->pixels) + y * s->pitch, row));
-    }
-    if (!ok) {
-        SDL_FreeSurface(s);
+    struct stat st {};
+    const bool ok =
+        ::fstat(fd, &st) == 0 && ::pread(fd, &h, sizeof h, 0) == static_cast<ssize_t>(sizeof h) &&
+        std::memcmp(h.magic, want.magic, sizeof h.magic) == 0 && h.sourceSize == size &&
+        h.sourceTime == time && keptFormat(h.format) && h.width != 0 && h.height != 0 &&
+        h.width <= 16384 && h.height <= 16384 &&
+        static_cast<std::uint64_t>(st.st_size) == sizeof h + std::uint64_t{h.width} * h.height * 4;
+    void* base = ok ? ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE, fd, 0)
+                    : MAP_FAILED;
+    ::close(fd);
+    if (base == MAP_FAILED) return nullptr;
+    const auto length = static_cast<std::size_t>(st.st_size);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
+        static_cast<char*>(base) + sizeof h, static_cast<int>(h.width), static_cast<int>(h.height),
+        32, static_cast<int>(h.width) * 4, h.format);
+    if (!s) {
+        ::munmap(base, length);
         return nullptr;
     }
+    s->userdata = new MappedPixels{base, length};
     return s;
+}
+
+// Frees a picture decodePicture made, with the file mapping its pixels may live in.
+void freePicture(SDL_Surface* s) {
+    if (!s) return;
+    auto* mapped = static_cast<MappedPixels*>(s->userdata);
+    SDL_FreeSurface(s);
+    if (mapped) {
+        ::munmap(mapped->base, mapped->length);
+        delete mapped;
+    }
 }
 
 // Writes the decoded pixels beside the picture, whole or not at all (aside, then renamed).
@@ -675,7 +700,7 @@ SDL_Texture* SdlRenderer::texture(const std::string& file, bool greyed) {
         if (!s) return nullptr;
         SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
         if (t && hasNoSeeThroughPixel(s)) opaque_.insert(t);
-        SDL_FreeSurface(s);
+        freePicture(s);
         return t;
     };
     SDL_Texture* tex = load(false);
