@@ -82,6 +82,8 @@ void SdlRenderer::clearCaches() {
     decoded_.clear();
     for (auto& e : textLru_) SDL_DestroyTexture(e.texture);
     textLru_.clear();
+    if (white_) SDL_DestroyTexture(white_);
+    white_ = nullptr;
     textIndex_.clear();
 }
 
@@ -447,6 +449,10 @@ void SdlRenderer::renderChanged(const Director& director, SDL_Color clear) {
         lastDirect_ = true;
         return;
     }
+    // Fills are drawn as a white picture tinted: the GL driver then needs the drawing state of
+    // pictures only, which it would make for the first frame anyway (each further one costs it a
+    // compile), and the pixels are the same (a white texel times the colour is the colour).
+    texturedFills_ = true;
     if (keptTarget_ && (keptW_ != w || keptH_ != h)) dropKeptTarget();
     keptW_ = w;
     keptH_ = h;
@@ -550,13 +556,14 @@ void SdlRenderer::renderChanged(const Director& director, SDL_Color clear) {
         if (hidden(r, 0)) {
             ++skippedDraws_;
         } else {
-            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-            SDL_SetRenderDrawColor(renderer_, under.r, under.g, under.b, under.a);
             // The whole frame is cleared, which the renderer does without drawing.
             if (SDL_RectEquals(&r, &whole)) {
+                SDL_SetRenderDrawColor(renderer_, under.r, under.g, under.b, under.a);
                 SDL_RenderClear(renderer_);
             } else {
-                SDL_RenderFillRect(renderer_, &r);
+                const SDL_FRect area{static_cast<float>(r.x), static_cast<float>(r.y),
+                                     static_cast<float>(r.w), static_cast<float>(r.h)};
+                fill(area, under, SDL_BLENDMODE_NONE);
             }
         }
         SDL_Rect current = r;
@@ -591,6 +598,7 @@ void SdlRenderer::renderChanged(const Director& director, SDL_Color clear) {
     keptValid_ = true;
     keptPixels_ = intoKept;
     lastDirect_ = !intoKept;
+    texturedFills_ = false;
 }
 
 std::optional<SDL_Rect> SdlRenderer::coveredPixels(const DrawOp& op) {
@@ -636,13 +644,9 @@ std::optional<SDL_Color> SdlRenderer::blendedColour(SDL_Color under, SDL_Color o
     std::optional<SDL_Color> result;
     const SDL_Rect pixel{x, y, 1, 1};
     SDL_RenderSetClipRect(renderer_, &pixel);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, under.r, under.g, under.b, under.a);
-    SDL_RenderFillRect(renderer_, &pixel);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, over.r, over.g, over.b, over.a);
     const SDL_FRect area{static_cast<float>(x), static_cast<float>(y), 1, 1};
-    SDL_RenderFillRectF(renderer_, &area);
+    fill(area, under, SDL_BLENDMODE_NONE);
+    fill(area, over, SDL_BLENDMODE_BLEND);
     Uint32 value = 0;
     if (SDL_RenderReadPixels(renderer_, &pixel, SDL_PIXELFORMAT_ARGB8888, &value, 4) == 0)
         result = SDL_Color{static_cast<Uint8>(value >> 16), static_cast<Uint8>(value >> 8),
@@ -804,14 +808,36 @@ void SdlRenderer::quad(SDL_Texture* tex, const Affine& world, Size size, SDL_FRe
     listing_->push_back(std::move(op));
 }
 
+void SdlRenderer::fill(const SDL_FRect& area, SDL_Color c, SDL_BlendMode mode) {
+    if (texturedFills_ && !white_) {
+        // Sampled as the pictures are (filtered, a size that is no power of two: the driver
+        // draws such pictures its own way), and white wherever it is sampled.
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 3, 3, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (s) {
+            SDL_FillRect(s, nullptr, 0xffffffffu);
+            white_ = SDL_CreateTextureFromSurface(renderer_, s);
+            SDL_FreeSurface(s);
+        }
+        if (white_) SDL_SetTextureScaleMode(white_, SDL_ScaleModeLinear);
+    }
+    if (texturedFills_ && white_) {
+        SDL_SetTextureBlendMode(white_, mode);
+        SDL_SetTextureColorMod(white_, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(white_, c.a);
+        SDL_RenderCopyF(renderer_, white_, nullptr, &area);
+        return;
+    }
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_SetRenderDrawBlendMode(renderer_, mode);
+    SDL_RenderFillRectF(renderer_, &area);
+}
+
 void SdlRenderer::run(const DrawOp& op) {
     SDL_Texture* tex = op.texture;
     const SDL_Color c = op.color;
     switch (op.kind) {
         case DrawOp::Kind::Fill:
-            SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-            SDL_RenderFillRectF(renderer_, &op.dst);
+            fill(op.dst, c, SDL_BLENDMODE_BLEND);
             return;
         case DrawOp::Kind::Copy:
         case DrawOp::Kind::CopyEx:

@@ -118,6 +118,8 @@ class SdlRenderer : public Renderer {
         bool operator==(const DrawOp& o) const;
     };
     void run(const DrawOp& op);
+    // A rectangle of one colour: while renderChanged draws, a white picture tinted.
+    void fill(const SDL_FRect& area, SDL_Color c, SDL_BlendMode mode);
     // The pixels `op` surely writes over whatever lies under them; none for a draw that blends.
     static std::optional<SDL_Rect> coveredPixels(const DrawOp& op);
     // The pixels whose centres an upright fill or copy covers, inside its clip.
@@ -179,6 +181,8 @@ class SdlRenderer : public Renderer {
     bool keepPixels_ = false;
     int skippedDraws_ = 0;
     std::unordered_map<Uint64, std::optional<SDL_Color>> blends_;  // by both colours
+    SDL_Texture* white_ = nullptr;  // a white picture, tinted for fills
+    bool texturedFills_ = false;
 };
 
 // Saves what `renderer` has drawn so far (before present); false on failure. A name ending in
