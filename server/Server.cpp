@@ -125,11 +125,32 @@ std::int64_t wallMs() {
 std::string playerKey(std::string_view id) {
     return "vk:player:" + std::string(id);
 }
+// On a Redis Cluster a room's keys (its record, lease, kept result and directory entry) carry
+// one hash tag, its bucket: the id's first two letters (256 buckets for the server's hexadecimal
+// ids), so the room's transaction and scripts stay in one slot, and the lease renewal and the
+// orphan scan go bucket by bucket, one script call per slot. A single instance keeps the names
+// without a tag.
+bool clusterKeys = false;
+std::string roomPrefix(std::string_view id) {
+    if (!clusterKeys) return "vk:";
+    return "vk:{" + std::string(id.substr(0, 2)) + "}:";
+}
 std::string roomKey(std::string_view id) {
-    return "vk:room:" + std::string(id);
+    return roomPrefix(id) + "room:" + std::string(id);
 }
 std::string leaseKey(std::string_view id) {
-    return "vk:lease:" + std::string(id);
+    return roomPrefix(id) + "lease:" + std::string(id);
+}
+std::string resultKey(std::string_view id) {
+    return roomPrefix(id) + "result:" + std::string(id);
+}
+// The directory: every room's id, in one set ("vk:rooms"), or on a cluster one set per bucket.
+std::string roomsKey(std::string_view id) {
+    return roomPrefix(id) + "rooms";
+}
+// The room id a lease or record key names.
+std::string idOfKey(std::string_view key) {
+    return std::string(key.substr(key.rfind(':') + 1));
 }
 std::string seatKey(std::string_view player) {
     return "vk:seat:" + std::string(player);
@@ -146,7 +167,6 @@ std::string channelOf(std::string_view server) {
 std::string queueKey(int seats) {
     return "vk:queue:" + std::to_string(seats);
 }
-constexpr const char* kRoomsKey = "vk:rooms";
 constexpr const char* kBoardKey = "vk:board";
 constexpr int kCodeSeconds = 3600;
 constexpr int kFriendCodeSeconds = 24 * 3600;
@@ -177,6 +197,24 @@ for _, id in ipairs(page[2]) do
   if redis.call('EXISTS', 'vk:lease:' .. id) == 0 then out[#out + 1] = id end
 end
 return {page[1], out})";
+// The same for one bucket of a cluster's directory, whole: its rooms whose lease ran out (ARGV[1]
+// is the bucket's lease key prefix; the leases share the directory's slot).
+constexpr const char* kBucketOrphansScript = R"(
+local out = {}
+for _, id in ipairs(redis.call('SMEMBERS', KEYS[1])) do
+  if redis.call('EXISTS', ARGV[1] .. id) == 0 then out[#out + 1] = id end
+end
+return out)";
+// The live servers: a sorted set of names, each scored by the time (Redis' clock, ms) its
+// heartbeat runs out. Renews this server's (ARGV[1], for ARGV[2] ms), drops the ones run out,
+// answers the names left in order.
+constexpr const char* kServersKey = "vk:servers";
+constexpr const char* kServersScript = R"(
+local t = redis.call('TIME')
+local now = tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
+redis.call('ZADD', KEYS[1], now + tonumber(ARGV[2]), ARGV[1])
+redis.call('ZREMRANGEBYSCORE', KEYS[1], '-inf', now)
+return redis.call('ZRANGE', KEYS[1], 0, -1))";
 // The lease renewal and the orphan scan each go over their whole set once per period (a third
 // of the lease) in this many slices, one every period / slices: Redis is never busy with all of
 // them at once (4,900 leases in one script call held every other command ~20 ms).
@@ -451,7 +489,7 @@ class Server {
     asio::io_context& io_;
     ServerOptions o_;
     tcp::acceptor acceptor_;
-    std::unique_ptr<AsyncRedis> redis_;
+    std::unique_ptr<RedisStore> redis_;
     std::unique_ptr<Subscriber> sub_;
     asio::posix::stream_descriptor subFd_;
     asio::steady_timer leaseTimer_, scanTimer_, queueTimer_, cleanupTimer_;
@@ -478,7 +516,13 @@ class Server {
     std::uint64_t queueTicks_ = 0;
     ServerRandom random_;
     std::unique_ptr<ScopedRandomSource> randomScope_;
-    std::string renewSha_, orphansSha_, formSha_;
+    std::string renewSha_, orphansSha_, formSha_, serversSha_;
+    // The live servers at the last heartbeat, and the parts of the directory this server scans
+    // (one unit, "", for a single instance's whole directory; a cluster's buckets).
+    std::vector<std::string> servers_, scanUnits_;
+    std::size_t unitCursor_ = 0;
+    void shareScan(std::vector<std::string> live);
+    void scanSlice();
     std::unique_ptr<asio::ssl::context> tls_;
 };
 
@@ -608,36 +652,51 @@ void Session::finish() {
 
 bool Server::start(std::string& error) {
     if (o_.name.empty()) o_.name = "s" + randomHex(6);
-    const auto address = parseRedisUrl(o_.redisUrl);
-    if (!address) {
-        error = "not a redis://HOST:PORT address: " + o_.redisUrl;
+    const auto target = parseRedisTarget(o_.redisUrl);
+    if (!target) {
+        error = "not a redis://HOST:PORT or redis+cluster://HOST:PORT[,HOST:PORT...] address: " +
+                o_.redisUrl;
         return false;
     }
-    // The scripts are loaded before the server listens, on a blocking connection used only here.
-    auto boot = Redis::connect(*address, error);
-    if (!boot) return false;
-    sub_ = Subscriber::connect(*address, {channelOf(o_.name)}, error);
-    if (!sub_) return false;
-    auto load = [&](const char* script, std::string& sha) {
-        const auto r = boot->command({"SCRIPT", "LOAD", script});
-        if (!r.string()) return false;
-        sha = *r.string();
-        return true;
+    clusterKeys = target->cluster;
+    auto lost = [this](const std::string& why) {
+        std::fprintf(stderr, "serve: lost the Redis connection (%s)\n", why.c_str());
+        io_.stop();
     };
-    if (!load(kRenewScript, renewSha_) || !load(kOrphansScript, orphansSha_) ||
-        !load(kFormScript, formSha_)) {
-        error = "Redis refused the server's scripts";
-        return false;
+    const std::vector<std::string> scripts{
+        kRenewScript, target->cluster ? kBucketOrphansScript : kOrphansScript, kFormScript,
+        kServersScript};
+    std::vector<std::string> shas;
+    RedisAddress subscribeAt = target->seeds.front();
+    if (target->cluster) {
+        auto cluster = ClusterRedis::connect(io_, target->seeds, scripts, shas, lost, error);
+        if (!cluster) return false;
+        // Every master hands a message published on any of them to its subscribers.
+        subscribeAt = cluster->firstMaster();
+        redis_ = std::move(cluster);
+    } else {
+        // The scripts are loaded before the server listens, on a blocking connection used only
+        // here.
+        auto boot = Redis::connect(subscribeAt, error);
+        if (!boot) return false;
+        for (const auto& text : scripts) {
+            const auto r = boot->command({"SCRIPT", "LOAD", text});
+            if (!r.string()) {
+                error = "Redis refused the server's scripts";
+                return false;
+            }
+            shas.push_back(*r.string());
+        }
+        boot.reset();
+        redis_ = AsyncRedis::connect(io_, subscribeAt, lost, error);
+        if (!redis_) return false;
     }
-    boot.reset();
-    redis_ = AsyncRedis::connect(
-        io_, *address,
-        [this](const std::string& why) {
-            std::fprintf(stderr, "serve: lost the Redis connection (%s)\n", why.c_str());
-            io_.stop();
-        },
-        error);
-    if (!redis_) return false;
+    renewSha_ = shas[0];
+    orphansSha_ = shas[1];
+    formSha_ = shas[2];
+    serversSha_ = shas[3];
+    sub_ = Subscriber::connect(subscribeAt, {channelOf(o_.name)}, error);
+    if (!sub_) return false;
 
     beast::error_code ec;
     const tcp::endpoint at(asio::ip::make_address(o_.host, ec),
@@ -747,19 +806,14 @@ void Server::renewLeases() {
         if (!it->second->finished) keys.push_back(leaseKey(it->first));
     }
     if (keys.empty()) return;
-    std::vector<std::string_view> args{"EVALSHA", renewSha_};
-    const std::string count = std::to_string(keys.size());
-    const std::string me = o_.name, ms = std::to_string(o_.leaseMs);
-    args.push_back(count);
-    for (auto& k : keys) args.push_back(k);
-    args.push_back(me);
-    args.push_back(ms);
     renewInFlight_ = true;
-    redis_->command(args, [this](const RedisReply& lost) {
+    // (On a cluster, one call per slot of the keys.)
+    redis_->evalEach(renewSha_, keys, {o_.name, std::to_string(o_.leaseMs)},
+                     [this](const RedisReply& lost) {
         renewInFlight_ = false;
         for (const auto& k : lost.elements) {
             // Another server holds it now (this one stalled past its lease): let go of it.
-            const std::string id = k.str.substr(std::string_view("vk:lease:").size());
+            const std::string id = idOfKey(k.str);
             auto it = rooms_.find(id);
             if (it == rooms_.end()) continue;
             for (auto& seat : it->second->seats)
@@ -771,18 +825,107 @@ void Server::renewLeases() {
     });
 }
 
+namespace {
+
+// Rendezvous hashing: a unit of the directory is scanned by the live server with the highest
+// hash of (server, unit), so a server that comes or goes moves only its own share.
+std::uint64_t shareHash(std::string_view server, std::string_view unit) {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::string_view text) {
+        for (const char c : text) {
+            h ^= static_cast<unsigned char>(c);
+            h *= 1099511628211ull;
+        }
+    };
+    mix(server);
+    mix("/");
+    mix(unit);
+    // FNV-1a alone spreads the last letters poorly: a final mix.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h;
+}
+
+}  // namespace
+
+// Every slice renews this server's heartbeat among the live servers and scans its share of the
+// directory: each part of it is scanned by one server, not by all of them. A server that dies
+// drops out of the live ones once its heartbeat runs out (a lease time), and its share goes to
+// the others at their next slice.
 void Server::scanOrphans() {
     if (scanInFlight_) return;
     scanInFlight_ = true;
-    const std::string slices = std::to_string(kSlices);
-    redis_->command({"EVALSHA", orphansSha_, "1", kRoomsKey, scanCursor_, slices},
-                    [this](const RedisReply& page) {
-                        scanInFlight_ = false;
-                        if (page.elements.size() != 2) return;
-                        scanCursor_ = page.elements[0].str;
-                        for (const auto& id : page.elements[1].elements)
-                            if (!rooms_.count(id.str)) takeOver(id.str, [](bool) {});
-                    });
+    redis_->command(
+        {"EVALSHA", serversSha_, "1", kServersKey, o_.name, std::to_string(o_.leaseMs)},
+        [this](const RedisReply& live) {
+            std::vector<std::string> names;
+            for (const auto& e : live.elements) names.push_back(e.str);
+            // Redis refused: scanning everything is never wrong, only slower.
+            if (names.empty()) names.push_back(o_.name);
+            if (names != servers_) shareScan(std::move(names));
+            scanSlice();
+        });
+}
+
+void Server::shareScan(std::vector<std::string> live) {
+    servers_ = std::move(live);
+    std::vector<std::string> units;
+    if (redis_->cluster()) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        for (int b = 0; b < 256; ++b) units.push_back({kHex[b >> 4], kHex[b & 15]});
+    } else {
+        units.push_back("");
+    }
+    std::vector<std::string> mine;
+    for (const auto& u : units) {
+        const std::string* best = nullptr;
+        std::uint64_t bestHash = 0;
+        for (const auto& s : servers_)
+            if (const auto h = shareHash(s, u); !best || h > bestHash) {
+                best = &s;
+                bestHash = h;
+            }
+        if (best && *best == o_.name) mine.push_back(u);
+    }
+    if (mine == scanUnits_) return;
+    // A new share is scanned from its start.
+    scanUnits_ = std::move(mine);
+    unitCursor_ = 0;
+    scanCursor_ = "0";
+}
+
+void Server::scanSlice() {
+    if (scanUnits_.empty()) {
+        scanInFlight_ = false;
+        return;
+    }
+    if (!redis_->cluster()) {
+        const std::string slices = std::to_string(kSlices);
+        redis_->command({"EVALSHA", orphansSha_, "1", roomsKey(""), scanCursor_, slices},
+                        [this](const RedisReply& page) {
+                            scanInFlight_ = false;
+                            if (page.elements.size() != 2) return;
+                            scanCursor_ = page.elements[0].str;
+                            for (const auto& id : page.elements[1].elements)
+                                if (!rooms_.count(id.str)) takeOver(id.str, [](bool) {});
+                        });
+        return;
+    }
+    // A tenth of this server's buckets, each whole.
+    const std::size_t count = (scanUnits_.size() + kSlices - 1) / kSlices;
+    std::vector<std::vector<std::string>> calls;
+    for (std::size_t i = 0; i < count; ++i, ++unitCursor_) {
+        const std::string& b = scanUnits_[unitCursor_ % scanUnits_.size()];
+        calls.push_back({"EVALSHA", orphansSha_, "1", roomsKey(b), roomPrefix(b) + "lease:"});
+    }
+    unitCursor_ %= scanUnits_.size();
+    redis_->batch(calls, [this](std::vector<RedisReply>& pages) {
+        scanInFlight_ = false;
+        for (const auto& page : pages)
+            for (const auto& id : page.elements)
+                if (!rooms_.count(id.str)) takeOver(id.str, [](bool) {});
+    });
 }
 
 void Server::takeOver(const std::string& id, std::function<void(bool)> done) {
@@ -792,7 +935,7 @@ void Server::takeOver(const std::string& id, std::function<void(bool)> done) {
     redis_->batch(
         {{"SET", leaseKey(id), o_.name, "NX", "PX", std::to_string(o_.leaseMs)},
          {"HGETALL", roomKey(id)},
-         {"EXISTS", "vk:result:" + id}},
+         {"EXISTS", resultKey(id)}},
         [this, id, done = std::move(done)](std::vector<RedisReply>& got) {
             takingOver_.erase(id);
             if (!got[0].string()) return done(false);
@@ -809,7 +952,7 @@ void Server::takeOver(const std::string& id, std::function<void(bool)> done) {
                 // Nothing sound to play on: forget the room.
                 std::fprintf(stderr, "serve: room %s cannot be taken over (%s)\n", id.c_str(),
                              why.empty() ? "seats" : why.c_str());
-                redis_->post({"SREM", kRoomsKey, id});
+                redis_->post({"SREM", roomsKey(id), id});
                 redis_->post({"DEL", roomKey(id), leaseKey(id)});
                 return done(false);
             }
@@ -969,8 +1112,8 @@ void Server::checkQueued() {
             if (room) {
                 const int seats = s.queuedSeats;
                 s.queuedSeats = 0;
-                s.queueLostChecks = 0;
                 if (rooms_.count(*room)) {
+                    s.queueLostChecks = 0;
                     onResume(s, *room);
                     continue;
                 }
@@ -979,11 +1122,19 @@ void Server::checkQueued() {
                                                                 const RedisReply& exists) {
                     if (!s->open() || !s->room.empty() || s->queuedSeats > 0) return;
                     if (exists.integer != 1) {
+                        // On a cluster the seats are written just before their room: the
+                        // table may be on its way. Asked again at the next check.
+                        if (redis_->cluster() && ++s->queueLostChecks < 2) {
+                            s->queuedSeats = seats;
+                            return;
+                        }
                         // The seat names a table nobody holds (its server died forming it):
                         // back to the queue.
+                        s->queueLostChecks = 0;
                         forgetSeat(s->player, room);
                         return onQuick(*s, seats);
                     }
+                    s->queueLostChecks = 0;
                     urlOfRoomOwner(room, [room, s](const std::string& url) {
                         s->send(json{{"t", "matched"}, {"room", room}, {"server", url}}.dump());
                     });
@@ -1022,11 +1173,14 @@ void Server::printStats() {
     std::fprintf(stderr,
                  "{\"rooms\":%zu,\"sessions\":%zu,\"received\":%llu,\"sent\":%llu,\"moves\":%llu,"
                  "\"redis_commands\":%llu,\"rss_kb\":%ld,\"move_p50_us\":%.0f,"
-                 "\"move_p99_us\":%.0f,\"move_max_us\":%.0f}\n",
+                 "\"move_p99_us\":%.0f,\"move_max_us\":%.0f,\"redis_failures\":%llu,"
+                 "\"redis_redirections\":%llu}\n",
                  rooms_.size(), sessions, static_cast<unsigned long long>(messages_),
                  static_cast<unsigned long long>(sent_), static_cast<unsigned long long>(moves_),
                  static_cast<unsigned long long>(redis_->commandsSent()),
-                 residentPages * (sysconf(_SC_PAGESIZE) / 1024), p50, p99, worst);
+                 residentPages * (sysconf(_SC_PAGESIZE) / 1024), p50, p99, worst,
+                 static_cast<unsigned long long>(redis_->postFailures()),
+                 static_cast<unsigned long long>(redis_->redirections()));
 }
 
 void Server::forgetClosedSessions() {
@@ -1161,7 +1315,7 @@ void Server::onHello(Session& s, const ClientMessage& m) {
                 if (!room || rooms_.count(*room)) return welcomed(*s, m, name, rating, room);
                 // A seat whose table nobody holds and whose result is gone is forgotten: the
                 // player is not sent to a table that does not exist.
-                redis_->batch({{"EXISTS", roomKey(*room)}, {"EXISTS", "vk:result:" + *room}},
+                redis_->batch({{"EXISTS", roomKey(*room)}, {"EXISTS", resultKey(*room)}},
                               [this, s, m, name, rating, room](std::vector<RedisReply>& there) {
                                   if (there[0].integer == 1 || there[1].integer == 1)
                                       return welcomed(*s, m, name, rating, room);
@@ -1285,26 +1439,79 @@ std::shared_ptr<Room> Server::newRoom(int size, bool isPrivate) {
 
 void Server::transact(std::vector<std::vector<std::string>> commands,
                       std::function<void(bool)> done) {
-    commands.insert(commands.begin(), {"MULTI"});
-    commands.push_back({"EXEC"});
-    redis_->batch(commands, [done = std::move(done)](std::vector<RedisReply>& got) {
-        const bool committed = !got.empty() && got.back().type == RedisReply::Type::Array;
-        if (!committed) std::fputs("serve: Redis refused a transaction\n", stderr);
-        done(committed);
-    });
+    if (!redis_->cluster()) {
+        redis_->transaction(commands, [done = std::move(done)](const RedisReply& exec) {
+            const bool committed = exec.type == RedisReply::Type::Array;
+            if (!committed) std::fputs("serve: Redis refused a transaction\n", stderr);
+            done(committed);
+        });
+        return;
+    }
+    // A cluster has no transaction across slots: the commands go in their order, each run of
+    // them in one slot as one transaction, the next once the previous is done. What must hold
+    // together is in one slot (a room's record, lease and directory entry); the writers order
+    // the rest so that a server dying between two steps leaves nothing a player is led astray by.
+    std::vector<std::vector<std::vector<std::string>>> steps;
+    int lastSlot = -1;
+    for (auto& c : commands) {
+        const int slot = keySlot(c.at(1));
+        if (steps.empty() || slot != lastSlot) steps.emplace_back();
+        steps.back().push_back(std::move(c));
+        lastSlot = slot;
+    }
+    struct Run {
+        std::vector<std::vector<std::vector<std::string>>> steps;
+        std::size_t at = 0;
+        std::function<void(bool)> done;
+        std::function<void()> next;
+    };
+    auto run = std::make_shared<Run>();
+    run->steps = std::move(steps);
+    run->done = std::move(done);
+    run->next = [this, w = std::weak_ptr<Run>(run)] {
+        auto r = w.lock();
+        if (!r) return;
+        if (r->at == r->steps.size()) {
+            auto finished = std::move(r->done);
+            r->next = nullptr;  // (the cycle through the call-backs ends here)
+            return finished(true);
+        }
+        auto& step = r->steps[r->at++];
+        auto onDone = [r](bool ok) {
+            if (!ok) {
+                std::fputs("serve: Redis refused a write\n", stderr);
+                auto finished = std::move(r->done);
+                r->next = nullptr;
+                return finished(false);
+            }
+            r->next();
+        };
+        if (step.size() == 1) {
+            const std::vector<std::string_view> args(step[0].begin(), step[0].end());
+            redis_->command(args, [onDone](const RedisReply& reply) { onDone(reply.ok()); });
+        } else {
+            redis_->transaction(step, [onDone](const RedisReply& exec) {
+                onDone(exec.type == RedisReply::Type::Array);
+            });
+        }
+    };
+    run->next();
 }
 
 void Server::commitNewRoom(const std::shared_ptr<Room>& r,
                            std::vector<std::vector<std::string>> extra,
                            std::function<void(bool)> done) {
-    std::vector<std::vector<std::string>> writes{
-        {"SET", leaseKey(r->id), o_.name, "PX", std::to_string(o_.leaseMs)},
-        {"SADD", kRoomsKey, r->id}};
+    // (In this order on a cluster: the players' seats first, then the room as one transaction of
+    // its slot. A server dying in between leaves seats of a room that does not exist, and
+    // their players go back to the queue.)
+    std::vector<std::vector<std::string>> writes;
     for (int i = 0; i < r->size; ++i) {
         const Seat& st = r->seats[static_cast<std::size_t>(i)];
         if (st.kind == Seat::Kind::Person)
             writes.push_back({"SET", seatKey(st.player), r->id, "EX", "86400"});
     }
+    writes.push_back({"SET", leaseKey(r->id), o_.name, "PX", std::to_string(o_.leaseMs)});
+    writes.push_back({"SADD", roomsKey(r->id), r->id});
     writes.push_back(saveWholeCommand(*r));
     for (auto& c : extra) writes.push_back(std::move(c));
     transact(std::move(writes), [this, r, done = std::move(done)](bool committed) {
@@ -1517,14 +1724,14 @@ void Server::flush() {
         for (const auto& at : moved)
             moveMicros_.push_back(std::chrono::duration<float, std::micro>(now - at).count());
     };
-    if (!last) return redis_->command({"PING"}, std::move(tell));
+    if (!last) return redis_->commandAfterAll({"PING"}, std::move(tell));
     for (auto& r : rooms) {
         if (r->finished) continue;
         const std::string key = roomKey(r->id), text = r->match.serialize(),
                           rev = std::to_string(r->rev);
         const std::vector<std::string_view> args{"HSET", key, "match", text, "rev", rev};
         if (r.get() == last)
-            redis_->command(args, tell);
+            redis_->commandAfterAll(args, tell);
         else
             redis_->post(args);
     }
@@ -1685,7 +1892,7 @@ void Server::finishRated(const std::shared_ptr<Room>& keep, const std::vector<do
     r.outbox.clear();
     const auto frame = std::make_shared<const std::string>(over.dump());
     // Kept a while for players who were away at the end (or whose server died just then).
-    redis_->post({"SET", "vk:result:" + r.id, *frame, "EX", "600"});
+    redis_->post({"SET", resultKey(r.id), *frame, "EX", "600"});
     for (int i = 0; i < r.size; ++i) {
         Seat& st = r.seats[static_cast<std::size_t>(i)];
         if (auto s = st.session.lock(); s && s->room == r.id) {
@@ -1696,7 +1903,7 @@ void Server::finishRated(const std::shared_ptr<Room>& keep, const std::vector<do
     }
     redis_->post({"DEL", roomKey(r.id), leaseKey(r.id)});
     // The players hear the result once Redis holds it.
-    redis_->command({"SREM", kRoomsKey, r.id}, [this, keep, frames](const RedisReply&) {
+    redis_->commandAfterAll({"SREM", roomsKey(r.id), r.id}, [this, keep, frames](const RedisReply&) {
         for (auto& [w, f] : *frames)
             if (auto s = w.lock()) s->send(f);
         if (auto it = rooms_.find(keep->id); it != rooms_.end() && it->second == keep)
@@ -1720,7 +1927,7 @@ void Server::dropRoom(const std::string& id) {
     }
     if (!r->code.empty()) redis_->post({"DEL", "vk:code:" + r->code});
     redis_->post({"DEL", roomKey(id), leaseKey(id)});
-    redis_->post({"SREM", kRoomsKey, id});
+    redis_->post({"SREM", roomsKey(id), id});
     rooms_.erase(it);
 }
 
@@ -1757,7 +1964,7 @@ void Server::redirectTo(Session& s, const std::string& roomId) {
 void Server::onResume(Session& s, const std::string& roomId) {
     auto it = rooms_.find(roomId);
     if (it == rooms_.end()) {
-        redis_->batch({{"EXISTS", roomKey(roomId)}, {"GET", "vk:result:" + roomId}},
+        redis_->batch({{"EXISTS", roomKey(roomId)}, {"GET", resultKey(roomId)}},
                       [this, s = s.hold(), roomId](std::vector<RedisReply>& got) {
                           if (!s->open()) return;
                           if (rooms_.count(roomId)) return onResume(*s, roomId);
