@@ -446,8 +446,7 @@ void RedisStore::batch(const std::vector<std::vector<std::string>>& commands, Ba
     }
 }
 
-void AsyncRedis::transaction(const std::vector<std::vector<std::string>>& commands,
-                             Callback done) {
+void AsyncRedis::transaction(const std::vector<std::vector<std::string>>& commands, Callback done) {
     post({"MULTI"});
     std::vector<std::string_view> args;
     for (const auto& cmd : commands) {
@@ -667,15 +666,16 @@ void ClusterRedis::evalEach(const std::string& sha, const std::vector<std::strin
         std::vector<std::string> call{"EVALSHA", sha, std::to_string(group.size())};
         call.insert(call.end(), group.begin(), group.end());
         call.insert(call.end(), args.begin(), args.end());
-        route(make(std::move(call),
-                   [state](const RedisReply& r) {
-                       if (r.type == RedisReply::Type::Array)
-                           for (const auto& e : r.elements) state->all.elements.push_back(e);
-                       else if (!r.ok() && state->all.elements.empty())
-                           state->all = r;
-                       if (--state->left == 0) state->done(state->all);
-                   },
-                   false));
+        route(make(
+            std::move(call),
+            [state](const RedisReply& r) {
+                if (r.type == RedisReply::Type::Array)
+                    for (const auto& e : r.elements) state->all.elements.push_back(e);
+                else if (!r.ok() && state->all.elements.empty())
+                    state->all = r;
+                if (--state->left == 0) state->done(state->all);
+            },
+            false));
     }
 }
 
@@ -716,7 +716,8 @@ bool ClusterRedis::redirect(const std::shared_ptr<Pending>& p, const RedisReply&
     const std::string_view e = r.str;
     auto target = [&](std::string_view rest) {  // "SLOT HOST:PORT"
         const auto space = rest.find(' ');
-        return space == std::string_view::npos ? std::string() : std::string(rest.substr(space + 1));
+        return space == std::string_view::npos ? std::string()
+                                               : std::string(rest.substr(space + 1));
     };
     if (e.substr(0, 6) == "MOVED ") {
         const std::string at = target(e.substr(6));

@@ -159,8 +159,7 @@ class AsyncRedis : public RedisStore {
     void commandAfterAll(const std::vector<std::string_view>& args, Callback done) override {
         command(args, std::move(done));
     }
-    void transaction(const std::vector<std::vector<std::string>>& commands,
-                     Callback done) override;
+    void transaction(const std::vector<std::vector<std::string>>& commands, Callback done) override;
     void evalEach(const std::string& sha, const std::vector<std::string>& keys,
                   const std::vector<std::string>& args, Callback done) override;
     bool cluster() const override { return false; }
@@ -205,8 +204,7 @@ class ClusterRedis : public RedisStore {
     void command(const std::vector<std::string_view>& args, Callback done) override;
     void post(const std::vector<std::string_view>& args) override;
     void commandAfterAll(const std::vector<std::string_view>& args, Callback done) override;
-    void transaction(const std::vector<std::vector<std::string>>& commands,
-                     Callback done) override;
+    void transaction(const std::vector<std::vector<std::string>>& commands, Callback done) override;
     void evalEach(const std::string& sha, const std::vector<std::string>& keys,
                   const std::vector<std::string>& args, Callback done) override;
     bool cluster() const override { return true; }

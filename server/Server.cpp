@@ -663,9 +663,9 @@ bool Server::start(std::string& error) {
         std::fprintf(stderr, "serve: lost the Redis connection (%s)\n", why.c_str());
         io_.stop();
     };
-    const std::vector<std::string> scripts{
-        kRenewScript, target->cluster ? kBucketOrphansScript : kOrphansScript, kFormScript,
-        kServersScript};
+    const std::vector<std::string> scripts{kRenewScript,
+                                           target->cluster ? kBucketOrphansScript : kOrphansScript,
+                                           kFormScript, kServersScript};
     std::vector<std::string> shas;
     RedisAddress subscribeAt = target->seeds.front();
     if (target->cluster) {
@@ -810,19 +810,20 @@ void Server::renewLeases() {
     // (On a cluster, one call per slot of the keys.)
     redis_->evalEach(renewSha_, keys, {o_.name, std::to_string(o_.leaseMs)},
                      [this](const RedisReply& lost) {
-        renewInFlight_ = false;
-        for (const auto& k : lost.elements) {
-            // Another server holds it now (this one stalled past its lease): let go of it.
-            const std::string id = idOfKey(k.str);
-            auto it = rooms_.find(id);
-            if (it == rooms_.end()) continue;
-            for (auto& seat : it->second->seats)
-                if (auto s = seat.session.lock()) s->close();
-            it->second->finished = true;
-            it->second->timer.cancel();
-            rooms_.erase(it);
-        }
-    });
+                         renewInFlight_ = false;
+                         for (const auto& k : lost.elements) {
+                             // Another server holds it now (this one stalled past its lease): let
+                             // go of it.
+                             const std::string id = idOfKey(k.str);
+                             auto it = rooms_.find(id);
+                             if (it == rooms_.end()) continue;
+                             for (auto& seat : it->second->seats)
+                                 if (auto s = seat.session.lock()) s->close();
+                             it->second->finished = true;
+                             it->second->timer.cancel();
+                             rooms_.erase(it);
+                         }
+                     });
 }
 
 namespace {
@@ -856,16 +857,15 @@ std::uint64_t shareHash(std::string_view server, std::string_view unit) {
 void Server::scanOrphans() {
     if (scanInFlight_) return;
     scanInFlight_ = true;
-    redis_->command(
-        {"EVALSHA", serversSha_, "1", kServersKey, o_.name, std::to_string(o_.leaseMs)},
-        [this](const RedisReply& live) {
-            std::vector<std::string> names;
-            for (const auto& e : live.elements) names.push_back(e.str);
-            // Redis refused: scanning everything is never wrong, only slower.
-            if (names.empty()) names.push_back(o_.name);
-            if (names != servers_) shareScan(std::move(names));
-            scanSlice();
-        });
+    redis_->command({"EVALSHA", serversSha_, "1", kServersKey, o_.name, std::to_string(o_.leaseMs)},
+                    [this](const RedisReply& live) {
+                        std::vector<std::string> names;
+                        for (const auto& e : live.elements) names.push_back(e.str);
+                        // Redis refused: scanning everything is never wrong, only slower.
+                        if (names.empty()) names.push_back(o_.name);
+                        if (names != servers_) shareScan(std::move(names));
+                        scanSlice();
+                    });
 }
 
 void Server::shareScan(std::vector<std::string> live) {
@@ -1903,12 +1903,13 @@ void Server::finishRated(const std::shared_ptr<Room>& keep, const std::vector<do
     }
     redis_->post({"DEL", roomKey(r.id), leaseKey(r.id)});
     // The players hear the result once Redis holds it.
-    redis_->commandAfterAll({"SREM", roomsKey(r.id), r.id}, [this, keep, frames](const RedisReply&) {
-        for (auto& [w, f] : *frames)
-            if (auto s = w.lock()) s->send(f);
-        if (auto it = rooms_.find(keep->id); it != rooms_.end() && it->second == keep)
-            rooms_.erase(it);
-    });
+    redis_->commandAfterAll(
+        {"SREM", roomsKey(r.id), r.id}, [this, keep, frames](const RedisReply&) {
+            for (auto& [w, f] : *frames)
+                if (auto s = w.lock()) s->send(f);
+            if (auto it = rooms_.find(keep->id); it != rooms_.end() && it->second == keep)
+                rooms_.erase(it);
+        });
 }
 
 void Server::dropRoom(const std::string& id) {

@@ -607,7 +607,8 @@ TEST_F(OnlineServersTest, ASeatOfATableNobodyHoldsSendsItsPlayerBackToTheQueue) 
 
 // Leases are renewed, and orphans found, a slice of the rooms at a time: with more rooms than
 // a slice, every room keeps its owner's lease, and once the owner is killed the other server's
-// scan finds every one of them without any client asking.
+// scan finds every one of them without any client asking. (Of these two names the killed one is
+// the one that scans the directory: the other takes the scan over once it is gone.)
 TEST_F(OnlineServersTest, EveryLeaseLastsAndEveryOrphanIsTakenOverSliceBySlice) {
     GameServer one, two;
     ASSERT_TRUE(one.start(redis_.url(), "keeper", kFast));
@@ -635,6 +636,29 @@ TEST_F(OnlineServersTest, EveryLeaseLastsAndEveryOrphanIsTakenOverSliceBySlice) 
     for (int i = 0; i < 100 && (taken = held("heir")) < kRooms; ++i)
         std::this_thread::sleep_for(100ms);
     EXPECT_EQ(taken, kRooms);
+}
+
+// The orphan scan is shared: of three live servers on one Redis one scans the directory. Every
+// server's slice renews its heartbeat (a ZADD in a script) and, on the scanner only, goes on
+// with a page of the directory (an SSCAN); Redis counts both.
+TEST_F(OnlineServersTest, OneOfTheLiveServersScansTheDirectory) {
+    GameServer east, west, north;
+    ASSERT_TRUE(east.start(redis_.url(), "east", kFast));
+    ASSERT_TRUE(west.start(redis_.url(), "west", kFast));
+    ASSERT_TRUE(north.start(redis_.url(), "north", kFast));
+    // Every one has seen the others in its heartbeat's answer.
+    std::this_thread::sleep_for(500ms);
+    redis_.cli("CONFIG RESETSTAT");
+    std::this_thread::sleep_for(1000ms);
+    const std::string stats = redis_.cli("INFO commandstats");
+    const auto calls = [&](const std::string& command) {
+        const auto at = stats.find("cmdstat_" + command + ":calls=");
+        return at == std::string::npos ? 0 : std::atol(stats.c_str() + stats.find('=', at) + 1);
+    };
+    const long heartbeats = calls("zadd"), pages = calls("sscan");
+    EXPECT_GT(pages, 0) << stats;
+    // One scanner of three: a third as many pages as heartbeats (all three: as many).
+    EXPECT_LT(pages * 2, heartbeats) << stats;
 }
 
 TEST_F(OnlineServersTest, WithACertificateClientsSpeakTls) {
