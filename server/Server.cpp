@@ -190,13 +190,18 @@ return lost)";
 // One slice of the directory from a cursor (about 1/ARGV[2] of it): the next cursor ("0" after
 // the last slice), and the rooms of the slice whose lease ran out.
 constexpr const char* kOrphansScript = R"(
-local count = math.max(64, math.ceil(redis.call('SCARD', KEYS[1]) / tonumber(ARGV[2])))
+local size = redis.call('SCARD', KEYS[1])
+local count = math.min(tonumber(ARGV[3]), math.max(64, math.ceil(size / tonumber(ARGV[2]))))
 local page = redis.call('SSCAN', KEYS[1], ARGV[1], 'COUNT', count)
 local out = {}
 for _, id in ipairs(page[2]) do
   if redis.call('EXISTS', 'vk:lease:' .. id) == 0 then out[#out + 1] = id end
 end
-return {page[1], out})";
+return {page[1], out, size})";
+// At most this many directory entries per call of the scan script: one server scans the whole
+// directory of all servers, and a call holds Redis ~2.5 µs per entry. A slice with more goes on
+// page after page, other clients' commands between them.
+constexpr int kScanPage = 1000;
 // The same for one bucket of a cluster's directory, whole: its rooms whose lease ran out (ARGV[1]
 // is the bucket's lease key prefix; the leases share the directory's slot).
 constexpr const char* kBucketOrphansScript = R"(
@@ -523,6 +528,7 @@ class Server {
     std::size_t unitCursor_ = 0;
     void shareScan(std::vector<std::string> live);
     void scanSlice();
+    void scanPage(int page);
     std::unique_ptr<asio::ssl::context> tls_;
 };
 
@@ -895,23 +901,33 @@ void Server::shareScan(std::vector<std::string> live) {
     scanCursor_ = "0";
 }
 
+// The `page`th page of this slice of a single instance's directory.
+void Server::scanPage(int page) {
+    redis_->command({"EVALSHA", orphansSha_, "1", roomsKey(""), scanCursor_,
+                     std::to_string(kSlices), std::to_string(kScanPage)},
+                    [this, page](const RedisReply& got) {
+                        if (got.elements.size() != 3) {
+                            scanInFlight_ = false;
+                            return;
+                        }
+                        scanCursor_ = got.elements[0].str;
+                        for (const auto& id : got.elements[1].elements)
+                            if (!rooms_.count(id.str)) takeOver(id.str, [](bool) {});
+                        const long long size = got.elements[2].integer;
+                        const long long pages =
+                            (size + kSlices * kScanPage - 1) / (kSlices * kScanPage);
+                        if (scanCursor_ != "0" && page + 1 < pages && !stopping_)
+                            return scanPage(page + 1);
+                        scanInFlight_ = false;
+                    });
+}
+
 void Server::scanSlice() {
     if (scanUnits_.empty()) {
         scanInFlight_ = false;
         return;
     }
-    if (!redis_->cluster()) {
-        const std::string slices = std::to_string(kSlices);
-        redis_->command({"EVALSHA", orphansSha_, "1", roomsKey(""), scanCursor_, slices},
-                        [this](const RedisReply& page) {
-                            scanInFlight_ = false;
-                            if (page.elements.size() != 2) return;
-                            scanCursor_ = page.elements[0].str;
-                            for (const auto& id : page.elements[1].elements)
-                                if (!rooms_.count(id.str)) takeOver(id.str, [](bool) {});
-                        });
-        return;
-    }
+    if (!redis_->cluster()) return scanPage(0);
     // A tenth of this server's buckets, each whole.
     const std::size_t count = (scanUnits_.size() + kSlices - 1) / kSlices;
     std::vector<std::vector<std::string>> calls;
