@@ -276,6 +276,10 @@ if len > 0 and len < n then
 end
 return tables)";
 
+// Deletes KEYS[1] if it still holds ARGV[1].
+constexpr const char* kDeleteIfScript =
+    "if redis.call('GET', KEYS[1]) == ARGV[1] then redis.call('DEL', KEYS[1]) end";
+
 // ---- sessions and rooms -----------------------------------------------------------------------
 
 class Server;
@@ -503,6 +507,9 @@ class Server {
     // The address of the server holding the room's lease ("" when none holds it).
     void urlOfRoomOwner(const std::string& roomId, std::function<void(const std::string&)> done);
     void enqueue(Session& s, int seats, const std::optional<std::string>& oldEntry);
+    // The same, unless the player's entry (`queued`: "seats|entry") was taken off its queue by
+    // a server that is forming its table: then the player waits for that table.
+    void enqueueUnlessTaken(Session& s, int seats, const std::optional<std::string>& queued);
     void finishRated(const std::shared_ptr<Room>& r, const std::vector<double>& current);
     void joinRoom(Session& s, const std::string& id);
     void notifyPlayer(const std::string& player, const json& message);
@@ -1079,6 +1086,7 @@ void Server::formQueues() {
             for (const auto& popped : all[static_cast<std::size_t>(n - 2)].elements) {
                 // player, server
                 std::vector<std::pair<std::string, std::string>> entries;
+                std::vector<std::string> taken;  // the entries as they were queued
                 std::set<std::string> seen;
                 for (const auto& e : popped.elements) {
                     const auto bar = e.str.find('|');
@@ -1087,22 +1095,27 @@ void Server::formQueues() {
                     std::string player = e.str.substr(0, bar);
                     if (!seen.insert(player).second) continue;
                     entries.emplace_back(std::move(player), e.str.substr(bar + 1, bar2 - bar - 1));
+                    taken.push_back(std::to_string(n) + "|" + e.str);
                 }
                 if (entries.empty()) continue;
                 std::vector<std::vector<std::string>> names;
-                for (const auto& [player, server] : entries) {
-                    redis_->post({"DEL", "vk:queued:" + player});
+                for (const auto& [player, server] : entries)
                     names.push_back({"HGET", playerKey(player), "name"});
-                }
-                redis_->batch(names, [this, n, entries](std::vector<RedisReply>& got) {
+                redis_->batch(names, [this, n, entries, taken](std::vector<RedisReply>& got) {
                     auto r = newRoom(n, false);
                     for (std::size_t seat = 0; seat < entries.size(); ++seat)
                         seatPerson(*r, static_cast<int>(seat), entries[seat].first,
                                    got[seat].string().value_or("?"));
                     auto ev = std::make_shared<Events>(deal(*r));
                     // Nobody hears of the table before Redis holds all of it.
-                    commitNewRoom(r, {}, [this, r, entries, ev](bool committed) {
+                    commitNewRoom(r, {}, [this, r, entries, ev, taken](bool committed) {
                         if (!committed) return;  // its players' checks put them back in the queue
+                        // Only now is a player's queue entry forgotten: until the table is
+                        // kept, a quick match asked again meanwhile (from another connection)
+                        // waits for this table instead of queueing the player a second time.
+                        for (std::size_t i = 0; i < entries.size(); ++i)
+                            redis_->post({"EVAL", kDeleteIfScript, "1",
+                                          "vk:queued:" + entries[i].first, taken[i]});
                         for (std::size_t seat = 0; seat < entries.size(); ++seat) {
                             const auto& [player, server] = entries[seat];
                             if (server == o_.name) {
@@ -1203,7 +1216,7 @@ void Server::checkQueued() {
                         // back to the queue.
                         s->queueLostChecks = 0;
                         forgetSeat(s->player, room);
-                        return onQuick(*s, seats);
+                        return enqueue(*s, seats, std::to_string(seats) + "|" + s->queueEntry);
                     }
                     s->queueLostChecks = 0;
                     urlOfRoomOwner(room, [room, s](const std::string& url) {
@@ -1215,7 +1228,8 @@ void Server::checkQueued() {
             if (++s.queueLostChecks >= 2) {
                 const int seats = s.queuedSeats;
                 s.queueLostChecks = 0;
-                onQuick(s, seats);
+                // (Its entry's key may still be there: the forming server died holding it.)
+                enqueue(s, seats, std::to_string(seats) + "|" + s.queueEntry);
             }
         }
     });
@@ -1452,7 +1466,7 @@ void Server::onQuick(Session& s, int seats) {
             const auto queued = got[1].string();
             // A player seated in a live match (its client may not know: it was seated as its
             // server died) goes back there instead of into another match.
-            if (!seated) return enqueue(*s, seats, queued);
+            if (!seated) return enqueueUnlessTaken(*s, seats, queued);
             const std::string room = *seated;
             if (rooms_.count(room)) return onResume(*s, room);
             redis_->command({"EXISTS", roomKey(room)}, [this, s, seats, queued,
@@ -1460,13 +1474,34 @@ void Server::onQuick(Session& s, int seats) {
                 if (!s->open() || !s->room.empty()) return;
                 if (exists.integer != 1) {
                     forgetSeat(s->player, room);
-                    return enqueue(*s, seats, queued);
+                    return enqueueUnlessTaken(*s, seats, queued);
                 }
                 urlOfRoomOwner(room, [s, room](const std::string& url) {
                     s->send(json{{"t", "matched"}, {"room", room}, {"server", url}}.dump());
                 });
             });
         });
+}
+
+void Server::enqueueUnlessTaken(Session& s, int seats, const std::optional<std::string>& queued) {
+    const auto bar = queued ? queued->find('|') : std::string::npos;
+    if (bar == std::string::npos) return enqueue(s, seats, queued);
+    const int oldSeats = std::atoi(queued->substr(0, bar).c_str());
+    const std::string entry = queued->substr(bar + 1);
+    redis_->command({"LPOS", queueKey(oldSeats), entry}, [this, s = s.hold(), seats, queued,
+                                                          oldSeats, entry](const RedisReply& at) {
+        if (!s->open() || !s->room.empty()) return;
+        if (at.type == RedisReply::Type::Integer || oldSeats < 2 || oldSeats > kMaxSeats)
+            return enqueue(*s, seats, queued);
+        // A server took the entry off the queue and is seating the player (or died doing it):
+        // the player waits as if still queued, and the waiting check sends it to its table, or
+        // queues it again if none comes.
+        s->queuedSeats = oldSeats;
+        s->queueEntry = entry;
+        s->queueLostChecks = 0;
+        queued_.push_back(s->shared_from_this());
+        s->send(json{{"t", "queued"}, {"seats", oldSeats}, {"wait_ms", o_.quickWaitMs}}.dump());
+    });
 }
 
 void Server::enqueue(Session& s, int seats, const std::optional<std::string>& oldEntry) {
@@ -1483,11 +1518,15 @@ void Server::enqueue(Session& s, int seats, const std::optional<std::string>& ol
 }
 
 // Takes the player's entry ("seats|entry") off its queue.
+// Its key goes with it, but only if the entry was still queued: one already taken is a table
+// being formed, which keeps the key until the table is kept.
 void Server::removeQueueEntry(Session& s, const std::string& value) {
     const auto bar = value.find('|');
-    redis_->post(
-        {"LREM", queueKey(std::atoi(value.substr(0, bar).c_str())), "0", value.substr(bar + 1)});
-    redis_->post({"DEL", "vk:queued:" + s.player});
+    redis_->command(
+        {"LREM", queueKey(std::atoi(value.substr(0, bar).c_str())), "0", value.substr(bar + 1)},
+        [this, key = "vk:queued:" + s.player, value](const RedisReply& removed) {
+            if (removed.integer > 0) redis_->post({"EVAL", kDeleteIfScript, "1", key, value});
+        });
 }
 
 void Server::cancelQueue(Session& s) {

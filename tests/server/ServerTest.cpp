@@ -627,6 +627,38 @@ TEST_F(OnlineServersTest, ASeatOfATableNobodyHoldsSendsItsPlayerBackToTheQueue) 
     EXPECT_EQ(eventually("EXISTS vk:seat:" + b.id.player, "0\n"), "0\n");
 }
 
+// A player whose entry a server has taken off the queue to form a table, and who asks for a quick
+// match again from a new connection (its first one dropped) before that table is kept, waits
+// for that table: it is not queued a second time (and seated at two tables, one of which would
+// wait out its turns for ever), and it is sent to the table once it is kept.
+TEST_F(OnlineServersTest, AQuickMatchAskedAgainWhileItsTableIsFormedWaitsForThatTable) {
+    GameServer s;
+    auto options = kFast;
+    options.insert(options.end(), {"--quick-wait-ms", "60000"});
+    ASSERT_TRUE(s.start(redis_.url(), "former", options));
+    Player first("Ines");
+    ASSERT_TRUE(first.join(s.url()));
+    first.client.send(quick(3));
+    ASSERT_TRUE(first.client.waitFor("queued"));
+    // A forming server takes the entry (the player's queue key stays until its table is kept).
+    ASSERT_EQ(redis_.cli("LPOP vk:queue:3").empty(), false);
+    first.client.drop();
+    Player again(first, 0);
+    ASSERT_TRUE(again.join(s.url()));
+    again.client.send(quick(3));
+    ASSERT_TRUE(again.client.waitFor("queued"));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(redis_.cli("LLEN vk:queue:3"), "0\n");
+    // The table is kept: its record, then the player's seat.
+    redis_.cli("HSET vk:room:89abkept state play");
+    redis_.cli("SET vk:seat:" + again.id.player + " 89abkept EX 600");
+    const auto told = again.client.waitForOneOf({"matched", "queued", "room"}, 10s);
+    ASSERT_TRUE(told);
+    EXPECT_EQ((*told)["t"], "matched") << told->dump();
+    EXPECT_EQ(told->value("room", ""), "89abkept");
+    EXPECT_EQ(redis_.cli("LLEN vk:queue:3"), "0\n");
+}
+
 // Leases are renewed, and orphans found, a slice of the rooms at a time: with more rooms than
 // a slice, every room keeps its owner's lease, and once the owner is killed the other server's
 // scan finds every one of them without any client asking. (Of these two names the killed one is
