@@ -20,7 +20,17 @@ import time
 
 import e2e_game as e2e
 
-SWEEP = ["Return", "Right"] * 8 + ["d", "1"]
+
+def sweep(g):
+    """One pass of the person's keys over the whole hand: back to the first card, Enter on every
+    card in turn (a card that may go is played, the others shake), then D (a draw, taken only on
+    the person's turn) and 1 (the first suit, when a 7 was played). The focus stays where the
+    last key left it, so a pass that tried only some cards would, as the hand grows, try the same
+    few forever and the match need not end."""
+    state = g.shot_state()
+    hand = state["hands"][0] if state.get("hands") else 8
+    keys = ["Left"] * (hand + 1) + ["Return", "Right"] * (hand + 1) + ["d", "1"]
+    g.xdo("key", "--window", g.window, "--delay", "40", *keys, timeout=60)
 
 
 def free_port():
@@ -152,7 +162,7 @@ def run(exe, workdir):
         # A few moves, then the game is killed and started again: it comes back to the seat by
         # itself (the menu opens quick match, the session resumes the room).
         for _ in range(2):
-            g.xdo("key", "--window", g.window, "--delay", "40", *SWEEP, timeout=30)
+            sweep(g)
         if "online: match over" not in log_text(workdir):
             g.proc.kill()
             g.close()
@@ -167,7 +177,7 @@ def run(exe, workdir):
         deadline = time.monotonic() + 420
         while "online: match over" not in log_text(workdir):
             e2e.check(time.monotonic() < deadline, "the online match ends")
-            g.xdo("key", "--window", g.window, "--delay", "40", *SWEEP, timeout=30)
+            sweep(g)
         time.sleep(1.0)
         g.shot()
         line = [l for l in log_text(workdir).splitlines() if "online: match over" in l][-1]

@@ -27,9 +27,10 @@ async function waitForScreen(page, wanted, timeout = 30000) {
   }
 }
 
-// Plays the human's seat with the finger until `stop()` says so or the match ends. Cards are
-// tapped, and every third one dragged to the pile; the pack and the suits are tapped. Returns the
-// number of the human's gestures.
+// Plays the human's seat with the finger until `stop(g)` says so or the match ends. `stop` is
+// asked before each gesture, with that gesture and the board and hands of its frame (harness
+// gesture()). Cards are tapped, and every third one dragged to the pile; the pack and the suits
+// are tapped. Returns the number of the human's gestures.
 async function playByTouch(page, { stop = async () => false, timeout = 600000 } = {}) {
   const end = Date.now() + timeout;
   let moves = 0;
@@ -44,12 +45,12 @@ async function playByTouch(page, { stop = async () => false, timeout = 600000 } 
       await page.waitForTimeout(300);
       continue;
     }
-    if (await stop()) return moves;
     const g = await gesture(page);
     if (g.kind === 0) {
       await page.waitForTimeout(50);
       continue;
     }
+    if (await stop(g)) return moves;
     moves++;
     if (g.kind === 2 && moves % 3 === 0) {
       await drag(page, g.from, g.to);
@@ -89,23 +90,30 @@ test("a two-player match by touch to its end; the next one continued after a rel
     if (process.env.VK_WEB_SHOTS)
       await page.screenshot({ path: `${process.env.VK_WEB_SHOTS}/match-end.png` });
 
-    // Another match (the first one was the new player's prepared deal, which is not kept).
-    await page.waitForTimeout(600);
-    await tap(page, await locate(page, end === BOARD.noCards ? 505 : 606));
-    await page.waitForFunction(() => ![3, 4].includes(Module._vk_test_board()), null,
-                               { timeout: 20000 });
-    let played = 0, before = "";
-    await playByTouch(page, {
-      stop: async () => {
-        // The human to play (a tutorial bubble may be showing).
-        const b = await board(page);
-        if ((b !== BOARD.none && b !== BOARD.hint) || (await gesture(page)).kind === 0) return false;
-        if (played++ < 3) return false;
-        before = await hands(page);
-        return true;
-      },
-    });
-    assert.notEqual(before, "", "the second match ended before the reload");
+    // Another match (the first one was the new player's prepared deal, which is not kept), played
+    // until the human's fourth turn, told apart by the hands the game reports there: the reload
+    // then comes with the human to play, its cards at rest, after moves of both seats. A match
+    // may end sooner (the computer goes out with 10s that let it play again): then another.
+    let before = "", over = end;
+    for (let match = 0; before === "" && match < 3; match++) {
+      await page.waitForTimeout(600);
+      await tap(page, await locate(page, over === BOARD.noCards ? 505 : 606));
+      await page.waitForFunction(() => ![3, 4].includes(Module._vk_test_board()), null,
+                                 { timeout: 20000 });
+      const turns = new Set();
+      await playByTouch(page, {
+        stop: async (g) => {
+          // The human to play (a tutorial bubble may be showing), not a suit to name.
+          if (g.board !== BOARD.none && g.board !== BOARD.hint) return false;
+          turns.add(g.hands);
+          if (turns.size < 4) return false;
+          before = g.hands;
+          return true;
+        },
+      });
+      over = await board(page);
+    }
+    assert.notEqual(before, "", "three matches ended before the human's fourth turn");
     await kept(page);
     await page.reload();
     await waitForMenu(page);

@@ -117,16 +117,22 @@ export async function board(page) {
   return page.evaluate(() => Module._vk_test_board());
 }
 
-// {kind: 0 none | 1 tap | 2 drag, from, to} in CSS pixels.
+// {kind: 0 none | 1 tap | 2 drag, from, to} in CSS pixels, with the board and the hands (as
+// hands() gives them) of the same frame: one look at the game, so they always agree.
 export async function gesture(page) {
   const g = await page.evaluate(() => {
+    const board = Module._vk_test_board();
     const kind = Module._vk_test_gesture();
     const at = Module._vk_test_points() >> 2;
     const f = Module.HEAPF32;
-    return { kind, points: [[f[at], f[at + 1]], [f[at + 2], f[at + 3]]] };
+    const points = [[f[at], f[at + 1]], [f[at + 2], f[at + 3]]];
+    const text = Module._vk_test_hands();
+    const hands = new TextDecoder().decode(
+      Module.HEAPU8.subarray(text, Module.HEAPU8.indexOf(0, text)));
+    return { kind, points, board, hands };
   });
   const [from, to] = await toCss(page, g.points);
-  return { kind: g.kind, from, to };
+  return { kind: g.kind, from, to, board: g.board, hands: g.hands };
 }
 
 export async function hands(page) {
