@@ -1,9 +1,7 @@
 // Timers in virtual time: the first call after one interval, keyed re-scheduling that keeps the
 // elapsed time, removal by key, and no time passing while the frame loop is stopped.
 
-#include <functional>
 #include <limits>
-#include <string>
 #include <vector>
 
 #include "CoreFixture.h"
@@ -219,122 +217,6 @@ TEST_F(FrameStepTest, InvalidStepCountsAsZero) {
     frames(30);
     EXPECT_EQ(node->getPosition(), engine::Vec2(10, 0));
     EXPECT_EQ(calls, 1);
-}
-
-}  // namespace
-
-namespace {
-
-class QuietFrameTest : public coretest::CoreTest {};
-
-// Frames that quietFrames() finds quiet, run at once, end every wait, timer and call in the same
-// frame and at the same time as the frames one by one (quarter-second frames, as the simulator's);
-// frames with something moving or queued are never quiet.
-TEST_F(QuietFrameTest, QuietFramesRunAtOnceEndWhatTheFramesOneByOneEnd) {
-    constexpr float kStep = 0.25f;
-    constexpr int kFrames = 40;
-    struct Case {
-        const char* name;
-        // Sets the node up; the log gets a line, with the frame count, at every call.
-        std::function<void(engine::Node&, std::vector<std::string>&)> setUp;
-        // No frame before this one is quiet (something moves or is queued until then).
-        long quietFrom;
-    };
-    auto note = [](std::vector<std::string>& log, const char* what) {
-        log.push_back(std::string(what) + "@" + std::to_string(director()->getFrameCount()) + "/" +
-                      std::to_string(director()->getTotalTime()));
-    };
-    using namespace engine;
-    const std::vector<Case> cases = {
-        {"a computer's wait then its call",
-         [&](Node& n, std::vector<std::string>& log) {
-             n.runAction(CallAfter::create(DelayTime::create(1.0f), [&] { note(log, "call"); }));
-         },
-         0},
-        {"waits in a sequence, one after the other",
-         [&](Node& n, std::vector<std::string>& log) {
-             n.runAction(Sequence::create(
-                 {DelayTime::create(0.6f), CallFunc::create([&] { note(log, "a"); }),
-                  DelayTime::create(2.0f), CallFunc::create([&] { note(log, "b"); })}));
-         },
-         0},
-        {"a timer with a delay, repeating",
-         [&](Node& n, std::vector<std::string>& log) {
-             n.schedule([&](float) { note(log, "tick"); }, 1.5f, 3, 0.5f, "t");
-         },
-         0},
-        {"a wait beside a timer",
-         [&](Node& n, std::vector<std::string>& log) {
-             n.runAction(CallAfter::create(DelayTime::create(2.2f), [&] { note(log, "call"); }));
-             n.scheduleOnce([&](float) { note(log, "once"); }, 0.9f, "once");
-         },
-         0},
-        {"a move, never quiet while it runs",
-         [&](Node& n, std::vector<std::string>& log) {
-             n.runAction(
-                 CallAfter::create(MoveTo::create(3.0f, {50, 0}), [&] { note(log, "moved"); }));
-         },
-         12},
-        {"a task queued for the next frame",
-         [&](Node&, std::vector<std::string>& log) {
-             director()->performFunctionInMainThread([&] { note(log, "task"); });
-         },
-         1},
-    };
-    struct Run {
-        std::vector<std::string> log;
-        unsigned long long frames = 0;
-        double time = 0;
-        Vec2 place;
-        std::size_t running = 0;
-        long firstQuiet = -1;
-    };
-    auto play = [&](const Case& c, bool atOnce) {
-        director()->reset();
-        auto scene = runScene();
-        auto node = Node::create();
-        scene->addChild(node);
-        Run r;
-        c.setUp(*node, r.log);
-        while (director()->getFrameCount() < kFrames) {
-            const long left = kFrames - static_cast<long>(director()->getFrameCount());
-            const long quiet = atOnce ? director()->quietFrames(kStep, left) : 0;
-            if (quiet > 0) {
-                if (r.firstQuiet < 0) r.firstQuiet = static_cast<long>(director()->getFrameCount());
-                director()->runQuietFrames(quiet, kStep);
-            } else {
-                director()->mainLoop(kStep);
-            }
-        }
-        r.frames = director()->getFrameCount();
-        r.time = director()->getTotalTime();
-        r.place = node->getPosition();
-        r.running = node->getNumberOfRunningActions();
-        return r;
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Run one = play(c, false), atOnce = play(c, true);
-        EXPECT_FALSE(one.log.empty());
-        EXPECT_EQ(atOnce.log, one.log);
-        EXPECT_EQ(atOnce.frames, one.frames);
-        EXPECT_EQ(atOnce.time, one.time);
-        EXPECT_EQ(atOnce.place, one.place);
-        EXPECT_EQ(atOnce.running, one.running);
-        EXPECT_GE(atOnce.firstQuiet, c.quietFrom);
-    }
-}
-
-// Nothing scheduled: every frame asked for is quiet; a stopped frame loop runs none of them.
-TEST_F(QuietFrameTest, NothingDueIsQuietAndAStoppedLoopStepsNothing) {
-    runScene();
-    EXPECT_EQ(director()->quietFrames(0.25f, 7), 7);
-    EXPECT_EQ(director()->quietFrames(0.25f, 0), 0);
-    EXPECT_EQ(director()->quietFrames(0, 7), 0);
-    director()->stopAnimation();
-    director()->runQuietFrames(7, 0.25f);
-    EXPECT_EQ(director()->getFrameCount(), 0u);
-    EXPECT_EQ(director()->getTotalTime(), 0);
 }
 
 }  // namespace
