@@ -466,6 +466,11 @@ class TableController : public TableActions {
     void syncPackAndPile();
     // Seat and card of the model's seat index.
     TableSeat* seatAt(int index) const;
+    // Whether the seat of this index is still in the match, as the match has it.
+    bool seatIn(std::size_t index) const {
+        return index < static_cast<std::size_t>(match_.seats()) &&
+               match_.isActive(static_cast<int>(index));
+    }
     int seatIndex(const TableSeat* seat) const;
 
     Match match_;

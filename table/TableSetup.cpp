@@ -532,7 +532,7 @@ void TableController::dealRound() {
     told(ev);
     for (std::size_t i = 0; i < s->players.size(); ++i) {
         TableSeat* p = s->players[i];
-        if (!p->isInMatch()) continue;
+        if (!seatIn(i)) continue;
         if (p->getKind() != 'y' && p->getNameLabel()) p->getNameLabel()->setVisible(true);
         std::vector<TableCard*> cards;
         for (Card c : match_.hand(static_cast<int>(i))) cards.push_back(tableCard(c));
