@@ -1,9 +1,9 @@
 #include "engine/core/Node.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 
 #include "engine/core/Director.h"
@@ -189,7 +189,8 @@ void Node::setRotation(float degrees) {
     constexpr std::uint32_t kNone = 0xFFFFFFFFu;  // a NaN, which no call looks up
     thread_local Turn kept[4] = {{kNone, 1, 0}, {kNone, 1, 0}, {kNone, 1, 0}, {kNone, 1, 0}};
     thread_local unsigned next = 0;
-    const auto bits = std::bit_cast<std::uint32_t>(degrees);
+    std::uint32_t bits;
+    std::memcpy(&bits, &degrees, sizeof bits);
     for (const Turn& t : kept)
         if (t.degrees == bits && bits != kNone) {
             rotationCos_ = t.cos;

@@ -1,9 +1,9 @@
 // Geometry: bounding boxes and point conversion under anchor, scale and rotation; layers placed by
 // their corner; the design resolution with the fixed-height policy.
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -28,7 +28,11 @@ void expectNear(const Rect& a, const Rect& b) {
 // Turning nodes to angles met before gives the very transform a first turn to that angle gives,
 // bit for bit (cards turn between the same few angles; -0 is not 0).
 TEST_F(GeometryTest, ARotationMetAgainGivesTheSameTransform) {
-    auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+    auto bits = [](float f) {
+        std::uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
     auto node = Node::create(), other = Node::create();
     for (float degrees : {90.f, -90.f, 0.f, 90.f, 37.5f, -0.f, 180.f, 90.f, 270.f, 37.5f, -0.f,
                           45.f, 135.f, 225.f, 315.f, 90.f, 0.f}) {
