@@ -2,14 +2,13 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
 #include "engine/core/Log.h"
-
-extern char** environ;
 
 namespace engine {
 
