@@ -4,10 +4,22 @@
 
 SeatView seatView(const Match& match, int seat) {
     SeatView v;
+    fillSeatView(v, match, seat);
+    return v;
+}
+
+void fillSeatView(SeatView& v, const Match& match, int seat) {
+    std::vector<Card> hand = std::move(v.hand);
+    hand.clear();
+    v = SeatView{};
     v.seat = seat;
     v.seats = match.seats();
     v.phase = match.phase();
-    if (seat >= 0 && seat < match.seats()) v.hand = match.hand(seat).vector();
+    if (seat >= 0 && seat < match.seats()) {
+        const auto& cards = match.hand(seat);
+        hand.assign(cards.begin(), cards.end());
+    }
+    v.hand = std::move(hand);
     for (int i = 0; i < match.seats(); ++i) {
         const auto u = static_cast<std::size_t>(i);
         v.counts[u] = static_cast<int>(match.hand(i).size());
@@ -22,7 +34,6 @@ SeatView seatView(const Match& match, int seat) {
     const bool onTurn =
         match.phase() == Match::Phase::Turn || match.phase() == Match::Phase::NamingSuit;
     v.turn = onTurn ? match.current() : -1;
-    return v;
 }
 
 Events eventsSeenBy(const Events& events, int seat) {

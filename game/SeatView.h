@@ -28,6 +28,8 @@ struct SeatView {
 };
 
 SeatView seatView(const Match& match, int seat);
+// The same written over `view`, whose hand keeps its room (a table asks at every turn).
+void fillSeatView(SeatView& view, const Match& match, int seat);
 
 // The card a play must match: the top's rank with the suit to play.
 inline Card cardToMatch(const SeatView& v) {

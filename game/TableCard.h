@@ -11,10 +11,14 @@ class CardSprite;
 
 class TableCard {
   public:
-    TableCard(std::string fileName, int code) : suitKey_(std::move(fileName)), rank_(code) {}
+    TableCard(std::string fileName, int code)
+        : suitKey_(std::move(fileName)), suit_(suitFromKey(suitKey_)), rank_(code) {}
 
-    std::string getSuitKey() const { return suitKey_; }
-    void setSuitKey(std::string v) { suitKey_ = std::move(v); }
+    const std::string& getSuitKey() const { return suitKey_; }
+    void setSuitKey(std::string v) {
+        suitKey_ = std::move(v);
+        suit_ = suitFromKey(suitKey_);
+    }
     int getRank() const { return rank_; }
     void setRank(int v) { rank_ = v; }
     bool isInMatch() const { return inMatch_; }
@@ -35,12 +39,14 @@ class TableCard {
     void setFaceSprite(std::shared_ptr<CardSprite> v) { faceSprite_ = std::move(v); }
 
     // The card as the rules see it.
-    Card card() const { return {suitFromKey(suitKey_), rank_}; }
+    Card card() const { return {suit_, rank_}; }
     // Same card: same rank and same suit key.
     bool sameAs(const TableCard& o) const { return rank_ == o.rank_ && suitKey_ == o.suitKey_; }
 
   private:
     std::string suitKey_;
+    // The suit of the key, read when the key is set (the rules ask for it at every turn).
+    Suit suit_;
     int rank_;
     bool inMatch_ = false;
     bool onPile_ = false;

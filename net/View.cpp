@@ -1,6 +1,7 @@
 #include "net/View.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "net/Protocol.h"
 
@@ -196,15 +197,215 @@ json eventsJson(const Events& events, int seat) {
     return list;
 }
 
+namespace {
+
+// Text exactly as nlohmann::json::dump() writes it (keys in order, no spaces), without building
+// the document: one state message per seat per move is the server's commonest frame.
+void putInt(std::string& out, std::int64_t v) {
+    char b[24];
+    const auto r = std::to_chars(b, b + sizeof b, v);
+    out.append(b, r.ptr);
+}
+
+void putString(std::string& out, std::string_view text) {
+    out += '"';
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (ch) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    static constexpr char kHex[] = "0123456789abcdef";
+                    out += "\\u00";
+                    out += kHex[c >> 4];
+                    out += kHex[c & 15];
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    out += '"';
+}
+
+void putCard(std::string& out, Card c) {
+    out += '"';
+    if (c.rank != 0 && c.suit != Suit::None) {
+        out += suitText(c.suit);
+        putInt(out, c.rank);
+    }
+    out += '"';
+}
+
+template <class Each>
+void putList(std::string& out, int n, Each each) {
+    out += '[';
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) out += ',';
+        each(i);
+    }
+    out += ']';
+}
+
+// The events list as eventsJson(events, seat) dumps it.
+void putEvents(std::string& out, const Events& events, int seat) {
+    out += '[';
+    bool first = true;
+    for (const MatchEvent& e : events) {
+        if (!first) out += ',';
+        first = false;
+        // Keys in nlohmann's order: c, k, n, out, s, scores, suit.
+        out += '{';
+        bool card = false;
+        switch (e.kind) {
+            case MatchEvent::Kind::CardDealt:
+            case MatchEvent::Kind::CardDrawn:
+                card = e.seat == seat;
+                break;
+            case MatchEvent::Kind::CardTurnedUp:
+            case MatchEvent::Kind::CardPlayed:
+                card = true;
+                break;
+            default:
+                break;
+        }
+        if (card) {
+            out += "\"c\":";
+            putCard(out, e.card);
+            out += ',';
+        }
+        out += "\"k\":\"";
+        out += eventName(e.kind);
+        out += '"';
+        const bool count = e.kind == MatchEvent::Kind::PenaltyGrew ||
+                           e.kind == MatchEvent::Kind::PileReturned ||
+                           e.kind == MatchEvent::Kind::CardsDrawn;
+        const bool scored = e.kind == MatchEvent::Kind::RoundScored ||
+                            e.kind == MatchEvent::Kind::RoundEnded ||
+                            e.kind == MatchEvent::Kind::MatchEnded;
+        if (count) {
+            out += ",\"n\":";
+            putInt(out, e.count);
+        }
+        if (scored) {
+            out += ",\"out\":";
+            putInt(out, e.score.losers);
+        }
+        if (e.seat >= 0) {
+            out += ",\"s\":";
+            putInt(out, e.seat);
+        }
+        if (scored) {
+            out += ",\"scores\":";
+            putList(out, static_cast<int>(e.score.scores.size()),
+                    [&](int i) { putInt(out, e.score.scores[static_cast<std::size_t>(i)]); });
+        }
+        if (e.kind == MatchEvent::Kind::SuitNamed) {
+            out += ",\"suit\":";
+            putString(out, suitText(e.suit));
+        }
+        out += '}';
+    }
+    out += ']';
+}
+
+bool givesACard(const Events& events) {
+    return std::any_of(events.begin(), events.end(), [](const MatchEvent& e) {
+        return e.kind == MatchEvent::Kind::CardDealt || e.kind == MatchEvent::Kind::CardDrawn;
+    });
+}
+
+}  // namespace
+
+StateFrames::StateFrames(std::string_view room, const Match& match, const Events& events,
+                         std::int64_t turnMs)
+    : match_(match), events_(events) {
+    const SeatView v = seatView(match, -1);
+    // Keys in nlohmann's order: active, counts, events, hand, pack, pen, phase, room, scores,
+    // seat, seats, seq, suit, t, top, turn, turn_ms.
+    head_ = "{\"active\":";
+    putList(head_, v.seats,
+            [&](int i) { head_ += v.active[static_cast<std::size_t>(i)] ? "true" : "false"; });
+    head_ += ",\"counts\":";
+    putList(head_, v.seats, [&](int i) { putInt(head_, v.counts[static_cast<std::size_t>(i)]); });
+    head_ += ",\"events\":";
+    if (!givesACard(events)) putEvents(sharedEvents_, events, -1);
+    middle_ = ",\"pack\":";
+    putInt(middle_, v.pack);
+    middle_ += ",\"pen\":";
+    putInt(middle_, v.penalty);
+    middle_ += ",\"phase\":";
+    putString(middle_, phaseText(v.phase));
+    middle_ += ",\"room\":";
+    putString(middle_, room);
+    middle_ += ",\"scores\":";
+    putList(middle_, v.seats,
+            [&](int i) { putInt(middle_, v.scores[static_cast<std::size_t>(i)]); });
+    middle_ += ",\"seat\":";
+    seats_ = ",\"seats\":";
+    putInt(seats_, v.seats);
+    seats_ += ",\"seq\":";
+    tail_ = ",\"suit\":";
+    putString(tail_, suitText(v.suit));
+    tail_ += ",\"t\":\"state\",\"top\":";
+    putCard(tail_, v.top);
+    tail_ += ",\"turn\":";
+    putInt(tail_, v.turn);
+    tail_ += ",\"turn_ms\":";
+    putInt(tail_, turnMs);
+    tail_ += '}';
+}
+
+std::string StateFrames::forSeat(int seat, std::int64_t seq) const {
+    const bool seated = seat >= 0 && seat < match_.seats();
+    std::string out;
+    out.reserve(head_.size() + middle_.size() + seats_.size() + tail_.size() +
+                sharedEvents_.size() + 160);
+    out += head_;
+    if (!sharedEvents_.empty())
+        out += sharedEvents_;
+    else
+        putEvents(out, events_, seat);
+    out += ",\"hand\":[";
+    if (seated) {
+        bool first = true;
+        for (Card c : match_.hand(seat)) {
+            if (!first) out += ',';
+            first = false;
+            putCard(out, c);
+        }
+    }
+    out += ']';
+    out += middle_;
+    putInt(out, seat);
+    out += seats_;
+    putInt(out, seq);
+    out += tail_;
+    return out;
+}
+
 std::string stateMessage(const std::string& room, const Match& match, int seat,
                          const Events& events, std::int64_t seq, std::int64_t turnMs) {
-    json j = viewJson(seatView(match, seat));
-    j["t"] = "state";
-    j["room"] = room;
-    j["events"] = eventsJson(events, seat);
-    j["seq"] = seq;
-    j["turn_ms"] = turnMs;
-    return j.dump();
+    return StateFrames(room, match, events, turnMs).forSeat(seat, seq);
 }
 
 std::string errorMessage(std::string_view code, std::string_view why, std::int64_t seq) {

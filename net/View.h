@@ -35,6 +35,21 @@ std::optional<Match::Phase> phaseFromText(std::string_view text);
 // The view's fields, and the events as `seat` may see them.
 nlohmann::json viewJson(const SeatView& view);
 nlohmann::json eventsJson(const Events& events, int seat);
+// The "state" messages of one moment of a match, one per seat, built together: what every seat
+// is sent alike is written once. forSeat(seat, seq) is stateMessage(room, match, seat, events,
+// seq, turnMs), byte for byte. Keeps references to the match and the events.
+class StateFrames {
+  public:
+    StateFrames(std::string_view room, const Match& match, const Events& events,
+                std::int64_t turnMs);
+    std::string forSeat(int seat, std::int64_t seq) const;
+
+  private:
+    const Match& match_;
+    const Events& events_;
+    std::string head_, sharedEvents_, middle_, seats_, tail_;
+};
+
 // A whole "state" message.
 std::string stateMessage(const std::string& room, const Match& match, int seat,
                          const Events& events, std::int64_t seq, std::int64_t turnMs);

@@ -1,8 +1,11 @@
 #include "server/Server.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,8 +46,36 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
-using PlainWs = websocket::stream<beast::tcp_stream>;
-using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+// A plain connection's WebSocket runs on the bare socket (its own timer keeps the handshake and
+// idle timeouts), without permessage-deflate (never offered): per connection the server keeps
+// only the stream's state, no timers of a timed stream. TLS keeps the timed stream for its
+// handshake's timeout.
+// Sockets on the loop's own executor type (not the type-erased one): every operation waiting on
+// a connection carries a pointer-sized executor instead of a boxed one.
+using Executor = asio::io_context::executor_type;
+using Socket = asio::basic_stream_socket<tcp, Executor>;
+using Acceptor = asio::basic_socket_acceptor<tcp, Executor>;
+using PlainWs = websocket::stream<Socket, false>;
+using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>, false>;
+
+// TCP's keep-alive finds a peer that went away without a word, as WebSocket pings did: the first
+// probe after 150 s of silence, then one every 30 s, the connection dropped after 5 unanswered
+// ones (5 minutes after the peer's last sign, the idle time Beast suggests for a server).
+void keepAlive(Socket& s) {
+    beast::error_code ec;
+    s.set_option(asio::socket_base::keep_alive(true), ec);
+    const int idle = 150, interval = 30, count = 5;
+    ::setsockopt(s.native_handle(), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(s.native_handle(), IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(s.native_handle(), IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+}
+
+Socket& socketOf(Socket& s) {
+    return s;
+}
+tcp::socket& socketOf(beast::tcp_stream& s) {
+    return s.socket();
+}
 using net::ClientKind;
 using net::ClientMessage;
 
@@ -178,9 +209,11 @@ for _, id in ipairs(page[2]) do
 end
 return {page[1], out})";
 // The lease renewal and the orphan scan each go over their whole set once per period (a third
-// of the lease) in this many slices, one every period / slices: Redis is never busy with all of
-// them at once (4,900 leases in one script call held every other command ~20 ms).
-constexpr int kSlices = 10;
+// of the lease) in slices, one every kSliceMs (at most kMaxSlices a period): Redis is never busy
+// with much of them at once (4,900 leases in one script call held every other command ~20 ms; a
+// fiftieth of them takes it a fraction of a millisecond).
+constexpr int kSliceMs = 20;
+constexpr int kMaxSlices = 50;
 // Takes every table's worth of waiting players off a queue (up to 200 tables), then the rest too
 // once the first of them has waited long enough; entries are "player|server|enqueued ms". The
 // answer is one list of entries per table.
@@ -219,10 +252,21 @@ struct Bucket {
     }
 };
 
+// The read buffer of a connection. Beast prepares a whole TCP frame's worth (1,536 bytes) in it
+// before every read, so every idle connection would hold that much while it waits; this buffer
+// offers only kFirstRead bytes while it is empty, and grows as a longer message comes.
+class ReadBuffer : public beast::flat_buffer {
+  public:
+    static constexpr std::size_t kFirstRead = 128;
+    std::size_t max_size() const noexcept {
+        return size() == 0 ? kFirstRead : beast::flat_buffer::max_size();
+    }
+};
+
 class Session : public std::enable_shared_from_this<Session> {
   public:
     // With `tls`, the connection starts with a TLS handshake (wss://).
-    Session(Server& server, tcp::socket socket, double rate, asio::ssl::context* tls)
+    Session(Server& server, Socket socket, double rate, asio::ssl::context* tls)
         : bucket(rate, 2 * rate), server_(server) {
         if (tls)
             ws_.emplace<TlsWs>(std::move(socket), *tls);
@@ -275,7 +319,7 @@ class Session : public std::enable_shared_from_this<Session> {
     void acceptWebSocket();
 
     std::variant<std::monostate, PlainWs, TlsWs> ws_;
-    beast::flat_buffer buffer_;
+    ReadBuffer buffer_;
     // Frames waiting to be written (a vector: most sessions hold none or one).
     std::vector<std::shared_ptr<const std::string>> out_;
     bool writing_ = false;
@@ -450,7 +494,7 @@ class Server {
 
     asio::io_context& io_;
     ServerOptions o_;
-    tcp::acceptor acceptor_;
+    Acceptor acceptor_;
     std::unique_ptr<AsyncRedis> redis_;
     std::unique_ptr<Subscriber> sub_;
     asio::posix::stream_descriptor subFd_;
@@ -466,6 +510,7 @@ class Server {
     std::string renewAfter_;        // the id of the last room whose lease the renewal covered
     std::string scanCursor_ = "0";  // where the orphan scan goes on in the directory
     int renewTicks_ = 0;
+    int slices_ = 1;  // slices of the renewal and of the orphan scan a period
     // Players waiting in a quick-match queue (some may have been seated or gone since).
     std::vector<std::weak_ptr<Session>> queued_;
     // Microseconds from a move to its states going out (with --stats-ms).
@@ -500,8 +545,14 @@ void Session::start() {
 void Session::acceptWebSocket() {
     withStream([this](auto& ws) {
         if constexpr (!std::is_same_v<std::decay_t<decltype(ws)>, std::monostate>) {
-            beast::get_lowest_layer(ws).expires_never();
-            ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+            if constexpr (std::is_same_v<std::decay_t<decltype(ws)>, TlsWs>)
+                beast::get_lowest_layer(ws).expires_never();
+            // No idle timer per connection: a peer that is gone is found by TCP's keep-alive
+            // (set at accept), so an idle connection keeps no timer of its own waiting.
+            auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
+            timeouts.idle_timeout = websocket::stream_base::none();
+            timeouts.keep_alive_pings = false;
+            ws.set_option(timeouts);
             ws.read_message_max(net::kMaxClientMessageBytes);
             ws.async_accept([self = shared_from_this()](beast::error_code ec) {
                 if (ec) return self->finish();
@@ -531,10 +582,9 @@ void Session::onRead(beast::error_code ec) {
     });
     if (!text) return fail("bad-message", "frames are text");
     const auto data = buffer_.data();
-    const std::string message(static_cast<const char*>(data.data()), data.size());
+    server_.onFrame(*this, {static_cast<const char*>(data.data()), data.size()});
     buffer_.consume(buffer_.size());
     buffer_.shrink_to_fit();  // an idle connection keeps no read buffer
-    server_.onFrame(*this, message);
     if (closing_ || closed_) return;
     if (holds_ > 0)
         readDeferred_ = true;
@@ -598,7 +648,7 @@ void Session::finish() {
     withStream([](auto& ws) {
         if constexpr (!std::is_same_v<std::decay_t<decltype(ws)>, std::monostate>) {
             beast::error_code ec;
-            beast::get_lowest_layer(ws).socket().close(ec);
+            socketOf(beast::get_lowest_layer(ws)).close(ec);
         }
     });
     server_.onClosed(*this);
@@ -681,8 +731,9 @@ bool Server::start(std::string& error) {
     watchSubscriber();
     accept();
     const int period = std::max(50, o_.leaseMs / 3);
-    every(leaseTimer_, std::max(5, period / kSlices), [this] { renewLeases(); });
-    every(scanTimer_, std::max(10, period / kSlices), [this] { scanOrphans(); });
+    slices_ = std::clamp(period / kSliceMs, 1, kMaxSlices);
+    every(leaseTimer_, period / slices_, [this] { renewLeases(); });
+    every(scanTimer_, period / slices_, [this] { scanOrphans(); });
     every(queueTimer_, 200, [this] {
         formQueues();
         if (++queueTicks_ % 5 == 0) checkQueued();
@@ -707,10 +758,11 @@ void Server::stop() {
 }
 
 void Server::accept() {
-    acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
+    acceptor_.async_accept([this](beast::error_code ec, Socket socket) {
         if (stopping_) return;
         if (!ec) {
             socket.set_option(tcp::no_delay(true), ec);
+            keepAlive(socket);
             std::make_shared<Session>(*this, std::move(socket), o_.messagesPerSecond, tls_.get())
                 ->start();
         }
@@ -735,10 +787,11 @@ void Server::watchSubscriber() {
 // One slice of the rooms per call, the next ones after the last renewed (in the order of their
 // ids), so that every lease is renewed once a period.
 void Server::renewLeases() {
-    if (renewTicks_++ % kSlices == 0)
+    if (renewTicks_++ % slices_ == 0)
         redis_->post({"SET", serverKey(o_.name), o_.publicUrl, "PX", std::to_string(o_.leaseMs)});
     if (rooms_.empty() || renewInFlight_) return;
-    const std::size_t slice = (rooms_.size() + kSlices - 1) / kSlices;
+    const auto slices = static_cast<std::size_t>(slices_);
+    const std::size_t slice = (rooms_.size() + slices - 1) / slices;
     std::vector<std::string> keys;
     auto it = rooms_.upper_bound(renewAfter_);
     for (std::size_t seen = 0; seen < slice && seen < rooms_.size(); ++seen, ++it) {
@@ -774,7 +827,7 @@ void Server::renewLeases() {
 void Server::scanOrphans() {
     if (scanInFlight_) return;
     scanInFlight_ = true;
-    const std::string slices = std::to_string(kSlices);
+    const std::string slices = std::to_string(slices_);
     redis_->command({"EVALSHA", orphansSha_, "1", kRoomsKey, scanCursor_, slices},
                     [this](const RedisReply& page) {
                         scanInFlight_ = false;
@@ -1006,8 +1059,8 @@ void Server::printStats() {
         if (std::fscanf(f, "%ld %ld", &pages, &residentPages) != 2) residentPages = 0;
         std::fclose(f);
     }
-    std::size_t sessions = 0;
-    for (auto& [player, w] : players_) sessions += w.expired() ? 0 : 1;
+    // Players with a connection (an entry goes when its connection closes).
+    const std::size_t sessions = players_.size();
     // The server's own part of a move's round trip since the last line: from the move to its
     // states sent (the write to Redis and its answer included).
     float p50 = 0, p99 = 0, worst = 0;
@@ -1537,12 +1590,11 @@ void Server::queueFrame(Room& r, const std::shared_ptr<Session>& s, std::string 
 void Server::sendStates(Room& r, const Events& ev, Session* mover, std::int64_t seq) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(r.turnDeadline - Clock::now());
+    const net::StateFrames frames(r.id, r.match, ev, std::max<std::int64_t>(0, left.count()));
     for (int i = 0; i < r.size; ++i) {
         auto s = r.seats[static_cast<std::size_t>(i)].session.lock();
         if (!s || s->room != r.id) continue;
-        queueFrame(r, s,
-                   net::stateMessage(r.id, r.match, i, ev, s.get() == mover ? seq : -1,
-                                     std::max<std::int64_t>(0, left.count())));
+        queueFrame(r, s, frames.forSeat(i, s.get() == mover ? seq : -1));
     }
 }
 

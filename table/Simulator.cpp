@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -62,7 +63,7 @@ SimulationStats runSimulation(Services& services, int players, int matches, std:
     bool firstOutSeen = false;
     End lastEnd = End::None;
     f->onCheckpoint = [&](const char* moment) {
-        if (std::string(moment) == "landing") ++st.plays;
+        if (std::strcmp(moment, "landing") == 0) ++st.plays;
     };
     f->onRoundScored = [&](const RoundResult& r) {
         if (r.roundOver) {
@@ -94,10 +95,25 @@ SimulationStats runSimulation(Services& services, int players, int matches, std:
         }
     };
     double matchStart = d->getTotalTime();
+    // Set when the last frame's board and the human's seat were asked in vain: until something is
+    // due, asking again finds the same and the frames in between may run at once.
+    bool idle = false;
     while (st.matches < matches) {
+        if (idle) {
+            // Never past the frame at which the match is given up.
+            const double left = matchStart + kMatchTimeout - d->getTotalTime();
+            const long most = left > 0 ? static_cast<long>(std::ceil(left / kFrame)) : 1;
+            if (const long quiet = d->quietFrames(kFrame, most); quiet > 0) {
+                d->runQuietFrames(quiet, kFrame);
+                if (d->getTotalTime() - matchStart > kMatchTimeout) break;
+                continue;
+            }
+        }
+        idle = false;
         d->mainLoop(kFrame);
         using tabledriver::Board;
-        Board b = tabledriver::board();
+        TableController* running = tabledriver::table();
+        Board b = tabledriver::board(running);
         if (b == Board::GameOver || b == Board::NoCards) {
             // Let the board settle, then count the match and ask for another.
             d->runFor(0.5, kFrame);
@@ -128,9 +144,9 @@ SimulationStats runSimulation(Services& services, int players, int matches, std:
             continue;
         }
         if (work.touches)
-            tabledriver::playHumanByRule(human);
+            idle = !tabledriver::playHumanByRule(human);
         else
-            tabledriver::moveHumanByRule(human, b);
+            idle = !tabledriver::moveHumanByRule(running, human, b);
         if (d->getTotalTime() - matchStart > kMatchTimeout) break;
     }
     st.virtualSeconds = d->getTotalTime();

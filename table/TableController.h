@@ -27,6 +27,7 @@
 #include "game/Match.h"
 #include "game/MoveLog.h"
 #include "game/SavedMatch.h"
+#include "game/SeatView.h"
 #include "game/TableCard.h"
 #include "game/TableSeat.h"
 #include "game/ViewState.h"
@@ -56,7 +57,8 @@ inline constexpr int kTopCard = 2016;
 class TableController : public TableActions {
   public:
     // The process-wide objects the table uses, kept for its whole life.
-    explicit TableController(Services& services) : services_(services) {}
+    explicit TableController(Services& services)
+        : services_(services), director_(&services.director()), view_(&services.view()) {}
     ~TableController() override;
     TableController(const TableController&) = delete;
     TableController& operator=(const TableController&) = delete;
@@ -337,6 +339,9 @@ class TableController : public TableActions {
 
   private:
     Services& services_;
+    // services_.director() and services_.view(), asked at nearly every step of a move.
+    engine::Director* director_;
+    ViewState* view_;
     // Made with the controller and gone with it; first made, last gone (the seats' controllers
     // and the human's input point into it).
     std::unique_ptr<TablePieces> pieces_ = std::make_unique<TablePieces>();
@@ -345,8 +350,8 @@ class TableController : public TableActions {
     engine::Vec2 packPlace_;
     TablePieces* S() const { return pieces_.get(); }
     // The screen metrics every screen shares (the window's size, the card's, the hand anchors).
-    ViewState* M() const { return &services_.view(); }
-    engine::Director* D() const;
+    ViewState* M() const { return view_; }
+    engine::Director* D() const { return director_; }
     // Whether what only shows (the move log's sentences, the marks by the pile, the name plates)
     // is worth making: false in a simulation, where nothing is ever drawn.
     bool shown() const;
@@ -398,6 +403,11 @@ class TableController : public TableActions {
     Events apply(int seat, const Move& move);
     // The seat on turn names a suit: told to its controller, which may answer at once.
     void askForSuit();
+    // Tells the controller of the seat on turn, `on`, that the match wants its move, with the
+    // seat's view written over the one kept for that (a call inside another gets its own).
+    void tellTurn(SeatController& controller, int on);
+    SeatView turnView_;
+    bool turnViewInUse_ = false;
     // A move is complete: the keeper saves the match and records what the move ended.
     void keep();
     // The aids of the options for the human on turn: its playable cards lifted, the pack pointed

@@ -217,6 +217,10 @@ Board board() {
     return boardOf(table());
 }
 
+Board board(const TableController* table) {
+    return boardOf(table);
+}
+
 Node* boardButton(int tag) {
     TableController* f = table();
     if (!f) return nullptr;
@@ -276,7 +280,10 @@ bool moveHumanByRule(CpuStyle style) {
 }
 
 bool moveHumanByRule(CpuStyle style, Board now) {
-    TableController* f = table();
+    return moveHumanByRule(table(), style, now);
+}
+
+bool moveHumanByRule(TableController* f, CpuStyle style, Board now) {
     if (!f) return false;
     // Asked at every frame: the seat's input is looked for only when there is a move to make.
     if (now == Board::SuitChoice) {

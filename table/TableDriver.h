@@ -43,6 +43,8 @@ TableController* table();
 enum class Board { None, SuitChoice, NextRound, GameOver, NoCards, Leave, Hint };
 // The board or panel that is waiting for the player, if any.
 Board board();
+// The same at `table`, the table that table() gives at this moment (a driver that has just asked).
+Board board(const TableController* table);
 // The button with this tag on the board showing (404 continue, 505 replay, 606 game-over replay,
 // 303 back, 5014 no, 5015 yes); null when absent.
 engine::Node* boardButton(int tag);
@@ -68,6 +70,8 @@ bool playHumanByRule(CpuStyle style = CpuStyle::Classic);
 bool moveHumanByRule(CpuStyle style = CpuStyle::Classic);
 // The same, told the board that board() gives at this moment (a driver that has just asked).
 bool moveHumanByRule(CpuStyle style, Board now);
+// The same, told also the table that table() gives at this moment.
+bool moveHumanByRule(TableController* table, CpuStyle style, Board now);
 // That action as a gesture, without making it (a driver outside the process makes it: the browser
 // tests); Kind::None when it is not the human's moment.
 Gesture nextHumanGesture(CpuStyle style = CpuStyle::Classic);

@@ -17,12 +17,8 @@ using namespace tableview;
 
 TableController::~TableController() = default;
 
-Director* TableController::D() const {
-    return &services_.director();
-}
-
 bool TableController::shown() const {
-    return !services_.director().isUnseen();
+    return !director_->isUnseen();
 }
 
 Vec2 TableController::packPosition() const {

@@ -47,7 +47,7 @@ void TableController::passTurn() {
     if (!seat) return;
     seat->setOnTurn(true);
     if (on == 0 && s->tutorialDeal > 0) showWizardHint();
-    if (SeatController* c = seatController(on)) c->onTurn(seatView(match_, on));
+    if (SeatController* c = seatController(on)) tellTurn(*c, on);
     showSeatOnTurn();
     updateFocusRing();
     showAids();
@@ -202,7 +202,7 @@ void TableController::showSuitToFollow() {
          {&s->suitIconBastos, &s->suitIconOros, &s->suitIconCopas, &s->suitIconEspadas})
         if (*icon) (*icon)->setVisible(false);
     std::shared_ptr<Node> picked;
-    switch (suitFromKey(s->topCard->getSuitKey())) {
+    switch (s->topCard->card().suit) {
         case Suit::Bastos:
             picked = s->suitIconBastos;
             break;
@@ -282,8 +282,22 @@ void TableController::askForSuit() {
     if (match_.phase() != Match::Phase::NamingSuit || !c) return;
     suitAsked_ = true;
     askingSuit_ = true;
-    c->onTurn(seatView(match_, on));
+    tellTurn(*c, on);
     askingSuit_ = false;
+}
+
+void TableController::tellTurn(SeatController& controller, int on) {
+    if (turnViewInUse_) {
+        controller.onTurn(seatView(match_, on));
+        return;
+    }
+    struct InUse {
+        bool& flag;
+        explicit InUse(bool& f) : flag(f) { flag = true; }
+        ~InUse() { flag = false; }
+    } inUse(turnViewInUse_);
+    fillSeatView(turnView_, match_, on);
+    controller.onTurn(turnView_);
 }
 
 void TableController::showAids() {
@@ -439,7 +453,7 @@ bool TableController::drawCards(TableSeat* seat) {
     }
     pending_ = {};
     for (; i < events.size(); ++i) pending_.push_back(events[i]);
-    animateDrawnCard(taken, 0, seat);
+    animateDrawnCard(std::move(taken), 0, seat);
     return true;
 }
 
@@ -458,9 +472,11 @@ void TableController::animateDrawnCard(std::vector<TableCard*> cards, std::size_
             sp->setScale(1.0f);
         else if (seat->getKind() != 'y')
             flight = Spawn::create({move, ScaleTo::create(seconds, 1.0f)});
-        sp->runAction(CallAfter::create(std::move(flight), [this, cards, index, seat] {
-            animateDrawnCard(cards, index + 1, seat);
-        }));
+        // The list goes on with the call (it is called once).
+        sp->runAction(CallAfter::create(std::move(flight),
+                                        [this, cards = std::move(cards), index, seat]() mutable {
+                                            animateDrawnCard(std::move(cards), index + 1, seat);
+                                        }));
         return;
     }
     reorderCards(seat);

@@ -115,7 +115,8 @@ size_t EventDispatcher::countListenersForTarget(const Node* node) const {
 
 // Fixed-priority listeners first (by priority, then age), then node listeners from the node drawn
 // on top to the node drawn first; several listeners of one node in the order they were added.
-EventDispatcher::Order EventDispatcher::orderedListeners(bool includeNodeBound) const {
+EventDispatcher::Order EventDispatcher::orderedListeners(bool includeNodeBound,
+                                                         const std::string* customName) const {
     // Sorting the listeners and walking the tree for every touch would cost more than the touch:
     // the order is kept until a listener comes or goes, or the tree changes.
     const Scene* running = Director::getInstance()->getRunningScene();
@@ -135,6 +136,11 @@ EventDispatcher::Order EventDispatcher::orderedListeners(bool includeNodeBound) 
     std::vector<Bound> bound;
     std::vector<const Node*> paths;
     for (auto& l : listeners_) {
+        // The order is one of the whole tree: sorting a subset keeps its members' places.
+        if (customName) {
+            const auto* c = as<EventListenerCustom>(l.get());
+            if (!c || c->name_ != *customName) continue;
+        }
         if (!l->node_) {
             out.push_back(l);
         } else if (includeNodeBound && running && l->node_->isRunning()) {
@@ -170,7 +176,7 @@ EventDispatcher::Order EventDispatcher::orderedListeners(bool includeNodeBound) 
     for (auto& b : bound) out.push_back(*b.listener);
     auto order =
         std::make_shared<const std::vector<std::shared_ptr<EventListener>>>(std::move(out));
-    if (includeNodeBound) {
+    if (includeNodeBound && !customName) {
         order_ = order;
         orderValid_ = true;
         orderTree_ = Node::getTreeChanges();
@@ -319,7 +325,9 @@ void EventDispatcher::dispatchMouseScroll(Vec2 location, float scrollY) {
 }
 
 void EventDispatcher::dispatchCustomEvent(const std::string& name, void* userData) {
-    const Order order = orderedListeners(true);
+    // Only the listeners of this event are ordered (a round's event would otherwise sort every
+    // card's touch listener).
+    const Order order = orderedListeners(true, &name);
     for (auto& base : *order) {
         auto* l = as<EventListenerCustom>(base.get());
         if (!l || !l->registered_ || !l->isEnabled() || l->name_ != name || !l->callback_) continue;

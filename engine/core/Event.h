@@ -228,8 +228,10 @@ class EventDispatcher {
         std::shared_ptr<EventListener> listener;
     };
     using Order = std::shared_ptr<const std::vector<std::shared_ptr<EventListener>>>;
-    // A snapshot: a dispatch keeps iterating it while handlers add or remove listeners.
-    Order orderedListeners(bool includeNodeBound) const;
+    // A snapshot: a dispatch keeps iterating it while handlers add or remove listeners. With
+    // `customName`, only the custom listeners of that name, in their places of the whole order
+    // (the whole order when it is kept from an earlier dispatch; a subset is not kept).
+    Order orderedListeners(bool includeNodeBound, const std::string* customName = nullptr) const;
     void finishTouch(int id, Vec2 location, bool cancelled);
     // Offers a mouse event to each mouse listener in order; `call` returns whether the listener
     // had a handler for it.

@@ -1,7 +1,9 @@
 #include "engine/core/Node.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "engine/core/Director.h"
@@ -178,9 +180,27 @@ void Node::cleanup() {
 void Node::setRotation(float degrees) {
     if (degrees == rotation_) return;
     rotation_ = degrees;
+    // Cards turn between the same few angles over and over: the last angles' cosines and sines
+    // are kept (the same values as computed anew; angles compared bit for bit).
+    struct Turn {
+        std::uint32_t degrees;
+        float cos, sin;
+    };
+    constexpr std::uint32_t kNone = 0xFFFFFFFFu;  // a NaN, which no call looks up
+    thread_local Turn kept[4] = {{kNone, 1, 0}, {kNone, 1, 0}, {kNone, 1, 0}, {kNone, 1, 0}};
+    thread_local unsigned next = 0;
+    const auto bits = std::bit_cast<std::uint32_t>(degrees);
+    for (const Turn& t : kept)
+        if (t.degrees == bits && bits != kNone) {
+            rotationCos_ = t.cos;
+            rotationSin_ = t.sin;
+            noteDrawChange();
+            return;
+        }
     const double rad = rotation_ * std::numbers::pi / 180.0;
     rotationCos_ = static_cast<float>(std::cos(rad));
     rotationSin_ = static_cast<float>(std::sin(rad));
+    kept[next++ % 4] = {bits, rotationCos_, rotationSin_};
     noteDrawChange();
 }
 
@@ -258,6 +278,8 @@ Action* Node::runAction(ActionPtr action) {
 }
 
 void Node::stopAllActions() {
+    // A node without an entry in the action manager runs nothing (most nodes, most of the time).
+    if (!actionEntry_) return;
     Director::getInstance()->getActionManager()->removeAllActionsFromTarget(this);
 }
 
@@ -270,6 +292,7 @@ void Node::stopActionByTag(int tag) {
 }
 
 size_t Node::getNumberOfRunningActions() const {
+    if (!actionEntry_) return 0;
     return Director::getInstance()->getActionManager()->getNumberOfRunningActionsInTarget(this);
 }
 

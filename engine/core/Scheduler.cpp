@@ -100,6 +100,8 @@ void Scheduler::forgetPaused(const void* target) {
 void Scheduler::update(float dt) {
     const unsigned long long frameStart = serial_;
     ++frameSerial_;
+    // Most frames of a match have nothing scheduled.
+    if (updates_.empty() && timers_.empty()) return;
 
     // Per-frame updates, by priority then by age. Snapshot first: callbacks may (un)schedule.
     std::vector<std::shared_ptr<UpdateEntry>> updates;

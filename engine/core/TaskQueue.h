@@ -44,10 +44,8 @@ class TaskQueue {
         batch.clear();
         spare_ = std::move(batch);
     }
-    size_t pending() const {
-        std::lock_guard lock(mutex_);
-        return tasks_.size();
-    }
+    // Takes no lock (a frame loop asks it at every frame).
+    size_t pending() const { return queued_.load(std::memory_order_acquire); }
     void clear() {
         std::lock_guard lock(mutex_);
         tasks_.clear();

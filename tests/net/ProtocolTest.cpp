@@ -234,6 +234,53 @@ TEST(SeatViewTest, NoSeatEverSeesAHiddenCard) {
     }
 }
 
+// The state messages written together for all seats are, byte for byte, the document the
+// protocol's JSON form gives (view fields, the seat's events, room, seq, turn time), at every
+// move of seeded matches: dealt and drawn cards, named suits, penalties, round ends, match end.
+TEST(SeatViewTest, StateFramesWriteTheSameTextAsTheDocument) {
+    auto document = [](const std::string& room, const Match& m, int seat, const Events& ev,
+                       std::int64_t seq, std::int64_t turnMs) {
+        nlohmann::json j = net::viewJson(net::seatView(m, seat));
+        j["t"] = "state";
+        j["room"] = room;
+        j["events"] = net::eventsJson(ev, seat);
+        j["seq"] = seq;
+        j["turn_ms"] = turnMs;
+        return j.dump();
+    };
+    // A room name that needs escapes, besides the server's plain ones.
+    const std::string rooms[] = {"4fedf48c", std::string("q\"\\/\n\t\x01\x1f\xc3\xa9", 10)};
+    std::set<MatchEvent::Kind> seen;
+    for (int seats = 2; seats <= 4; ++seats) {
+        SeededRandom rnd(static_cast<std::uint32_t>(70 + seats));
+        ScopedRandomSource scope(rnd);
+        Match m(seats);
+        Events ev = m.startAndDeal();
+        std::int64_t seq = -1;
+        for (int step = 0; step < 4000 && !m.matchOver() && m.phase() != Match::Phase::NoCards;
+             ++step) {
+            for (const MatchEvent& e : ev) seen.insert(e.kind);
+            const std::string& room = rooms[step % 2];
+            const std::int64_t turnMs = step % 3 == 0 ? 0 : 30000 - step;
+            const net::StateFrames frames(room, m, ev, turnMs);
+            for (int seat = 0; seat < seats; ++seat)
+                ASSERT_EQ(frames.forSeat(seat, seq), document(room, m, seat, ev, seq, turnMs))
+                    << "seats " << seats << " step " << step << " seat " << seat;
+            seq = step % 5 == 0 ? -1 : std::int64_t{1} << (step % 40);
+            ev = m.apply(classicMove(m));
+        }
+        for (const MatchEvent& e : ev) seen.insert(e.kind);
+        for (int seat = 0; seat < seats; ++seat)
+            EXPECT_EQ(net::stateMessage("x", m, seat, ev, 7, 1), document("x", m, seat, ev, 7, 1));
+    }
+    // The matches went through every kind of event a state carries.
+    for (auto k :
+         {MatchEvent::Kind::CardDealt, MatchEvent::Kind::CardDrawn, MatchEvent::Kind::CardPlayed,
+          MatchEvent::Kind::SuitNamed, MatchEvent::Kind::PenaltyGrew, MatchEvent::Kind::RoundEnded})
+        EXPECT_TRUE(seen.count(k)) << static_cast<int>(k);
+    EXPECT_TRUE(seen.count(MatchEvent::Kind::MatchEnded) || seen.count(MatchEvent::Kind::NoCards));
+}
+
 TEST(SeatViewTest, EventsOutOfRangeOrOfAnUnknownKindAreRefused) {
     const char* bad[] = {
         R"({"k":"played","s":0,"c":"b7"})",  // not a list

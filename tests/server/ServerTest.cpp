@@ -312,6 +312,28 @@ TEST_F(OnlineTest, EveryKindOfBadFirstContactIsRefused) {
     EXPECT_TRUE(big.closedByServer());
 }
 
+// A connection's read buffer starts small and grows with a longer message: messages of every
+// length up to the cap, around the first read's size too, are read whole.
+TEST_F(OnlineTest, MessagesOfEveryLengthUpToTheCapAreReadWhole) {
+    auto padded = [](const json& m, std::size_t length) {
+        std::string text = m.dump();
+        EXPECT_LE(text.size(), length);
+        text.insert(text.size() - 1, length - std::min(length, text.size()), ' ');
+        return text;
+    };
+    for (const std::size_t length : {127, 128, 129, 300, 1024}) {
+        Client c;
+        ASSERT_TRUE(c.connect(server_->url()));
+        c.sendText(padded(Identity::fresh("Len").hello(), length));
+        ASSERT_TRUE(c.waitFor("welcome")) << length;
+        // Short and long ones in turn on the same connection.
+        for (const std::size_t next : {std::size_t{20}, length, std::size_t{40}, length - 1}) {
+            c.sendText(padded({{"t", "ping"}}, next));
+            ASSERT_TRUE(c.waitFor("pong")) << length << " then " << next;
+        }
+    }
+}
+
 TEST_F(OnlineTest, NoSeatCanSeeOrMoveForAnother) {
     Player a("Omar2"), b("Rim");
     for (Player* p : {&a, &b}) {
