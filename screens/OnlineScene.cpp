@@ -308,6 +308,11 @@ void OnlineScene::rebuild() {
     content->addChild(
         fit(label(statusLine(), 12, {10, H - 12}, {0, 1}, connecting ? kWarn : kGreen),
             titleLeft - 18));
+    // Why no server answers yet (a refused certificate, nobody there), along the bottom edge.
+    if (const char* key =
+            connecting ? OnlineTableScene::problemKey(session().connectProblem()) : nullptr)
+        content->addChild(fit(label(text(key), 11, {W / 2, 5}, {0.5f, 0}, kWarn), W - 20), 3,
+                          kProblemTag);
     switch (page_) {
         case Page::Name:
             return buildName();
@@ -660,5 +665,6 @@ void OnlineScene::buildBoard() {
         content->addChild(label(figures[i].first, 13, {x, y}, {0, 0.5f}, kPale));
         content->addChild(label(figures[i].second, 13, {x + 168, y}, {1, 0.5f}));
     }
-    content->addChild(label(text("on_ratingwhy"), 10, {W / 2, 20}, {0.5f, 0.5f}, kPale));
+    // Above the bottom edge's line of why no server answers.
+    content->addChild(label(text("on_ratingwhy"), 10, {W / 2, 26}, {0.5f, 0.5f}, kPale));
 }
