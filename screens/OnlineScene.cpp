@@ -207,7 +207,12 @@ void OnlineScene::follow(Change change) {
             return;
         }
         if (s.stage() == Stage::Queued) page_ = Page::Waiting;
-        if (s.stage() == Stage::AtTable) page_ = Page::Table;
+        if (s.stage() == Stage::AtTable && page_ != Page::Table) {
+            // Seated at a friend's table: the friends to invite as they are now (one may have
+            // added this player since the friends page was shown).
+            page_ = Page::Table;
+            s.askFriends();
+        }
         if (s.stage() == Stage::Lobby && page_ == Page::Waiting) page_ = Page::Quick;
         if (s.stage() == Stage::Lobby && page_ == Page::Table) page_ = Page::Friends;
         if (s.stage() == Stage::Lobby) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -154,10 +155,17 @@ TEST_F(OnlineLayoutTest, EveryPageFitsEveryShapeInEveryLanguage) {
         EXPECT_EQ(scene->page(), Page::Waiting);
         EXPECT_EQ(LayoutCheck(v).collect(scene).report(), "");
         feed(R"({"t":"cancelled"})");
+        sent_.clear();
         feed(R"({"t":"room","room":"r1","seat":0,"seats":4,"started":false,"code":"WWWWWWWW",)"
              R"("names":["Abcdefghijklmnop","Wwwwwwwwwwwwwwww","",""],)"
              R"("kinds":["person","person","empty","computer"]})");
         EXPECT_EQ(scene->page(), Page::Table);
+        // Seated, the host asks for its friends as they are now, to invite them.
+        EXPECT_NE(std::find_if(sent_.begin(), sent_.end(),
+                               [](const std::string& f) {
+                                   return f.find(R"("t":"friends")") != std::string::npos;
+                               }),
+                  sent_.end());
         EXPECT_EQ(LayoutCheck(v).collect(scene).report(), "");
     });
 }
