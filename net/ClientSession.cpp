@@ -40,6 +40,7 @@ void ClientSession::start() {
     cb.opened = [this] { onOpened(); };
     cb.received = [this](const std::string& f) { onFrame(f); };
     cb.closed = [this] { onClosed(); };
+    cb.failed = [this](ConnectProblem p) { onFailed(p); };
     transport_->start(std::move(cb));
 }
 
@@ -70,6 +71,10 @@ void ClientSession::setStage(Stage s) {
 
 void ClientSession::onOpened() {
     open_ = true;
+    if (connectProblem_ != ConnectProblem::None) {
+        connectProblem_ = ConnectProblem::None;
+        notify(Change::Reach);
+    }
     transport_->send(identity_.hello());
 }
 
@@ -79,6 +84,12 @@ void ClientSession::onClosed() {
     pendingSeq_ = -1;
     retryIn_ = -1;
     if (stage_ != Stage::Over) setStage(Stage::Connecting);
+}
+
+void ClientSession::onFailed(ConnectProblem problem) {
+    if (problem == connectProblem_) return;
+    connectProblem_ = problem;
+    notify(Change::Reach);
 }
 
 void ClientSession::resume() {

@@ -43,6 +43,7 @@ class ClientSession {
         Board,
         Error,  // `lastError` says which
         Name,
+        Reach,  // `connectProblem` changed
     };
 
     struct SeatInfo {
@@ -134,6 +135,8 @@ class ClientSession {
     // The code of the last "error" (e.g. "not-found", "not-friend", "illegal").
     const std::string& lastError() const { return lastError_; }
     int rating() const { return rating_; }
+    // Why the last try to reach a server failed; None once one answered.
+    ConnectProblem connectProblem() const { return connectProblem_; }
 
     // One server frame, as the transport hands it over (public for tests of the session alone).
     void onFrame(const std::string& text);
@@ -143,6 +146,7 @@ class ClientSession {
     void sendKind(ClientKind kind);
     void onOpened();
     void onClosed();
+    void onFailed(ConnectProblem problem);
     void setStage(Stage s);
     void notify(Change c) {
         if (changed) changed(c);
@@ -156,6 +160,7 @@ class ClientSession {
     Identity identity_;
     Stage stage_ = Stage::Connecting;
     bool open_ = false;
+    ConnectProblem connectProblem_ = ConnectProblem::None;
     std::string room_;
     int seat_ = -1, seats_ = 0;
     std::vector<SeatInfo> seatInfo_;

@@ -12,6 +12,29 @@ namespace net {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 
+namespace {
+
+// What a player is told of a failed try.
+ConnectProblem problemOf(ConnectFailure failure) {
+    switch (failure) {
+        case ConnectFailure::Certificate:
+            return ConnectProblem::NotTrusted;
+        case ConnectFailure::HostName:
+            return ConnectProblem::WrongHost;
+        case ConnectFailure::Tls:
+            return ConnectProblem::Secure;
+        case ConnectFailure::None:
+            return ConnectProblem::None;
+        case ConnectFailure::Resolve:
+        case ConnectFailure::Connect:
+        case ConnectFailure::WebSocket:
+            break;
+    }
+    return ConnectProblem::Unreachable;
+}
+
+}  // namespace
+
 struct Connection::Impl {
     Impl(Connection& owner, std::vector<std::string> servers, Callbacks callbacks, Deliver deliver,
          int retryMs, TlsOptions tlsOptions)
@@ -36,20 +59,23 @@ struct Connection::Impl {
         const std::string url = next.empty() ? servers[at % servers.size()] : next;
         next.clear();
         WsUrl u;
-        if (!parseWsUrl(url, u)) return failed(url + ": not a ws:// or wss:// address", true);
+        if (!parseWsUrl(url, u))
+            return failed(ConnectProblem::Unreachable, url + ": not a ws:// or wss:// address",
+                          true);
         // The TLS settings are read when a wss:// server is first tried.
         if (u.tls && !tls) {
             std::string error;
             tls = makeTlsClientContext(tlsOptions, error);
-            if (!tls) return failed(error, true);
+            if (!tls) return failed(ConnectProblem::Secure, error, true);
         }
         ws = std::make_unique<WsClient>(io, tls.get());
         ws->connect(url, kMaxServerMessageBytes,
                     [this](ConnectFailure failure, const std::string& why) {
                         if (failure != ConnectFailure::None)
-                            return failed(why, failure == ConnectFailure::Certificate ||
-                                                   failure == ConnectFailure::HostName ||
-                                                   failure == ConnectFailure::Tls);
+                            return failed(problemOf(failure), why,
+                                          failure == ConnectFailure::Certificate ||
+                                              failure == ConnectFailure::HostName ||
+                                              failure == ConnectFailure::Tls);
                         open = true;
                         owner.connected_ = true;
                         hand([this] {
@@ -62,10 +88,10 @@ struct Connection::Impl {
     // A try that failed, told to the owner's `failed`. A fault of the settings or of the server's
     // certificate (`logged`) is also logged, once per cause: the tries repeat every second while
     // it lasts. A server that is down or unreachable is normal and stays quiet.
-    void failed(const std::string& why, bool logged) {
+    void failed(ConnectProblem problem, const std::string& why, bool logged) {
         if (logged) engine::logOncePer("online connection: " + why, "online: %s", why.c_str());
-        hand([this, why] {
-            if (callbacks.failed) callbacks.failed(why);
+        hand([this, problem, why] {
+            if (callbacks.failed) callbacks.failed(problem, why);
         });
         retry();
     }

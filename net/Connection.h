@@ -30,9 +30,9 @@ class Connection {
         std::function<void()> opened;                      // then say hello
         std::function<void(const std::string&)> received;  // one frame
         std::function<void()> closed;                      // a try or a connection ended
-        // Why a try failed (the address and what failed: the certificate, its host name, ...);
-        // before its `closed`.
-        std::function<void(const std::string&)> failed;
+        // Why a try failed: its kind, and a sentence with the address and what failed (the
+        // certificate, its host name, ...; never a token); before its `closed`.
+        std::function<void(ConnectProblem, const std::string&)> failed;
     };
     // `deliver` runs a call-back on the owner's thread (engine::TaskQueue::post, for the game).
     using Deliver = std::function<void(std::function<void()>)>;
@@ -69,7 +69,11 @@ class BeastTransport : public Transport {
     void start(Callbacks callbacks) override {
         connection_ = std::make_unique<Connection>(
             servers_,
-            Connection::Callbacks{callbacks.opened, callbacks.received, callbacks.closed, {}},
+            Connection::Callbacks{
+                callbacks.opened, callbacks.received, callbacks.closed,
+                [failed = callbacks.failed](ConnectProblem p, const std::string&) {
+                    if (failed) failed(p);
+                }},
             deliver_, retryMs_, tls_);
         connection_->start();
     }

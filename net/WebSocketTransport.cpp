@@ -103,6 +103,9 @@ EM_BOOL WebSocketTransport::onMessage(int, const EmscriptenWebSocketMessageEvent
 
 EM_BOOL WebSocketTransport::onClose(int, const EmscriptenWebSocketCloseEvent*, void* self) {
     auto* t = static_cast<WebSocketTransport*>(self);
+    // A try that never opened: the browser does not say why (a refused certificate looks like a
+    // server that is not there).
+    if (!t->open_ && t->callbacks_.failed) t->callbacks_.failed(ConnectProblem::Unreachable);
     t->drop();
     t->retry();
     return EM_TRUE;

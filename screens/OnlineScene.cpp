@@ -207,7 +207,12 @@ void OnlineScene::follow(Change change) {
             return;
         }
         if (s.stage() == Stage::Queued) page_ = Page::Waiting;
-        if (s.stage() == Stage::AtTable) page_ = Page::Table;
+        if (s.stage() == Stage::AtTable && page_ != Page::Table) {
+            // Seated at a friend's table: the friends to invite as they are now (one may have
+            // added this player since the friends page was shown).
+            page_ = Page::Table;
+            s.askFriends();
+        }
         if (s.stage() == Stage::Lobby && page_ == Page::Waiting) page_ = Page::Quick;
         if (s.stage() == Stage::Lobby && page_ == Page::Table) page_ = Page::Friends;
         if (s.stage() == Stage::Lobby) {
@@ -308,6 +313,11 @@ void OnlineScene::rebuild() {
     content->addChild(
         fit(label(statusLine(), 12, {10, H - 12}, {0, 1}, connecting ? kWarn : kGreen),
             titleLeft - 18));
+    // Why no server answers yet (a refused certificate, nobody there), along the bottom edge.
+    if (const char* key =
+            connecting ? OnlineTableScene::problemKey(session().connectProblem()) : nullptr)
+        content->addChild(fit(label(text(key), 11, {W / 2, 5}, {0.5f, 0}, kWarn), W - 20), 3,
+                          kProblemTag);
     switch (page_) {
         case Page::Name:
             return buildName();
@@ -660,5 +670,6 @@ void OnlineScene::buildBoard() {
         content->addChild(label(figures[i].first, 13, {x, y}, {0, 0.5f}, kPale));
         content->addChild(label(figures[i].second, 13, {x + 168, y}, {1, 0.5f}));
     }
-    content->addChild(label(text("on_ratingwhy"), 10, {W / 2, 20}, {0.5f, 0.5f}, kPale));
+    // Above the bottom edge's line of why no server answers.
+    content->addChild(label(text("on_ratingwhy"), 10, {W / 2, 26}, {0.5f, 0.5f}, kPale));
 }

@@ -32,6 +32,8 @@ class OnlineScene : public engine::Layer {
     static constexpr int kContentTag = 1500;
     static constexpr int kStatusTag = 1501;
     static constexpr int kEntryTag = 1502;
+    // Why no server answers, while none does.
+    static constexpr int kProblemTag = 1503;
     // Quick match for n seats: kQuickTag + n.
     static constexpr int kQuickTag = 1510;
     static constexpr int kKeysTag = 1520;

@@ -71,6 +71,11 @@ std::shared_ptr<SlidingButton> captionButton(const std::string& caption, float s
     b->setTitleFontSize(15);
     b->setTitleColor({255, 255, 255});
     b->setTitleText(caption);
+    // A long caption (a language's longer words) is made smaller to stay on the wood.
+    if (Label* title = b->getTitleLabel()) {
+        const float room = b->getContentSize().width * 0.88f, w = title->getContentSize().width;
+        if (room > 0 && w > room) title->setScale(room / w);
+    }
     b->setScale(scale);
     return b;
 }

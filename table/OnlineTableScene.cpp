@@ -11,12 +11,16 @@
 #include "engine/core/Sprite.h"
 #include "engine/core/TextureCache.h"
 #include "game/Rules.h"
+#include "game/TableCard.h"
+#include "game/TableSeat.h"
 #include "game/ViewState.h"
 #include "net/OnlinePlay.h"
 #include "platform/GameOptions.h"
 #include "table/RemoteTable.h"
 #include "table/Services.h"
+#include "table/TableController.h"
 #include "table/TableScene.h"
+#include "ui/CardSprite.h"
 #include "ui/LanguageManager.h"
 #include "ui/SlidingButton.h"
 
@@ -130,6 +134,22 @@ std::string OnlineTableScene::fillIn(std::string s, const std::string& value) {
     return s;
 }
 
+const char* OnlineTableScene::problemKey(net::ConnectProblem problem) {
+    switch (problem) {
+        case net::ConnectProblem::None:
+            break;
+        case net::ConnectProblem::Unreachable:
+            return "on_noanswer";
+        case net::ConnectProblem::NotTrusted:
+            return "on_untrusted";
+        case net::ConnectProblem::WrongHost:
+            return "on_wronghost";
+        case net::ConnectProblem::Secure:
+            return "on_notsecure";
+    }
+    return nullptr;
+}
+
 bool OnlineTableScene::init(Services& services, std::shared_ptr<RemoteTable> remote) {
     services_ = &services;
     remote_ = std::move(remote);
@@ -145,9 +165,8 @@ bool OnlineTableScene::init() {
     // The bottom corners, clear of the table's buttons at the top and of every hand: the turn
     // line (its seconds counted down by tick()) at the left, leaving and the faces at the right.
     addChild(label(" ", 14, {10, 10}, {0, 0}, kGold), 3, kStatusTag);
-    auto connecting = label(text("on_connecting"), 12, {10, 32}, {0, 0}, kRed);
-    connecting->setVisible(false);
-    addChild(connecting, 3, kConnectingTag);
+    // While the server is out of reach the table stands still: a board over its middle says so,
+    // and why when the failed tries tell (rebuilt by showStatus()).
 
     // Leaving (the table's own question board asks first), and the faces of the quick chat.
     auto leave = SlidingButton::create();
@@ -223,12 +242,18 @@ void OnlineTableScene::pushState() {
 void OnlineTableScene::tick(float dt) {
     session().tick(dt);
     if (!leaving_) remote_->tick(dt);
+    // The player's turn comes: the faces make way for the pile.
+    const TableController* t = table();
+    const bool mine = t && t->turnShown() == 0;
+    if (mine && !myTurnShown_ && getChildByTag(kFacesTag)) removeChildByTag(kFacesTag);
+    myTurnShown_ = mine;
     showStatus();
 }
 
 void OnlineTableScene::showStatus() {
     const auto& s = session();
-    if (auto* c = getChildByTag(kConnectingTag)) c->setVisible(s.stage() == Stage::Connecting);
+    showConnecting();
+    fitStatus();
     auto* status = dynamic_cast<Label*>(getChildByTag(kStatusTag));
     if (!status) return;
     std::string line = " ";
@@ -254,6 +279,54 @@ void OnlineTableScene::showStatus() {
     if (line == shownStatus_) return;
     shownStatus_ = line;
     status->setString(line);
+    fitStatus();
+}
+
+void OnlineTableScene::showConnecting() {
+    const auto& s = session();
+    const bool down = s.stage() == Stage::Connecting;
+    const char* key = down ? problemKey(s.connectProblem()) : nullptr;
+    const std::string shown = !down ? std::string() : key ? text(key) : std::string(" ");
+    if (shown == shownConnecting_) return;
+    shownConnecting_ = shown;
+    removeChildByTag(kConnectingTag);
+    if (!down) return;
+    auto* vs = &services_->view();
+    auto reaching = label(text("on_connecting"), 14, {0, 0}, {0.5f, 0.5f}, kRed);
+    std::shared_ptr<Label> why;
+    if (key) why = label(shown, 12, {0, 0}, {0.5f, 0.5f}, kTextWhite);
+    const float width = std::min(
+        vs->visibleWidth - 20,
+        std::max(reaching->getContentSize().width, why ? why->getContentSize().width : 0.f) + 20);
+    const float height = why ? 48 : 28;
+    auto panel = LayerColor::create(kPanel, width, height);
+    panel->setPosition(std::round(vs->centerX - width / 2), std::round(vs->centerY - height / 2));
+    addChild(panel, 6, kConnectingTag);
+    for (const auto& l : {reaching, why}) {
+        if (!l) continue;
+        const float w = l->getContentSize().width;
+        if (w > width - 10) l->setScale((width - 10) / w);
+    }
+    reaching->setPosition(width / 2, why ? height - 15 : height / 2);
+    panel->addChild(reaching);
+    if (why) {
+        why->setPosition(width / 2, 14);
+        panel->addChild(why, 1, kProblemTag);
+    }
+}
+
+// The turn line keeps to the corner left of the player's hand, smaller if a long hand leaves
+// little room.
+void OnlineTableScene::fitStatus() {
+    auto* status = dynamic_cast<Label*>(getChildByTag(kStatusTag));
+    const TableController* t = table();
+    if (!status || !t || t->pieces().players.empty()) return;
+    float left = services_->view().visibleWidth;
+    for (const TableCard* c : t->pieces().players[0]->getCards())
+        if (const auto& sp = c->getShownSprite())
+            left = std::min(left, sp->getWorldBoundingBox().getMinX());
+    const float room = left - 14, w = status->getContentSize().width;
+    status->setScale(w > room && w > 0 ? std::max(0.5f, room / w) : 1.f);
 }
 
 void OnlineTableScene::follow(Change change) {
@@ -330,10 +403,35 @@ void OnlineTableScene::toggleFaces() {
         return;
     }
     auto* vs = &services_->view();
-    const float W = vs->visibleWidth;
-    const float cell = 30;
-    auto panel = LayerColor::create(kPanel, kOwnEmojiColumns * cell + 8, kOwnEmojiRows * cell + 8);
-    panel->setPosition(W - panel->getContentSize().width - 8, 44);
+    const float W = vs->visibleWidth, H = vs->visibleHeight;
+    float cell = 30;
+    // Over the middle of the table, just above the player's hand (its cards stay in sight and
+    // within reach), like the table's own boards; it closes when a face is chosen, the chat
+    // button is tapped again or the player's turn comes.
+    // Between the player's hand with its plate and the top seat's plate and hand, smaller faces
+    // when that room is short.
+    float handTop = vs->cardHeight, ceiling = H - 4;
+    if (const TableController* t = table(); t && !t->pieces().players.empty()) {
+        const TableSeat* me = t->pieces().players[0];
+        for (const TableCard* c : me->getCards())
+            if (const auto& sp = c->getShownSprite())
+                handTop = std::max(handTop, sp->getWorldBoundingBox().getMaxY());
+        if (const auto& plate = me->getNameLabel(); plate && plate->isVisible())
+            handTop = std::max(handTop, plate->getWorldBoundingBox().getMaxY());
+        for (const TableSeat* p : t->pieces().players) {
+            if (p->getPlace() != 't') continue;
+            for (const TableCard* c : p->getCards())
+                if (const auto& sp = c->getShownSprite())
+                    ceiling = std::min(ceiling, sp->getWorldBoundingBox().getMinY());
+            if (const auto& plate = p->getNameLabel(); plate && plate->isVisible())
+                ceiling = std::min(ceiling, plate->getWorldBoundingBox().getMinY());
+        }
+    }
+    const float bottom = handTop + 6;
+    cell = std::clamp((ceiling - 4 - bottom - 8) / kOwnEmojiRows, 18.f, cell);
+    const float width = kOwnEmojiColumns * cell + 8, height = kOwnEmojiRows * cell + 8;
+    auto panel = LayerColor::create(kPanel, width, height);
+    panel->setPosition(std::round(W / 2 - width / 2), std::round(bottom));
     addChild(panel, 6, kFacesTag);
     for (int i = 0; i < kOwnEmojiRows * kOwnEmojiColumns && i < net::kEmojiCount; ++i) {
         auto face = emojiFace(i, cell - 4);

@@ -25,6 +25,7 @@ class OnlineTableScene : public engine::Layer {
     static constexpr int kLeaveTag = 1707;
     static constexpr int kResultTag = 1708;
     static constexpr int kConnectingTag = 1710;
+    static constexpr int kProblemTag = 1711;
     // The overlay's tag in its scene (the table is at 0).
     static constexpr int kOverlayTag = 17;
 
@@ -34,6 +35,8 @@ class OnlineTableScene : public engine::Layer {
     static void setLogToStdout(bool on);
     // `s` with its first %d or %s replaced by `value` (the online texts' one blank).
     static std::string fillIn(std::string s, const std::string& value);
+    // The key of the text that tells a player why no server could be reached; nullptr for None.
+    static const char* problemKey(net::ConnectProblem problem);
     // The settings key of the room the player sits in (empty once the match is over or left).
     static constexpr const char* kOnlineSeatKey = "online_room";
 
@@ -44,6 +47,8 @@ class OnlineTableScene : public engine::Layer {
     void onExit() override;
 
     TableController* table() const;
+    // Opens the panel of faces to send, or closes it (the chat button's tap).
+    void toggleFaces();
     RemoteTable* remote() const { return remote_.get(); }
 
   private:
@@ -52,8 +57,9 @@ class OnlineTableScene : public engine::Layer {
     void tick(float dt);
     void onKey(engine::KeyCode key);
     void showStatus();
+    void showConnecting();
+    void fitStatus();
     void buildResult();
-    void toggleFaces();
     void showChat(const net::ClientSession::Chat& chat);
     void leaveTable();
     void backToLobby();
@@ -62,8 +68,10 @@ class OnlineTableScene : public engine::Layer {
     std::vector<std::string> names() const;
 
     std::string shownStatus_;
+    std::string shownConnecting_;
     std::size_t chatsShown_ = 0;
     bool leaving_ = false;
+    bool myTurnShown_ = false;
     std::string text(const char* key) const;
     std::string fill(const char* key, const std::string& value) const;
     Services* services_ = nullptr;

@@ -108,7 +108,8 @@ void TableController::putNextRoundBoardAway() {
         s->nextRoundPanel->removeAllChildren();
         putOffScreen(s->nextRoundPanel.get());
     }
-    placeTopMark();
+    // The log takes its width back.
+    placeLogPieces();
 }
 
 void TableController::fillBoardRows(Node* board, float topY, Color4B inColor, float lineHeight) {
@@ -199,7 +200,7 @@ void TableController::nextRoundDialog() {
     if (remote_) {
         // The match elsewhere deals the next round by itself.
         slideBoardIn(board, 0.2f, 0, above);
-        placeTopMark();
+        placeLogPieces();
         return;
     }
     auto cont = Sprite::create("img/continuebutton.png");
@@ -207,7 +208,8 @@ void TableController::nextRoundDialog() {
     cont->setTag(404);
     board->addChild(cont);
     slideBoardIn(board, 0.2f, cont->getContentSize().height, above);
-    placeTopMark();
+    // The log keeps beside the board.
+    placeLogPieces();
     addTouchBegan(cont.get(), [this](Touch* a, Event* e) { return onContinueTouched(a, e); });
 }
 

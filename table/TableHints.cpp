@@ -176,13 +176,21 @@ void TableController::showWizardHint(bool again) {
     if (!again) panel->runAction(FadeIn::create(0.3f));
     Rect target;
     if (legal) {
+        // The arrow's tip on the card's top edge, over its visible strip; shorter where the
+        // pile above leaves less room (it never crosses the pile).
         const float x = legal->getHomeX() - 0.2f * sm->cardWidth;
-        const float y = legal->getHomeY() + sm->cardWidth + 2;
+        const float y = legal->getHomeY() + sm->cardHeight * 0.5f + 2;
         if (s->wizardArrow) {
             s->wizardArrow->setVisible(true);
             // The arrow stands still: a swing would redraw the whole table at every frame while
             // the new player reads the bubble.
             s->wizardArrow->stopAllActions();
+            float room = sm->visibleHeight - y;
+            if (!s->tablePile.empty())
+                if (const auto& top = s->tablePile.back()->getShownSprite())
+                    room = top->getWorldBoundingBox().getMinY() - 3 - y;
+            const float tall = s->wizardArrow->getContentSize().height;
+            s->wizardArrow->setScale(tall > 0 ? std::clamp(room / tall, 0.4f, 1.f) : 1.f);
             s->wizardArrow->setPosition(x, y);
             target = s->wizardArrow->getWorldBoundingBox();
         } else {

@@ -259,6 +259,14 @@ void TableController::placeLogPieces() {
         if (p->getPlace() == 't')
             width = std::min(width, sm->visibleWidth * 0.5f - half - kLogMargin - 4);
     }
+    // Beside the next-round board while it is up (it lies over the middle, its top level with
+    // the log's lower lines).
+    if (s->nextRoundPanel && s->nextRoundPanel->getParent() && s->nextRoundPanel->isVisible() &&
+        !s->nextRoundPanel->getChildren().empty()) {
+        const float half =
+            s->nextRoundPanel->getContentSize().width * s->nextRoundPanel->getScaleX() * 0.5f;
+        width = std::min(width, sm->visibleWidth * 0.5f - half - kLogMargin - 4);
+    }
     width = std::max(width, 0.15f * sm->visibleWidth);
     const float left = sm->bannerStepBack ? sm->visibleWidth - width - 4 : 4;
     const float lineHeight = textSize * 1.2f * 1.5f;  // some lines wrap once

@@ -329,7 +329,10 @@ void TableController::setUpTable(const platform::GameOptions& options) {
         sp->setVisible(false);
         if (slot == &s->wizardArrow) sp->setAnchorPoint({0.5f, 0});
         *slot = sp;
-        if (Node* l = tableChild(tableLayer::kHint)) l->addChild(sp);
+        // The glow lies under the pack; the arrow over the hand's name plate, which it crosses
+        // on its way to the card.
+        if (Node* l = tableChild(slot == &s->wizardArrow ? tableLayer::kNames : tableLayer::kHint))
+            l->addChild(sp);
     }
 }
 

@@ -105,6 +105,10 @@ void LanguageManager::fillENValues() {
     // Online play: its screens and its table.
     strings_["on_title"] = "Play online";
     strings_["on_connecting"] = "Reaching the server...";
+    strings_["on_untrusted"] = "The server's certificate is not trusted";
+    strings_["on_wronghost"] = "The server's certificate is for another address";
+    strings_["on_notsecure"] = "No secure connection to the server could be made";
+    strings_["on_noanswer"] = "The server does not answer";
     strings_["on_signedin"] = "Playing as %s";
     strings_["on_name"] = "Your name online";
     strings_["on_namewhy"] = "Other players see this name at the table";
@@ -243,6 +247,10 @@ void LanguageManager::fillFRValues() {
     // Online play: its screens and its table.
     strings_["on_title"] = "Jouer en ligne";
     strings_["on_connecting"] = "Connexion au serveur...";
+    strings_["on_untrusted"] = "Le certificat du serveur n'est pas reconnu";
+    strings_["on_wronghost"] = "Le certificat du serveur est celui d'une autre adresse";
+    strings_["on_notsecure"] = "Impossible d'établir une connexion sécurisée au serveur";
+    strings_["on_noanswer"] = "Le serveur ne répond pas";
     strings_["on_signedin"] = "Vous jouez sous le nom %s";
     strings_["on_name"] = "Votre nom en ligne";
     strings_["on_namewhy"] = "Les autres joueurs voient ce nom à la table";
@@ -379,6 +387,10 @@ void LanguageManager::fillARValues() {
     // Online play: its screens and its table.
     strings_["on_title"] = "L3eb online";
     strings_["on_connecting"] = "Kantconnectaw m3a serveur...";
+    strings_["on_untrusted"] = "Certificat dyal serveur machi m3tarf bih";
+    strings_["on_wronghost"] = "Certificat dyal serveur dyal adresse okhra";
+    strings_["on_notsecure"] = "Ma9dernach ndiro connexion m2amna m3a serveur";
+    strings_["on_noanswer"] = "Serveur ma kayjawebch";
     strings_["on_signedin"] = "Kat l3eb b smiya %s";
     strings_["on_name"] = "Smitek online";
     strings_["on_namewhy"] = "La3ibine lokhrine kaychoufo had smiya f tabla";

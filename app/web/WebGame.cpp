@@ -27,6 +27,7 @@
 #include "engine/sdl/DesktopApp.h"
 #include "engine/sdl/DesktopDevice.h"
 #include "game/ViewState.h"
+#include "net/Identity.h"
 #include "net/OnlinePlay.h"
 #include "net/Protocol.h"
 #include "net/WebSocketTransport.h"
@@ -176,8 +177,8 @@ struct Game {
     bool linkOpened = false;
 };
 
-// Opens the friend's table of the link: the friends screen on the first menu, then the table
-// once a server answers.
+// Opens the friend's table of the link: the friends screen on the first menu (the name page
+// before it on first use), then the table once a server answers and the player has a name.
 void followTableLink(Game& game) {
     if (game.tableToJoin.empty() || !net::OnlinePlay::available()) return;
     auto& d = game.objects.director();
@@ -189,6 +190,11 @@ void followTableLink(Game& game) {
     if (!net::OnlinePlay::started()) return;
     auto& session = net::OnlinePlay::session();
     if (session.stage() != net::ClientSession::Stage::Lobby) return;
+    // A first-time guest chooses the name the table shows first (the screen asks for it; the
+    // server's stand-in name until then is not one the player chose, nor kept).
+    auto* store = d.getStore();
+    if (!store || !net::isValidDisplayName(store->getStringForKey(net::kIdentityNameKey, "")))
+        return;
     session.joinTable(game.tableToJoin);
     game.tableToJoin.clear();
 }

@@ -154,4 +154,14 @@ EMSCRIPTEN_KEEPALIVE const char* vk_test_online_table() {
     return net::OnlinePlay::session().tableCode().c_str();
 }
 
+// The names of the seats of the session's table, one a line ("" at none).
+EMSCRIPTEN_KEEPALIVE const char* vk_test_online_names() {
+    static std::string text;
+    text.clear();
+    if (!net::OnlinePlay::available() || !net::OnlinePlay::started()) return "";
+    for (const auto& seat : net::OnlinePlay::session().seatInfo())
+        text += (text.empty() ? "" : "\n") + seat.name;
+    return text.c_str();
+}
+
 }  // extern "C"

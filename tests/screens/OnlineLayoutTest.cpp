@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -18,9 +19,9 @@
 #include "screens/ScreenFixture.h"
 #include "support/LayoutCheck.h"
 #include "support/ScreenShape.h"
+#include "support/TestServices.h"
 #include "ui/LanguageManager.h"
 #include "ui/SlidingButton.h"
-#include "support/TestServices.h"
 
 using namespace engine;
 using Page = OnlineScene::Page;
@@ -39,6 +40,18 @@ class QuietTransport : public net::Transport {
 
   private:
     std::vector<std::string>* sent_;
+};
+
+// A transport that never reaches a server: the test says how each try fails.
+class UnreachedTransport : public net::Transport {
+  public:
+    explicit UnreachedTransport(Callbacks* keep) : keep_(keep) {}
+    void start(Callbacks callbacks) override { *keep_ = std::move(callbacks); }
+    void send(std::string) override {}
+    void connectTo(const std::string&) override {}
+
+  private:
+    Callbacks* keep_;
 };
 
 void useLanguage(int l) {
@@ -142,10 +155,17 @@ TEST_F(OnlineLayoutTest, EveryPageFitsEveryShapeInEveryLanguage) {
         EXPECT_EQ(scene->page(), Page::Waiting);
         EXPECT_EQ(LayoutCheck(v).collect(scene).report(), "");
         feed(R"({"t":"cancelled"})");
+        sent_.clear();
         feed(R"({"t":"room","room":"r1","seat":0,"seats":4,"started":false,"code":"WWWWWWWW",)"
              R"("names":["Abcdefghijklmnop","Wwwwwwwwwwwwwwww","",""],)"
              R"("kinds":["person","person","empty","computer"]})");
         EXPECT_EQ(scene->page(), Page::Table);
+        // Seated, the host asks for its friends as they are now, to invite them.
+        EXPECT_NE(std::find_if(sent_.begin(), sent_.end(),
+                               [](const std::string& f) {
+                                   return f.find(R"("t":"friends")") != std::string::npos;
+                               }),
+                  sent_.end());
         EXPECT_EQ(LayoutCheck(v).collect(scene).report(), "");
     });
 }
@@ -166,6 +186,50 @@ TEST_F(OnlineLayoutTest, TheMenusOnlineRowFitsBetweenTheCardFansAndTheLinks) {
                 EXPECT_FALSE(b->getWorldBoundingBox().intersectsRect(fan));
         }
         EXPECT_EQ(check.report(), "");
+    });
+}
+
+// A try that fails says why on every page, in one line inside the window and clear of the page,
+// until a server answers; a failure with no reason says nothing more than that it is reaching.
+TEST_F(OnlineLayoutTest, WhyNoServerAnswersIsSaidOnEveryPageUntilOneDoes) {
+    const std::pair<net::ConnectProblem, const char*> problems[] = {
+        {net::ConnectProblem::NotTrusted, "on_untrusted"},
+        {net::ConnectProblem::WrongHost, "on_wronghost"},
+        {net::ConnectProblem::Secure, "on_notsecure"},
+        {net::ConnectProblem::Unreachable, "on_noanswer"},
+    };
+    net::Transport::Callbacks transport;
+    everywhere([&](Size v) {
+        net::Identity id = net::Identity::loadOrCreate(*store());
+        id.rename(*store(), "Abcdefghijklmnop");
+        net::OnlinePlay::configure(
+            [&transport] { return std::make_unique<UnreachedTransport>(&transport); },
+            {"wss://127.0.0.1:1"});
+        OnlineScene* scene = open(Page::Quick);
+        ASSERT_NE(scene, nullptr);
+        ASSERT_TRUE(transport.failed);
+        auto shownProblem = [&]() -> std::string {
+            auto* l = dynamic_cast<Label*>(scene->getChildByTag(OnlineScene::kContentTag)
+                                               ->getChildByTag(OnlineScene::kProblemTag));
+            return l && LayoutCheck::isShown(l) ? l->getString() : std::string();
+        };
+        EXPECT_EQ(shownProblem(), "");
+        for (Page page : {Page::Name, Page::Quick, Page::Friends, Page::Invitations, Page::Board,
+                          Page::AddFriend, Page::JoinCode}) {
+            SCOPED_TRACE(static_cast<int>(page));
+            scene->show(page);
+            for (const auto& [problem, key] : problems) {
+                transport.failed(problem);
+                transport.closed();
+                EXPECT_EQ(net::OnlinePlay::session().connectProblem(), problem);
+                EXPECT_EQ(shownProblem(), LanguageManager::getInstance()->getStringForKey(key));
+                EXPECT_EQ(LayoutCheck(v).collect(scene).report(), "");
+            }
+        }
+        // A server answers: the reason goes.
+        transport.opened();
+        EXPECT_EQ(net::OnlinePlay::session().connectProblem(), net::ConnectProblem::None);
+        EXPECT_EQ(shownProblem(), "");
     });
 }
 

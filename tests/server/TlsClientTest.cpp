@@ -161,13 +161,17 @@ struct TlsGame {
     engine::TaskQueue queue;
     int opened = 0;
     std::vector<std::string> frames, failures;
+    std::vector<net::ConnectProblem> problems;
     std::unique_ptr<net::Connection> connection;
 
     TlsGame(const std::string& url, const std::string& caFile) {
         net::Connection::Callbacks cb;
         cb.opened = [this] { ++opened; };
         cb.received = [this](const std::string& f) { frames.push_back(f); };
-        cb.failed = [this](const std::string& why) { failures.push_back(why); };
+        cb.failed = [this](net::ConnectProblem p, const std::string& why) {
+            problems.push_back(p);
+            failures.push_back(why);
+        };
         connection = std::make_unique<net::Connection>(
             std::vector<std::string>{url}, cb,
             [this](std::function<void()> f) { queue.post(std::move(f)); }, 50,
@@ -271,17 +275,18 @@ TEST_F(TlsClientTest, ACertificateForAnotherHostOrFromAnUntrustedAuthorityIsRefu
     const struct {
         const char* what;
         std::string cert, key, caFile, host;
-        const char* failure;  // the computer clients' reason
-        const char* says;     // in the game's message
+        const char* failure;          // the computer clients' reason
+        const char* says;             // in the game's message
+        net::ConnectProblem problem;  // what the player is told
     } cases[] = {
         {"made for another host", c.otherHost, c.otherHostKey, c.caA, "127.0.0.1", "host-name",
-         "not made for 127.0.0.1"},
+         "not made for 127.0.0.1", net::ConnectProblem::WrongHost},
         {"made for another host, asked by name", c.otherHost, c.otherHostKey, c.caA, "localhost",
-         "host-name", "not made for localhost"},
+         "host-name", "not made for localhost", net::ConnectProblem::WrongHost},
         {"signed by an authority not in the CA file", c.otherCa, c.otherCaKey, c.caA, "127.0.0.1",
-         "certificate", "not trusted"},
+         "certificate", "not trusted", net::ConnectProblem::NotTrusted},
         {"not in the system's store", c.good, c.goodKey, "", "localhost", "certificate",
-         "not trusted"},
+         "not trusted", net::ConnectProblem::NotTrusted},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -294,6 +299,7 @@ TEST_F(TlsClientTest, ACertificateForAnotherHostOrFromAnUntrustedAuthorityIsRefu
             EXPECT_NE(game.failures.front().find(k.says), std::string::npos)
                 << game.failures.front();
             EXPECT_NE(game.failures.front().find(url), std::string::npos) << game.failures.front();
+            EXPECT_EQ(game.problems.front(), k.problem);
         }
         net::BotsOptions o;
         o.servers = {url};
@@ -309,6 +315,50 @@ TEST_F(TlsClientTest, ACertificateForAnotherHostOrFromAnUntrustedAuthorityIsRefu
         // The server never saw a connection get past the handshake.
         EXPECT_EQ(server.handshakes(), 0);
     }
+}
+
+// Nobody on the port, and a server that answers but speaks no TLS: each try says which, so the
+// player is told the server does not answer, or that no secure connection could be made.
+TEST_F(TlsClientTest, NobodyThereAndNoTlsAreToldApartFromARefusedCertificate) {
+    std::string closedPort;
+    {
+        asio::io_context io;
+        asio::ip::tcp::acceptor probe(io, {asio::ip::make_address("127.0.0.1"), 0});
+        closedPort = std::to_string(probe.local_endpoint().port());
+    }
+    TlsGame nobody("wss://127.0.0.1:" + closedPort, c.caA);
+    ASSERT_TRUE(nobody.until([&] { return !nobody.problems.empty(); }));
+    EXPECT_EQ(nobody.problems.front(), net::ConnectProblem::Unreachable) << nobody.failures[0];
+
+    // A plain TCP server that answers every connection with a line of text and closes it.
+    asio::io_context io;
+    asio::ip::tcp::acceptor plain(io, {asio::ip::make_address("127.0.0.1"), 0});
+    std::function<void()> serve = [&] {
+        plain.async_accept([&](beast::error_code ec, asio::ip::tcp::socket socket) {
+            if (ec) return;
+            auto sock = std::make_shared<asio::ip::tcp::socket>(std::move(socket));
+            static const std::string line = "HTTP/1.1 400 Bad Request\r\n\r\n";
+            asio::async_write(*sock, asio::buffer(line),
+                              [sock](beast::error_code, std::size_t) { sock->close(); });
+            serve();
+        });
+    };
+    serve();
+    std::thread thread([&] { io.run(); });
+    {
+        TlsGame game("wss://127.0.0.1:" + std::to_string(plain.local_endpoint().port()), c.caA);
+        EXPECT_TRUE(game.until([&] { return !game.problems.empty(); }));
+        EXPECT_EQ(game.opened, 0);
+        if (!game.problems.empty()) {
+            EXPECT_EQ(game.problems.front(), net::ConnectProblem::Secure) << game.failures[0];
+        }
+    }
+    asio::post(io, [&] {
+        beast::error_code ec;
+        plain.close(ec);
+        io.stop();
+    });
+    thread.join();
 }
 
 // The host name goes out in the handshake (SNI) for a name, never for an address.
@@ -333,6 +383,7 @@ TEST_F(TlsClientTest, AnUnreadableCaFileIsSaidAndNothingConnects) {
     ASSERT_TRUE(game.until([&] { return !game.failures.empty(); }));
     EXPECT_NE(game.failures.front().find(missing + ": No such file"), std::string::npos)
         << game.failures.front();
+    EXPECT_EQ(game.problems.front(), net::ConnectProblem::Secure);
     net::BotsOptions o;
     o.servers = {url};
     o.caFile = missing;

@@ -190,6 +190,22 @@ std::vector<std::string> LayoutCheck::problems() const {
         if (!within(p.rect, screen))
             out.push_back(std::string(kindName(p.kind)) + " " + p.name + " " + rectText(p.rect) +
                           " leaves the visible area " + rectText(screen));
+        // A button's caption stays on it (the walk never sets a button against its own title).
+        // The title lies in the button's own space; a button of text alone is its caption's
+        // size, the outline a point over.
+        if (const auto* b = dynamic_cast<const Button*>(p.node)) {
+            const Label* title = b->getTitleLabel();
+            const Size c = b->getContentSize();
+            if (title && !title->getString().empty() && title->isVisible() && c.width > 0) {
+                const Rect t = title->getBoundingBox();
+                const float scale = p.rect.size.width / c.width;
+                const float over = scale * std::max({-t.getMinX(), t.getMaxX() - c.width,
+                                                     -t.getMinY(), t.getMaxY() - c.height});
+                if (over > 2)
+                    out.push_back("button " + p.name + " " + rectText(p.rect) +
+                                  ": its caption runs off it by " + std::to_string(over));
+            }
+        }
         for (const auto& [area, name] : keepOut_) {
             Rect common;
             if (intersect(p.rect, area, &common))

@@ -47,8 +47,8 @@ bool linkFonts(const fs::path& dir) {
 }  // namespace
 
 const std::vector<WindowShape>& windowShapes() {
-    static const std::vector<WindowShape> shapes{
-        {480, 320}, {800, 480}, {1280, 720}, {1920, 1080}, {2560, 1080}};
+    static const std::vector<WindowShape> shapes{{480, 320},  {800, 480},   {844, 390},
+                                                 {1280, 720}, {1920, 1080}, {2560, 1080}};
     return shapes;
 }
 

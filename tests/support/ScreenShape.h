@@ -13,7 +13,8 @@ struct WindowShape {
     int height;
 };
 
-// The window sizes every screen must fit, from the smallest phone to an ultra-wide monitor.
+// The window sizes every screen must fit, from the smallest phone to an ultra-wide monitor
+// (844×390: a phone held sideways, as the browser build gets it).
 const std::vector<WindowShape>& windowShapes();
 std::string shapeName(WindowShape shape);
 

@@ -25,6 +25,13 @@
 #include "ui/CardSprite.h"
 #include "ui/LanguageManager.h"
 
+#ifdef VK_TEST_ONLINE_TABLE
+#include "net/Identity.h"
+#include "net/OnlinePlay.h"
+#include "net/View.h"
+#include "table/OnlineTableScene.h"
+#endif
+
 using namespace engine;
 using tabledriver::Board;
 
@@ -41,10 +48,31 @@ ViewState* M() {
     return ViewState::getInstance();
 }
 
+#ifdef VK_TEST_ONLINE_TABLE
+// The online session's way to the server: opens at once and keeps its call-backs, so the test
+// can drop the connection.
+class KeptTransport : public net::Transport {
+  public:
+    explicit KeptTransport(Callbacks* keep) : keep_(keep) {}
+    void start(Callbacks callbacks) override {
+        *keep_ = std::move(callbacks);
+        if (keep_->opened) keep_->opened();
+    }
+    void send(std::string) override {}
+    void connectTo(const std::string&) override {}
+
+  private:
+    Callbacks* keep_;
+};
+#endif
+
 class TableLayoutTest : public ::testing::Test {
   protected:
     void SetUp() override { root_ = testsupport::processTempDir("vk-table-layout-"); }
     void TearDown() override {
+#ifdef VK_TEST_ONLINE_TABLE
+        net::OnlinePlay::configure({}, {});
+#endif
         if (F()) F()->onCheckpoint = nullptr;
         Director::getInstance()->reset();
         Director::getInstance()->setFontMetrics(std::make_unique<EstimatedFontMetrics>());
@@ -69,7 +97,53 @@ class TableLayoutTest : public ::testing::Test {
         d->mainLoop(0);
         run(2.0);  // the deal has landed
     }
-    void run(double seconds) { Director::getInstance()->runFor(seconds, 1.f / 60.f); }
+    void run(double seconds) {
+        Director::getInstance()->runFor(seconds, 1.f / 60.f);
+    }
+
+#ifdef VK_TEST_ONLINE_TABLE
+    // The online table of a match the server has just dealt, seen from seat 0, the others'
+    // names as long as names may be. Returns its overlay (turn line, leave, chat).
+    OnlineTableScene* openOnline(WindowShape shape, int seats) {
+        tabledriver::installHeadless(testServices(), root_ + "/placeholders");
+        if (!useWindow(shape, root_)) return nullptr;
+        auto* store = Director::getInstance()->getStore();
+        net::OnlinePlay::configure([this] { return std::make_unique<KeptTransport>(&transport_); },
+                                   {"ws://127.0.0.1:1"});
+        net::Identity id = net::Identity::loadOrCreate(*store);
+        id.rename(*store, "Abcdefghijklmnop");
+        auto& session = net::OnlinePlay::session();
+        session.onFrame(R"({"t":"welcome","v":1,"name":"Abcdefghijklmnop","rating":1500})");
+        std::string names = R"("Abcdefghijklmnop")", kinds = R"("person")";
+        for (int i = 1; i < seats; ++i) {
+            names += R"(,"Wwwwwwwwwwwwww)" + std::to_string(i) + "\"";
+            kinds += R"(,"person")";
+        }
+        session.onFrame(R"({"t":"room","room":"r1","seat":0,"seats":)" + std::to_string(seats) +
+                        R"(,"started":true,"names":[)" + names + R"(],"kinds":[)" + kinds + "]}");
+        Match m(seats);
+        m.setOpenTable(true);
+        Events dealt;
+        {
+            SeededRandom rnd(5);
+            ScopedRandomSource scope(rnd);
+            dealt = m.startAndDeal();
+        }
+        dealtState_ = net::stateMessage("r1", m, 0, dealt, 1, 30000);
+        session.onFrame(dealtState_);
+        auto* d = Director::getInstance();
+        d->runWithScene(Scene::create());
+        d->pushScene(OnlineTableScene::createScene(testServices()));
+        d->mainLoop(0);
+        run(2.5);  // the deal has landed
+        Scene* scene = d->getRunningScene();
+        return scene ? dynamic_cast<OnlineTableScene*>(
+                           scene->getChildByTag(OnlineTableScene::kOverlayTag))
+                     : nullptr;
+    }
+    net::Transport::Callbacks transport_;
+    std::string dealtState_;
+#endif
 
     // The table's pieces: every label and button, the hands, the pile, the pack and the suit box.
     static LayoutCheck tableCheck() {
@@ -113,6 +187,7 @@ class TableLayoutTest : public ::testing::Test {
                 check.add(c.get(), LayoutCheck::Kind::Button, "");
         for (TableCard* c : S()->players[0]->getCards())
             check.add(c->getShownSprite().get(), LayoutCheck::Kind::Hand, "human's hand");
+        check.add(F()->logPanel(), LayoutCheck::Kind::Box, "move log");
         for (TableCard* a : S()->players[0]->getCards())
             for (TableCard* b : S()->players[0]->getCards())
                 if (a != b) check.allow(a->getShownSprite().get(), b->getShownSprite().get());
@@ -221,6 +296,10 @@ TEST_F(TableLayoutTest, EveryBoardAndTheSuitPanelFitEveryShapeInEveryLanguage) {
             F()->nextRoundDialog();
             run(0.5);
             expectBoardFits(S()->nextRoundPanel.get(), "next-round board", true);
+            // With the move log shown too.
+            F()->showMoveLog(true);
+            expectBoardFits(S()->nextRoundPanel.get(), "next-round board beside the log", true);
+            F()->showMoveLog(false);
             // The computers' hands are shown face up where they lay, still inside the window.
             const Size v = Director::getInstance()->getVisibleSize();
             for (TableSeat* p : S()->players)
@@ -363,6 +442,22 @@ TEST_F(TableLayoutTest, TheTutorialsBubbleCoversNothingOfTheTable) {
                         LayoutCheck check = tableCheck();
                         check.add(S()->woodPanel.get(), LayoutCheck::Kind::Box, "hint bubble");
                         EXPECT_EQ(check.report(), "") << "bubble " << bubbles;
+                        // The arrow points at a card of the hand from below the pile: it never
+                        // crosses the pile or the pack, and its tip is at a card's top edge.
+                        if (S()->wizardArrow && S()->wizardArrow->isVisible()) {
+                            const Rect arrow = S()->wizardArrow->getWorldBoundingBox();
+                            const Rect pile =
+                                S()->tablePile.back()->getShownSprite()->getWorldBoundingBox();
+                            EXPECT_FALSE(arrow.intersectsRect(pile))
+                                << "the arrow crosses the pile";
+                            EXPECT_FALSE(
+                                arrow.intersectsRect(F()->packSprite()->getWorldBoundingBox()));
+                            float handTop = 0;
+                            for (TableCard* c : S()->players[0]->getCards())
+                                handTop = std::max(
+                                    handTop, c->getShownSprite()->getWorldBoundingBox().getMaxY());
+                            EXPECT_NEAR(arrow.getMinY(), handTop, 4) << "the tip is off the hand";
+                        }
                         tabledriver::playHumanByRule();
                     }
                     run(0.1);
@@ -374,5 +469,102 @@ TEST_F(TableLayoutTest, TheTutorialsBubbleCoversNothingOfTheTable) {
     }
     strings->fillENValues();
 }
+
+#ifdef VK_TEST_ONLINE_TABLE
+// The online table's own pieces (the turn line, leave and the chat button in the bottom corners,
+// the faces to send, the lines said while the server is out of reach) keep off the table's, and
+// the faces lie over the table's middle like its boards: never over the player's hand, short or
+// long, nor over a name plate or another hand.
+TEST_F(TableLayoutTest, TheOnlineTablesLinesButtonsAndFacesKeepOffTheTable) {
+    for (const WindowShape& shape : windowShapes()) {
+        for (int seats : {2, 3, 4}) {
+            SCOPED_TRACE(shapeName(shape) + " with " + std::to_string(seats));
+            OnlineTableScene* overlay = openOnline(shape, seats);
+            ASSERT_NE(overlay, nullptr) << "the game's fonts are not installed";
+            ASSERT_NE(F(), nullptr);
+            auto online = [&] {
+                LayoutCheck check = tableCheck();
+                check.collect(overlay);
+                for (const auto& [tag, what] :
+                     {std::pair{OnlineTableScene::kFacesTag, "faces"},
+                      std::pair{OnlineTableScene::kConnectingTag, "out of reach"}}) {
+                    Node* board = overlay->getChildByTag(tag);
+                    if (!board) continue;
+                    check.add(board, LayoutCheck::Kind::Box, what);
+                    for (const Node* middle :
+                         {static_cast<const Node*>(F()->packSprite()),
+                          static_cast<const Node*>(F()->suitBox()),
+                          static_cast<const Node*>(
+                              S()->tablePile.back()->getShownSprite().get())}) {
+                        check.allow(board, middle);
+                        for (const auto& text : board->getChildren())
+                            check.allow(text.get(), middle);
+                    }
+                }
+                return check.report();
+            };
+            EXPECT_EQ(online(), "");
+            overlay->toggleFaces();
+            ASSERT_NE(overlay->getChildByTag(OnlineTableScene::kFacesTag), nullptr);
+            EXPECT_EQ(online(), "") << "with the faces open";
+            overlay->toggleFaces();
+            EXPECT_EQ(overlay->getChildByTag(OnlineTableScene::kFacesTag), nullptr);
+
+            // The connection drops with a reason: both lines show, clear of everything.
+            transport_.failed(net::ConnectProblem::NotTrusted);
+            transport_.closed();
+            run(0.1);
+            Node* down = overlay->getChildByTag(OnlineTableScene::kConnectingTag);
+            ASSERT_NE(down, nullptr);
+            auto* problem =
+                dynamic_cast<Label*>(down->getChildByTag(OnlineTableScene::kProblemTag));
+            ASSERT_NE(problem, nullptr);
+            EXPECT_TRUE(LayoutCheck::isShown(problem));
+            EXPECT_EQ(problem->getString(),
+                      LanguageManager::getInstance()->getStringForKey("on_untrusted"));
+            EXPECT_EQ(online(), "") << "while the server is out of reach";
+            transport_.opened();
+            net::OnlinePlay::session().onFrame(
+                R"({"t":"welcome","v":1,"name":"Abcdefghijklmnop","rating":1500,"room":"r1"})");
+            net::OnlinePlay::session().onFrame(dealtState_);
+            run(0.1);
+            EXPECT_EQ(overlay->getChildByTag(OnlineTableScene::kConnectingTag), nullptr);
+            // A long hand: the faces open above it.
+            TableSeat* me = S()->players[0];
+            std::vector<TableCard*> many = me->getCards();
+            for (TableCard* c : S()->allCards)
+                if (many.size() < 12 && c->getShownSprite() == nullptr) many.push_back(c);
+            for (TableCard* c : many)
+                if (!c->getShownSprite()) c->setShownSprite(c->getFaceSprite());
+            me->setCards(many);
+            F()->reorderCards(me, false);
+            run(1.0);
+            overlay->toggleFaces();
+            {
+                // What the overlay brings: the hand, its plate, the turn line, the buttons and
+                // the faces (a long name plate beside a long hand is the table's own matter).
+                LayoutCheck check(Director::getInstance()->getVisibleSize());
+                check.collect(overlay);
+                check.add(overlay->getChildByTag(OnlineTableScene::kFacesTag),
+                          LayoutCheck::Kind::Box, "faces");
+                check.add(me->getNameLabel().get(), LayoutCheck::Kind::Label, "own plate");
+                for (TableCard* a : many) {
+                    check.add(a->getShownSprite().get(), LayoutCheck::Kind::Hand, "own hand");
+                    for (TableCard* b : many)
+                        if (a != b)
+                            check.allow(a->getShownSprite().get(), b->getShownSprite().get());
+                }
+                EXPECT_EQ(check.report(), "")
+                    << "with the faces open over a hand of " << many.size();
+            }
+            overlay->toggleFaces();
+
+            net::OnlinePlay::configure({}, {});
+            Director::getInstance()->reset();
+        }
+    }
+}
+
+#endif
 
 }  // namespace

@@ -55,8 +55,8 @@ TEST(LanguageManager, EachLanguageHoldsExactlyTheExpectedTexts) {
         const auto& want = expected.at(name);
         // The texts the game has had before, then those of the options and statistics screens
         // and of the menu's offer to continue a match, then the question before a new match,
-        // then those of online play.
-        EXPECT_EQ(want.size(), 47u + 25u + 1u + 55u);
+        // then those of online play, then why no server answers.
+        EXPECT_EQ(want.size(), 47u + 25u + 1u + 55u + 4u);
         LanguageManager lm(language);
         EXPECT_EQ(lm.getStrings().size(), want.size());
         for (const auto& [key, text] : want) EXPECT_EQ(lm.getStringForKey(key), text) << key;

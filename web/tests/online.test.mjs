@@ -237,11 +237,22 @@ test("a friend's table link opens that table in another browser and the match st
 
     // The link, as a friend would open it (its code in small letters too).
     await guest.page.goto(`${address}&room=${code.toLowerCase()}`);
-    // The game goes past its menu to the friends screen and sits down by itself.
+    // The game goes past its menu; a first-time guest chooses a name, then sits down by itself
+    // under that name.
+    await guest.page.waitForFunction(() => window.Module && Module.calledRun && Module.vkMenuShown,
+                                     null, { timeout: 60000, polling: 100 });
+    await typeName(guest.page, "NOUR");
     await reach(guest.page, STAGE.atTable, 60000);
     assert.equal(await guest.page.evaluate(() => UTF8ToString(Module._vk_test_online_table())),
                  code);
 
+    // Both sit under the names they chose.
+    const names = (page) => page.evaluate(() => UTF8ToString(Module._vk_test_online_names()));
+    const seated = (await names(guest.page)).split("\n");
+    assert.equal(seated.length, 2);
+    assert.equal(seated[1], "Nour");
+    await host.page.waitForFunction(() => UTF8ToString(Module._vk_test_online_names()).includes("Nour"),
+                                    null, { timeout: 20000, polling: 100 });
     // The table is full: the match starts for both.
     await reach(host.page, STAGE.playing);
     await reach(guest.page, STAGE.playing);
