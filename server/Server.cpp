@@ -156,11 +156,32 @@ std::int64_t wallMs() {
 std::string playerKey(std::string_view id) {
     return "vk:player:" + std::string(id);
 }
+// On a Redis Cluster a room's keys (its record, lease, kept result and directory entry) carry
+// one hash tag, its bucket: the id's first two letters (256 buckets for the server's hexadecimal
+// ids), so the room's transaction and scripts stay in one slot, and the lease renewal and the
+// orphan scan go bucket by bucket, one script call per slot. A single instance keeps the names
+// without a tag.
+bool clusterKeys = false;
+std::string roomPrefix(std::string_view id) {
+    if (!clusterKeys) return "vk:";
+    return "vk:{" + std::string(id.substr(0, 2)) + "}:";
+}
 std::string roomKey(std::string_view id) {
-    return "vk:room:" + std::string(id);
+    return roomPrefix(id) + "room:" + std::string(id);
 }
 std::string leaseKey(std::string_view id) {
-    return "vk:lease:" + std::string(id);
+    return roomPrefix(id) + "lease:" + std::string(id);
+}
+std::string resultKey(std::string_view id) {
+    return roomPrefix(id) + "result:" + std::string(id);
+}
+// The directory: every room's id, in one set ("vk:rooms"), or on a cluster one set per bucket.
+std::string roomsKey(std::string_view id) {
+    return roomPrefix(id) + "rooms";
+}
+// The room id a lease or record key names.
+std::string idOfKey(std::string_view key) {
+    return std::string(key.substr(key.rfind(':') + 1));
 }
 std::string seatKey(std::string_view player) {
     return "vk:seat:" + std::string(player);
@@ -177,7 +198,6 @@ std::string channelOf(std::string_view server) {
 std::string queueKey(int seats) {
     return "vk:queue:" + std::to_string(seats);
 }
-constexpr const char* kRoomsKey = "vk:rooms";
 constexpr const char* kBoardKey = "vk:board";
 constexpr int kCodeSeconds = 3600;
 constexpr int kFriendCodeSeconds = 24 * 3600;
@@ -201,13 +221,36 @@ return lost)";
 // One slice of the directory from a cursor (about 1/ARGV[2] of it): the next cursor ("0" after
 // the last slice), and the rooms of the slice whose lease ran out.
 constexpr const char* kOrphansScript = R"(
-local count = math.max(64, math.ceil(redis.call('SCARD', KEYS[1]) / tonumber(ARGV[2])))
+local size = redis.call('SCARD', KEYS[1])
+local count = math.min(tonumber(ARGV[3]), math.max(64, math.ceil(size / tonumber(ARGV[2]))))
 local page = redis.call('SSCAN', KEYS[1], ARGV[1], 'COUNT', count)
 local out = {}
 for _, id in ipairs(page[2]) do
   if redis.call('EXISTS', 'vk:lease:' .. id) == 0 then out[#out + 1] = id end
 end
-return {page[1], out})";
+return {page[1], out, size})";
+// At most this many directory entries per call of the scan script: one server scans the whole
+// directory of all servers, and a call holds Redis ~2.5 µs per entry. A slice with more goes on
+// page after page, other clients' commands between them.
+constexpr int kScanPage = 1000;
+// The same for one bucket of a cluster's directory, whole: its rooms whose lease ran out (ARGV[1]
+// is the bucket's lease key prefix; the leases share the directory's slot).
+constexpr const char* kBucketOrphansScript = R"(
+local out = {}
+for _, id in ipairs(redis.call('SMEMBERS', KEYS[1])) do
+  if redis.call('EXISTS', ARGV[1] .. id) == 0 then out[#out + 1] = id end
+end
+return out)";
+// The live servers: a sorted set of names, each scored by the time (Redis' clock, ms) its
+// heartbeat runs out. Renews this server's (ARGV[1], for ARGV[2] ms), drops the ones run out,
+// answers the names left in order.
+constexpr const char* kServersKey = "vk:servers";
+constexpr const char* kServersScript = R"(
+local t = redis.call('TIME')
+local now = tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
+redis.call('ZADD', KEYS[1], now + tonumber(ARGV[2]), ARGV[1])
+redis.call('ZREMRANGEBYSCORE', KEYS[1], '-inf', now)
+return redis.call('ZRANGE', KEYS[1], 0, -1))";
 // The lease renewal and the orphan scan each go over their whole set once per period (a third
 // of the lease) in slices, one every kSliceMs (at most kMaxSlices a period): Redis is never busy
 // with much of them at once (4,900 leases in one script call held every other command ~20 ms; a
@@ -232,6 +275,10 @@ if len > 0 and len < n then
   end
 end
 return tables)";
+
+// Deletes KEYS[1] if it still holds ARGV[1].
+constexpr const char* kDeleteIfScript =
+    "if redis.call('GET', KEYS[1]) == ARGV[1] then redis.call('DEL', KEYS[1]) end";
 
 // ---- sessions and rooms -----------------------------------------------------------------------
 
@@ -460,6 +507,9 @@ class Server {
     // The address of the server holding the room's lease ("" when none holds it).
     void urlOfRoomOwner(const std::string& roomId, std::function<void(const std::string&)> done);
     void enqueue(Session& s, int seats, const std::optional<std::string>& oldEntry);
+    // The same, unless the player's entry (`queued`: "seats|entry") was taken off its queue by
+    // a server that is forming its table: then the player waits for that table.
+    void enqueueUnlessTaken(Session& s, int seats, const std::optional<std::string>& queued);
     void finishRated(const std::shared_ptr<Room>& r, const std::vector<double>& current);
     void joinRoom(Session& s, const std::string& id);
     void notifyPlayer(const std::string& player, const json& message);
@@ -495,7 +545,7 @@ class Server {
     asio::io_context& io_;
     ServerOptions o_;
     Acceptor acceptor_;
-    std::unique_ptr<AsyncRedis> redis_;
+    std::unique_ptr<RedisStore> redis_;
     std::unique_ptr<Subscriber> sub_;
     asio::posix::stream_descriptor subFd_;
     asio::steady_timer leaseTimer_, scanTimer_, queueTimer_, cleanupTimer_;
@@ -523,7 +573,14 @@ class Server {
     std::uint64_t queueTicks_ = 0;
     ServerRandom random_;
     std::unique_ptr<ScopedRandomSource> randomScope_;
-    std::string renewSha_, orphansSha_, formSha_;
+    std::string renewSha_, orphansSha_, formSha_, serversSha_;
+    // The live servers at the last heartbeat, and the parts of the directory this server scans
+    // (one unit, "", for a single instance's whole directory; a cluster's buckets).
+    std::vector<std::string> servers_, scanUnits_;
+    std::size_t unitCursor_ = 0;
+    void shareScan(std::vector<std::string> live);
+    void scanSlice();
+    void scanPage(int page);
     std::unique_ptr<asio::ssl::context> tls_;
 };
 
@@ -658,36 +715,51 @@ void Session::finish() {
 
 bool Server::start(std::string& error) {
     if (o_.name.empty()) o_.name = "s" + randomHex(6);
-    const auto address = parseRedisUrl(o_.redisUrl);
-    if (!address) {
-        error = "not a redis://HOST:PORT address: " + o_.redisUrl;
+    const auto target = parseRedisTarget(o_.redisUrl);
+    if (!target) {
+        error = "not a redis://HOST:PORT or redis+cluster://HOST:PORT[,HOST:PORT...] address: " +
+                o_.redisUrl;
         return false;
     }
-    // The scripts are loaded before the server listens, on a blocking connection used only here.
-    auto boot = Redis::connect(*address, error);
-    if (!boot) return false;
-    sub_ = Subscriber::connect(*address, {channelOf(o_.name)}, error);
-    if (!sub_) return false;
-    auto load = [&](const char* script, std::string& sha) {
-        const auto r = boot->command({"SCRIPT", "LOAD", script});
-        if (!r.string()) return false;
-        sha = *r.string();
-        return true;
+    clusterKeys = target->cluster;
+    auto lost = [this](const std::string& why) {
+        std::fprintf(stderr, "serve: lost the Redis connection (%s)\n", why.c_str());
+        io_.stop();
     };
-    if (!load(kRenewScript, renewSha_) || !load(kOrphansScript, orphansSha_) ||
-        !load(kFormScript, formSha_)) {
-        error = "Redis refused the server's scripts";
-        return false;
+    const std::vector<std::string> scripts{kRenewScript,
+                                           target->cluster ? kBucketOrphansScript : kOrphansScript,
+                                           kFormScript, kServersScript};
+    std::vector<std::string> shas;
+    RedisAddress subscribeAt = target->seeds.front();
+    if (target->cluster) {
+        auto cluster = ClusterRedis::connect(io_, target->seeds, scripts, shas, lost, error);
+        if (!cluster) return false;
+        // Every master hands a message published on any of them to its subscribers.
+        subscribeAt = cluster->firstMaster();
+        redis_ = std::move(cluster);
+    } else {
+        // The scripts are loaded before the server listens, on a blocking connection used only
+        // here.
+        auto boot = Redis::connect(subscribeAt, error);
+        if (!boot) return false;
+        for (const auto& text : scripts) {
+            const auto r = boot->command({"SCRIPT", "LOAD", text});
+            if (!r.string()) {
+                error = "Redis refused the server's scripts";
+                return false;
+            }
+            shas.push_back(*r.string());
+        }
+        boot.reset();
+        redis_ = AsyncRedis::connect(io_, subscribeAt, lost, error);
+        if (!redis_) return false;
     }
-    boot.reset();
-    redis_ = AsyncRedis::connect(
-        io_, *address,
-        [this](const std::string& why) {
-            std::fprintf(stderr, "serve: lost the Redis connection (%s)\n", why.c_str());
-            io_.stop();
-        },
-        error);
-    if (!redis_) return false;
+    renewSha_ = shas[0];
+    orphansSha_ = shas[1];
+    formSha_ = shas[2];
+    serversSha_ = shas[3];
+    sub_ = Subscriber::connect(subscribeAt, {channelOf(o_.name)}, error);
+    if (!sub_) return false;
 
     beast::error_code ec;
     const tcp::endpoint at(asio::ip::make_address(o_.host, ec),
@@ -800,42 +872,138 @@ void Server::renewLeases() {
         if (!it->second->finished) keys.push_back(leaseKey(it->first));
     }
     if (keys.empty()) return;
-    std::vector<std::string_view> args{"EVALSHA", renewSha_};
-    const std::string count = std::to_string(keys.size());
-    const std::string me = o_.name, ms = std::to_string(o_.leaseMs);
-    args.push_back(count);
-    for (auto& k : keys) args.push_back(k);
-    args.push_back(me);
-    args.push_back(ms);
     renewInFlight_ = true;
-    redis_->command(args, [this](const RedisReply& lost) {
-        renewInFlight_ = false;
-        for (const auto& k : lost.elements) {
-            // Another server holds it now (this one stalled past its lease): let go of it.
-            const std::string id = k.str.substr(std::string_view("vk:lease:").size());
-            auto it = rooms_.find(id);
-            if (it == rooms_.end()) continue;
-            for (auto& seat : it->second->seats)
-                if (auto s = seat.session.lock()) s->close();
-            it->second->finished = true;
-            it->second->timer.cancel();
-            rooms_.erase(it);
-        }
-    });
+    // (On a cluster, one call per slot of the keys.)
+    redis_->evalEach(renewSha_, keys, {o_.name, std::to_string(o_.leaseMs)},
+                     [this](const RedisReply& lost) {
+                         renewInFlight_ = false;
+                         for (const auto& k : lost.elements) {
+                             // Another server holds it now (this one stalled past its lease): let
+                             // go of it.
+                             const std::string id = idOfKey(k.str);
+                             auto it = rooms_.find(id);
+                             if (it == rooms_.end()) continue;
+                             for (auto& seat : it->second->seats)
+                                 if (auto s = seat.session.lock()) s->close();
+                             it->second->finished = true;
+                             it->second->timer.cancel();
+                             rooms_.erase(it);
+                         }
+                     });
 }
 
+namespace {
+
+// Rendezvous hashing: a unit of the directory is scanned by the live server with the highest
+// hash of (server, unit), so a server that comes or goes moves only its own share.
+std::uint64_t shareHash(std::string_view server, std::string_view unit) {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::string_view text) {
+        for (const char c : text) {
+            h ^= static_cast<unsigned char>(c);
+            h *= 1099511628211ull;
+        }
+    };
+    mix(server);
+    mix("/");
+    mix(unit);
+    // FNV-1a alone spreads the last letters poorly: a final mix.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h;
+}
+
+}  // namespace
+
+// Every slice renews this server's heartbeat among the live servers and scans its share of the
+// directory: each part of it is scanned by one server, not by all of them. A server that dies
+// drops out of the live ones once its heartbeat runs out (a lease time), and its share goes to
+// the others at their next slice.
 void Server::scanOrphans() {
     if (scanInFlight_) return;
     scanInFlight_ = true;
-    const std::string slices = std::to_string(slices_);
-    redis_->command({"EVALSHA", orphansSha_, "1", kRoomsKey, scanCursor_, slices},
-                    [this](const RedisReply& page) {
-                        scanInFlight_ = false;
-                        if (page.elements.size() != 2) return;
-                        scanCursor_ = page.elements[0].str;
-                        for (const auto& id : page.elements[1].elements)
-                            if (!rooms_.count(id.str)) takeOver(id.str, [](bool) {});
+    redis_->command({"EVALSHA", serversSha_, "1", kServersKey, o_.name, std::to_string(o_.leaseMs)},
+                    [this](const RedisReply& live) {
+                        std::vector<std::string> names;
+                        for (const auto& e : live.elements) names.push_back(e.str);
+                        // Redis refused: scanning everything is never wrong, only slower.
+                        if (names.empty()) names.push_back(o_.name);
+                        if (names != servers_) shareScan(std::move(names));
+                        scanSlice();
                     });
+}
+
+void Server::shareScan(std::vector<std::string> live) {
+    servers_ = std::move(live);
+    std::vector<std::string> units;
+    if (redis_->cluster()) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        for (int b = 0; b < 256; ++b) units.push_back({kHex[b >> 4], kHex[b & 15]});
+    } else {
+        units.push_back("");
+    }
+    std::vector<std::string> mine;
+    for (const auto& u : units) {
+        const std::string* best = nullptr;
+        std::uint64_t bestHash = 0;
+        for (const auto& s : servers_)
+            if (const auto h = shareHash(s, u); !best || h > bestHash) {
+                best = &s;
+                bestHash = h;
+            }
+        if (best && *best == o_.name) mine.push_back(u);
+    }
+    if (mine == scanUnits_) return;
+    // A new share is scanned from its start.
+    scanUnits_ = std::move(mine);
+    unitCursor_ = 0;
+    scanCursor_ = "0";
+}
+
+// The `page`th page of this slice of a single instance's directory.
+void Server::scanPage(int page) {
+    redis_->command({"EVALSHA", orphansSha_, "1", roomsKey(""), scanCursor_,
+                     std::to_string(slices_), std::to_string(kScanPage)},
+                    [this, page](const RedisReply& got) {
+                        if (got.elements.size() != 3) {
+                            scanInFlight_ = false;
+                            return;
+                        }
+                        scanCursor_ = got.elements[0].str;
+                        for (const auto& id : got.elements[1].elements)
+                            if (!rooms_.count(id.str)) takeOver(id.str, [](bool) {});
+                        const long long size = got.elements[2].integer;
+                        const long long pages =
+                            (size + static_cast<long long>(slices_) * kScanPage - 1) /
+                            (static_cast<long long>(slices_) * kScanPage);
+                        if (scanCursor_ != "0" && page + 1 < pages && !stopping_)
+                            return scanPage(page + 1);
+                        scanInFlight_ = false;
+                    });
+}
+
+void Server::scanSlice() {
+    if (scanUnits_.empty()) {
+        scanInFlight_ = false;
+        return;
+    }
+    if (!redis_->cluster()) return scanPage(0);
+    // This slice's share of the server's buckets, each whole.
+    const std::size_t count = (scanUnits_.size() + static_cast<std::size_t>(slices_) - 1) /
+                              static_cast<std::size_t>(slices_);
+    std::vector<std::vector<std::string>> calls;
+    for (std::size_t i = 0; i < count; ++i, ++unitCursor_) {
+        const std::string& b = scanUnits_[unitCursor_ % scanUnits_.size()];
+        calls.push_back({"EVALSHA", orphansSha_, "1", roomsKey(b), roomPrefix(b) + "lease:"});
+    }
+    unitCursor_ %= scanUnits_.size();
+    redis_->batch(calls, [this](std::vector<RedisReply>& pages) {
+        scanInFlight_ = false;
+        for (const auto& page : pages)
+            for (const auto& id : page.elements)
+                if (!rooms_.count(id.str)) takeOver(id.str, [](bool) {});
+    });
 }
 
 void Server::takeOver(const std::string& id, std::function<void(bool)> done) {
@@ -845,7 +1013,7 @@ void Server::takeOver(const std::string& id, std::function<void(bool)> done) {
     redis_->batch(
         {{"SET", leaseKey(id), o_.name, "NX", "PX", std::to_string(o_.leaseMs)},
          {"HGETALL", roomKey(id)},
-         {"EXISTS", "vk:result:" + id}},
+         {"EXISTS", resultKey(id)}},
         [this, id, done = std::move(done)](std::vector<RedisReply>& got) {
             takingOver_.erase(id);
             if (!got[0].string()) return done(false);
@@ -862,7 +1030,7 @@ void Server::takeOver(const std::string& id, std::function<void(bool)> done) {
                 // Nothing sound to play on: forget the room.
                 std::fprintf(stderr, "serve: room %s cannot be taken over (%s)\n", id.c_str(),
                              why.empty() ? "seats" : why.c_str());
-                redis_->post({"SREM", kRoomsKey, id});
+                redis_->post({"SREM", roomsKey(id), id});
                 redis_->post({"DEL", roomKey(id), leaseKey(id)});
                 return done(false);
             }
@@ -918,6 +1086,7 @@ void Server::formQueues() {
             for (const auto& popped : all[static_cast<std::size_t>(n - 2)].elements) {
                 // player, server
                 std::vector<std::pair<std::string, std::string>> entries;
+                std::vector<std::string> taken;  // the entries as they were queued
                 std::set<std::string> seen;
                 for (const auto& e : popped.elements) {
                     const auto bar = e.str.find('|');
@@ -926,22 +1095,27 @@ void Server::formQueues() {
                     std::string player = e.str.substr(0, bar);
                     if (!seen.insert(player).second) continue;
                     entries.emplace_back(std::move(player), e.str.substr(bar + 1, bar2 - bar - 1));
+                    taken.push_back(std::to_string(n) + "|" + e.str);
                 }
                 if (entries.empty()) continue;
                 std::vector<std::vector<std::string>> names;
-                for (const auto& [player, server] : entries) {
-                    redis_->post({"DEL", "vk:queued:" + player});
+                for (const auto& [player, server] : entries)
                     names.push_back({"HGET", playerKey(player), "name"});
-                }
-                redis_->batch(names, [this, n, entries](std::vector<RedisReply>& got) {
+                redis_->batch(names, [this, n, entries, taken](std::vector<RedisReply>& got) {
                     auto r = newRoom(n, false);
                     for (std::size_t seat = 0; seat < entries.size(); ++seat)
                         seatPerson(*r, static_cast<int>(seat), entries[seat].first,
                                    got[seat].string().value_or("?"));
                     auto ev = std::make_shared<Events>(deal(*r));
                     // Nobody hears of the table before Redis holds all of it.
-                    commitNewRoom(r, {}, [this, r, entries, ev](bool committed) {
+                    commitNewRoom(r, {}, [this, r, entries, ev, taken](bool committed) {
                         if (!committed) return;  // its players' checks put them back in the queue
+                        // Only now is a player's queue entry forgotten: until the table is
+                        // kept, a quick match asked again meanwhile (from another connection)
+                        // waits for this table instead of queueing the player a second time.
+                        for (std::size_t i = 0; i < entries.size(); ++i)
+                            redis_->post({"EVAL", kDeleteIfScript, "1",
+                                          "vk:queued:" + entries[i].first, taken[i]});
                         for (std::size_t seat = 0; seat < entries.size(); ++seat) {
                             const auto& [player, server] = entries[seat];
                             if (server == o_.name) {
@@ -1022,8 +1196,8 @@ void Server::checkQueued() {
             if (room) {
                 const int seats = s.queuedSeats;
                 s.queuedSeats = 0;
-                s.queueLostChecks = 0;
                 if (rooms_.count(*room)) {
+                    s.queueLostChecks = 0;
                     onResume(s, *room);
                     continue;
                 }
@@ -1032,11 +1206,19 @@ void Server::checkQueued() {
                                                                 const RedisReply& exists) {
                     if (!s->open() || !s->room.empty() || s->queuedSeats > 0) return;
                     if (exists.integer != 1) {
+                        // On a cluster the seats are written just before their room: the
+                        // table may be on its way. Asked again at the next check.
+                        if (redis_->cluster() && ++s->queueLostChecks < 2) {
+                            s->queuedSeats = seats;
+                            return;
+                        }
                         // The seat names a table nobody holds (its server died forming it):
                         // back to the queue.
+                        s->queueLostChecks = 0;
                         forgetSeat(s->player, room);
-                        return onQuick(*s, seats);
+                        return enqueue(*s, seats, std::to_string(seats) + "|" + s->queueEntry);
                     }
+                    s->queueLostChecks = 0;
                     urlOfRoomOwner(room, [room, s](const std::string& url) {
                         s->send(json{{"t", "matched"}, {"room", room}, {"server", url}}.dump());
                     });
@@ -1046,7 +1228,8 @@ void Server::checkQueued() {
             if (++s.queueLostChecks >= 2) {
                 const int seats = s.queuedSeats;
                 s.queueLostChecks = 0;
-                onQuick(s, seats);
+                // (Its entry's key may still be there: the forming server died holding it.)
+                enqueue(s, seats, std::to_string(seats) + "|" + s.queueEntry);
             }
         }
     });
@@ -1075,11 +1258,14 @@ void Server::printStats() {
     std::fprintf(stderr,
                  "{\"rooms\":%zu,\"sessions\":%zu,\"received\":%llu,\"sent\":%llu,\"moves\":%llu,"
                  "\"redis_commands\":%llu,\"rss_kb\":%ld,\"move_p50_us\":%.0f,"
-                 "\"move_p99_us\":%.0f,\"move_max_us\":%.0f}\n",
+                 "\"move_p99_us\":%.0f,\"move_max_us\":%.0f,\"redis_failures\":%llu,"
+                 "\"redis_redirections\":%llu}\n",
                  rooms_.size(), sessions, static_cast<unsigned long long>(messages_),
                  static_cast<unsigned long long>(sent_), static_cast<unsigned long long>(moves_),
                  static_cast<unsigned long long>(redis_->commandsSent()),
-                 residentPages * (sysconf(_SC_PAGESIZE) / 1024), p50, p99, worst);
+                 residentPages * (sysconf(_SC_PAGESIZE) / 1024), p50, p99, worst,
+                 static_cast<unsigned long long>(redis_->postFailures()),
+                 static_cast<unsigned long long>(redis_->redirections()));
 }
 
 void Server::forgetClosedSessions() {
@@ -1214,7 +1400,7 @@ void Server::onHello(Session& s, const ClientMessage& m) {
                 if (!room || rooms_.count(*room)) return welcomed(*s, m, name, rating, room);
                 // A seat whose table nobody holds and whose result is gone is forgotten: the
                 // player is not sent to a table that does not exist.
-                redis_->batch({{"EXISTS", roomKey(*room)}, {"EXISTS", "vk:result:" + *room}},
+                redis_->batch({{"EXISTS", roomKey(*room)}, {"EXISTS", resultKey(*room)}},
                               [this, s, m, name, rating, room](std::vector<RedisReply>& there) {
                                   if (there[0].integer == 1 || there[1].integer == 1)
                                       return welcomed(*s, m, name, rating, room);
@@ -1280,7 +1466,7 @@ void Server::onQuick(Session& s, int seats) {
             const auto queued = got[1].string();
             // A player seated in a live match (its client may not know: it was seated as its
             // server died) goes back there instead of into another match.
-            if (!seated) return enqueue(*s, seats, queued);
+            if (!seated) return enqueueUnlessTaken(*s, seats, queued);
             const std::string room = *seated;
             if (rooms_.count(room)) return onResume(*s, room);
             redis_->command({"EXISTS", roomKey(room)}, [this, s, seats, queued,
@@ -1288,13 +1474,34 @@ void Server::onQuick(Session& s, int seats) {
                 if (!s->open() || !s->room.empty()) return;
                 if (exists.integer != 1) {
                     forgetSeat(s->player, room);
-                    return enqueue(*s, seats, queued);
+                    return enqueueUnlessTaken(*s, seats, queued);
                 }
                 urlOfRoomOwner(room, [s, room](const std::string& url) {
                     s->send(json{{"t", "matched"}, {"room", room}, {"server", url}}.dump());
                 });
             });
         });
+}
+
+void Server::enqueueUnlessTaken(Session& s, int seats, const std::optional<std::string>& queued) {
+    const auto bar = queued ? queued->find('|') : std::string::npos;
+    if (bar == std::string::npos) return enqueue(s, seats, queued);
+    const int oldSeats = std::atoi(queued->substr(0, bar).c_str());
+    const std::string entry = queued->substr(bar + 1);
+    redis_->command({"LPOS", queueKey(oldSeats), entry}, [this, s = s.hold(), seats, queued,
+                                                          oldSeats, entry](const RedisReply& at) {
+        if (!s->open() || !s->room.empty()) return;
+        if (at.type == RedisReply::Type::Integer || oldSeats < 2 || oldSeats > kMaxSeats)
+            return enqueue(*s, seats, queued);
+        // A server took the entry off the queue and is seating the player (or died doing it):
+        // the player waits as if still queued, and the waiting check sends it to its table, or
+        // queues it again if none comes.
+        s->queuedSeats = oldSeats;
+        s->queueEntry = entry;
+        s->queueLostChecks = 0;
+        queued_.push_back(s->shared_from_this());
+        s->send(json{{"t", "queued"}, {"seats", oldSeats}, {"wait_ms", o_.quickWaitMs}}.dump());
+    });
 }
 
 void Server::enqueue(Session& s, int seats, const std::optional<std::string>& oldEntry) {
@@ -1311,11 +1518,15 @@ void Server::enqueue(Session& s, int seats, const std::optional<std::string>& ol
 }
 
 // Takes the player's entry ("seats|entry") off its queue.
+// Its key goes with it, but only if the entry was still queued: one already taken is a table
+// being formed, which keeps the key until the table is kept.
 void Server::removeQueueEntry(Session& s, const std::string& value) {
     const auto bar = value.find('|');
-    redis_->post(
-        {"LREM", queueKey(std::atoi(value.substr(0, bar).c_str())), "0", value.substr(bar + 1)});
-    redis_->post({"DEL", "vk:queued:" + s.player});
+    redis_->command(
+        {"LREM", queueKey(std::atoi(value.substr(0, bar).c_str())), "0", value.substr(bar + 1)},
+        [this, key = "vk:queued:" + s.player, value](const RedisReply& removed) {
+            if (removed.integer > 0) redis_->post({"EVAL", kDeleteIfScript, "1", key, value});
+        });
 }
 
 void Server::cancelQueue(Session& s) {
@@ -1338,26 +1549,79 @@ std::shared_ptr<Room> Server::newRoom(int size, bool isPrivate) {
 
 void Server::transact(std::vector<std::vector<std::string>> commands,
                       std::function<void(bool)> done) {
-    commands.insert(commands.begin(), {"MULTI"});
-    commands.push_back({"EXEC"});
-    redis_->batch(commands, [done = std::move(done)](std::vector<RedisReply>& got) {
-        const bool committed = !got.empty() && got.back().type == RedisReply::Type::Array;
-        if (!committed) std::fputs("serve: Redis refused a transaction\n", stderr);
-        done(committed);
-    });
+    if (!redis_->cluster()) {
+        redis_->transaction(commands, [done = std::move(done)](const RedisReply& exec) {
+            const bool committed = exec.type == RedisReply::Type::Array;
+            if (!committed) std::fputs("serve: Redis refused a transaction\n", stderr);
+            done(committed);
+        });
+        return;
+    }
+    // A cluster has no transaction across slots: the commands go in their order, each run of
+    // them in one slot as one transaction, the next once the previous is done. What must hold
+    // together is in one slot (a room's record, lease and directory entry); the writers order
+    // the rest so that a server dying between two steps leaves nothing a player is led astray by.
+    std::vector<std::vector<std::vector<std::string>>> steps;
+    int lastSlot = -1;
+    for (auto& c : commands) {
+        const int slot = keySlot(c.at(1));
+        if (steps.empty() || slot != lastSlot) steps.emplace_back();
+        steps.back().push_back(std::move(c));
+        lastSlot = slot;
+    }
+    struct Run {
+        std::vector<std::vector<std::vector<std::string>>> steps;
+        std::size_t at = 0;
+        std::function<void(bool)> done;
+        std::function<void()> next;
+    };
+    auto run = std::make_shared<Run>();
+    run->steps = std::move(steps);
+    run->done = std::move(done);
+    run->next = [this, w = std::weak_ptr<Run>(run)] {
+        auto r = w.lock();
+        if (!r) return;
+        if (r->at == r->steps.size()) {
+            auto finished = std::move(r->done);
+            r->next = nullptr;  // (the cycle through the call-backs ends here)
+            return finished(true);
+        }
+        auto& step = r->steps[r->at++];
+        auto onDone = [r](bool ok) {
+            if (!ok) {
+                std::fputs("serve: Redis refused a write\n", stderr);
+                auto finished = std::move(r->done);
+                r->next = nullptr;
+                return finished(false);
+            }
+            r->next();
+        };
+        if (step.size() == 1) {
+            const std::vector<std::string_view> args(step[0].begin(), step[0].end());
+            redis_->command(args, [onDone](const RedisReply& reply) { onDone(reply.ok()); });
+        } else {
+            redis_->transaction(step, [onDone](const RedisReply& exec) {
+                onDone(exec.type == RedisReply::Type::Array);
+            });
+        }
+    };
+    run->next();
 }
 
 void Server::commitNewRoom(const std::shared_ptr<Room>& r,
                            std::vector<std::vector<std::string>> extra,
                            std::function<void(bool)> done) {
-    std::vector<std::vector<std::string>> writes{
-        {"SET", leaseKey(r->id), o_.name, "PX", std::to_string(o_.leaseMs)},
-        {"SADD", kRoomsKey, r->id}};
+    // (In this order on a cluster: the players' seats first, then the room as one transaction of
+    // its slot. A server dying in between leaves seats of a room that does not exist, and
+    // their players go back to the queue.)
+    std::vector<std::vector<std::string>> writes;
     for (int i = 0; i < r->size; ++i) {
         const Seat& st = r->seats[static_cast<std::size_t>(i)];
         if (st.kind == Seat::Kind::Person)
             writes.push_back({"SET", seatKey(st.player), r->id, "EX", "86400"});
     }
+    writes.push_back({"SET", leaseKey(r->id), o_.name, "PX", std::to_string(o_.leaseMs)});
+    writes.push_back({"SADD", roomsKey(r->id), r->id});
     writes.push_back(saveWholeCommand(*r));
     for (auto& c : extra) writes.push_back(std::move(c));
     transact(std::move(writes), [this, r, done = std::move(done)](bool committed) {
@@ -1570,14 +1834,14 @@ void Server::flush() {
         for (const auto& at : moved)
             moveMicros_.push_back(std::chrono::duration<float, std::micro>(now - at).count());
     };
-    if (!last) return redis_->command({"PING"}, std::move(tell));
+    if (!last) return redis_->commandAfterAll({"PING"}, std::move(tell));
     for (auto& r : rooms) {
         if (r->finished) continue;
         const std::string key = roomKey(r->id), text = r->match.serialize(),
                           rev = std::to_string(r->rev);
         const std::vector<std::string_view> args{"HSET", key, "match", text, "rev", rev};
         if (r.get() == last)
-            redis_->command(args, tell);
+            redis_->commandAfterAll(args, tell);
         else
             redis_->post(args);
     }
@@ -1737,7 +2001,7 @@ void Server::finishRated(const std::shared_ptr<Room>& keep, const std::vector<do
     r.outbox.clear();
     const auto frame = std::make_shared<const std::string>(over.dump());
     // Kept a while for players who were away at the end (or whose server died just then).
-    redis_->post({"SET", "vk:result:" + r.id, *frame, "EX", "600"});
+    redis_->post({"SET", resultKey(r.id), *frame, "EX", "600"});
     for (int i = 0; i < r.size; ++i) {
         Seat& st = r.seats[static_cast<std::size_t>(i)];
         if (auto s = st.session.lock(); s && s->room == r.id) {
@@ -1748,12 +2012,13 @@ void Server::finishRated(const std::shared_ptr<Room>& keep, const std::vector<do
     }
     redis_->post({"DEL", roomKey(r.id), leaseKey(r.id)});
     // The players hear the result once Redis holds it.
-    redis_->command({"SREM", kRoomsKey, r.id}, [this, keep, frames](const RedisReply&) {
-        for (auto& [w, f] : *frames)
-            if (auto s = w.lock()) s->send(f);
-        if (auto it = rooms_.find(keep->id); it != rooms_.end() && it->second == keep)
-            rooms_.erase(it);
-    });
+    redis_->commandAfterAll(
+        {"SREM", roomsKey(r.id), r.id}, [this, keep, frames](const RedisReply&) {
+            for (auto& [w, f] : *frames)
+                if (auto s = w.lock()) s->send(f);
+            if (auto it = rooms_.find(keep->id); it != rooms_.end() && it->second == keep)
+                rooms_.erase(it);
+        });
 }
 
 void Server::dropRoom(const std::string& id) {
@@ -1772,7 +2037,7 @@ void Server::dropRoom(const std::string& id) {
     }
     if (!r->code.empty()) redis_->post({"DEL", "vk:code:" + r->code});
     redis_->post({"DEL", roomKey(id), leaseKey(id)});
-    redis_->post({"SREM", kRoomsKey, id});
+    redis_->post({"SREM", roomsKey(id), id});
     rooms_.erase(it);
 }
 
@@ -1809,7 +2074,7 @@ void Server::redirectTo(Session& s, const std::string& roomId) {
 void Server::onResume(Session& s, const std::string& roomId) {
     auto it = rooms_.find(roomId);
     if (it == rooms_.end()) {
-        redis_->batch({{"EXISTS", roomKey(roomId)}, {"GET", "vk:result:" + roomId}},
+        redis_->batch({{"EXISTS", roomKey(roomId)}, {"GET", resultKey(roomId)}},
                       [this, s = s.hold(), roomId](std::vector<RedisReply>& got) {
                           if (!s->open()) return;
                           if (rooms_.count(roomId)) return onResume(*s, roomId);

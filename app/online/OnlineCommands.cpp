@@ -31,6 +31,8 @@ constexpr const char* kServeUsage =
     "                          [--stats-ms MS]\n"
     "  Runs an authoritative game server; every state that must survive is kept in Redis, so\n"
     "  any number of servers can share one Redis and take over each other's rooms.\n"
+    "  --redis redis+cluster://HOST:PORT[,HOST:PORT...] uses a Redis Cluster instead, reached\n"
+    "  through any of the given masters.\n"
     "  Port 0 takes a free port; the first line printed names it. With --cert and --key\n"
     "  clients connect with wss:// (TLS); otherwise put a TLS proxy in front for wss://.\n";
 

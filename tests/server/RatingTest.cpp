@@ -56,4 +56,45 @@ TEST(RedisUrl, ReadsHostAndPortAndRefusesTheRest) {
         EXPECT_FALSE(server::parseRedisUrl(bad)) << bad;
 }
 
+TEST(RedisUrl, AClusterIsReachedThroughAListOfSeeds) {
+    const auto one = server::parseRedisTarget("redis://10.0.0.5:7000");
+    ASSERT_TRUE(one);
+    EXPECT_FALSE(one->cluster);
+    ASSERT_EQ(one->seeds.size(), 1u);
+    EXPECT_EQ(one->seeds[0].port, 7000);
+    const auto many =
+        server::parseRedisTarget("redis+cluster://127.0.0.1:7000,localhost,[::1]:7002");
+    ASSERT_TRUE(many);
+    EXPECT_TRUE(many->cluster);
+    ASSERT_EQ(many->seeds.size(), 3u);
+    EXPECT_EQ(many->seeds[0].port, 7000);
+    EXPECT_EQ(many->seeds[1].host, "localhost");
+    EXPECT_EQ(many->seeds[1].port, 6379);
+    EXPECT_EQ(many->seeds[2].port, 7002);
+    for (const char* bad : {"redis+cluster://", "redis+cluster://a:1,", "redis+cluster://,a:1",
+                            "redis+cluster://a:1,b:x", "redis+cluster:/a:1", "rediss://a:1"})
+        EXPECT_FALSE(server::parseRedisTarget(bad)) << bad;
+}
+
+// The slots Redis itself gives (CLUSTER KEYSLOT): a key's hash tag decides, when it has one.
+TEST(RedisCluster, KeysGoToTheSlotsRedisGivesThem) {
+    const struct {
+        const char* key;
+        int slot;
+    } cases[] = {
+        {"123456789", 12739},     // CRC16/XMODEM's check value 0x31C3
+        {"somekey", 11058},       //
+        {"foo{hash_tag}", 2515},  // the tag alone
+        {"hash_tag", 2515},       //
+        {"{user1000}.following", 3443},
+        {"{user1000}.followers", 3443},
+        {"foo{}{bar}", 8363},     // an empty tag: the whole key
+        {"foo{{bar}}zap", 4015},  // the tag is "{bar"
+        {"foo{bar}{zap}", 5061},  // the first tag: "bar"
+        {"bar", 5061},
+        {"", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(server::keySlot(c.key), c.slot) << c.key;
+}
+
 }  // namespace

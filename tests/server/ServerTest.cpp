@@ -627,9 +627,42 @@ TEST_F(OnlineServersTest, ASeatOfATableNobodyHoldsSendsItsPlayerBackToTheQueue) 
     EXPECT_EQ(eventually("EXISTS vk:seat:" + b.id.player, "0\n"), "0\n");
 }
 
+// A player whose entry a server has taken off the queue to form a table, and who asks for a quick
+// match again from a new connection (its first one dropped) before that table is kept, waits
+// for that table: it is not queued a second time (and seated at two tables, one of which would
+// wait out its turns for ever), and it is sent to the table once it is kept.
+TEST_F(OnlineServersTest, AQuickMatchAskedAgainWhileItsTableIsFormedWaitsForThatTable) {
+    GameServer s;
+    auto options = kFast;
+    options.insert(options.end(), {"--quick-wait-ms", "60000"});
+    ASSERT_TRUE(s.start(redis_.url(), "former", options));
+    Player first("Ines");
+    ASSERT_TRUE(first.join(s.url()));
+    first.client.send(quick(3));
+    ASSERT_TRUE(first.client.waitFor("queued"));
+    // A forming server takes the entry (the player's queue key stays until its table is kept).
+    ASSERT_EQ(redis_.cli("LPOP vk:queue:3").empty(), false);
+    first.client.drop();
+    Player again(first, 0);
+    ASSERT_TRUE(again.join(s.url()));
+    again.client.send(quick(3));
+    ASSERT_TRUE(again.client.waitFor("queued"));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(redis_.cli("LLEN vk:queue:3"), "0\n");
+    // The table is kept: its record, then the player's seat.
+    redis_.cli("HSET vk:room:89abkept state play");
+    redis_.cli("SET vk:seat:" + again.id.player + " 89abkept EX 600");
+    const auto told = again.client.waitForOneOf({"matched", "queued", "room"}, 10s);
+    ASSERT_TRUE(told);
+    EXPECT_EQ((*told)["t"], "matched") << told->dump();
+    EXPECT_EQ(told->value("room", ""), "89abkept");
+    EXPECT_EQ(redis_.cli("LLEN vk:queue:3"), "0\n");
+}
+
 // Leases are renewed, and orphans found, a slice of the rooms at a time: with more rooms than
 // a slice, every room keeps its owner's lease, and once the owner is killed the other server's
-// scan finds every one of them without any client asking.
+// scan finds every one of them without any client asking. (Of these two names the killed one is
+// the one that scans the directory: the other takes the scan over once it is gone.)
 TEST_F(OnlineServersTest, EveryLeaseLastsAndEveryOrphanIsTakenOverSliceBySlice) {
     GameServer one, two;
     ASSERT_TRUE(one.start(redis_.url(), "keeper", kFast));
@@ -657,6 +690,29 @@ TEST_F(OnlineServersTest, EveryLeaseLastsAndEveryOrphanIsTakenOverSliceBySlice) 
     for (int i = 0; i < 100 && (taken = held("heir")) < kRooms; ++i)
         std::this_thread::sleep_for(100ms);
     EXPECT_EQ(taken, kRooms);
+}
+
+// The orphan scan is shared: of three live servers on one Redis one scans the directory. Every
+// server's slice renews its heartbeat (a ZADD in a script) and, on the scanner only, goes on
+// with a page of the directory (an SSCAN); Redis counts both.
+TEST_F(OnlineServersTest, OneOfTheLiveServersScansTheDirectory) {
+    GameServer east, west, north;
+    ASSERT_TRUE(east.start(redis_.url(), "east", kFast));
+    ASSERT_TRUE(west.start(redis_.url(), "west", kFast));
+    ASSERT_TRUE(north.start(redis_.url(), "north", kFast));
+    // Every one has seen the others in its heartbeat's answer.
+    std::this_thread::sleep_for(500ms);
+    redis_.cli("CONFIG RESETSTAT");
+    std::this_thread::sleep_for(1000ms);
+    const std::string stats = redis_.cli("INFO commandstats");
+    const auto calls = [&](const std::string& command) {
+        const auto at = stats.find("cmdstat_" + command + ":calls=");
+        return at == std::string::npos ? 0 : std::atol(stats.c_str() + stats.find('=', at) + 1);
+    };
+    const long heartbeats = calls("zadd"), pages = calls("sscan");
+    EXPECT_GT(pages, 0) << stats;
+    // One scanner of three: a third as many pages as heartbeats (all three: as many).
+    EXPECT_LT(pages * 2, heartbeats) << stats;
 }
 
 TEST_F(OnlineServersTest, WithACertificateClientsSpeakTls) {
