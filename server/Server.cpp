@@ -578,6 +578,7 @@ class Server {
     // (one unit, "", for a single instance's whole directory; a cluster's buckets).
     std::vector<std::string> servers_, scanUnits_;
     std::size_t unitCursor_ = 0;
+    bool catchUp_ = false;  // a server went: the whole share at the next slice
     void shareScan(std::vector<std::string> live);
     void scanSlice();
     void scanPage(int page);
@@ -923,15 +924,24 @@ std::uint64_t shareHash(std::string_view server, std::string_view unit) {
 void Server::scanOrphans() {
     if (scanInFlight_) return;
     scanInFlight_ = true;
-    redis_->command({"EVALSHA", serversSha_, "1", kServersKey, o_.name, std::to_string(o_.leaseMs)},
-                    [this](const RedisReply& live) {
-                        std::vector<std::string> names;
-                        for (const auto& e : live.elements) names.push_back(e.str);
-                        // Redis refused: scanning everything is never wrong, only slower.
-                        if (names.empty()) names.push_back(o_.name);
-                        if (names != servers_) shareScan(std::move(names));
-                        scanSlice();
-                    });
+    // The heartbeat outlasts the server's leases by a little: once it has run out, every lease
+    // the server held has too.
+    redis_->command(
+        {"EVALSHA", serversSha_, "1", kServersKey, o_.name, std::to_string(o_.leaseMs + 50)},
+        [this](const RedisReply& live) {
+            std::vector<std::string> names;
+            for (const auto& e : live.elements) names.push_back(e.str);
+            // Redis refused: scanning everything is never wrong, only slower.
+            if (names.empty()) names.push_back(o_.name);
+            if (names != servers_) {
+                // A server gone: its rooms' leases have run out, so this server's whole share
+                // is scanned at once instead of over a period.
+                for (const auto& was : servers_)
+                    if (std::find(names.begin(), names.end(), was) == names.end()) catchUp_ = true;
+                shareScan(std::move(names));
+            }
+            scanSlice();
+        });
 }
 
 void Server::shareScan(std::vector<std::string> live) {
@@ -961,7 +971,8 @@ void Server::shareScan(std::vector<std::string> live) {
     scanCursor_ = "0";
 }
 
-// The `page`th page of this slice of a single instance's directory.
+// The `page`th page of this slice of a single instance's directory (-1: every page from the
+// cursor to the directory's end).
 void Server::scanPage(int page) {
     redis_->command({"EVALSHA", orphansSha_, "1", roomsKey(""), scanCursor_,
                      std::to_string(slices_), std::to_string(kScanPage)},
@@ -977,8 +988,8 @@ void Server::scanPage(int page) {
                         const long long pages =
                             (size + static_cast<long long>(slices_) * kScanPage - 1) /
                             (static_cast<long long>(slices_) * kScanPage);
-                        if (scanCursor_ != "0" && page + 1 < pages && !stopping_)
-                            return scanPage(page + 1);
+                        if (scanCursor_ != "0" && (page < 0 || page + 1 < pages) && !stopping_)
+                            return scanPage(page < 0 ? page : page + 1);
                         scanInFlight_ = false;
                     });
 }
@@ -988,10 +999,17 @@ void Server::scanSlice() {
         scanInFlight_ = false;
         return;
     }
-    if (!redis_->cluster()) return scanPage(0);
-    // This slice's share of the server's buckets, each whole.
-    const std::size_t count = (scanUnits_.size() + static_cast<std::size_t>(slices_) - 1) /
-                              static_cast<std::size_t>(slices_);
+    const bool whole = catchUp_;
+    catchUp_ = false;
+    if (!redis_->cluster()) {
+        if (!whole) return scanPage(0);
+        scanCursor_ = "0";
+        return scanPage(-1);  // page after page to the directory's end
+    }
+    // This slice's share of the server's buckets, each whole (or all of them).
+    const std::size_t count = whole ? scanUnits_.size()
+                                    : (scanUnits_.size() + static_cast<std::size_t>(slices_) - 1) /
+                                          static_cast<std::size_t>(slices_);
     std::vector<std::vector<std::string>> calls;
     for (std::size_t i = 0; i < count; ++i, ++unitCursor_) {
         const std::string& b = scanUnits_[unitCursor_ % scanUnits_.size()];

@@ -17,8 +17,7 @@
 #include "app/desktop/InstanceLock.h"
 #include "app/desktop/StatsCommand.h"
 #ifdef VK_WITH_ONLINE
-#include "app/online/OnlineCommands.h"
-#include "net/Connection.h"
+#include "app/online/OnlineLoader.h"
 #include "net/OnlinePlay.h"
 #include "screens/OnlineScene.h"
 #include "table/OnlineTableScene.h"
@@ -129,7 +128,7 @@ void installOnlinePlay(const desktop::DesktopOptions& o, engine::KeyValueStore& 
         [servers, tls] {
             // The network's thread hands its work to the frame loop; once the game's objects are
             // gone there is none to run it.
-            return std::make_unique<net::BeastTransport>(
+            return online::makeDesktopTransport(
                 servers,
                 [](std::function<void()> f) {
                     if (auto* d = engine::Director::installed())
@@ -427,8 +426,9 @@ int runDesktopProgram(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (!args.empty() && args[0] == "stats") return desktop::runStatsCommand(argc - 2, argv + 2);
 #ifdef VK_WITH_ONLINE
-    if (!args.empty() && args[0] == "serve") return online::runServeCommand(argc - 2, argv + 2);
-    if (!args.empty() && args[0] == "bots") return online::runBotsCommand(argc - 2, argv + 2);
+    // Loaded with the online module, which a game that never goes online does not load.
+    if (!args.empty() && (args[0] == "serve" || args[0] == "bots"))
+        return online::runModuleCommand(program, args[0], argc - 2, argv + 2);
 #endif
     const desktop::CommandLine line = desktop::parseCommandLine(args);
     if (!line.ok()) {

@@ -3,7 +3,7 @@
 SIGKILL when no client asks for its rooms (the orphan scan alone, shared among the live
 servers).
 
-    takeover.py PROGRAM [--servers N] [--matches M] [--cluster] [--runs K]
+    takeover.py PROGRAM [--servers N] [--matches M] [--cluster] [--runs K] [--kill sI]
 
 N servers (default 3) on one Redis, or on a local Redis Cluster of three masters (--cluster),
 start M four-seat quick matches of computer clients that think long (so that the rooms stay);
@@ -42,6 +42,75 @@ def owners(ports, cluster):
             for room in ct.cli(p, "SMEMBERS", key).split():
                 out[room] = ct.cli(p, "GET", f"vk:{{{room[:2]}}}:lease:{room}")
     return out
+
+
+class Resp:
+    """A bare Redis connection: pipelined commands, their replies (strings, integers, nil)."""
+
+    def __init__(self, port):
+        import socket
+        self.sock = socket.create_connection(("127.0.0.1", port))
+        self.buf = b""
+
+    def _line(self):
+        while b"\r\n" not in self.buf:
+            self.buf += self.sock.recv(65536)
+        line, self.buf = self.buf.split(b"\r\n", 1)
+        return line
+
+    def _reply(self):
+        line = self._line()
+        kind, rest = line[:1], line[1:]
+        if kind in (b"+", b"-"):
+            return rest.decode()
+        if kind == b":":
+            return int(rest)
+        if kind == b"$":
+            n = int(rest)
+            if n < 0:
+                return None
+            while len(self.buf) < n + 2:
+                self.buf += self.sock.recv(65536)
+            data, self.buf = self.buf[:n], self.buf[n + 2:]
+            return data.decode()
+        if kind == b"*":
+            return [self._reply() for _ in range(int(rest))]
+        raise ValueError(line)
+
+    def pipeline(self, commands):
+        out = b""
+        for c in commands:
+            out += b"*%d\r\n" % len(c)
+            for a in c:
+                a = str(a).encode()
+                out += b"$%d\r\n%s\r\n" % (len(a), a)
+        self.sock.sendall(out)
+        return [self._reply() for _ in commands]
+
+
+def lease_owners(conns, slot_node, rooms, cluster):
+    """The server named by each room's lease (None when there is none)."""
+    by_node = {}
+    for r in rooms:
+        key = f"vk:{{{r[:2]}}}:lease:{r}" if cluster else f"vk:lease:{r}"
+        node = slot_node[ct.crc16(r[:2].encode()) % 16384] if cluster else 0
+        by_node.setdefault(node, []).append((r, key))
+    out = {}
+    for node, pairs in by_node.items():
+        got = conns[node].pipeline([["GET", k] for _, k in pairs])
+        for (r, _), owner in zip(pairs, got):
+            out[r] = owner
+    return out
+
+
+def share_hash(server, unit):
+    """The server's rendezvous hash of a directory unit, as the server computes it."""
+    h = 1469598103934665603
+    for c in (server + "/" + unit).encode():
+        h = ((h ^ c) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
+    h ^= h >> 33
+    h = (h * 0xFF51AFD7ED558CCD) & 0xFFFFFFFFFFFFFFFF
+    return h ^ (h >> 33)
 
 
 def start_redis(tmp):
@@ -85,7 +154,7 @@ def one_run(program, args):
             count = {}
             for o in held.values():
                 count[o] = count.get(o, 0) + 1
-            victim = max(servers, key=lambda n: count.get(n, 0))
+            victim = args.kill or max(servers, key=lambda n: count.get(n, 0))
             mine = [r for r, o in held.items() if o == victim]
             killed_at = time.monotonic()
             bots.send_signal(signal.SIGKILL)
@@ -93,13 +162,21 @@ def one_run(program, args):
             servers[victim][0].wait()
             bots.wait()
             taken_ms = None
+            conns = {p: Resp(p) for p in ports} if args.cluster else {0: Resp(ports[0])}
+            slot_node = {}
+            if args.cluster:
+                for start, end, master, *_ in conns[ports[0]].pipeline([["CLUSTER", "SLOTS"]])[0]:
+                    for slot in range(start, end + 1):
+                        slot_node[slot] = int(master[1])
             while time.monotonic() - killed_at < 20:
-                now = owners(ports, args.cluster)
-                if all(now.get(r, "") not in ("", victim) for r in mine if r in now):
+                now = lease_owners(conns, slot_node, mine, args.cluster)
+                if all(o not in (None, victim) for o in now.values()):
                     taken_ms = (time.monotonic() - killed_at) * 1000
                     break
                 time.sleep(0.01)
+            scanner = max(servers, key=lambda n: share_hash(n, ""))
             return {"rooms": len(held), "killed_rooms": len(mine), "servers": args.servers,
+                    "killed_the_scanner": None if args.cluster else victim == scanner,
                     "cluster": args.cluster, "taken_ms": round(taken_ms) if taken_ms else None}
         finally:
             for p, _ in servers.values():
@@ -118,6 +195,8 @@ def main():
     ap.add_argument("--matches", type=int, default=60)
     ap.add_argument("--cluster", action="store_true")
     ap.add_argument("--runs", type=int, default=1)
+    ap.add_argument("--kill", help="the server to kill (s0, s1, ...; default: the one holding "
+                                   "the most rooms)")
     args = ap.parse_args()
     for _ in range(args.runs):
         print(json.dumps(one_run(args.program, args)), flush=True)

@@ -1,6 +1,10 @@
 #include "engine/sdl/SdlRenderer.h"
 
 #include <SDL_image.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +29,8 @@
 
 namespace engine {
 namespace {
+
+void freePicture(SDL_Surface* s);
 
 SDL_BlendMode sdlBlend(BlendMode mode) {
     return mode == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
@@ -72,10 +78,12 @@ void SdlRenderer::clearCaches() {
     opaque_.clear();
     byName_.clear();
     missing_.clear();
-    for (auto& [key, surface] : decoded_) SDL_FreeSurface(surface);
+    for (auto& [key, surface] : decoded_) freePicture(surface);
     decoded_.clear();
     for (auto& e : textLru_) SDL_DestroyTexture(e.texture);
     textLru_.clear();
+    if (white_) SDL_DestroyTexture(white_);
+    white_ = nullptr;
     textIndex_.clear();
 }
 
@@ -167,36 +175,55 @@ bool keptFormat(Uint32 format) {
     return format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_ABGR8888;
 }
 
+// Kept pixels are mapped from their file, not copied into memory of the process's own: the
+// texture is made straight from the file's pages, and no fresh page is faulted in and cleared
+// for them. The mapping is private (greying writes a copy of the pages it changes) and goes with
+// the surface (freePicture). The file is only ever replaced whole (written aside and renamed),
+// so a mapped one is never cut short under it.
+struct MappedPixels {
+    void* base = nullptr;
+    std::size_t length = 0;
+};
+
 // The kept pixels of `path` when they belong to the file as it is now; null otherwise (none, of
 // an older file, cut short or of another shape).
 SDL_Surface* readKeptPixels(const std::string& path, std::uint64_t size, std::int64_t time) {
-    std::ifstream in(keptPixelsPath(path), std::ios::binary | std::ios::ate);
-    if (!in) return nullptr;
-    const auto length = static_cast<std::uint64_t>(in.tellg());
+    const int fd = ::open(keptPixelsPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
     KeptPixelsHeader want, h;
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(&h), sizeof h)) return nullptr;
-    if (std::memcmp(h.magic, want.magic, sizeof h.magic) != 0 || h.sourceSize != size ||
-        h.sourceTime != time || !keptFormat(h.format) || h.width == 0 || h.height == 0 ||
-        h.width > 16384 || h.height > 16384 ||
-        length != sizeof h + std::uint64_t{h.width} * h.height * 4)
-        return nullptr;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(h.width),
-                                                    static_cast<int>(h.height), 32, h.format);
-    if (!s) return nullptr;
-    const std::streamsize row = static_cast<std::streamsize>(h.width) * 4;
-    bool ok = true;
-    if (s->pitch == row) {
-        ok = static_cast<bool>(in.read(static_cast<char*>(s->pixels), row * h.height));
-    } else {
-        for (int y = 0; ok && y < s->h; ++y)
-            ok = static_cast<bool>(in.read(static_cast<char*>(s->pixels) + y * s->pitch, row));
-    }
-    if (!ok) {
-        SDL_FreeSurface(s);
+    struct stat st {};
+    const bool ok =
+        ::fstat(fd, &st) == 0 && ::pread(fd, &h, sizeof h, 0) == static_cast<ssize_t>(sizeof h) &&
+        std::memcmp(h.magic, want.magic, sizeof h.magic) == 0 && h.sourceSize == size &&
+        h.sourceTime == time && keptFormat(h.format) && h.width != 0 && h.height != 0 &&
+        h.width <= 16384 && h.height <= 16384 &&
+        static_cast<std::uint64_t>(st.st_size) == sizeof h + std::uint64_t{h.width} * h.height * 4;
+    void* base = ok ? ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE, fd, 0)
+                    : MAP_FAILED;
+    ::close(fd);
+    if (base == MAP_FAILED) return nullptr;
+    const auto length = static_cast<std::size_t>(st.st_size);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
+        static_cast<char*>(base) + sizeof h, static_cast<int>(h.width), static_cast<int>(h.height),
+        32, static_cast<int>(h.width) * 4, h.format);
+    if (!s) {
+        ::munmap(base, length);
         return nullptr;
     }
+    s->userdata = new MappedPixels{base, length};
     return s;
+}
+
+// Frees a picture decodePicture made, with the file mapping its pixels may live in.
+void freePicture(SDL_Surface* s) {
+    if (!s) return;
+    auto* mapped = static_cast<MappedPixels*>(s->userdata);
+    SDL_FreeSurface(s);
+    if (mapped) {
+        ::munmap(mapped->base, mapped->length);
+        delete mapped;
+    }
 }
 
 // Writes the decoded pixels beside the picture, whole or not at all (aside, then renamed).
@@ -422,6 +449,10 @@ void SdlRenderer::renderChanged(const Director& director, SDL_Color clear) {
         lastDirect_ = true;
         return;
     }
+    // Fills are drawn as a white picture tinted: the GL driver then needs the drawing state of
+    // pictures only, which it would make for the first frame anyway (each further one costs it a
+    // compile), and the pixels are the same (a white texel times the colour is the colour).
+    texturedFills_ = true;
     if (keptTarget_ && (keptW_ != w || keptH_ != h)) dropKeptTarget();
     keptW_ = w;
     keptH_ = h;
@@ -487,19 +518,56 @@ void SdlRenderer::renderChanged(const Director& director, SDL_Color clear) {
         }
         return false;
     };
+    // Each rectangle's first draw and the colour it starts from: a fill of one half-transparent
+    // colour over all of a rectangle, straight over the clear (a shade behind a dialog), gives that
+    // rectangle one colour, which is then filled in at once instead (a blended pass over the whole
+    // window costs nearly twice an opaque one). The colour is the renderer's own blend, read back
+    // from a pixel of the rectangle, which its fill then covers.
+    std::vector<std::pair<size_t, SDL_Color>> starts;
+    starts.reserve(rects.size());
     for (const SDL_Rect& r : rects) {
+        size_t first = 0;
+        SDL_Color under = clear;
+        while (skipHidden_ && !hidden(r, 0)) {
+            size_t i = first;
+            SDL_Rect touched{};
+            while (i < now.size() && !SDL_IntersectRect(&now[i].bounds, &r, &touched)) ++i;
+            if (i == now.size()) break;
+            const DrawOp& op = now[i];
+            const auto inside = pixelsInside(op);
+            SDL_Rect both{};
+            if (op.kind != DrawOp::Kind::Fill || op.color.a == 255 || !inside ||
+                !SDL_IntersectRect(&r, &*inside, &both) || !SDL_RectEquals(&both, &r))
+                break;
+            const auto blended = blendedColour(under, op.color, r.x, r.y);
+            if (!blended) break;
+            under = *blended;
+            first = i + 1;
+            ++skippedDraws_;
+        }
+        starts.emplace_back(first, under);
+    }
+    for (size_t k = 0; k < rects.size(); ++k) {
+        const SDL_Rect& r = rects[k];
+        const auto [first, under] = starts[k];
         redrawnPixels_ += static_cast<long long>(r.w) * r.h;
         SDL_RenderSetClipRect(renderer_, &r);
         // Nothing drawn under an opaque cover shows, the clear included: it is left out.
         if (hidden(r, 0)) {
             ++skippedDraws_;
         } else {
-            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-            SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
-            SDL_RenderFillRect(renderer_, &r);
+            // The whole frame is cleared, which the renderer does without drawing.
+            if (SDL_RectEquals(&r, &whole)) {
+                SDL_SetRenderDrawColor(renderer_, under.r, under.g, under.b, under.a);
+                SDL_RenderClear(renderer_);
+            } else {
+                const SDL_FRect area{static_cast<float>(r.x), static_cast<float>(r.y),
+                                     static_cast<float>(r.w), static_cast<float>(r.h)};
+                fill(area, under, SDL_BLENDMODE_NONE);
+            }
         }
         SDL_Rect current = r;
-        for (size_t i = 0; i < now.size(); ++i) {
+        for (size_t i = first; i < now.size(); ++i) {
             const DrawOp& op = now[i];
             SDL_Rect touched{};
             if (!SDL_IntersectRect(&op.bounds, &r, &touched)) continue;
@@ -530,6 +598,7 @@ void SdlRenderer::renderChanged(const Director& director, SDL_Color clear) {
     keptValid_ = true;
     keptPixels_ = intoKept;
     lastDirect_ = !intoKept;
+    texturedFills_ = false;
 }
 
 std::optional<SDL_Rect> SdlRenderer::coveredPixels(const DrawOp& op) {
@@ -540,6 +609,11 @@ std::optional<SDL_Rect> SdlRenderer::coveredPixels(const DrawOp& op) {
         (op.kind == DrawOp::Kind::Copy && op.texture && op.blend == SDL_BLENDMODE_NONE) ||
         (op.kind == DrawOp::Kind::Fill && op.color.a == 255);
     if (!overwrites) return std::nullopt;
+    return pixelsInside(op);
+}
+
+std::optional<SDL_Rect> SdlRenderer::pixelsInside(const DrawOp& op) {
+    if (op.kind != DrawOp::Kind::Fill && op.kind != DrawOp::Kind::Copy) return std::nullopt;
     // The pixels whose centres lie inside the rectangle, by a margin (a centre on an edge may go
     // either way).
     constexpr float kMargin = 1e-3f;
@@ -555,6 +629,31 @@ std::optional<SDL_Rect> SdlRenderer::coveredPixels(const DrawOp& op) {
     SDL_Rect inner{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
     if (op.clipped && !SDL_IntersectRect(&inner, &op.clip, &inner)) return std::nullopt;
     return inner;
+}
+
+std::optional<SDL_Color> SdlRenderer::blendedColour(SDL_Color under, SDL_Color over, int x, int y) {
+    const auto key = [](SDL_Color c) {
+        return static_cast<Uint32>(c.r) << 24 | static_cast<Uint32>(c.g) << 16 |
+               static_cast<Uint32>(c.b) << 8 | c.a;
+    };
+    const Uint64 both = static_cast<Uint64>(key(under)) << 32 | key(over);
+    if (auto it = blends_.find(both); it != blends_.end()) return it->second;
+    // Drawn once on one pixel of the frame, as the frame would draw it, and read back: the
+    // renderer's own rounding, whatever it is. The pixel lies where the colour is filled in
+    // next. Drawn where the frame is drawn, it needs no drawing state the frame does not.
+    std::optional<SDL_Color> result;
+    const SDL_Rect pixel{x, y, 1, 1};
+    SDL_RenderSetClipRect(renderer_, &pixel);
+    const SDL_FRect area{static_cast<float>(x), static_cast<float>(y), 1, 1};
+    fill(area, under, SDL_BLENDMODE_NONE);
+    fill(area, over, SDL_BLENDMODE_BLEND);
+    Uint32 value = 0;
+    if (SDL_RenderReadPixels(renderer_, &pixel, SDL_PIXELFORMAT_ARGB8888, &value, 4) == 0)
+        result = SDL_Color{static_cast<Uint8>(value >> 16), static_cast<Uint8>(value >> 8),
+                           static_cast<Uint8>(value), static_cast<Uint8>(value >> 24)};
+    // One that cannot be read is drawn as it is, not asked again.
+    blends_.emplace(both, result);
+    return result;
 }
 
 void SdlRenderer::dropKeptTarget() {
@@ -605,7 +704,7 @@ SDL_Texture* SdlRenderer::texture(const std::string& file, bool greyed) {
         if (!s) return nullptr;
         SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
         if (t && hasNoSeeThroughPixel(s)) opaque_.insert(t);
-        SDL_FreeSurface(s);
+        freePicture(s);
         return t;
     };
     SDL_Texture* tex = load(false);
@@ -709,14 +808,36 @@ void SdlRenderer::quad(SDL_Texture* tex, const Affine& world, Size size, SDL_FRe
     listing_->push_back(std::move(op));
 }
 
+void SdlRenderer::fill(const SDL_FRect& area, SDL_Color c, SDL_BlendMode mode) {
+    if (texturedFills_ && !white_) {
+        // Sampled as the pictures are (filtered, a size that is no power of two: the driver
+        // draws such pictures its own way), and white wherever it is sampled.
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 3, 3, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (s) {
+            SDL_FillRect(s, nullptr, 0xffffffffu);
+            white_ = SDL_CreateTextureFromSurface(renderer_, s);
+            SDL_FreeSurface(s);
+        }
+        if (white_) SDL_SetTextureScaleMode(white_, SDL_ScaleModeLinear);
+    }
+    if (texturedFills_ && white_) {
+        SDL_SetTextureBlendMode(white_, mode);
+        SDL_SetTextureColorMod(white_, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(white_, c.a);
+        SDL_RenderCopyF(renderer_, white_, nullptr, &area);
+        return;
+    }
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_SetRenderDrawBlendMode(renderer_, mode);
+    SDL_RenderFillRectF(renderer_, &area);
+}
+
 void SdlRenderer::run(const DrawOp& op) {
     SDL_Texture* tex = op.texture;
     const SDL_Color c = op.color;
     switch (op.kind) {
         case DrawOp::Kind::Fill:
-            SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-            SDL_RenderFillRectF(renderer_, &op.dst);
+            fill(op.dst, c, SDL_BLENDMODE_BLEND);
             return;
         case DrawOp::Kind::Copy:
         case DrawOp::Kind::CopyEx:

@@ -62,7 +62,8 @@ class SdlRenderer : public Renderer {
     // target; how many pixels it drew.
     bool keepsFrame() const { return keepsFrame_; }
     // renderChanged leaves out draws (and the clear) that a later opaque draw covers whole, which
-    // cannot change a pixel; off for comparisons. How many it left out in its last call.
+    // cannot change a pixel, and draws a half-transparent fill straight over the clear as the one
+    // colour they give; off for comparisons. How many it left out in its last call.
     void setSkipHiddenDraws(bool on) { skipHidden_ = on; }
     int lastSkippedDraws() const { return skippedDraws_; }
     bool lastFrameDirect() const { return lastDirect_; }
@@ -117,8 +118,15 @@ class SdlRenderer : public Renderer {
         bool operator==(const DrawOp& o) const;
     };
     void run(const DrawOp& op);
+    // A rectangle of one colour: while renderChanged draws, a white picture tinted.
+    void fill(const SDL_FRect& area, SDL_Color c, SDL_BlendMode mode);
     // The pixels `op` surely writes over whatever lies under them; none for a draw that blends.
     static std::optional<SDL_Rect> coveredPixels(const DrawOp& op);
+    // The pixels whose centres an upright fill or copy covers, inside its clip.
+    static std::optional<SDL_Rect> pixelsInside(const DrawOp& op);
+    // The colour a blended fill of `over` gives over `under` on this renderer, drawn at pixel
+    // (x, y) of the target the first time it is asked; none when it cannot be read back.
+    std::optional<SDL_Color> blendedColour(SDL_Color under, SDL_Color over, int x, int y);
     void dropKeptTarget();
     // The rectangles to draw again: bounds of the draws of `now` and `kept_` left unmatched by
     // their longest common ordered sequence.
@@ -172,6 +180,9 @@ class SdlRenderer : public Renderer {
     bool skipHidden_ = true;
     bool keepPixels_ = false;
     int skippedDraws_ = 0;
+    std::unordered_map<Uint64, std::optional<SDL_Color>> blends_;  // by both colours
+    SDL_Texture* white_ = nullptr;  // a white picture, tinted for fills
+    bool texturedFills_ = false;
 };
 
 // Saves what `renderer` has drawn so far (before present); false on failure. A name ending in

@@ -7,6 +7,7 @@ once and leave a fresh home exactly as it was, while a screenshot is drawn off s
 Usage: cli.py PROGRAM VERSION"""
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -117,6 +118,9 @@ def main(program, version):
         files = loaded_files()
         check("libSDL2-2.0.so" in files, "the loader's list of files is missing")
         check("libSDL2_mixer" not in files, "the sound library was loaded for the menu")
+        # Nor online play's module and the libraries only it needs.
+        for name in ("vorna-korvel-online", "libssl", "libcrypto", "libhiredis"):
+            check(name not in files, f"{name} was loaded for the menu")
         # The menu's pictures are kept decoded beside them for the next start; the table's not.
         kept = [os.path.relpath(os.path.join(d, n), os.path.join(home, "shot-data"))
                 for d, _, names in os.walk(os.path.join(home, "shot-data")) for n in names
@@ -135,6 +139,28 @@ def main(program, version):
         files = loaded_files()
         check("libSDL2-2.0.so" in files and "libSDL2_image" not in files and
               "libSDL2_mixer" not in files, "a later start loaded a picture or sound library")
+
+        # The online sub-commands load the module beside the program; a program without it says
+        # so in one line.
+        module = os.path.join(os.path.dirname(program), "vorna-korvel-online.so")
+        if os.path.exists(module):
+            for command in ("serve", "bots"):
+                r = subprocess.run([program, command, "--help"],
+                                   env=dict(env, LD_DEBUG="files", LD_DEBUG_OUTPUT=loaded),
+                                   capture_output=True, text=True, timeout=TIMEOUT)
+                files = loaded_files()
+                check(r.returncode == 0 and r.stdout.startswith(f"usage: vorna-korvel {command}")
+                      and "vorna-korvel-online.so" in files and "libssl" in files,
+                      f"{command} --help: {r.returncode} {r.stdout[:60]!r} {r.stderr!r}")
+            alone = os.path.join(home, "alone", "vorna-korvel")
+            os.makedirs(os.path.dirname(alone))
+            shutil.copy(program, alone)
+            r = subprocess.run([alone, "serve", "--help"], env=env, capture_output=True, text=True,
+                               timeout=TIMEOUT)
+            check(r.returncode == 1 and r.stdout == "" and len(r.stderr.splitlines()) == 1 and
+                  "online play cannot be loaded" in r.stderr,
+                  f"serve without the module: {r.returncode} {r.stderr!r}")
+            os.remove(alone)
 
         # A second copy on the same data directory says so in one line and stops, leaving the
         # first copy's files alone.

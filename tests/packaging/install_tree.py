@@ -55,6 +55,15 @@ def main(build, source):
         r = run(program, "--version")
         check(r.returncode == 0 and r.stderr == "", f"--version: {r.returncode} {r.stderr!r}")
         version = r.stdout.split("\n", 1)[0].split(" ")[-1]
+        # The installed program finds its online module in the library folder.
+        if os.path.exists(os.path.join(build, "app", "vorna-korvel-online.so")):
+            modules = [os.path.join(d, n) for d, _, names in os.walk(prefix) for n in names
+                       if n == "vorna-korvel-online.so"]
+            check(len(modules) == 1 and os.path.basename(os.path.dirname(modules[0])) ==
+                  "vorna-korvel", f"the online module is installed at {modules}")
+            r = run(program, "serve", "--help")
+            check(r.returncode == 0 and r.stdout.startswith("usage: vorna-korvel serve"),
+                  f"installed serve --help: {r.returncode} {r.stderr!r}")
         with open(os.path.join(share, "metainfo", APP_ID + ".metainfo.xml"), encoding="utf-8") as f:
             metainfo = f.read()
         check(f'<release version="{version}"' in metainfo,

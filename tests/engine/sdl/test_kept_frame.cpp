@@ -346,6 +346,121 @@ TEST_F(KeptFrameTest, DrawsHiddenUnderAnOpaqueCoverAreLeftOutWithoutChangingAPix
     }
 }
 
+// A half-transparent fill over a whole rectangle straight over the clear (the shade behind a
+// dialog) gives it one colour, which is filled in at once instead: every frame must equal the one
+// drawn with every draw, and only such a fill is left out, never one with anything under it or
+// short of a rectangle's edge.
+TEST_F(KeptFrameTest, AShadeOverTheClearIsFilledAsTheColourItGivesWithoutChangingAPixel) {
+    openGlWindow();
+    ASSERT_TRUE(renderer);
+    const auto wash = [](Color4B c, float x, float y, float width, float height) {
+        auto r = LayerColor::create(c, width, height);
+        r->setPosition(x, y);
+        return std::static_pointer_cast<Node>(r);
+    };
+    // Above every shade: an opaque panel, a half-transparent picture and a label, as a dialog.
+    auto panel = LayerColor::create(Color4B{233, 233, 233, 255}, 60, 40);
+    panel->setPosition(50, 30);
+    scene->addChild(panel, 10);
+    auto veil = Sprite::create("veil.png");
+    veil->setPosition(30, 70);
+    scene->addChild(veil, 11);
+    auto text = Label::createWithTTF("Wait", findFallbackFontFile(), 11);
+    text->setPosition(80, 50);
+    scene->addChild(text, 12);
+
+    const SDL_Color black{0, 0, 0, 255}, blue{30, 60, 90, 255};
+    const struct Case {
+        const char* name;
+        std::function<std::vector<std::shared_ptr<Node>>()> under;
+        SDL_Color clear;
+        int skipped;
+        bool shadesTheChange = false;
+    } cases[] = {
+        {"a shade over the whole frame",
+         [&] {
+             return std::vector{wash({55, 55, 55, 220}, 0, 0, 170, 101)};
+         },
+         black, 1},
+        {"on a clear of another colour",
+         [&] {
+             return std::vector{wash({200, 10, 120, 77}, -5, -5, 180, 111)};
+         },
+         blue, 1},
+        {"two shades, one over the other",
+         [&] {
+             return std::vector{wash({55, 55, 55, 220}, 0, 0, 170, 101),
+                                wash({250, 200, 0, 33}, 0, 0, 170, 101)};
+         },
+         black, 2},
+        {"a shade short of the frame's edge by a fraction of a pixel",
+         [&] {
+             return std::vector{wash({55, 55, 55, 220}, 0, 0, 170, 99.7f)};
+         },
+         black, 0},
+        {"a shade over a picture",
+         [&] {
+             auto p = Sprite::create("noise.png");
+             p->setPosition(100, 60);
+             return std::vector<std::shared_ptr<Node>>{p, wash({55, 55, 55, 220}, 0, 0, 170, 101)};
+         },
+         black, 0},
+        {"an opaque fill, then a shade over it",
+         [&] {
+             return std::vector{wash({10, 120, 40, 255}, 0, 0, 170, 101),
+                                wash({55, 55, 55, 220}, 0, 0, 170, 101)};
+         },
+         black, 1},
+        // Short of the frame, but over the part that the small change below draws again.
+        {"a shade over the left half of the frame",
+         [&] {
+             return std::vector{wash({90, 40, 160, 150}, -5, -5, 90, 111)};
+         },
+         black, 0, true},
+    };
+    for (const Case& c : cases) {
+        const auto nodes = c.under();
+        for (const auto& n : nodes) scene->addChild(n, 0);
+        renderer->setSkipHiddenDraws(false);
+        renderer->forgetKeptFrame();
+        renderer->renderChanged(*director(), c.clear);
+        const std::vector<Uint32> every = readBack();
+        renderer->setSkipHiddenDraws(true);
+        renderer->forgetKeptFrame();
+        renderer->renderChanged(*director(), c.clear);
+        EXPECT_EQ(renderer->lastSkippedDraws(), c.skipped) << c.name;
+        const std::vector<Uint32> drawn = readBack();
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < every.size(); ++i)
+            if (drawn[i] != every[i] && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << c.name << ": first at x " << first % w << " y " << first / w
+                              << ": drawn " << std::hex << drawn[first] << " every "
+                              << every[first];
+        // A small change then draws a part of the frame into the kept picture, over the shade:
+        // the same as the whole kept picture drawn with every draw.
+        if (c.skipped > 0 || c.shadesTheChange) {
+            renderer->renderChanged(*director(), c.clear);
+            veil->setPosition(31.5f, 69);
+            renderer->renderChanged(*director(), c.clear);
+            EXPECT_FALSE(renderer->lastFrameDirect()) << c.name;
+            EXPECT_LT(renderer->lastRedrawnPixels(), static_cast<long long>(w) * h / 2) << c.name;
+            EXPECT_GE(renderer->lastSkippedDraws(), 1) << c.name;
+            const std::vector<Uint32> part = readBack();
+            renderer->setSkipHiddenDraws(false);
+            renderer->forgetKeptPixels();
+            renderer->renderChanged(*director(), c.clear);
+            const std::vector<Uint32> whole = readBack();
+            differ = 0;
+            for (size_t i = 0; i < whole.size(); ++i)
+                if (part[i] != whole[i] && differ++ == 0) first = i;
+            EXPECT_EQ(differ, 0u) << c.name << ", then a small change: first at x " << first % w
+                                  << " y " << first / w;
+            veil->setPosition(30, 70);
+        }
+        for (const auto& n : nodes) n->removeFromParent();
+    }
+}
+
 TEST_F(KeptFrameTest, ARendererWithoutTrustworthyClipsDrawsTheWholeFrame) {
     openSoftware();
     buildScene();

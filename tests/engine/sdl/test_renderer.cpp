@@ -531,6 +531,43 @@ TEST_F(RendererTest, KeptPixelsStandInForThePictureOnlyWhileTheyMatchItsFile) {
     EXPECT_FALSE(std::filesystem::exists(tempDir() / "other.png.pixels"));
 }
 
+// Kept pixels are read in place from their file: a greyed copy drawn from them leaves the file
+// as it was, and once the textures are made the file is no longer held by the process.
+TEST_F(RendererTest, KeptPixelsAreReadInPlaceAndLetGoOnceTheirTextureIsMade) {
+    const auto kept = tempDir() / "quad.png.pixels";
+    renderer->setKeepDecodedPixels(true);
+    ASSERT_NE(renderer->texture("quad.png"), nullptr);
+    const auto contents = [&] {
+        std::ifstream in(kept, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string before = contents();
+    ASSERT_FALSE(before.empty());
+    const auto mapped = [&] {
+        std::ifstream maps("/proc/self/maps");
+        std::string line;
+        while (std::getline(maps, line))
+            if (line.find(kept.filename().string()) != std::string::npos) return true;
+        return false;
+    };
+
+    renderer = std::make_unique<SdlRenderer>(sdl, *fonts);
+    auto grey = Sprite::create("quad.png");
+    grey->setAnchorPoint({0, 0});
+    grey->setPosition(10, 10);
+    grey->setGreyed(true);
+    scene->addChild(grey);
+    auto plain = Sprite::create("quad.png");
+    plain->setAnchorPoint({0, 0});
+    plain->setPosition(40, 10);
+    scene->addChild(plain);
+    drawAndShoot();
+    EXPECT_TRUE(near(at(12, 22), Rgba{76, 76, 76, 255}));  // the red quarter, greyed
+    EXPECT_TRUE(near(at(42, 22), kRed));
+    EXPECT_EQ(contents(), before) << "greying wrote into the kept file";
+    EXPECT_FALSE(mapped()) << "the kept file is still mapped";
+}
+
 TEST_F(RendererTest, MetricsMeasureInPointsWhateverThePixelScale) {
     TtfFontMetrics metrics(*fonts);
     TextStyle style;
