@@ -1,11 +1,11 @@
-# Small helpers so that every layer declares its library, tests and benchmarks the same way.
-
-# The test programs compile their files eight to a unit (a unity build): the headers each test
-# file includes (GoogleTest's among them) are read once per unit, which is most of the time a test
-# file takes. So names at file level (in an anonymous namespace too) must not clash between the
-# files of one test program. -DVK_UNITY_BUILD=OFF compiles one unit per file. The game's own
-# libraries compile one unit per file: a `using namespace` of one file would reach the next.
-option(VK_UNITY_BUILD "Compile the files of each test program in batches" ON)
+# Every target of the project compiles its files eight to a unit (a unity build): the headers a
+# file includes (the engine's, the standard library's, GoogleTest's, Boost's) are read and compiled
+# once per unit instead of once per file, which is most of the time a file takes. So names at file
+# level (in an anonymous namespace too) must not clash between the files of one target, and a
+# `using namespace` at file level reaches the files after it in its unit: give each file-level
+# helper a name of its own (tools/unity-check.py compares what every function calls in both kinds
+# of build). -DVK_UNITY_BUILD=OFF compiles one unit per file.
+option(VK_UNITY_BUILD "Compile the files of each target in batches of eight" ON)
 function(vk_unity target)
   if(VK_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
@@ -20,6 +20,7 @@ endfunction()
 function(vk_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  vk_unity(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE vk_warnings ${ARG_DEPS} PUBLIC ${ARG_PUBLIC_DEPS})
 endfunction()
@@ -57,7 +58,15 @@ function(vk_test name)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     target_compile_definitions(${name} PRIVATE VK_TESTS_UNDER_EMULATION)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    # Under emulation a test program is one CTest test: each emulator start costs about as much
+    # as the cases it runs, so the whole program runs in one process (and nothing runs the
+    # program at build time to list its cases). A failure still names its cases in the output.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
 endfunction()
 
 # vk_bench(NAME SOURCES ... [LIBS ...]) : one Google Benchmark executable (not run by CTest).

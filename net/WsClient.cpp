@@ -87,6 +87,8 @@ struct WsClient::Verify {
 WsClient::WsClient(asio::io_context& io, asio::ssl::context* tls)
     : io_(io), tls_(tls), resolver_(io) {}
 
+WsClient::~WsClient() = default;
+
 beast::tcp_stream& WsClient::lowest() {
     if (auto* p = std::get_if<PlainWs>(&ws_)) return beast::get_lowest_layer(*p);
     return beast::get_lowest_layer(std::get<TlsWs>(ws_));
@@ -97,6 +99,26 @@ void WsClient::close() {
     if (std::holds_alternative<std::monostate>(ws_)) return;
     beast::error_code ec;
     lowest().socket().close(ec);
+}
+
+void WsClient::asyncRead(beast::flat_buffer& buffer, IoDone handler) {
+    std::visit(
+        [&](auto& ws) {
+            if constexpr (!std::is_same_v<std::decay_t<decltype(ws)>, std::monostate>)
+                ws.async_read(buffer, std::move(handler));
+        },
+        ws_);
+}
+
+void WsClient::asyncWriteText(const std::string& frame, IoDone handler) {
+    std::visit(
+        [&](auto& ws) {
+            if constexpr (!std::is_same_v<std::decay_t<decltype(ws)>, std::monostate>) {
+                ws.text(true);
+                ws.async_write(asio::buffer(frame), std::move(handler));
+            }
+        },
+        ws_);
 }
 
 void WsClient::connect(const std::string& url, std::size_t readLimit, Done done) {

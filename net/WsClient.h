@@ -48,6 +48,7 @@ class WsClient {
 
     // `tls` is needed for wss:// addresses only; it must outlive the client.
     WsClient(boost::asio::io_context& io, boost::asio::ssl::context* tls);
+    ~WsClient();
 
     // Resolves, connects, (TLS handshake,) WebSocket handshake; `done` once. The client must
     // live until then.
@@ -55,26 +56,12 @@ class WsClient {
     // Closes the socket at once: pending reads and writes end with an error.
     void close();
 
-    template <class Handler>
-    void asyncRead(boost::beast::flat_buffer& buffer, Handler&& handler) {
-        std::visit(
-            [&](auto& ws) {
-                if constexpr (!std::is_same_v<std::decay_t<decltype(ws)>, std::monostate>)
-                    ws.async_read(buffer, std::forward<Handler>(handler));
-            },
-            ws_);
-    }
-    template <class Handler>
-    void asyncWriteText(const std::string& frame, Handler&& handler) {
-        std::visit(
-            [&](auto& ws) {
-                if constexpr (!std::is_same_v<std::decay_t<decltype(ws)>, std::monostate>) {
-                    ws.text(true);
-                    ws.async_write(boost::asio::buffer(frame), std::forward<Handler>(handler));
-                }
-            },
-            ws_);
-    }
+    // (error, bytes): a read or a write ended. The operations of both kinds of stream are
+    // compiled once, in WsClient.cpp, not in every file that reads or writes.
+    using IoDone = std::function<void(boost::beast::error_code, std::size_t)>;
+    void asyncRead(boost::beast::flat_buffer& buffer, IoDone handler);
+    // `frame` must live until `handler` is called.
+    void asyncWriteText(const std::string& frame, IoDone handler);
 
   private:
     struct Verify;

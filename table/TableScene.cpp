@@ -11,14 +11,9 @@
 #include "table/RemoteTable.h"
 #include "table/TableController.h"
 #include "table/TableDeps.h"
+#include "table/TableView.h"
 
 using namespace engine;
-
-namespace {
-
-constexpr const char* kFont = "font/DKHobgoblin.otf";
-
-}  // namespace
 
 int TableScene::readInt(const char* key, int fallback) const {
     auto* store = D()->getStore();
@@ -151,7 +146,7 @@ void TableScene::initPlayers() {
         return bar;
     };
     auto makeLabel = [&](const std::string& text, Vec2 at, float rotation, Vec2 anchor) {
-        auto label = Label::createWithTTF(text, kFont, 35);
+        auto label = Label::createWithTTF(text, tableview::kFont, 35);
         label->setPosition(at);
         label->setRotation(rotation);
         label->setAnchorPoint(anchor);
