@@ -9,17 +9,18 @@ SeatView seatView(const Match& match, int seat) {
 }
 
 void fillSeatView(SeatView& v, const Match& match, int seat) {
-    std::vector<Card> hand = std::move(v.hand);
-    hand.clear();
-    v = SeatView{};
+    // Every field written, as a view made anew has it (the seats past the match's are zero).
     v.seat = seat;
     v.seats = match.seats();
     v.phase = match.phase();
+    v.hand.clear();
     if (seat >= 0 && seat < match.seats()) {
         const auto& cards = match.hand(seat);
-        hand.assign(cards.begin(), cards.end());
+        v.hand.assign(cards.begin(), cards.end());
     }
-    v.hand = std::move(hand);
+    v.counts.fill(0);
+    v.active.fill(false);
+    v.scores.fill(0);
     for (int i = 0; i < match.seats(); ++i) {
         const auto u = static_cast<std::size_t>(i);
         v.counts[u] = static_cast<int>(match.hand(i).size());

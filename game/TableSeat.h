@@ -2,7 +2,9 @@
 // One seat at the table: the human ('y') or a computer ('o'), its place ('b', 'r', 't', 'l'), the
 // anchor of its hand, the hand itself and its flags for the turn and the round's end. The score
 // and whether the seat is still in are what its boards show: the table writes them from the
-// match's answers (at a round-end check it shows, or a position it lays out); no rule reads them.
+// match's answers (at a round-end check it shows, or a position it lays out) and reads them only
+// to draw the boards' rows; who is dealt, whose score a check reports and which sound an end board
+// plays are asked of the match.
 
 #include <memory>
 #include <string>

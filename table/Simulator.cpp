@@ -95,21 +95,7 @@ SimulationStats runSimulation(Services& services, int players, int matches, std:
         }
     };
     double matchStart = d->getTotalTime();
-    // Set when the last frame's board and the human's seat were asked in vain: until something is
-    // due, asking again finds the same and the frames in between may run at once.
-    bool idle = false;
     while (st.matches < matches) {
-        if (idle) {
-            // Never past the frame at which the match is given up.
-            const double left = matchStart + kMatchTimeout - d->getTotalTime();
-            const long most = left > 0 ? static_cast<long>(std::ceil(left / kFrame)) : 1;
-            if (const long quiet = d->quietFrames(kFrame, most); quiet > 0) {
-                d->runQuietFrames(quiet, kFrame);
-                if (d->getTotalTime() - matchStart > kMatchTimeout) break;
-                continue;
-            }
-        }
-        idle = false;
         d->mainLoop(kFrame);
         using tabledriver::Board;
         TableController* running = tabledriver::table();
@@ -144,9 +130,9 @@ SimulationStats runSimulation(Services& services, int players, int matches, std:
             continue;
         }
         if (work.touches)
-            idle = !tabledriver::playHumanByRule(human);
+            tabledriver::playHumanByRule(human);
         else
-            idle = !tabledriver::moveHumanByRule(running, human, b);
+            tabledriver::moveHumanByRule(running, human, b);
         if (d->getTotalTime() - matchStart > kMatchTimeout) break;
     }
     st.virtualSeconds = d->getTotalTime();

@@ -14,17 +14,24 @@ using namespace tableview;
 
 namespace {
 
+// Whether the seat was in the round that `match`'s last check scored: still in, or out by it.
+bool inScoredRound(const Match& match, int seat) {
+    return seat >= 0 && seat < match.seats() &&
+           (match.isActive(seat) || match.lastScore().lost(seat));
+}
+
 // The round-end check of the model as the table reports it: scores of the seats that were in the
 // round (-1 for the others), and the losers in seat order.
-RoundResult resultOf(const RoundScore& score, const std::vector<TableSeat*>& players) {
+RoundResult resultOf(const Match& match, std::size_t seats) {
+    const RoundScore& score = match.lastScore();
     RoundResult r;
     r.roundOver = score.roundOver;
     r.seatsWithCards = score.seatsWithCards;
     r.humanLost = score.humanLost;
     r.matchOver = score.matchOver;
-    r.scores.assign(players.size(), -1);
-    for (std::size_t i = 0; i < players.size() && i < score.scores.size(); ++i) {
-        if (players[i]->isInMatch()) r.scores[i] = score.scores[i];
+    r.scores.assign(seats, -1);
+    for (std::size_t i = 0; i < seats && i < score.scores.size(); ++i) {
+        if (inScoredRound(match, static_cast<int>(i))) r.scores[i] = score.scores[i];
         if (score.lost(static_cast<int>(i))) r.losers.push_back(static_cast<int>(i));
     }
     return r;
@@ -36,9 +43,10 @@ RoundResult resultOf(const RoundScore& score, const std::vector<TableSeat*>& pla
 
 bool TableController::checkForWinner() {
     auto* s = S();
-    const RoundResult r = resultOf(match_.lastScore(), s->players);
+    const RoundResult r = resultOf(match_, s->players.size());
+    // The seats show the scores and who is out as the match has them.
     for (std::size_t i = 0; i < s->players.size(); ++i) {
-        if (!s->players[i]->isInMatch()) continue;
+        if (!inScoredRound(match_, static_cast<int>(i))) continue;
         s->players[i]->setOnTurn(false);
         s->players[i]->setScore(r.scores[i]);
     }
@@ -225,9 +233,11 @@ void TableController::winningDialog() {
     // With the voice lines off the plain sound stands in for the voiced seat's gloat.
     const bool voice =
         platform::soundHeard(D()->getStore(), "snds/" + sm->soundExt + "/zarkun/_win_m3ak.");
-    for (TableSeat* p : s->players)
-        if (voice && p->getKind() != 'y' && p->isInMatch() && p->getName() == kVoiced)
+    for (std::size_t i = 0; i < s->players.size(); ++i) {
+        const TableSeat* p = s->players[i];
+        if (voice && p->getKind() != 'y' && seatIn(i) && p->getName() == kVoiced)
             picked = odd(number) ? "/zarkun/_win_m3ak." : "/zarkun/_win_khserti.";
+    }
     Node* panel = prepareWoodPanel(DialogMode::GameOver);
     if (!panel) return;
     dimTurnMarks();
@@ -259,7 +269,7 @@ void TableController::winningDialog() {
     }
     slideBoardIn(panel, 0.2f, below, above);
     if (voicedOutLine.empty() && !s->players.empty()) {
-        if (s->players[0]->isInMatch())
+        if (seatIn(0))
             playEffect(effectPath("cheering"));
         else
             playEffect("snds/" + sm->soundExt + picked + sm->soundExt);

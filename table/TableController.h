@@ -395,9 +395,11 @@ class TableController : public TableActions {
     SeatRule seatRuleAt(int index) const;
     // The buttons of the board showing, in the keyboard's order; empty when none shows.
     std::vector<engine::Node*> boardButtonsShown() const;
-    // Asks the model for a move and hands its events to onEvent, the move log, the keeper and
-    // every seat.
-    Events ask(const Events& events);
+    // The events of a call of the model, put as the table is to show them (made) and handed to
+    // onEvent, the move log, the keeper and every seat.
+    void told(Events& events);
+    // Hands the events of a call of the model to onEvent, the move log, the keeper and every seat.
+    void ask(const Events& events);
     // The match's move for `seat`, applied when that seat is on turn in the phase that takes the
     // move; no events otherwise.
     Events apply(int seat, const Move& move);
@@ -464,6 +466,11 @@ class TableController : public TableActions {
     void syncPackAndPile();
     // Seat and card of the model's seat index.
     TableSeat* seatAt(int index) const;
+    // Whether the seat of this index is still in the match, as the match has it.
+    bool seatIn(std::size_t index) const {
+        return index < static_cast<std::size_t>(match_.seats()) &&
+               match_.isActive(static_cast<int>(index));
+    }
     int seatIndex(const TableSeat* seat) const;
 
     Match match_;
@@ -477,8 +484,9 @@ class TableController : public TableActions {
     // The seat on turn has been asked for its suit (the landing of its 7 asked): a suit told
     // before that waits.
     bool suitAsked_ = false;
-    // The events of a call of the model, as the table is to show them.
-    Events made(const Events& events);
+    // The events of a call of the model, as the table is to show them: changed in place (a match
+    // played elsewhere may put hidden cards in them).
+    void made(Events& events);
     // The local player's move, sent to the match elsewhere.
     bool forward(const Move& move);
     // By seat index: who plays it.

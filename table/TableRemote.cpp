@@ -58,9 +58,9 @@ void TableController::followRemote(Remote remote) {
     match_.setFirstSeat(remote_->firstSeat);
 }
 
-Events TableController::made(const Events& events) {
-    if (!remote_ || !remote_->correct || events.empty()) return events;
-    return remote_->correct(events);
+void TableController::made(Events& events) {
+    if (!remote_ || !remote_->correct || events.empty()) return;
+    events = remote_->correct(events);
 }
 
 bool TableController::forward(const Move& move) {

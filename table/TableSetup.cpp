@@ -64,7 +64,12 @@ void TableController::catchUpMemory() const {
     memoryBacklog_.clear();
 }
 
-Events TableController::ask(const Events& events) {
+void TableController::told(Events& events) {
+    made(events);
+    ask(events);
+}
+
+void TableController::ask(const Events& events) {
     noteForMemory(events);
     if (!events.empty()) clearAdvice();
     if (onEvent)
@@ -76,7 +81,6 @@ Events TableController::ask(const Events& events) {
             if (SeatController* c = seats_[static_cast<std::size_t>(i)].get();
                 c && c->watchesEvents())
                 c->onEvents(eventsSeenBy(events, i));
-    return events;
 }
 
 // ---- seats -----------------------------------------------------------------------------------
@@ -513,7 +517,8 @@ void TableController::startRound(bool prepared) {
     s->pack.clear();
     for (TableCard* c : s->allCards) resetCardSprites(c);
     s->tablePile.clear();
-    ask(made(match_.startRound(prepared)));
+    Events started = match_.startRound(prepared);
+    told(started);
     if (TableCard* first = getFirstCard(nullptr)) {
         s->topCard->setSuitKey(first->getSuitKey());
         s->topCard->setRank(first->getRank());
@@ -526,10 +531,11 @@ void TableController::startRound(bool prepared) {
 
 void TableController::dealRound() {
     auto* s = S();
-    const Events ev = ask(made(match_.deal()));
+    Events ev = match_.deal();
+    told(ev);
     for (std::size_t i = 0; i < s->players.size(); ++i) {
         TableSeat* p = s->players[i];
-        if (!p->isInMatch()) continue;
+        if (!seatIn(i)) continue;
         if (p->getKind() != 'y' && p->getNameLabel()) p->getNameLabel()->setVisible(true);
         std::vector<TableCard*> cards;
         for (Card c : match_.hand(static_cast<int>(i))) cards.push_back(tableCard(c));

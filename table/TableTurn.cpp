@@ -87,22 +87,24 @@ void TableController::thinkAloud(int seatIndex, const Move& move) {
 
 void TableController::showSeatOnTurn() {
     auto* s = S();
+    // The name plates only show (styleNameLabel does nothing unseen).
+    const bool plates = shown();
     for (TableSeat* p : s->players) {
         if (auto& bar = p->getTurnBar()) {
             // Stopped first: a stopped blink puts back the visibility it started from.
             bar->stopAllActions();
             bar->setVisible(false);
         }
-        styleNameLabel(p, false);
+        if (plates) styleNameLabel(p, false);
     }
     turnShown_ = match_.current();
     TableSeat* seat = seatAt(turnShown_);
     if (!seat) return;
-    styleNameLabel(seat, true);
+    if (plates) styleNameLabel(seat, true);
     if (auto& bar = seat->getTurnBar()) {
         bar->setVisible(true);
         // Its blink is for the eye only.
-        if (shown()) bar->runAction(RepeatForever::create(Blink::create(2.0f, 8)));
+        if (plates) bar->runAction(RepeatForever::create(Blink::create(2.0f, 8)));
     }
     // The plate of the seat on turn may now show where the pile's mark lies.
     placeTopMark();
@@ -233,7 +235,9 @@ Events TableController::apply(int seat, const Move& move) {
         move.kind == Move::Kind::NameSuit ? Match::Phase::NamingSuit : Match::Phase::Turn;
     if (move.kind == Move::Kind::NextRound || match_.phase() != wanted || seat != match_.current())
         return {};
-    return ask(made(match_.apply(move)));
+    Events events = match_.apply(move);
+    told(events);
+    return events;
 }
 
 bool TableController::submit(int seatIndex, const Move& move) {

@@ -475,10 +475,13 @@ void ActionManager::endStep() {
     if (--stepping_ > 0) return;
     // Released before the entries go back: an action's end may run a node's destructor, which
     // comes back here.
-    std::vector<ActionPtr> retired = std::move(retired_);
-    retired_.clear();
-    retired.clear();
-    if (retired_.empty()) retired_ = std::move(retired);
+    if (!retired_.empty()) {
+        std::vector<ActionPtr> retired = std::move(retired_);
+        retired_.clear();
+        retired.clear();
+        if (retired_.empty()) retired_ = std::move(retired);
+    }
+    if (gone_.empty()) return;
     for (auto& e : gone_) e.gone = false;
     spare_.splice(spare_.end(), gone_);
 }
@@ -560,6 +563,7 @@ void ActionManager::update(float dt) {
     // that a call-back stepping the manager again gets buffers of its own). It holds entries and
     // actions by plain pointers: whatever leaves the manager meanwhile is kept until the step
     // ends (retire, gone_).
+    if (entries_.empty()) return;
     std::vector<Step> steps = std::move(steps_);
     std::vector<Action*> actions = std::move(stepActions_);
     steps.clear();

@@ -80,30 +80,6 @@ double Director::getTimeToNextFrame() const {
     return std::min(actions, scheduler_.timeToNextCall());
 }
 
-long Director::quietFrames(float step, long most) const {
-    if (!(step > 0) || most <= 0) return 0;
-    const double wait = getTimeToNextFrame();
-    if (!(wait > 0)) return 0;
-    if (std::isinf(wait)) return most;
-    // A wait is due a millisecond after the change it waits for (DelayTime, Blink), a timer at its
-    // time; the stepped times allow 1e-5 of rounding. Frames that end 2 ms early reach neither.
-    const double room = wait - 2e-3;
-    if (room < step) return 0;
-    const double frames = std::floor(room / step);
-    return frames >= static_cast<double>(most) ? most : static_cast<long>(frames);
-}
-
-void Director::runQuietFrames(long frames, float step) {
-    if (frames <= 0) return;
-    if (frames == 1) {
-        mainLoop(step);
-        return;
-    }
-    if (!animating_ || ended_) return;
-    mainLoop(static_cast<float>(static_cast<double>(step) * static_cast<double>(frames)));
-    frames_ += static_cast<unsigned long long>(frames - 1);
-}
-
 void Director::runFor(double seconds, float step) {
     if (step <= 0) return;
     const long frames = std::lround(seconds / step);

@@ -63,16 +63,6 @@ class Director : public ProcessWide<Director> {
     // time until the next timer or discrete action step otherwise, and infinity when nothing is
     // scheduled or the animation is stopped. A frame loop may sleep that long (or until input).
     double getTimeToNextFrame() const;
-    // How many frames of `step` from now (at most `most`) would change nothing: every one of them
-    // ends before the next discrete action step or timer is due (with a margin past the
-    // millisecond that a wait adds to its due time), and nothing moves, is queued or fades.
-    // A frame loop that only steps time (the simulator) may run them at once (runQuietFrames).
-    long quietFrames(float step, long most) const;
-    // Runs `frames` frames of `step` that quietFrames() found quiet as one step of their length:
-    // the frame count and the time go on as after that many frames. When `step` is a binary
-    // fraction of a second (the simulator's quarter second), every action's and timer's time
-    // comes out exactly as after the frames one by one.
-    void runQuietFrames(long frames, float step);
     // Whether what render() draws may differ from the last time it drew: a node, the tree, the
     // scene stack, a fade or the metrics changed, or a backend asked (a texture arrived, the
     // window was exposed).

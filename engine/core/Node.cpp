@@ -1,9 +1,9 @@
 #include "engine/core/Node.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 
 #include "engine/core/Director.h"
@@ -150,8 +150,8 @@ void Node::onEnter() {
     running_ = true;
     noteTreeChange();
     auto* d = Director::getInstance();
-    d->getScheduler()->resumeTarget(this);
-    d->getActionManager()->resumeTarget(this);
+    if (mayHaveTimers_) d->getScheduler()->resumeTarget(this);
+    if (actionEntry_) d->getActionManager()->resumeTarget(this);
     auto children = children_;
     for (auto& c : children)
         if (!c->running_) c->onEnter();
@@ -161,8 +161,8 @@ void Node::onExit() {
     running_ = false;
     noteTreeChange();
     auto* d = Director::getInstance();
-    d->getScheduler()->pauseTarget(this);
-    d->getActionManager()->pauseTarget(this);
+    if (mayHaveTimers_) d->getScheduler()->pauseTarget(this);
+    if (actionEntry_) d->getActionManager()->pauseTarget(this);
     auto children = children_;
     for (auto& c : children)
         if (c->running_) c->onExit();
@@ -170,9 +170,9 @@ void Node::onExit() {
 
 void Node::cleanup() {
     auto* d = Director::getInstance();
-    d->getActionManager()->removeAllActionsFromTarget(this);
-    d->getScheduler()->unscheduleAllForTarget(this);
-    d->getEventDispatcher()->removeEventListenersForTarget(this);
+    if (actionEntry_) d->getActionManager()->removeAllActionsFromTarget(this);
+    if (mayHaveTimers_) d->getScheduler()->unscheduleAllForTarget(this);
+    if (mayHaveListeners_) d->getEventDispatcher()->removeEventListenersForTarget(this);
     auto children = children_;
     for (auto& c : children) c->cleanup();
 }
@@ -189,7 +189,8 @@ void Node::setRotation(float degrees) {
     constexpr std::uint32_t kNone = 0xFFFFFFFFu;  // a NaN, which no call looks up
     thread_local Turn kept[4] = {{kNone, 1, 0}, {kNone, 1, 0}, {kNone, 1, 0}, {kNone, 1, 0}};
     thread_local unsigned next = 0;
-    const auto bits = std::bit_cast<std::uint32_t>(degrees);
+    std::uint32_t bits;
+    std::memcpy(&bits, &degrees, sizeof bits);
     for (const Turn& t : kept)
         if (t.degrees == bits && bits != kNone) {
             rotationCos_ = t.cos;
@@ -297,6 +298,7 @@ size_t Node::getNumberOfRunningActions() const {
 }
 
 void Node::scheduleUpdate() {
+    mayHaveTimers_ = true;
     std::weak_ptr<Node> weak = weak_from_this();
     Director::getInstance()->getScheduler()->scheduleUpdate(
         [weak](float dt) {
@@ -315,6 +317,7 @@ void Node::schedule(Scheduler::Callback callback, float interval, const std::str
 
 void Node::schedule(Scheduler::Callback callback, float interval, unsigned repeat, float delay,
                     const std::string& key) {
+    mayHaveTimers_ = true;
     std::weak_ptr<Node> weak = weak_from_this();
     Director::getInstance()->getScheduler()->schedule(
         [weak, callback = std::move(callback)](float dt) {

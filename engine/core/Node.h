@@ -169,7 +169,8 @@ class Node : public std::enable_shared_from_this<Node> {
     void stopActionByTag(int tag);
     size_t getNumberOfRunningActions() const;
 
-    // Scheduling on this node (paused while the node is not running).
+    // Scheduling on this node (paused while the node is not running). A node's timers and update
+    // are scheduled through these calls, not on the scheduler with the node as the target.
     void scheduleUpdate();
     void unscheduleUpdate();
     virtual void update(float /*dt*/) {}
@@ -235,6 +236,9 @@ class Node : public std::enable_shared_from_this<Node> {
     // Set when a listener is bound to this node, cleared once the dispatcher has removed every
     // listener of the node: a node that never had one leaves the stage without a search.
     mutable bool mayHaveListeners_ = false;
+    // Set once the node schedules a timer or its update (always through its own calls below):
+    // a node that never did leaves and joins the stage without asking the scheduler.
+    bool mayHaveTimers_ = false;
     inline static unsigned long long drawChanges_ = 0;
     inline static unsigned long long treeChanges_ = 0;
 };

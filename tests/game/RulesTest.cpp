@@ -8,6 +8,7 @@
 #include "game/CardShorthand.h"
 #include "game/Random.h"
 #include "game/Rules.h"
+#include "game/TableCard.h"
 
 namespace {
 
@@ -45,6 +46,19 @@ TEST(Legality, SuitKeysRoundTrip) {
     EXPECT_EQ(suitFromKey(""), Suit::None);
     EXPECT_EQ(suitFromKey("bastos"), Suit::None);
     EXPECT_EQ(suitKey(Suit::Oros), "oros1");
+}
+
+// A table card's suit follows its key, also when the key changes (the pile's top after a 7).
+TEST(Legality, ATableCardsSuitFollowsItsKey) {
+    TableCard card(std::string(suitKey(Suit::Oros)), 7);
+    EXPECT_EQ(card.card(), (Card{Suit::Oros, 7}));
+    for (Suit s : kSuits) {
+        card.setSuitKey(std::string(suitKey(s)));
+        EXPECT_EQ(card.card(), (Card{s, 7}));
+        EXPECT_EQ(card.getSuitKey(), suitKey(s));
+    }
+    card.setSuitKey("");
+    EXPECT_EQ(card.card().suit, Suit::None);
 }
 
 TEST(Scoring, PointsOfHands) {

@@ -49,6 +49,25 @@ TEST(SeatView, TheClassicRuleDecidesFromTheViewAsFromTheMatch) {
     EXPECT_GT(checked, 500);
 }
 
+// One view written over again and again, for every seat of every state, is each time the view
+// made anew: nothing of an earlier, longer hand or another seat stays in it.
+TEST(SeatView, AViewWrittenOverIsTheViewMadeAnew) {
+    SeatView kept;
+    std::size_t longest = 0;
+    int checked = 0;
+    for (int seats = 2; seats <= 4; ++seats)
+        forStatesToMove(seats, 70u + static_cast<std::uint32_t>(seats), 3, [&](const Match& m) {
+            for (int seat : {m.current(), (m.current() + 1) % m.seats(), -1}) {
+                fillSeatView(kept, m, seat);
+                ASSERT_EQ(kept, seatView(m, seat)) << m.serialize() << " seat " << seat;
+                longest = std::max(longest, kept.hand.size());
+                ++checked;
+            }
+        });
+    EXPECT_GT(longest, 8u);
+    EXPECT_GT(checked, 300);
+}
+
 TEST(SeatView, AnotherSeatsViewOrAStateWithoutATurnDraws) {
     forStatesToMove(3, 5, 1, [&](const Match& m) {
         const int other = (m.current() + 1) % m.seats();

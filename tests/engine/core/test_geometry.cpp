@@ -2,6 +2,9 @@
 // their corner; the design resolution with the fixed-height policy.
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <numbers>
 #include <vector>
 
 #include "CoreFixture.h"
@@ -20,6 +23,32 @@ void expectNear(const Rect& a, const Rect& b) {
     expectNear(a.origin, b.origin);
     EXPECT_NEAR(a.size.width, b.size.width, 1e-3) << "width";
     EXPECT_NEAR(a.size.height, b.size.height, 1e-3) << "height";
+}
+
+// Turning nodes to angles met before gives the very transform a first turn to that angle gives,
+// bit for bit (cards turn between the same few angles; -0 is not 0).
+TEST_F(GeometryTest, ARotationMetAgainGivesTheSameTransform) {
+    auto bits = [](float f) {
+        std::uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    auto node = Node::create(), other = Node::create();
+    for (float degrees : {90.f, -90.f, 0.f, 90.f, 37.5f, -0.f, 180.f, 90.f, 270.f, 37.5f, -0.f,
+                          45.f, 135.f, 225.f, 315.f, 90.f, 0.f}) {
+        SCOPED_TRACE(degrees);
+        node->setRotation(degrees);
+        other->setRotation(degrees == 0 ? 1.f : 0.f);  // a second node turning in between
+        const double rad = degrees * std::numbers::pi / 180.0;
+        const auto cos = static_cast<float>(std::cos(rad));
+        const auto sin = static_cast<float>(std::sin(rad));
+        const Affine t = node->getNodeToParentTransform();
+        EXPECT_EQ(node->getRotation(), degrees);
+        EXPECT_EQ(bits(t.a), bits(cos));
+        EXPECT_EQ(bits(t.b), bits(-sin));
+        EXPECT_EQ(bits(t.c), bits(sin));
+        EXPECT_EQ(bits(t.d), bits(cos));
+    }
 }
 
 // A 100×50 node at (200, 100) in its parent, for a table of anchors, scales and rotations.

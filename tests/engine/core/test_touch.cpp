@@ -448,6 +448,50 @@ TEST_F(TouchTest, CustomEventsReachRunningNodesAndFixedListeners) {
     EXPECT_EQ(heard, (std::vector<std::string>{"fixed"}));
 }
 
+// A custom event reaches its listeners in the order a touch would: fixed priorities first (by
+// priority, then age), then the node drawn on top first; listeners of other events and touch
+// listeners in between change nothing.
+TEST_F(TouchTest, CustomEventsKeepTheOrderOfTheWholeTree) {
+    std::vector<std::string> heard, touched;
+    auto a = Node::create(), b = Node::create(), c = Node::create(), d = Node::create();
+    scene->addChild(a, 0);
+    scene->addChild(b, 2);
+    a->addChild(c, -1);
+    scene->addChild(d, 2);
+    auto both = [&](Node* n, const std::string& who) {
+        auto t = EventListenerTouchOneByOne::create();
+        t->onTouchBegan = [&touched, who](Touch*, Event*) {
+            touched.push_back(who);
+            return false;
+        };
+        dispatcher()->addEventListenerWithSceneGraphPriority(t, n);
+        dispatcher()->addEventListenerWithSceneGraphPriority(
+            EventListenerCustom::create("round", [&heard, who](Event*) { heard.push_back(who); }),
+            n);
+        dispatcher()->addEventListenerWithSceneGraphPriority(
+            EventListenerCustom::create("other", [&heard](Event*) { heard.push_back("other"); }),
+            n);
+    };
+    // Added in an order unlike the drawing's.
+    both(b.get(), "b");
+    both(c.get(), "c");
+    dispatcher()->addEventListenerWithFixedPriority(
+        EventListenerCustom::create("round", [&](Event*) { heard.push_back("fixed 5"); }), 5);
+    both(a.get(), "a");
+    dispatcher()->addCustomEventListener("round", [&](Event*) { heard.push_back("fixed 1"); });
+    both(d.get(), "d");
+    dispatcher()->dispatchTouchBegan(1, {10, 10});
+    dispatcher()->dispatchTouchEnded(1, {10, 10});
+    dispatcher()->dispatchCustomEvent("round");
+    EXPECT_EQ(touched, (std::vector<std::string>{"d", "b", "a", "c"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"fixed 1", "fixed 5", "d", "b", "a", "c"}));
+    // Again after the tree changed (no order kept from the touch).
+    heard.clear();
+    b->setLocalZOrder(-3);
+    dispatcher()->dispatchCustomEvent("round");
+    EXPECT_EQ(heard, (std::vector<std::string>{"fixed 1", "fixed 5", "d", "a", "c", "b"}));
+}
+
 }  // namespace
 
 namespace {
