@@ -15,6 +15,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -129,6 +131,75 @@ bool RedisServer::start() {
 std::string RedisServer::cli(const std::string& args) const {
     const std::string cmd =
         "/usr/bin/redis-cli -p " + std::to_string(port_) + " " + args + " 2>/dev/null";
+    FILE* f = popen(cmd.c_str(), "r");
+    if (!f) return "";
+    std::string out;
+    char buf[512];
+    while (std::size_t n = fread(buf, 1, sizeof buf, f)) out.append(buf, n);
+    pclose(f);
+    return out;
+}
+
+RedisCluster::~RedisCluster() {
+    nodes_.clear();
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+}
+
+bool RedisCluster::start() {
+    char dir[] = "/tmp/vk-cluster-XXXXXX";
+    if (!mkdtemp(dir)) return false;
+    dir_ = dir;
+    for (int i = 0; i < 3; ++i) {
+        const int port = freeLoopbackPort(), bus = freeLoopbackPort();
+        const std::string conf = dir_ + "/nodes-" + std::to_string(port) + ".conf";
+        nodes_.push_back(std::make_unique<Process>(std::vector<std::string>{
+            "/usr/bin/redis-server", "--port", std::to_string(port), "--cluster-port",
+            std::to_string(bus), "--bind", "127.0.0.1", "--cluster-enabled", "yes",
+            "--cluster-config-file", conf, "--dir", dir_, "--save", "", "--appendonly", "no",
+            "--loglevel", "warning"}));
+        ports_.push_back(port);
+    }
+    auto run = [](const std::string& cmd) {
+        std::string out;
+        if (FILE* f = popen((cmd + " 2>/dev/null").c_str(), "r")) {
+            char buf[512];
+            while (std::size_t n = fread(buf, 1, sizeof buf, f)) out.append(buf, n);
+            pclose(f);
+        }
+        return out;
+    };
+    for (int port : ports_) {
+        int i = 0;
+        while (i++ < 100 &&
+               run("/usr/bin/redis-cli -p " + std::to_string(port) + " PING").find("PONG") ==
+                   std::string::npos)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::string create = "/usr/bin/redis-cli --cluster create";
+    for (int port : ports_) create += " 127.0.0.1:" + std::to_string(port);
+    run(create + " --cluster-replicas 0 --cluster-yes");
+    for (int i = 0; i < 400; ++i) {
+        bool ok = true;
+        for (int port : ports_)
+            ok = ok && run("/usr/bin/redis-cli -p " + std::to_string(port) + " CLUSTER INFO")
+                               .find("cluster_state:ok") != std::string::npos;
+        if (ok) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+std::string RedisCluster::url() const {
+    std::string u = "redis+cluster://";
+    for (std::size_t i = 0; i < ports_.size(); ++i)
+        u += (i ? ",127.0.0.1:" : "127.0.0.1:") + std::to_string(ports_[i]);
+    return u;
+}
+
+std::string RedisCluster::cli(const std::string& args) const {
+    const std::string cmd =
+        "/usr/bin/redis-cli -c -p " + std::to_string(ports_.front()) + " " + args + " 2>/dev/null";
     FILE* f = popen(cmd.c_str(), "r");
     if (!f) return "";
     std::string out;

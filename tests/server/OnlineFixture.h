@@ -51,6 +51,22 @@ class RedisServer {
     int port_ = 0;
 };
 
+// A Redis Cluster of three masters on free loopback ports (their bus ports free too), made with
+// `redis-cli --cluster create`.
+class RedisCluster {
+  public:
+    ~RedisCluster();  // the nodes end and their folder goes
+    bool start();
+    std::string url() const;  // redis+cluster://127.0.0.1:P1,...
+    // One command through redis-cli, following the cluster's redirections; its output.
+    std::string cli(const std::string& args) const;
+
+  private:
+    std::vector<std::unique_ptr<Process>> nodes_;
+    std::vector<int> ports_;
+    std::string dir_;
+};
+
 class GameServer {
   public:
     // Starts `vorna-korvel serve` on a free port with the given extra options.

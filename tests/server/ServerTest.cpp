@@ -140,29 +140,60 @@ std::vector<json> playToTheEnd(std::vector<Player*> players,
     return overs;
 }
 
-class OnlineTest : public ::testing::Test {
+// What players meet is the same on one Redis and on a Redis Cluster of three masters: these
+// tests run on both (one server each, made at the suite's first test).
+struct Store {
+    std::unique_ptr<RedisServer> one;
+    std::unique_ptr<RedisCluster> cluster;
+    bool start(bool onCluster) {
+        if (!onCluster) {
+            one = std::make_unique<RedisServer>();
+            return one->start();
+        }
+        cluster = std::make_unique<RedisCluster>();
+        return cluster->start();
+    }
+    std::string url() const { return one ? one->url() : cluster->url(); }
+    std::string cli(const std::string& args) const {
+        return one ? one->cli(args) : cluster->cli(args);
+    }
+    // A room's record (on a cluster its keys carry the id's first two letters as hash tag).
+    std::string roomKey(const std::string& id) const {
+        return one ? "vk:room:" + id : "vk:{" + id.substr(0, 2) + "}:room:" + id;
+    }
+};
+
+class OnlineTest : public ::testing::TestWithParam<bool> {
   protected:
-    static void SetUpTestSuite() {
-        redis_ = new RedisServer;
-        ASSERT_TRUE(redis_->start());
-        server_ = new GameServer;
-        ASSERT_TRUE(server_->start(redis_->url(), "one", kFast));
+    void SetUp() override {
+        if (!redis_) {
+            redis_ = new Store;
+            ASSERT_TRUE(redis_->start(GetParam()));
+            server_ = new GameServer;
+            ASSERT_TRUE(server_->start(redis_->url(), "one", kFast));
+        }
     }
     static void TearDownTestSuite() {
         delete server_;
         delete redis_;
+        server_ = nullptr;
+        redis_ = nullptr;
     }
-    static RedisServer* redis_;
+    static Store* redis_;
     static GameServer* server_;
 };
-RedisServer* OnlineTest::redis_ = nullptr;
+Store* OnlineTest::redis_ = nullptr;
 GameServer* OnlineTest::server_ = nullptr;
+INSTANTIATE_TEST_SUITE_P(Redis, OnlineTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) {
+                             return i.param ? "Cluster" : "OneInstance";
+                         });
 
 json quick(int seats) {
     return {{"t", "quick"}, {"seats", seats}};
 }
 
-TEST_F(OnlineTest, FourClientsPlayAWholeMatchThatRedisHoldsAfterEveryMove) {
+TEST_P(OnlineTest, FourClientsPlayAWholeMatchThatRedisHoldsAfterEveryMove) {
     Player a("Nour"), b("Sami"), c("Lina"), d("Yara");
     std::vector<Player*> all{&a, &b, &c, &d};
     for (Player* p : all) {
@@ -181,21 +212,21 @@ TEST_F(OnlineTest, FourClientsPlayAWholeMatchThatRedisHoldsAfterEveryMove) {
         // Between rounds the server deals the next one by itself: compare while a seat is on turn.
         if (move % 7 != 0 || a.state["turn"] == -1) return;
         // The stored match is the one the clients see, move for move.
-        const std::string text = redis_->cli("HGET vk:room:" + a.room + " match");
+        const std::string text = redis_->cli("HGET " + redis_->roomKey(a.room) + " match");
         const auto stored = Match::deserialize(text.substr(0, text.find('\n')));
         if (!stored) return;  // the match just ended and its record is gone
         for (Player* p : all) {
             const auto v = net::readSeatView(p->state);
             EXPECT_EQ(stored->hand(p->seat).vector(), v->hand);
         }
-        const long rev = std::atol(redis_->cli("HGET vk:room:" + a.room + " rev").c_str());
+        const long rev = std::atol(redis_->cli("HGET " + redis_->roomKey(a.room) + " rev").c_str());
         EXPECT_GT(rev, lastRev);
         lastRev = rev;
     });
     ASSERT_EQ(overs.size(), 4u);
     EXPECT_EQ(overs[0]["places"], overs[1]["places"]);
     // The record is gone, and the leaderboard has all four with ratings that moved.
-    EXPECT_EQ(redis_->cli("EXISTS vk:room:" + a.room), "0\n");
+    EXPECT_EQ(redis_->cli("EXISTS " + redis_->roomKey(a.room)), "0\n");
     a.client.send({{"t", "board"}});
     const auto board = a.client.waitFor("board");
     ASSERT_TRUE(board);
@@ -206,7 +237,7 @@ TEST_F(OnlineTest, FourClientsPlayAWholeMatchThatRedisHoldsAfterEveryMove) {
     EXPECT_NEAR(sum, 4 * 1500, 4);  // Elo among equals moves points, it makes none
 }
 
-TEST_F(OnlineTest, ReconnectPutsThePlayerBackInTheirSeat) {
+TEST_P(OnlineTest, ReconnectPutsThePlayerBackInTheirSeat) {
     Player a("Adam"), b("Badr");
     for (Player* p : {&a, &b}) {
         ASSERT_TRUE(p->join(server_->url()));
@@ -229,7 +260,7 @@ TEST_F(OnlineTest, ReconnectPutsThePlayerBackInTheirSeat) {
     EXPECT_EQ(playToTheEnd({&back, &b}).size(), 2u);
 }
 
-TEST_F(OnlineTest, MalformedInputClosesThatConnectionOnly) {
+TEST_P(OnlineTest, MalformedInputClosesThatConnectionOnly) {
     Player a("Ilham"), b("Jad");
     for (Player* p : {&a, &b}) {
         ASSERT_TRUE(p->join(server_->url()));
@@ -255,7 +286,7 @@ TEST_F(OnlineTest, MalformedInputClosesThatConnectionOnly) {
     EXPECT_EQ(playToTheEnd({&a, &b2}).size(), 2u);
 }
 
-TEST_F(OnlineTest, EveryKindOfBadFirstContactIsRefused) {
+TEST_P(OnlineTest, EveryKindOfBadFirstContactIsRefused) {
     Identity known = Identity::fresh("Kenzi");
     {
         Client c;
@@ -314,7 +345,7 @@ TEST_F(OnlineTest, EveryKindOfBadFirstContactIsRefused) {
 
 // A connection's read buffer starts small and grows with a longer message: messages of every
 // length up to the cap, around the first read's size too, are read whole.
-TEST_F(OnlineTest, MessagesOfEveryLengthUpToTheCapAreReadWhole) {
+TEST_P(OnlineTest, MessagesOfEveryLengthUpToTheCapAreReadWhole) {
     auto padded = [](const json& m, std::size_t length) {
         std::string text = m.dump();
         EXPECT_LE(text.size(), length);
@@ -334,7 +365,7 @@ TEST_F(OnlineTest, MessagesOfEveryLengthUpToTheCapAreReadWhole) {
     }
 }
 
-TEST_F(OnlineTest, NoSeatCanSeeOrMoveForAnother) {
+TEST_P(OnlineTest, NoSeatCanSeeOrMoveForAnother) {
     Player a("Omar2"), b("Rim");
     for (Player* p : {&a, &b}) {
         ASSERT_TRUE(p->join(server_->url()));
@@ -376,7 +407,7 @@ TEST_F(OnlineTest, NoSeatCanSeeOrMoveForAnother) {
     EXPECT_EQ((*after)["turn"], onTurn.seat);
 }
 
-TEST_F(OnlineTest, AnInvitationAcceptedAndOneRefused) {
+TEST_P(OnlineTest, AnInvitationAcceptedAndOneRefused) {
     Player host("Hind"), friendly("Fadi"), shy("Sara"), stranger("Tom");
     for (Player* p : {&host, &friendly, &shy, &stranger}) ASSERT_TRUE(p->join(server_->url()));
     host.client.send({{"t", "friendcode"}});
@@ -440,7 +471,7 @@ TEST_F(OnlineTest, AnInvitationAcceptedAndOneRefused) {
     EXPECT_EQ((*started)["kinds"], (json{"person", "person", "computer"}));
 }
 
-TEST_F(OnlineTest, LeavingGivesTheSeatToTheComputer) {
+TEST_P(OnlineTest, LeavingGivesTheSeatToTheComputer) {
     Player a("Zoe"), b("Ymane");
     for (Player* p : {&a, &b}) {
         ASSERT_TRUE(p->join(server_->url()));
@@ -461,7 +492,7 @@ TEST_F(OnlineTest, LeavingGivesTheSeatToTheComputer) {
     EXPECT_EQ(overs[0]["places"][static_cast<std::size_t>(b.seat)], 2);
 }
 
-TEST_F(OnlineTest, QuickChatCarriesOnlyTheShippedFaces) {
+TEST_P(OnlineTest, QuickChatCarriesOnlyTheShippedFaces) {
     Player a("Chadi"), b("Dounia");
     for (Player* p : {&a, &b}) {
         ASSERT_TRUE(p->join(server_->url()));
