@@ -95,7 +95,10 @@ std::optional<RedisAddress> parseRedisUrl(std::string_view url) {
         if (ec != std::errc() || end != p.data() + p.size() || a.port <= 0 || a.port > 65535)
             return std::nullopt;
     }
-    if (a.host.empty()) return std::nullopt;
+    // "[::1]": an IPv6 address in brackets, given to the resolver without them.
+    if (a.host.size() > 2 && a.host.front() == '[' && a.host.back() == ']')
+        a.host = a.host.substr(1, a.host.size() - 2);
+    if (a.host.empty() || a.host.front() == '[') return std::nullopt;
     return a;
 }
 

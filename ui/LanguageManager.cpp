@@ -249,7 +249,7 @@ void LanguageManager::fillFRValues() {
     strings_["on_connecting"] = "Connexion au serveur...";
     strings_["on_untrusted"] = "Le certificat du serveur n'est pas reconnu";
     strings_["on_wronghost"] = "Le certificat du serveur est celui d'une autre adresse";
-    strings_["on_notsecure"] = "Impossible d'établir une connexion sécurisée au serveur";
+    strings_["on_notsecure"] = "Impossible d'établir une connexion sécurisée avec le serveur";
     strings_["on_noanswer"] = "Le serveur ne répond pas";
     strings_["on_signedin"] = "Vous jouez sous le nom %s";
     strings_["on_name"] = "Votre nom en ligne";

@@ -70,6 +70,7 @@ TEST(RedisUrl, AClusterIsReachedThroughAListOfSeeds) {
     EXPECT_EQ(many->seeds[0].port, 7000);
     EXPECT_EQ(many->seeds[1].host, "localhost");
     EXPECT_EQ(many->seeds[1].port, 6379);
+    EXPECT_EQ(many->seeds[2].host, "::1");
     EXPECT_EQ(many->seeds[2].port, 7002);
     for (const char* bad : {"redis+cluster://", "redis+cluster://a:1,", "redis+cluster://,a:1",
                             "redis+cluster://a:1,b:x", "redis+cluster:/a:1", "rediss://a:1"})
