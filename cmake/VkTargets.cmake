@@ -29,12 +29,15 @@ endfunction()
 # call it for a library of shared test aids). In debug builds test code carries line tables only
 # (-g1): a failure's backtrace and a breakpoint by line work, and the debug builds spend about a
 # third less time on the tests. -DVK_TEST_FULL_DEBUG_INFO=ON gives it the game's full debug
-# information again.
+# information again. In optimised builds (the phone builds, bench) the test code itself is
+# optimised less (-O1; the game's code it tests keeps the build's -O3): it only drives the code
+# under test, and the phone builds spend about a third less time on it.
 option(VK_TEST_FULL_DEBUG_INFO "Full debug information in the test code of debug builds" OFF)
 function(vk_test_code target)
   if(NOT VK_TEST_FULL_DEBUG_INFO)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-g1>)
   endif()
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
   vk_unity(${target})
 endfunction()
 
