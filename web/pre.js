@@ -1,8 +1,8 @@
 // The page's side of the browser build, run before the game's main (the build puts it at the head
 // of vorna-korvel.js). It mounts the persistent folder /vk (IndexedDB) and reads it back, fetches
 // the table blobs the game will extract from when its resources are not in place yet, writes /vk
-// back to IndexedDB soon after every change and when the page is hidden or left, and tells the
-// canvas about a changed pixel ratio.
+// back to IndexedDB soon after every change and when the page is hidden or left, tells the
+// canvas about a changed pixel ratio, and leaves touches the browser made uncancelable alone.
 Module.canvas = document.getElementById("canvas");
 Module.print = function (text) { console.log(text); };
 Module.printErr = function (text) { console.warn(text); };
@@ -146,4 +146,14 @@ Module.vkDrawnFrames = 0;
   window.addEventListener("orientationchange", function () {
     setTimeout(function () { window.dispatchEvent(new Event("resize")); }, 100);
   });
+
+  // The canvas's touch handlers ask the browser to cancel every touch they take (no scrolling, no
+  // emulated mouse). A touch the browser has already made uncancelable (Chromium may, now and then,
+  // on a busy page) cannot be cancelled: the touch still reaches the game, but asking writes an
+  // error in the console. Such a touch is not asked.
+  if (window.TouchEvent) {
+    TouchEvent.prototype.preventDefault = function () {
+      if (this.cancelable) Event.prototype.preventDefault.call(this);
+    };
+  }
 })();

@@ -1,6 +1,7 @@
 // The browser build in Debian's headless Chromium, on a phone-shaped touch screen: the menu draws,
-// a whole two-player match is played with the finger and continued after a reload, a reload
-// without network still starts the game, and the privacy link opens a tab beside the game.
+// a whole two-player match is played with the finger and continued after a reload, touches the
+// browser made uncancelable are left alone, a reload without network still starts the game, and
+// the privacy link opens a tab beside the game.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import {
@@ -129,6 +130,41 @@ test("a two-player match by touch to its end; the next one continued after a rel
     await page.waitForFunction((h) => Module._vk_test_board() !== 0 ||
       new TextDecoder().decode(Module.HEAPU8.subarray(Module._vk_test_hands(),
         Module.HEAPU8.indexOf(0, Module._vk_test_hands()))) !== h, before, { timeout: 20000 });
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test("touches the browser may no longer cancel reach the game without a word in the console", async () => {
+  const { context, page } = await openPage(suite.browser);
+  try {
+    await page.goto(suite.server.url);
+    await waitForMenu(page);
+    // Chromium makes a touch uncancelable now and then on a busy page; asking to cancel one
+    // writes an error in the console. Counted here: what the game asks of each kind of touch.
+    const asked = await page.evaluate(() => {
+      const canvas = Module.canvas;
+      const prevent = Event.prototype.preventDefault;
+      const counts = { cancelable: 0, uncancelable: 0 };
+      Event.prototype.preventDefault = function () {
+        if (this instanceof TouchEvent) counts[this.cancelable ? "cancelable" : "uncancelable"]++;
+        return prevent.call(this);
+      };
+      try {
+        for (const cancelable of [true, false]) {
+          const t = new Touch({ identifier: 7, target: canvas, clientX: 4, clientY: 4 });
+          const at = { cancelable, bubbles: true, changedTouches: [t] };
+          canvas.dispatchEvent(new TouchEvent("touchstart", { ...at, touches: [t], targetTouches: [t] }));
+          canvas.dispatchEvent(new TouchEvent("touchend", at));
+        }
+      } finally {
+        Event.prototype.preventDefault = prevent;
+      }
+      return counts;
+    });
+    assert.ok(asked.cancelable > 0, "the game cancels the touches it may (no scrolling)");
+    assert.equal(asked.uncancelable, 0, "the game asked to cancel uncancelable touches");
     assert.deepEqual(page.errors, []);
   } finally {
     await context.close();
