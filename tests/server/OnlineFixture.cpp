@@ -128,9 +128,13 @@ bool RedisServer::start() {
     return false;
 }
 
-std::string RedisServer::cli(const std::string& args) const {
-    const std::string cmd =
-        "/usr/bin/redis-cli -p " + std::to_string(port_) + " " + args + " 2>/dev/null";
+namespace {
+
+// What redis-cli prints for one command line (OPTIONS before the port, e.g. "-c" to follow a
+// cluster's redirections); empty when it cannot be started.
+std::string redisCliOutput(const std::string& options, int port, const std::string& args) {
+    const std::string cmd = "/usr/bin/redis-cli " + options + "-p " + std::to_string(port) + " " +
+                            args + " 2>/dev/null";
     FILE* f = popen(cmd.c_str(), "r");
     if (!f) return "";
     std::string out;
@@ -138,6 +142,12 @@ std::string RedisServer::cli(const std::string& args) const {
     while (std::size_t n = fread(buf, 1, sizeof buf, f)) out.append(buf, n);
     pclose(f);
     return out;
+}
+
+}  // namespace
+
+std::string RedisServer::cli(const std::string& args) const {
+    return redisCliOutput("", port_, args);
 }
 
 RedisCluster::~RedisCluster() {
@@ -198,15 +208,7 @@ std::string RedisCluster::url() const {
 }
 
 std::string RedisCluster::cli(const std::string& args) const {
-    const std::string cmd =
-        "/usr/bin/redis-cli -c -p " + std::to_string(ports_.front()) + " " + args + " 2>/dev/null";
-    FILE* f = popen(cmd.c_str(), "r");
-    if (!f) return "";
-    std::string out;
-    char buf[512];
-    while (std::size_t n = fread(buf, 1, sizeof buf, f)) out.append(buf, n);
-    pclose(f);
-    return out;
+    return redisCliOutput("-c ", ports_.front(), args);
 }
 
 std::string programPath() {
